@@ -1,0 +1,115 @@
+#pragma once
+
+#include "app/BookmarkedFolderItem.h"
+#include "app/SettingsProvider.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QIcon>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+
+class MainMenuBar;
+class NamedMutex;
+class RuntimeException;
+class SentryController;
+class windowMain;
+
+// The one application object. Every part of the program reaches shared state through App::instance().
+class App : public QApplication {
+    Q_OBJECT
+
+public:
+    static constexpr const char* ApplicationIdentifier = "com.tarveshdarevirazuruza.quendrel";
+    static constexpr int MajorVersion = 1;
+    static constexpr int MinorVersion = 1;
+    static constexpr int BugVersion = 1;
+    static constexpr int NonReleaseVersion = 39;
+    static constexpr int StageCode = 3;
+    static constexpr const char* LongVersion = "Copyright Tarvesh Darevirazuruza. All rights reserved.";
+    static constexpr const char* ShortVersion = "";
+    static constexpr const char* PackageInfo = "Quendrel, a Markdown reader and editor";
+
+    App(int& argc, char** argv, QString sentryDSN);
+    ~App() override;
+
+    // The global accessor.
+    static App* instance();
+
+    // The process's main routine: prepares the framework, creates the application object, runs
+    // the event loop (whose first event is Opening) and gives the exit code.
+    static int Main(int argc, char** argv, const QString& sentryDSN);
+
+    // The build moment, a new value on every call.
+    static QDateTime BuildDateTime();
+    // "1.1.1.39"
+    static QString VersionText();
+
+    // Shared state, reached by other parts of the program.
+    std::unique_ptr<SettingsProvider> settings;
+    BookmarkedFolderItemPtr HomeFile;
+    BookmarkedFolderItemPtr HomeTemplate;
+    bool ShowDiffs = false;
+    SentryController* sentry = nullptr;
+    QPointer<windowMain> frontmostWindow;
+
+    // Hands exceptions that escape an event handler to UnhandledException.
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // Binds every menu command of bar to its handler on this object.
+    void _ApplicationAddMenuHandlers(MainMenuBar* bar);
+
+    // Makes sure frontmostWindow holds a main window.
+    virtual void getFrontmostWindow();
+    virtual void OpenFile(const BookmarkedFolderItemPtr& file, bool newWindow);
+
+public slots:
+    void Opening();
+    void DocumentOpened(const FolderItemPtr& item);
+    bool UnhandledException(const RuntimeException& error);
+    void MenuBarSelected();
+
+    bool _EditSettings_Action();
+    bool _ExportDiffPDF_Action();
+    bool _ExportSourcePDF_Action();
+    bool _ExportVisualHTML_Action();
+    bool _ExportVisualPDF_Action();
+    bool _FileNew_Action();
+    bool _FileOpen_Action();
+    bool _FileSave_Action();
+    bool _FileSaveAs_Action();
+    bool _GitAdd_Action();
+    bool _GitCommit_Action();
+    bool _GitFetch_Action();
+    bool _GitPush_Action();
+    bool _GitRefresh_Action();
+    bool _HelpAbout_Action();
+    bool _HelpCheckforUpdates_Action();
+    bool _PrintDiff_Action();
+    bool _PrintSource_Action();
+    bool _PrintVisual_Action();
+    bool _RecentClear_Action();
+
+public:
+    // The exit code for an error number: 1 when the number is not a valid non-zero exit code.
+    static int ExitCodeFor(int errorNumber);
+
+private:
+    void checkForUpdates(bool force);
+    void doQuit();
+    // False when the DSN is missing: the program is then ending with exit code 1.
+    bool InitializeSentry(const QString& dsn);
+    void rebuildHome();
+
+    QString mSentryDSN;
+    std::unique_ptr<MainMenuBar> mMenuBar;
+    std::unique_ptr<NamedMutex> mx;
+    bool mutexEntered = false;
+    QString mIPCPath;
+};
+
+// The application picture at three sizes, each loaded once from a normal and a @2x image.
+const QIcon& icon128();
+const QIcon& icon512();
+const QIcon& icon1024();

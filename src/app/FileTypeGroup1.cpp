@@ -1,0 +1,56 @@
+#include "app/FileTypeGroup1.h"
+
+#include <memory>
+
+namespace {
+struct Types {
+    std::unique_ptr<FileType> markdown;
+    std::unique_ptr<FileType> html;
+    std::unique_ptr<FileType> pdf;
+    QList<const FileType*> all;
+};
+
+Types& types() {
+    static Types t;
+    return t;
+}
+
+std::unique_ptr<FileType> make(const char* name, const char* extension, const char* conformsTo, const char* uti) {
+    auto type = std::make_unique<FileType>();
+    type->Name = QString::fromLatin1(name);
+    type->Extensions = QString::fromLatin1(extension);
+    type->MIMEType = QString();
+    type->Imported = true;
+    type->ConformsTo = QString::fromLatin1(conformsTo);
+    type->UTI = QString::fromLatin1(uti);
+    types().all.append(type.get());
+    return type;
+}
+} // namespace
+
+const FileType* FileTypeGroup1::MarkdownDocument() {
+    return types().markdown.get();
+}
+
+const FileType* FileTypeGroup1::HTMLdocument() {
+    return types().html.get();
+}
+
+const FileType* FileTypeGroup1::PDFdocument() {
+    return types().pdf.get();
+}
+
+const QList<const FileType*>& FileTypeGroup1::AllFileTypes() {
+    return types().all;
+}
+
+void FileTypeGroup1::_Initialize() {
+    if (types().markdown)
+        return;
+    types().markdown = make("MarkdownDocument", ".md",
+                            "public.plain-text, public.text, public.data, public.item, public.content",
+                            "public.markdown");
+    types().html = make("HTMLdocument", ".html", "public.text, public.data, public.item, public.content", "public.html");
+    types().pdf = make("PDFdocument", ".pdf",
+                       "public.data, public.item, public.composite-content, public.content", "public.pdf");
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/FileType.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QWidget;
+
+// Message, open, save and folder dialogs. The program shows every dialog through the one
+// instance, so that tests can answer them with a script.
+class DialogService {
+public:
+    enum class Icon { Note, Caution, Stop };
+
+    struct Message {
+        QString Title;
+        QString Text;
+        // Shown under the text, smaller; may be empty.
+        QString Explanation;
+        // Button captions, left to right as given.
+        QStringList Buttons{QStringLiteral("OK")};
+        int DefaultButton = 0;
+        // The button that Escape or closing the dialog presses; -1 when there is none.
+        int CancelButton = -1;
+        Icon Kind = Icon::Note;
+    };
+
+    virtual ~DialogService() = default;
+
+    // Shows the message; returns the index of the pressed button (CancelButton when dismissed).
+    virtual int ShowMessage(QWidget* parent, const Message& message) = 0;
+    // Gives the chosen path, or empty when cancelled.
+    virtual QString OpenFile(QWidget* parent, const QString& title, const QList<FileType>& types) = 0;
+    virtual QString SaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
+                             const QList<FileType>& types) = 0;
+    virtual QString SelectFolder(QWidget* parent, const QString& title) = 0;
+
+    // A plain message with one "OK" button.
+    void MessageBox(const QString& text, QWidget* parent = nullptr);
+
+    static DialogService& Instance();
+    // Replaces the service (tests install a scripted one); nullptr restores the real dialogs.
+    static void SetInstance(std::unique_ptr<DialogService> service);
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+// The program's one JSON helper. Ordered objects keep member order, so files we rewrite keep
+// the order their author gave them.
+class Json {
+public:
+    using Value = nlohmann::ordered_json;
+
+    // Parses text; gives nothing when it is not valid JSON.
+    static std::optional<Value> Parse(const QString& text);
+    static std::optional<Value> Parse(const QByteArray& utf8);
+    // Parses text; raises JSONException when it is not valid JSON.
+    static Value ParseOrThrow(const QString& text);
+
+    // Serialises compactly (indent < 0) or with that many spaces per level. Invalid UTF-8 in
+    // strings is replaced rather than failing.
+    static QString Dump(const Value& value, int indent = -1);
+    static QByteArray DumpUtf8(const Value& value, int indent = -1);
+
+    // A member as text: strings as they are, other values as their compact JSON text, null as "".
+    static QString ToText(const Value& value);
+    static QString String(const Value& object, const char* key, const QString& fallback = {});
+
+    static std::string Std(const QString& text) { return text.toStdString(); }
+    static QString Q(const std::string& text) { return QString::fromStdString(text); }
+};

@@ -1,0 +1,61 @@
+#include "platform/QtDialogService.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+QString filterOf(const QList<FileType>& types) {
+    QStringList filters;
+    for (const FileType& type : types)
+        filters << type.DialogFilter();
+    return filters.join(QStringLiteral(";;"));
+}
+} // namespace
+
+int QtDialogService::ShowMessage(QWidget* parent, const Message& message) {
+    QMessageBox box(parent);
+    box.setWindowTitle(message.Title);
+    box.setText(message.Text);
+    box.setInformativeText(message.Explanation);
+    switch (message.Kind) {
+    case Icon::Note:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Icon::Caution:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Icon::Stop:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    }
+    QList<QPushButton*> buttons;
+    for (int i = 0; i < message.Buttons.size(); ++i) {
+        const auto role = i == message.CancelButton ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
+        buttons << box.addButton(message.Buttons[i], role);
+    }
+    if (message.DefaultButton >= 0 && message.DefaultButton < buttons.size())
+        box.setDefaultButton(buttons[message.DefaultButton]);
+    if (message.CancelButton >= 0 && message.CancelButton < buttons.size())
+        box.setEscapeButton(buttons[message.CancelButton]);
+    box.exec();
+    const int index = int(buttons.indexOf(qobject_cast<QPushButton*>(box.clickedButton())));
+    return index >= 0 ? index : message.CancelButton;
+}
+
+QString QtDialogService::OpenFile(QWidget* parent, const QString& title, const QList<FileType>& types) {
+    return QFileDialog::getOpenFileName(parent, title, {}, filterOf(types));
+}
+
+QString QtDialogService::SaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
+                                  const QList<FileType>& types) {
+    QString path = QFileDialog::getSaveFileName(parent, title, suggestedPath, filterOf(types));
+    // Give the file the type's extension when the user typed a bare name.
+    if (!path.isEmpty() && types.size() == 1 && !types.first().Matches(path))
+        path += types.first().Extensions;
+    return path;
+}
+
+QString QtDialogService::SelectFolder(QWidget* parent, const QString& title) {
+    return QFileDialog::getExistingDirectory(parent, title);
+}

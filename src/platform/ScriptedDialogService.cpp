@@ -1,0 +1,39 @@
+#include "platform/ScriptedDialogService.h"
+
+QStringList ScriptedDialogService::MessageTexts() const {
+    QStringList texts;
+    for (const Shown& shown : mHistory)
+        if (shown.Kind == QStringLiteral("message"))
+            texts << shown.Content.Text;
+    return texts;
+}
+
+int ScriptedDialogService::ShowMessage(QWidget*, const Message& message) {
+    mHistory.append({QStringLiteral("message"), message, message.Title, {}});
+    if (!mMessageAnswers.isEmpty()) {
+        const int index = int(message.Buttons.indexOf(mMessageAnswers.dequeue()));
+        if (index >= 0)
+            return index;
+    }
+    return message.CancelButton >= 0 ? message.CancelButton : message.DefaultButton;
+}
+
+QString ScriptedDialogService::nextPath() {
+    return mPathAnswers.isEmpty() ? QString() : mPathAnswers.dequeue();
+}
+
+QString ScriptedDialogService::OpenFile(QWidget*, const QString& title, const QList<FileType>&) {
+    mHistory.append({QStringLiteral("open"), {}, title, {}});
+    return nextPath();
+}
+
+QString ScriptedDialogService::SaveFile(QWidget*, const QString& title, const QString& suggestedPath,
+                                        const QList<FileType>&) {
+    mHistory.append({QStringLiteral("save"), {}, title, suggestedPath});
+    return nextPath();
+}
+
+QString ScriptedDialogService::SelectFolder(QWidget*, const QString& title) {
+    mHistory.append({QStringLiteral("folder"), {}, title, {}});
+    return nextPath();
+}

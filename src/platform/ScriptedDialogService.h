@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/DialogService.h"
+
+#include <QQueue>
+
+// Answers dialogs from queued answers and records what was shown. Used by tests.
+class ScriptedDialogService : public DialogService {
+public:
+    struct Shown {
+        QString Kind; // "message", "open", "save" or "folder"
+        Message Content;
+        QString Title;
+        QString SuggestedPath;
+    };
+
+    // Queues the caption of the button to press for the next message; an empty queue presses
+    // the message's cancel button, or its default one when it has none.
+    void AnswerMessage(const QString& caption) { mMessageAnswers.enqueue(caption); }
+    // Queues the path the next open, save or folder dialog gives (empty: cancelled).
+    void AnswerPath(const QString& path) { mPathAnswers.enqueue(path); }
+
+    const QList<Shown>& History() const { return mHistory; }
+    QStringList MessageTexts() const;
+    void ClearHistory() { mHistory.clear(); }
+
+    int ShowMessage(QWidget* parent, const Message& message) override;
+    QString OpenFile(QWidget* parent, const QString& title, const QList<FileType>& types) override;
+    QString SaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
+                     const QList<FileType>& types) override;
+    QString SelectFolder(QWidget* parent, const QString& title) override;
+
+private:
+    QString nextPath();
+
+    QQueue<QString> mMessageAnswers;
+    QQueue<QString> mPathAnswers;
+    QList<Shown> mHistory;
+};
