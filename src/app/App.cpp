@@ -27,7 +27,8 @@ QIcon loadIcon(const char* base) {
 }
 } // namespace
 
-App::App(int& argc, char** argv, QString sentryDSN) : QApplication(argc, argv), mSentryDSN(std::move(sentryDSN)) {
+App::App(int& argc, char** argv, QString sentryDSN)
+    : QApplication(argc, argv), mSentryDSN(std::move(sentryDSN)) {
     setApplicationName(QStringLiteral("Quendrel"));
     setApplicationVersion(VersionText());
     setOrganizationDomain(QStringLiteral("tarveshdarevirazuruza.com"));
@@ -42,7 +43,11 @@ App* App::instance() {
 }
 
 QString App::VersionText() {
-    return QStringLiteral("%1.%2.%3.%4").arg(MajorVersion).arg(MinorVersion).arg(BugVersion).arg(NonReleaseVersion);
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(MajorVersion)
+        .arg(MinorVersion)
+        .arg(BugVersion)
+        .arg(NonReleaseVersion);
 }
 
 QDateTime App::BuildDateTime() {
@@ -86,7 +91,8 @@ void App::Opening() {
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         throw IOException(QStringLiteral("Cannot create the folder \"%1\"").arg(folder), 2);
     mIPCPath = QDir(folder).filePath(QStringLiteral("mutex"));
-    mx = std::make_unique<NamedMutex>(folder, QString::fromLatin1(ApplicationIdentifier) + QStringLiteral(".mutex"));
+    mx = std::make_unique<NamedMutex>(folder,
+                                      QString::fromLatin1(ApplicationIdentifier) + QStringLiteral(".mutex"));
 
     if (mx->TryEnter()) {
         mutexEntered = true;
@@ -186,29 +192,67 @@ void App::_ApplicationAddMenuHandlers(MainMenuBar* bar) {
 }
 
 // The menu commands act on the frontmost main window and its current document.
-bool App::_EditSettings_Action() { return true; }
-bool App::_ExportDiffPDF_Action() { return true; }
-bool App::_ExportSourcePDF_Action() { return true; }
-bool App::_ExportVisualHTML_Action() { return true; }
-bool App::_ExportVisualPDF_Action() { return true; }
-bool App::_FileNew_Action() { return true; }
-bool App::_FileOpen_Action() { return true; }
-bool App::_FileSave_Action() { return false; }
-bool App::_FileSaveAs_Action() { return false; }
-bool App::_GitAdd_Action() { return true; }
-bool App::_GitCommit_Action() { return true; }
-bool App::_GitFetch_Action() { return true; }
-bool App::_GitPush_Action() { return true; }
-bool App::_GitRefresh_Action() { return true; }
-bool App::_HelpAbout_Action() { return true; }
+bool App::_EditSettings_Action() {
+    return true;
+}
+bool App::_ExportDiffPDF_Action() {
+    return true;
+}
+bool App::_ExportSourcePDF_Action() {
+    return true;
+}
+bool App::_ExportVisualHTML_Action() {
+    return true;
+}
+bool App::_ExportVisualPDF_Action() {
+    return true;
+}
+bool App::_FileNew_Action() {
+    return true;
+}
+bool App::_FileOpen_Action() {
+    return true;
+}
+bool App::_FileSave_Action() {
+    return false;
+}
+bool App::_FileSaveAs_Action() {
+    return false;
+}
+bool App::_GitAdd_Action() {
+    return true;
+}
+bool App::_GitCommit_Action() {
+    return true;
+}
+bool App::_GitFetch_Action() {
+    return true;
+}
+bool App::_GitPush_Action() {
+    return true;
+}
+bool App::_GitRefresh_Action() {
+    return true;
+}
+bool App::_HelpAbout_Action() {
+    return true;
+}
 bool App::_HelpCheckforUpdates_Action() {
     checkForUpdates(true);
     return true;
 }
-bool App::_PrintDiff_Action() { return true; }
-bool App::_PrintSource_Action() { return true; }
-bool App::_PrintVisual_Action() { return true; }
-bool App::_RecentClear_Action() { return true; }
+bool App::_PrintDiff_Action() {
+    return true;
+}
+bool App::_PrintSource_Action() {
+    return true;
+}
+bool App::_PrintVisual_Action() {
+    return true;
+}
+bool App::_RecentClear_Action() {
+    return true;
+}
 
 const QIcon& icon128() {
     static const QIcon icon = loadIcon("icon128");

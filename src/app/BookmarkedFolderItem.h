@@ -21,7 +21,9 @@ public:
     // Nil for Nil; otherwise a reference made from the item's shell path, following links.
     // Construction errors pass to the caller.
     static BookmarkedFolderItemPtr FromFolderItem(const FolderItem* item);
-    static BookmarkedFolderItemPtr FromFolderItem(const FolderItemPtr& item) { return FromFolderItem(item.get()); }
+    static BookmarkedFolderItemPtr FromFolderItem(const FolderItemPtr& item) {
+        return FromFolderItem(item.get());
+    }
     // The reference named by a persistent text, or Nil (empty text, or the folder is gone). Never raises.
     static BookmarkedFolderItemPtr FromSaveInfo(const QString& text);
     static QString CreateSaveInfo(const FolderItem* item, bool relative = false);

@@ -15,7 +15,8 @@ Types& types() {
     return t;
 }
 
-std::unique_ptr<FileType> make(const char* name, const char* extension, const char* conformsTo, const char* uti) {
+std::unique_ptr<FileType> make(const char* name, const char* extension, const char* conformsTo,
+                               const char* uti) {
     auto type = std::make_unique<FileType>();
     type->Name = QString::fromLatin1(name);
     type->Extensions = QString::fromLatin1(extension);
@@ -47,10 +48,11 @@ const QList<const FileType*>& FileTypeGroup1::AllFileTypes() {
 void FileTypeGroup1::_Initialize() {
     if (types().markdown)
         return;
-    types().markdown = make("MarkdownDocument", ".md",
-                            "public.plain-text, public.text, public.data, public.item, public.content",
-                            "public.markdown");
-    types().html = make("HTMLdocument", ".html", "public.text, public.data, public.item, public.content", "public.html");
+    types().markdown =
+        make("MarkdownDocument", ".md",
+             "public.plain-text, public.text, public.data, public.item, public.content", "public.markdown");
+    types().html =
+        make("HTMLdocument", ".html", "public.text, public.data, public.item, public.content", "public.html");
     types().pdf = make("PDFdocument", ".pdf",
                        "public.data, public.item, public.composite-content, public.content", "public.pdf");
 }

@@ -43,7 +43,8 @@ void SettingsProvider::read() {
     } else {
         mUnreadable = true;
         mContent = Json::Value::object();
-        qWarning().noquote() << "Settings file cannot be read; using defaults and leaving it unchanged:" << mPath;
+        qWarning().noquote() << "Settings file cannot be read; using defaults and leaving it unchanged:"
+                             << mPath;
     }
 }
 

@@ -2,7 +2,8 @@
 
 #include <QCoreApplication>
 
-SentryController::SentryController(QString dsn) : QObject(QCoreApplication::instance()), mDSN(std::move(dsn)) {}
+SentryController::SentryController(QString dsn)
+    : QObject(QCoreApplication::instance()), mDSN(std::move(dsn)) {}
 
 SentryController* SentryController::GetInstance(const QString& dsn) {
     static SentryController* instance = nullptr;

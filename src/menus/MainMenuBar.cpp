@@ -18,7 +18,8 @@ MainMenuBar::MainMenuBar(QWidget* parent) : QMenuBar(parent) {
         connect(menu, &QMenu::aboutToShow, this, &MainMenuBar::AboutToShowMenu);
 }
 
-QAction* MainMenuBar::addItem(QMenu* menu, const QString& name, const QString& text, const QKeySequence& shortcut) {
+QAction* MainMenuBar::addItem(QMenu* menu, const QString& name, const QString& text,
+                              const QKeySequence& shortcut) {
     QAction* item = menu->addAction(text);
     item->setObjectName(name);
     item->setShortcut(shortcut);

@@ -22,11 +22,11 @@ private:
     std::string mWhat;
 };
 
-#define QUENDREL_EXCEPTION(Name)                                                                           \
-    class Name : public RuntimeException {                                                                 \
-    public:                                                                                                \
-        using RuntimeException::RuntimeException;                                                          \
-        QString Type() const override { return QStringLiteral(#Name); }                                    \
+#define QUENDREL_EXCEPTION(Name)                                                                             \
+    class Name : public RuntimeException {                                                                   \
+    public:                                                                                                  \
+        using RuntimeException::RuntimeException;                                                            \
+        QString Type() const override { return QStringLiteral(#Name); }                                      \
     }
 
 // Use of an object that is not there.

@@ -24,8 +24,10 @@ QString SpecialFolder::Temporary() {
 }
 
 QString SpecialFolder::ProgramTemporary() {
-    const QString path = QDir(Temporary()).filePath(
-        QStringLiteral("%1-%2").arg(QString::fromLatin1(ApplicationIdentifier)).arg(::getuid()));
+    const QString path =
+        QDir(Temporary())
+            .filePath(
+                QStringLiteral("%1-%2").arg(QString::fromLatin1(ApplicationIdentifier)).arg(::getuid()));
     EnsurePrivateFolder(path);
     return path;
 }
@@ -43,7 +45,8 @@ QString SpecialFolder::Downloads() {
 }
 
 QString SpecialFolder::Resources() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(BuildConfig::ResourcesFolderName));
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QString::fromLatin1(BuildConfig::ResourcesFolderName));
 }
 
 void SpecialFolder::EnsurePrivateFolder(const QString& path) {

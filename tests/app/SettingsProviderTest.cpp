@@ -54,14 +54,16 @@ TEST_F(SettingsProviderTest, FirstAssignmentWritesOneMemberIndentedByTwo) {
 }
 
 TEST_F(SettingsProviderTest, AssignmentKeepsUnknownMembersAndTheirOrder) {
-    TestEnvironment::WriteFile(file(), "{\"zeta\": {\"nested\": [1, 2]}, \"showDiffs\": \"False\", \"alpha\": 3}");
+    TestEnvironment::WriteFile(file(),
+                               "{\"zeta\": {\"nested\": [1, 2]}, \"showDiffs\": \"False\", \"alpha\": 3}");
     SettingsProvider settings(Id);
     settings.setValue(QStringLiteral("showDiffs"), QStringLiteral("True"));
     settings.setValue(QStringLiteral("tooltips"), QStringLiteral("False"));
     auto parsed = Json::Parse(TestEnvironment::ReadFile(file()));
     ASSERT_TRUE(parsed);
     EXPECT_EQ(Json::Dump(*parsed),
-              QStringLiteral("{\"zeta\":{\"nested\":[1,2]},\"showDiffs\":\"True\",\"alpha\":3,\"tooltips\":\"False\"}"));
+              QStringLiteral(
+                  "{\"zeta\":{\"nested\":[1,2]},\"showDiffs\":\"True\",\"alpha\":3,\"tooltips\":\"False\"}"));
     // Values that are not strings read back as their JSON text.
     EXPECT_EQ(settings.Lookup(QStringLiteral("alpha"), {}), QStringLiteral("3"));
     EXPECT_EQ(settings.Lookup(QStringLiteral("zeta"), {}), QStringLiteral("{\"nested\":[1,2]}"));
@@ -97,7 +99,8 @@ TEST_F(SettingsProviderTest, DamagedFileGivesDefaultsAndIsNeverOverwritten) {
         EXPECT_EQ(settings.Lookup(QStringLiteral("recents"), QStringLiteral("[]")), QStringLiteral("[]"));
         settings.setValue(QStringLiteral("showDiffs"), QStringLiteral("True"));
         EXPECT_EQ(TestEnvironment::ReadFile(file()), content);
-        EXPECT_EQ(settings.Lookup(QStringLiteral("showDiffs"), QStringLiteral("False")), QStringLiteral("False"));
+        EXPECT_EQ(settings.Lookup(QStringLiteral("showDiffs"), QStringLiteral("False")),
+                  QStringLiteral("False"));
     }
 }
 
