@@ -33,7 +33,6 @@ App::App(int& argc, char** argv, QString sentryDSN)
     setApplicationVersion(VersionText());
     setOrganizationDomain(QStringLiteral("tarveshdarevirazuruza.com"));
     setWindowIcon(icon128());
-    mMenuBar = std::make_unique<MainMenuBar>();
 }
 
 App::~App() = default;
@@ -59,7 +58,6 @@ int App::Main(int argc, char** argv, const QString& sentryDSN) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     FileTypeGroup1::_Initialize();
     App app(argc, argv, sentryDSN);
-    app._ApplicationAddMenuHandlers(app.mMenuBar.get());
     // Opening is the first event of the loop.
     QTimer::singleShot(0, &app, &App::Opening);
     return app.exec();

@@ -57,7 +57,8 @@ public:
     // Hands exceptions that escape an event handler to UnhandledException.
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // Binds every menu command of bar to its handler on this object.
+    // Binds every menu command of bar to its handler on this object. Each main window carries
+    // its own menu bar (there is no application-wide one here) and binds it when it installs it.
     void _ApplicationAddMenuHandlers(MainMenuBar* bar);
 
     // Makes sure frontmostWindow holds a main window.
@@ -103,7 +104,6 @@ private:
     void rebuildHome();
 
     QString mSentryDSN;
-    std::unique_ptr<MainMenuBar> mMenuBar;
     std::unique_ptr<NamedMutex> mx;
     bool mutexEntered = false;
     QString mIPCPath;

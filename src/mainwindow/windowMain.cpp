@@ -1,6 +1,7 @@
 #include "mainwindow/windowMain.h"
 
 #include "app/App.h"
+#include "menus/MainMenuBar.h"
 
 #include <QCloseEvent>
 
@@ -8,6 +9,10 @@ windowMain::windowMain(QWidget* parent) : QMainWindow(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Quendrel"));
     resize(1100, 720);
+    auto* bar = new MainMenuBar(this);
+    setMenuBar(bar);
+    if (App* app = App::instance())
+        app->_ApplicationAddMenuHandlers(bar);
     show();
 }
 
