@@ -1,17 +1,25 @@
 #include "app/App.h"
 
+#include "app/AppTrayItem.h"
 #include "app/BuildConfig.h"
 #include "app/FileTypeGroup1.h"
+#include "app/HomePage.h"
+#include "app/RecentFiles.h"
 #include "crashreport/SentryController.h"
 #include "mainwindow/windowMain.h"
 #include "menus/MainMenuBar.h"
+#include "platform/IPCSocket.h"
 #include "platform/NamedMutex.h"
 #include "platform/RuntimeException.h"
 #include "platform/SpecialFolder.h"
+#include "suite/TarveshUpdater.h"
+#include "windows/windowAbout.h"
 
+#include <QCursor>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 #include <QTimer>
 
 namespace {
@@ -88,21 +96,125 @@ void App::Opening() {
     const QString folder = SpecialFolder::ProgramData();
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         throw IOException(QStringLiteral("Cannot create the folder \"%1\"").arg(folder), 2);
-    mIPCPath = QDir(folder).filePath(QStringLiteral("mutex"));
+    ipc = std::make_unique<IPCSocket>();
+    ipc->setPath(QDir(folder).filePath(QStringLiteral("mutex")));
     mx = std::make_unique<NamedMutex>(folder,
                                       QString::fromLatin1(ApplicationIdentifier) + QStringLiteral(".mutex"));
+    const BookmarkedFolderItemPtr document = CommandLineDocument(arguments().mid(1));
 
     if (mx->TryEnter()) {
         mutexEntered = true;
+        connect(ipc.get(), &IPCSocket::DataAvailable, this, &App::onIPCDataAvailable);
+        if (ipc->Listen())
+            qInfo().noquote() << "Instance channel listening at" << ipc->Path();
         checkForUpdates(false);
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            trayIcon = std::make_unique<AppTrayItem>();
+            trayIcon->setIcon(icon128());
+            trayIcon->show();
+        }
+        recents = std::make_unique<RecentFiles>(*settings, [this] {
+            return QList<BookmarkedFolderItemPtr>{HomeFile, HomeTemplate};
+        });
+        connect(recents.get(), &RecentFiles::Updated, this, [this] { onRecentsUpdated(recents.get()); });
         rebuildHome();
         ShowDiffs = settings->Lookup(QStringLiteral("showDiffs"), QStringLiteral("False"))
                         .compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0;
         frontmostWindow = new windowMain();
         frontmostWindow->Show();
+        // This system has no document-open request of its own: the first instance hands its own
+        // command-line document to DocumentOpened once start-up is done.
+        if (document)
+            QTimer::singleShot(0, this, [this, document] { DocumentOpened(document); });
     } else {
+        ipc->Connect();
+        const QString message =
+            document ? QStringLiteral("load=") + document->ShellPath() : QStringLiteral("focus=Nil");
+        ipc->Write(message.toUtf8() + '\0');
+        ipc->Flush();
         QTimer::singleShot(1000, this, &App::doQuit);
     }
+}
+
+BookmarkedFolderItemPtr App::CommandLineDocument(const QStringList& arguments) {
+    if (arguments.isEmpty())
+        return nullptr;
+    // The system has already split the command line, so the first element is the first argument.
+    const QString first = arguments.first();
+    try {
+        if (first.startsWith(u'"'))
+            return std::make_shared<BookmarkedFolderItem>(first.mid(1, first.size() - 2),
+                                                          FolderItem::PathMode::Native, true);
+        // A relative path is made absolute here, against this process's working folder.
+        if (first.size() > 1)
+            return std::make_shared<BookmarkedFolderItem>(first, FolderItem::PathMode::Shell, true);
+    } catch (const RuntimeException& error) {
+        qInfo().noquote() << "No document on the command line:" << error.Message();
+    }
+    return nullptr;
+}
+
+QStringList App::parseArguments(const QString& text) {
+    QStringList result;
+    QString current;
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == u'"') {
+            if (quoted) {
+                result << QStringLiteral("\"%1\"").arg(current);
+                current.clear();
+                quoted = false;
+            } else {
+                if (!current.isEmpty())
+                    result << current;
+                current.clear();
+                quoted = true;
+            }
+        } else if (c == u' ' && !quoted) {
+            if (!current.isEmpty())
+                result << current;
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.isEmpty())
+        result << current;
+    return result;
+}
+
+void App::onIPCDataAvailable(IPCSocket* socket) {
+    const QStringList parts = QString::fromUtf8(socket->ReadAll()).split(QChar(0));
+    for (const QString& part : parts) {
+        if (part.isEmpty())
+            continue;
+        qInfo().noquote() << "Instance message:" << part;
+        const qsizetype equals = part.indexOf(u'=');
+        const QString key = equals < 0 ? part : part.left(equals);
+        const QString value = equals < 0 ? QString() : part.mid(equals + 1);
+        if (key.compare(QStringLiteral("focus"), Qt::CaseInsensitive) == 0) {
+            if (!value.isEmpty() && value.compare(QStringLiteral("nil"), Qt::CaseInsensitive) != 0) {
+                openReceivedPath(value);
+            } else {
+                getFrontmostWindow();
+                frontmostWindow->Show();
+            }
+        } else if (key.compare(QStringLiteral("load"), Qt::CaseInsensitive) == 0) {
+            openReceivedPath(value);
+        }
+    }
+}
+
+void App::openReceivedPath(const QString& path) {
+    BookmarkedFolderItemPtr file;
+    try {
+        file = std::make_shared<BookmarkedFolderItem>(path, FolderItem::PathMode::Shell, true);
+    } catch (const RuntimeException& error) {
+        // A path from another process must not end this one (and its unsaved documents).
+        qWarning().noquote() << "Instance message ignored:" << error.Message();
+        return;
+    }
+    OpenFile(file, false);
 }
 
 bool App::InitializeSentry(const QString& dsn) {
@@ -123,6 +235,8 @@ bool App::InitializeSentry(const QString& dsn) {
 }
 
 void App::doQuit() {
+    if (ipc && ipc->IsConnected())
+        ipc->Close();
     QCoreApplication::exit(0);
 }
 
@@ -132,7 +246,14 @@ bool App::UnhandledException(const RuntimeException& error) {
     return true;
 }
 
-void App::DocumentOpened(const FolderItemPtr&) {}
+void App::DocumentOpened(const FolderItemPtr& item) {
+    if (!item || item->IsFolder() ||
+        item->Extension().compare(QStringLiteral("md"), Qt::CaseInsensitive) != 0)
+        return;
+    qInfo().noquote() << "Document-open request:" << item->NativePath();
+    getFrontmostWindow();
+    frontmostWindow->OpenDocument(BookmarkedFolderItem::FromFolderItem(item), true);
+}
 
 void App::getFrontmostWindow() {
     if (frontmostWindow)
@@ -154,9 +275,75 @@ void App::OpenFile(const BookmarkedFolderItemPtr& file, bool newWindow) {
     frontmostWindow->OpenDocument(file, true);
 }
 
-void App::checkForUpdates(bool) {}
+QString App::UpdateFeedURL() {
+    QString server = QString::fromUtf8(BuildConfig::UpdateURL);
+    while (server.endsWith(u'/'))
+        server.chop(1);
+    return server + QStringLiteral("/updater/versions.json");
+}
 
-void App::rebuildHome() {}
+bool App::UpdateCheckDue(const QString& lastUpdateCheck, const QDateTime& now) {
+    const QString text = lastUpdateCheck.trimmed();
+    QDateTime last = QDateTime::fromString(text, QString::fromLatin1(SQLDateTimeFormat));
+    if (!last.isValid())
+        last = QDateTime(QDate::fromString(text, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    // A calendar interval whose day part is above 7, or with a whole month or year, is at least
+    // eight whole days.
+    return !last.isValid() || last.addDays(8) <= now;
+}
+
+void App::checkForUpdates(bool force) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString fallback = now.addYears(-1).toString(QString::fromLatin1(SQLDateTimeFormat));
+    try {
+        const QString last = settings->Lookup(QStringLiteral("lastUpdateCheck"), fallback);
+        if (force || UpdateCheckDue(last, now)) {
+            TarveshUpdater::Check(QString::fromLatin1(ApplicationIdentifier), UpdateFeedURL(), !force,
+                                  icon1024());
+            settings->setValue(QStringLiteral("lastUpdateCheck"),
+                               now.toString(QString::fromLatin1(SQLDateTimeFormat)));
+        }
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "Update check failed:" << error.what();
+    }
+}
+
+void App::rebuildHome() {
+    if (!HomeTemplate)
+        HomeTemplate = std::make_shared<BookmarkedFolderItem>(
+            QDir(SpecialFolder::Resources()).filePath(QStringLiteral("home.md")),
+            FolderItem::PathMode::Native, true);
+    const QString page = HomeFile
+                             ? HomeFile->NativePath()
+                             : QDir(SpecialFolder::ProgramTemporary()).filePath(QStringLiteral("home.md"));
+    HomePage::Write(HomeTemplate->NativePath(), page,
+                    recents ? recents->Files() : QList<BookmarkedFolderItemPtr>());
+    const BookmarkedFolderItem written(page, FolderItem::PathMode::Native, true);
+    HomeFile = BookmarkedFolderItem::FromFolderItem(&written);
+}
+
+void App::onRecentsUpdated(RecentFiles*) {
+    rebuildHome();
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<windowMain*>(widget))
+            window->ReloadHome();
+}
+
+void App::showMenu() {
+    QMenu menu;
+    QAction* about = menu.addAction(QStringLiteral("About"));
+    menu.addSeparator();
+    QAction* check = menu.addAction(QStringLiteral("Check for Updates"));
+    menu.addSeparator();
+    QAction* quit = menu.addAction(QStringLiteral("Quit"));
+    QAction* chosen = menu.exec(QCursor::pos());
+    if (chosen == about)
+        windowAbout::instance()->Show();
+    else if (chosen == check)
+        checkForUpdates(false);
+    else if (chosen == quit)
+        QCoreApplication::exit(0);
+}
 
 void App::MenuBarSelected() {}
 

@@ -10,8 +10,11 @@
 #include <QStringList>
 #include <memory>
 
+class AppTrayItem;
+class IPCSocket;
 class MainMenuBar;
 class NamedMutex;
+class RecentFiles;
 class RuntimeException;
 class SentryController;
 class windowMain;
@@ -48,6 +51,7 @@ public:
 
     // Shared state, reached by other parts of the program.
     std::unique_ptr<SettingsProvider> settings;
+    std::unique_ptr<RecentFiles> recents;
     BookmarkedFolderItemPtr HomeFile;
     BookmarkedFolderItemPtr HomeTemplate;
     bool ShowDiffs = false;
@@ -64,6 +68,20 @@ public:
     // Makes sure frontmostWindow holds a main window.
     virtual void getFrontmostWindow();
     virtual void OpenFile(const BookmarkedFolderItemPtr& file, bool newWindow);
+    // The tray icon's pop-up menu: About, Check for Updates, Quit.
+    virtual void showMenu();
+
+    // Splits a command-line text at spaces outside double quotes; quoted runs keep their quotes.
+    static QStringList parseArguments(const QString& text);
+    // The document named by the first of the arguments that follow the program path, or Nil.
+    static BookmarkedFolderItemPtr CommandLineDocument(const QStringList& arguments);
+    // Whether an update check is due now, given the stored "lastUpdateCheck": at least eight whole
+    // days have passed, or the stored text is no date (so a damaged value never disables the check).
+    static bool UpdateCheckDue(const QString& lastUpdateCheck, const QDateTime& now);
+    // The update server's feed.
+    static QString UpdateFeedURL();
+    // Dates in settings: "yyyy-MM-dd HH:mm:ss", local time.
+    static constexpr const char* SQLDateTimeFormat = "yyyy-MM-dd HH:mm:ss";
 
 public slots:
     void Opening();
@@ -101,12 +119,18 @@ private:
     void doQuit();
     // False when the DSN is missing: the program is then ending with exit code 1.
     bool InitializeSentry(const QString& dsn);
+    void onIPCDataAvailable(IPCSocket* socket);
+    void onRecentsUpdated(RecentFiles* list);
+    // Opens a path received over the instance channel; a path that names no possible file is
+    // logged and dropped.
+    void openReceivedPath(const QString& path);
     void rebuildHome();
 
     QString mSentryDSN;
-    std::unique_ptr<NamedMutex> mx;
+    std::unique_ptr<IPCSocket> ipc;
     bool mutexEntered = false;
-    QString mIPCPath;
+    std::unique_ptr<NamedMutex> mx;
+    std::unique_ptr<AppTrayItem> trayIcon;
 };
 
 // The application picture at three sizes, each loaded once from a normal and a @2x image.

@@ -1,0 +1,96 @@
+#include "app/HomePage.h"
+
+#include "platform/RuntimeException.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+#include <QUrl>
+
+namespace {
+const QString LinkPrefix = QStringLiteral("recent://");
+} // namespace
+
+QString HomePage::EscapeInline(const QString& text) {
+    QString escaped;
+    escaped.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&':
+            escaped += QStringLiteral("&amp;");
+            break;
+        case u'<':
+            escaped += QStringLiteral("&lt;");
+            break;
+        case u'>':
+            escaped += QStringLiteral("&gt;");
+            break;
+        case u'"':
+            escaped += QStringLiteral("&quot;");
+            break;
+        // Characters that start emphasis, code, links or strike-through.
+        case u'\\':
+        case u'`':
+        case u'*':
+        case u'_':
+        case u'[':
+        case u']':
+        case u'~':
+        case u'!':
+            escaped += u'\\';
+            escaped += c;
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+QString HomePage::EncodeRecentTarget(const QString& saveInfo) {
+    return QString::fromLatin1(QUrl::toPercentEncoding(saveInfo, "/"));
+}
+
+QString HomePage::DecodeRecentTarget(const QString& target) {
+    return QUrl::fromPercentEncoding(target.toUtf8());
+}
+
+QString HomePage::RecentLink(const QString& saveInfo) {
+    return LinkPrefix + EncodeRecentTarget(saveInfo);
+}
+
+QString HomePage::SaveInfoFromRecentLink(const QString& link) {
+    if (!link.startsWith(LinkPrefix, Qt::CaseInsensitive))
+        return {};
+    return DecodeRecentTarget(link.mid(LinkPrefix.size()));
+}
+
+QString HomePage::RecentsText(const QList<BookmarkedFolderItemPtr>& files) {
+    if (files.isEmpty())
+        return QString::fromLatin1(NoRecentsLine);
+    QStringList lines;
+    for (const BookmarkedFolderItemPtr& file : files)
+        lines << QStringLiteral("- [%1](%2)<br /><sup>%3</sup>")
+                     .arg(EscapeInline(file->Name()), RecentLink(file->SaveInfo()),
+                          EscapeInline(file->NativePath()));
+    return lines.join(u'\n');
+}
+
+QString HomePage::Generate(const QString& templateText, const QList<BookmarkedFolderItemPtr>& files) {
+    QString page = templateText;
+    return page.replace(QString::fromLatin1(Placeholder), RecentsText(files));
+}
+
+void HomePage::Write(const QString& templatePath, const QString& pagePath,
+                     const QList<BookmarkedFolderItemPtr>& files) {
+    QFile source(templatePath);
+    if (!source.open(QIODevice::ReadOnly))
+        throw IOException(QStringLiteral("Cannot read the home page template \"%1\": %2")
+                              .arg(templatePath, source.errorString()),
+                          2);
+    const QString page = Generate(QString::fromUtf8(source.readAll()), files);
+    QSaveFile target(pagePath);
+    if (!target.open(QIODevice::WriteOnly) || target.write(page.toUtf8()) < 0 || !target.commit())
+        throw IOException(
+            QStringLiteral("Cannot write the home page \"%1\": %2").arg(pagePath, target.errorString()), 5);
+}

@@ -1,0 +1,107 @@
+#include "TestEnvironment.h"
+
+#include "app/HomePage.h"
+#include "platform/RuntimeException.h"
+#include "platform/SpecialFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+class HomePageTest : public ::testing::Test {
+protected:
+    void SetUp() override { mRoot = TestEnvironment::Reset(); }
+
+    BookmarkedFolderItemPtr file(const QString& relative) {
+        const QString path = QDir(mRoot).filePath(relative);
+        TestEnvironment::WriteFile(path, "# text\n");
+        return std::make_shared<BookmarkedFolderItem>(path, FolderItem::PathMode::Native);
+    }
+
+    QString mRoot;
+};
+
+// One list line: escaped link text, a link target without characters that end or split it, and a
+// superscript without stray markup.
+const QRegularExpression ListLine(QStringLiteral(
+    R"(^- \[((?:\\.|[^\\\[\]<>])*)\]\(recent://([^\s()<>\[\]]*)\)<br /><sup>((?:\\.|[^\\<>\[\]])*)</sup>$)"));
+} // namespace
+
+TEST_F(HomePageTest, NoRecentsGiveTheNoRecentsLine) {
+    EXPECT_EQ(HomePage::Generate(QStringLiteral("# Home\n\n[[RECENTS]]\n\nEnd\n"), {}),
+              QStringLiteral("# Home\n\nNo recent files to display.\n\nEnd\n"));
+}
+
+TEST_F(HomePageTest, SeveralRecentsGiveOneLineEachNewestFirst) {
+    const auto a = file(QStringLiteral("docs/a.md"));
+    const auto b = file(QStringLiteral("my docs/b c.md"));
+    const QString page = HomePage::Generate(QStringLiteral("[[RECENTS]]"), {a, b});
+    const QString spaced = QDir(mRoot).filePath(QStringLiteral("my docs/b c.md"));
+    EXPECT_EQ(page, QStringLiteral("- [a.md](recent://%1)<br /><sup>%2</sup>\n"
+                                   "- [b c.md](recent://%3)<br /><sup>%4</sup>")
+                        .arg(a->NativePath(), a->NativePath(),
+                             QString(spaced).replace(u' ', QStringLiteral("%20")), spaced));
+}
+
+TEST_F(HomePageTest, EveryPlaceholderIsReplacedAndATemplateWithoutOneIsKept) {
+    EXPECT_EQ(HomePage::Generate(QStringLiteral("[[RECENTS]]|[[RECENTS]]"), {}),
+              QStringLiteral("No recent files to display.|No recent files to display."));
+    EXPECT_EQ(HomePage::Generate(QStringLiteral("Hello\n"), {file(QStringLiteral("x.md"))}),
+              QStringLiteral("Hello\n"));
+}
+
+TEST_F(HomePageTest, AwkwardPathsGiveWellFormedLinesWhoseLinksLeadBack) {
+    const QString names[] = {
+        QStringLiteral("with space/a b.md"),        QStringLiteral("brackets [1]/x](y).md"),
+        QStringLiteral("angle <b>/&amp; \"q\".md"), QStringLiteral("stars/*a*_b_ `c` ~d~ \\e!.md"),
+        QStringLiteral("percent/100% #1?.md"),      QStringLiteral("unicode/Ünïcødé 文件.md"),
+    };
+    for (const QString& name : names) {
+        const auto f = file(name);
+        const QString line = HomePage::RecentsText({f});
+        const auto match = ListLine.match(line);
+        ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+        EXPECT_EQ(HomePage::DecodeRecentTarget(match.captured(2)), f->SaveInfo()) << line.toStdString();
+        EXPECT_EQ(HomePage::SaveInfoFromRecentLink(QStringLiteral("recent://") + match.captured(2)),
+                  f->SaveInfo());
+        // Undoing the escapes gives the name and the path back.
+        auto unescape = [](QString text) {
+            text.replace(QRegularExpression(QStringLiteral(R"(\\(.))")), QStringLiteral("\\1"));
+            return text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+                .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+                .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+                .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        };
+        EXPECT_EQ(unescape(match.captured(1)), f->Name());
+        EXPECT_EQ(unescape(match.captured(3)), f->NativePath());
+    }
+}
+
+TEST_F(HomePageTest, RecentLinksAreReadWhateverTheSchemeCase) {
+    EXPECT_EQ(HomePage::SaveInfoFromRecentLink(QStringLiteral("RECENT:///a%20b/c%5B1%5D.md")),
+              QStringLiteral("/a b/c[1].md"));
+    EXPECT_EQ(HomePage::SaveInfoFromRecentLink(HomePage::RecentLink(QStringLiteral("/x/50%.md"))),
+              QStringLiteral("/x/50%.md"));
+    EXPECT_EQ(HomePage::SaveInfoFromRecentLink(QStringLiteral("https://example.invalid/a.md")), QString());
+}
+
+TEST_F(HomePageTest, WriteReplacesThePageFromTheTemplate) {
+    const QString templatePath = QDir(mRoot).filePath(QStringLiteral("resources/home.md"));
+    const QString page = QDir(mRoot).filePath(QStringLiteral("tmp/home.md"));
+    TestEnvironment::WriteFile(templatePath, "Recent:\n[[RECENTS]]\n");
+    TestEnvironment::WriteFile(page, "an older, longer page that must not leave a tail behind\n");
+    HomePage::Write(templatePath, page, {});
+    EXPECT_EQ(TestEnvironment::ReadFile(page), QByteArray("Recent:\nNo recent files to display.\n"));
+
+    // A missing template is an error and leaves the page as it was.
+    EXPECT_THROW(HomePage::Write(QDir(mRoot).filePath(QStringLiteral("missing.md")), page, {}), IOException);
+    EXPECT_EQ(TestEnvironment::ReadFile(page), QByteArray("Recent:\nNo recent files to display.\n"));
+}
+
+TEST_F(HomePageTest, ShippedTemplateHoldsThePlaceholderOnALineOfItsOwn) {
+    const QByteArray shipped =
+        TestEnvironment::ReadFile(QDir(SpecialFolder::Resources()).filePath(QStringLiteral("home.md")));
+    EXPECT_TRUE(shipped.contains("\n[[RECENTS]]\n")) << shipped.toStdString();
+}

@@ -1,0 +1,260 @@
+#include "TestEnvironment.h"
+
+#include "app/App.h"
+#include "platform/Json.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+const QString DSN = QStringLiteral("http://k@127.0.0.1:9/1");
+const QString Listening = QStringLiteral("Instance channel listening at");
+
+// One start of the real program in the test's own home, config and temporary folders.
+class Instance {
+public:
+    Instance(const QString& root, const QStringList& arguments, const QString& workingFolder = {}) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, folder] : {std::pair{"HOME", "home"}, std::pair{"XDG_CONFIG_HOME", "config"},
+                                           std::pair{"XDG_CACHE_HOME", "cache"}, std::pair{"TMPDIR", "tmp"},
+                                           std::pair{"XDG_RUNTIME_DIR", "runtime"}}) {
+            QDir(root).mkpath(QString::fromLatin1(folder));
+            environment.insert(QString::fromLatin1(name), QDir(root).filePath(QString::fromLatin1(folder)));
+        }
+        ::chmod(QFile::encodeName(QDir(root).filePath(QStringLiteral("runtime"))).constData(), 0700);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
+        mProcess.setProcessEnvironment(environment);
+        mProcess.setWorkingDirectory(workingFolder.isEmpty() ? root : workingFolder);
+        QObject::connect(&mProcess, &QProcess::readyReadStandardError,
+                         [this] { mLog += QString::fromUtf8(mProcess.readAllStandardError()); });
+        mTimer.start();
+        mProcess.start(qEnvironmentVariable("QUENDREL_PROBE"), QStringList{DSN} + arguments);
+        EXPECT_TRUE(mProcess.waitForStarted(30000)) << mProcess.errorString().toStdString();
+    }
+
+    ~Instance() {
+        if (mProcess.state() != QProcess::NotRunning) {
+            mProcess.kill();
+            mProcess.waitForFinished(30000);
+        }
+    }
+
+    // Waits until the log holds text count times; false after timeoutMs or when the process ended.
+    bool waitForLog(const QString& text, qsizetype count = 1, int timeoutMs = 60000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (mLog.count(text) < count) {
+            if (timer.hasExpired(timeoutMs) || mProcess.state() == QProcess::NotRunning)
+                return mLog.count(text) >= count;
+            mProcess.waitForReadyRead(200);
+            mLog += QString::fromUtf8(mProcess.readAllStandardError());
+        }
+        return true;
+    }
+
+    bool waitForExit(int timeoutMs = 60000) {
+        const bool ended = mProcess.waitForFinished(timeoutMs);
+        mElapsed = mTimer.elapsed();
+        mLog += QString::fromUtf8(mProcess.readAllStandardError());
+        return ended;
+    }
+
+    QProcess& process() { return mProcess; }
+    const QString& log() const { return mLog; }
+    qint64 elapsed() const { return mElapsed; }
+
+private:
+    QProcess mProcess;
+    QString mLog;
+    QElapsedTimer mTimer;
+    qint64 mElapsed = 0;
+};
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("QUENDREL_PROBE")) << "run through ctest";
+        mRoot = TestEnvironment::Reset();
+    }
+
+    QString programData() const {
+        return QDir(mRoot).filePath(QStringLiteral("config/com.tarveshdarevirazuruza.quendrel"));
+    }
+
+    QString document(const QString& relative) const {
+        const QString path = QDir(mRoot).filePath(relative);
+        TestEnvironment::WriteFile(path, "# text\n");
+        return path;
+    }
+
+    // Starts a later instance and checks that it hands over and ends with code 0 after its second.
+    void handOver(const QStringList& arguments, const QString& workingFolder = {}) {
+        Instance later(mRoot, arguments, workingFolder);
+        ASSERT_TRUE(later.waitForExit());
+        EXPECT_EQ(later.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(later.process().exitCode(), 0) << later.log().toStdString();
+        EXPECT_GE(later.elapsed(), 900);
+        EXPECT_FALSE(later.log().contains(Listening));
+    }
+
+    QString mRoot;
+};
+} // namespace
+
+TEST_F(SingleInstanceTest, LaterStartsHandTheirDocumentOrAFocusRequestToTheFirst) {
+    const QString path = document(QStringLiteral("work folder/notes [1].md"));
+    Instance first(mRoot, {});
+    ASSERT_TRUE(first.waitForLog(Listening)) << first.log().toStdString();
+
+    // A relative path is resolved in the later instance's own working folder.
+    handOver({QStringLiteral("notes [1].md")}, QFileInfo(path).absolutePath());
+    EXPECT_TRUE(first.waitForLog(QStringLiteral("Instance message: load=") + path + u'\n'))
+        << first.log().toStdString();
+
+    handOver({});
+    EXPECT_TRUE(first.waitForLog(QStringLiteral("Instance message: focus=Nil"))) << first.log().toStdString();
+
+    // A one-character argument names no document.
+    handOver({QStringLiteral("x")});
+    EXPECT_TRUE(first.waitForLog(QStringLiteral("Instance message: focus=Nil"), 2))
+        << first.log().toStdString();
+    EXPECT_EQ(first.log().count(QStringLiteral("Instance message: load=")), 1);
+    EXPECT_EQ(first.process().state(), QProcess::Running);
+}
+
+TEST_F(SingleInstanceTest, AKilledFirstInstanceDoesNotBlockTheNextStart) {
+    {
+        Instance crashed(mRoot, {});
+        ASSERT_TRUE(crashed.waitForLog(Listening)) << crashed.log().toStdString();
+        crashed.process().kill();
+        ASSERT_TRUE(crashed.waitForExit());
+    }
+    // The socket file is still there.
+    ASSERT_TRUE(QFileInfo::exists(QDir(programData()).filePath(QStringLiteral("mutex"))));
+
+    Instance first(mRoot, {});
+    ASSERT_TRUE(first.waitForLog(Listening)) << first.log().toStdString();
+    const QString path = document(QStringLiteral("after crash.md"));
+    handOver({path});
+    EXPECT_TRUE(first.waitForLog(QStringLiteral("Instance message: load=") + path))
+        << first.log().toStdString();
+}
+
+TEST_F(SingleInstanceTest, TheFirstInstanceOpensItsOwnMarkdownDocumentAfterStartUp) {
+    const QString markdown = document(QStringLiteral("docs/own.MD"));
+    const QString text = document(QStringLiteral("docs/own.txt"));
+    {
+        Instance first(mRoot, {QStringLiteral("own.MD")}, QFileInfo(markdown).absolutePath());
+        EXPECT_TRUE(first.waitForLog(QStringLiteral("Document-open request: ") + markdown))
+            << first.log().toStdString();
+        EXPECT_LT(first.log().indexOf(Listening),
+                  first.log().indexOf(QStringLiteral("Document-open request")));
+    }
+    for (const QString& ignored : {text, QFileInfo(markdown).absolutePath()}) {
+        Instance first(mRoot, {ignored});
+        ASSERT_TRUE(first.waitForLog(Listening)) << first.log().toStdString();
+        // By the time a later message is handled, the document-open request has run.
+        handOver({});
+        ASSERT_TRUE(first.waitForLog(QStringLiteral("focus=Nil"))) << first.log().toStdString();
+        EXPECT_FALSE(first.log().contains(QStringLiteral("Document-open request")))
+            << first.log().toStdString();
+    }
+}
+
+TEST_F(SingleInstanceTest, StartUpWritesThePrivateHomePageAndMendsADamagedUpdateDate) {
+    const QString recent = document(QStringLiteral("my docs/a b.md"));
+    Json::Value recents = Json::Value::array();
+    recents.push_back(Json::Std(recent));
+    Json::Value settings = Json::Value::object();
+    settings["lastUpdateCheck"] = "not a date";
+    settings["recents"] = Json::Std(Json::Dump(recents));
+    TestEnvironment::WriteFile(QDir(programData()).filePath(QStringLiteral("settings.json")),
+                               Json::DumpUtf8(settings, 2));
+
+    Instance first(mRoot, {});
+    ASSERT_TRUE(first.waitForLog(Listening)) << first.log().toStdString();
+    handOver({});
+    ASSERT_TRUE(first.waitForLog(QStringLiteral("focus=Nil"))) << first.log().toStdString();
+
+    const auto stored =
+        Json::Parse(TestEnvironment::ReadFile(QDir(programData()).filePath(QStringLiteral("settings.json"))));
+    ASSERT_TRUE(stored);
+    const QDateTime checked = QDateTime::fromString(Json::String(*stored, "lastUpdateCheck"),
+                                                    QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    ASSERT_TRUE(checked.isValid()) << Json::String(*stored, "lastUpdateCheck").toStdString();
+    EXPECT_LT(qAbs(checked.secsTo(QDateTime::currentDateTime())), 600);
+
+    const QString folder =
+        QDir(mRoot).filePath(QStringLiteral("tmp/com.tarveshdarevirazuruza.quendrel-%1").arg(::getuid()));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    const QString home =
+        QString::fromUtf8(TestEnvironment::ReadFile(QDir(folder).filePath(QStringLiteral("home.md"))));
+    EXPECT_TRUE(home.contains(QStringLiteral("- [a b.md](recent://") +
+                              QString(recent).replace(u' ', QStringLiteral("%20")) +
+                              QStringLiteral(")<br /><sup>") + recent + QStringLiteral("</sup>")))
+        << home.toStdString();
+}
+
+TEST(CommandLineTest, ParseArgumentsSplitsAtSpacesOutsideQuotes) {
+    const std::pair<QString, QStringList> cases[] = {
+        {QString(), {}},
+        {QStringLiteral("a \"b c\" d"),
+         {QStringLiteral("a"), QStringLiteral("\"b c\""), QStringLiteral("d")}},
+        {QStringLiteral("  one\ttwo   three "), {QStringLiteral("one\ttwo"), QStringLiteral("three")}},
+        {QStringLiteral("\"C:\\\""), {QStringLiteral("\"C:\\\"")}},
+        {QStringLiteral("x\"y z\""), {QStringLiteral("x"), QStringLiteral("\"y z\"")}},
+        {QStringLiteral("\"open ended"), {QStringLiteral("open ended")}},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(App::parseArguments(text), expected) << text.toStdString();
+}
+
+TEST(CommandLineTest, TheFirstArgumentNamesTheDocument) {
+    const QString root = TestEnvironment::Reset();
+    const QString path = QDir(root).filePath(QStringLiteral("a b.md"));
+    TestEnvironment::WriteFile(path, "x");
+    const QString oldFolder = QDir::currentPath();
+    QDir::setCurrent(root);
+
+    auto pathOf = [](const QStringList& arguments) {
+        const auto file = App::CommandLineDocument(arguments);
+        return file ? file->NativePath() : QStringLiteral("<none>");
+    };
+    EXPECT_EQ(pathOf({}), QStringLiteral("<none>"));
+    EXPECT_EQ(pathOf({path}), path);
+    EXPECT_EQ(pathOf({QStringLiteral("a b.md")}), path);
+    EXPECT_EQ(pathOf({QStringLiteral("\"") + path + QStringLiteral("\"")}), path);
+    EXPECT_EQ(pathOf({QStringLiteral("a b.md"), QStringLiteral("other.md")}), path);
+    EXPECT_EQ(pathOf({QStringLiteral("x")}), QStringLiteral("<none>"));
+    EXPECT_EQ(pathOf({QStringLiteral("\"")}), QStringLiteral("<none>"));
+    EXPECT_EQ(pathOf({QStringLiteral("/no/such/folder/a.md")}), QStringLiteral("<none>"));
+    QDir::setCurrent(oldFolder);
+}
+
+TEST(UpdateCheckTest, DueAfterEightWholeDaysOrWhenTheDateIsDamaged) {
+    const QDateTime now(QDate(2026, 3, 20), QTime(12, 0, 0));
+    auto at = [](const QDateTime& moment) { return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); };
+    const std::pair<QString, bool> cases[] = {
+        {at(now.addDays(-7).addSecs(-23 * 3600)), false},
+        {at(now.addDays(-8)), true},
+        {at(now.addMonths(-1)), true},
+        {at(now.addYears(-1)), true},
+        {at(now.addSecs(-60)), false},
+        {at(now.addDays(3)), false},
+        {QStringLiteral("2026-03-01"), true},
+        {QStringLiteral("2026-03-19"), false},
+        {QStringLiteral("not a date"), true},
+        {QString(), true},
+    };
+    for (const auto& [stored, due] : cases)
+        EXPECT_EQ(App::UpdateCheckDue(stored, now), due) << stored.toStdString();
+}
