@@ -38,7 +38,8 @@ App::App(int& argc, char** argv, QString sentryDSN)
 App::~App() = default;
 
 App* App::instance() {
-    return static_cast<App*>(QCoreApplication::instance());
+    // A plain QApplication (tests) is no App: the accessor then gives nullptr.
+    return qobject_cast<App*>(QCoreApplication::instance());
 }
 
 QString App::VersionText() {

@@ -5,7 +5,8 @@
 
 #include <QCloseEvent>
 
-windowMain::windowMain(QWidget* parent) : QMainWindow(parent) {
+windowMain::windowMain(QWidget* parent) : lsWindow(parent) {
+    setWindowSettingsName(QStringLiteral("MainWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Quendrel"));
     resize(1100, 720);
@@ -35,11 +36,11 @@ void windowMain::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         if (App* app = App::instance())
             app->frontmostWindow = this;
-    QMainWindow::changeEvent(event);
+    lsWindow::changeEvent(event);
 }
 
 void windowMain::closeEvent(QCloseEvent* event) {
     if (App* app = App::instance(); app && app->frontmostWindow == this)
         app->frontmostWindow = nullptr;
-    QMainWindow::closeEvent(event);
+    lsWindow::closeEvent(event);
 }

@@ -2,11 +2,11 @@
 
 #include "app/BookmarkedFolderItem.h"
 
-#include <QMainWindow>
+#include "controls/lsWindow.h"
 
 // The main window: the explorer list of the home page and the open documents, and the current
 // document beside it.
-class windowMain : public QMainWindow {
+class windowMain : public lsWindow {
     Q_OBJECT
 
 public:

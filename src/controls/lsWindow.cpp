@@ -1,0 +1,208 @@
+#include "controls/lsWindow.h"
+
+#include "app/SettingsAccess.h"
+#include "app/SettingsProvider.h"
+#include "controls/ThemeColors.h"
+#include "platform/Json.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <cmath>
+
+lsWindow::lsWindow(QWidget* parent) : QMainWindow(parent) {
+    mSaveTimer.setSingleShot(true);
+    mSaveTimer.setInterval(SaveDelay);
+    connect(&mSaveTimer, &QTimer::timeout, this, &lsWindow::writeWindowSettings);
+}
+
+lsWindow::~lsWindow() {
+    FlushWindowSettings();
+}
+
+void lsWindow::setVisible(bool visible) {
+    if (visible && !IsOpen())
+        Openable::OpenTree(this);
+    QMainWindow::setVisible(visible);
+}
+
+void lsWindow::openingPass() {
+    const bool centre = !restoreWindowSettings();
+
+    ThemeColors::ApplyBackground(this);
+
+    handleOpening();
+    moveToNearestDisplay(centre);
+}
+
+bool lsWindow::restoreWindowSettings() {
+    if (mWindowSettingsName.isEmpty() ||
+        !SettingsAccess::IsTrue(SettingsAccess::Lookup(QStringLiteral("rememberWindowPosition"), QStringLiteral("True"))))
+        return false;
+
+    const auto record = Json::Parse(SettingsAccess::Lookup(settingsKey(), QStringLiteral("{}")));
+    if (!record || !record->is_object() || record->empty())
+        return false;
+    // A record that is not whole (or holds no usable size) counts as missing: the window opens
+    // centred rather than at a made-up place.
+    int values[4] = {0, 0, 0, 0};
+    const char* keys[4] = {"left", "top", "width", "height"};
+    for (int i = 0; i < 4; ++i) {
+        auto it = record->find(keys[i]);
+        if (it == record->end() || !it->is_number())
+            return false;
+        values[i] = int(it->get<double>());
+    }
+    if (values[2] <= 0 || values[3] <= 0)
+        return false;
+
+    isSettingWindowBounds = true;
+    setGeometry(values[0], values[1], values[2], values[3]);
+    auto maximized = record->find("isMaximized");
+    if (maximized != record->end() && maximized->is_boolean() && maximized->get<bool>())
+        setWindowState(windowState() | Qt::WindowMaximized);
+    isSettingWindowBounds = false;
+    return true;
+}
+
+void lsWindow::handleOpening() {
+    emit Opening();
+}
+
+void lsWindow::handlePaint(QPainter& g, const QVector<QRect>& areas) {
+    emit Paint(&g, areas);
+}
+
+void lsWindow::handleResized() {
+    emit Resized();
+}
+
+void lsWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        updateWindowSettings();
+}
+
+void lsWindow::hideEvent(QHideEvent* event) {
+    FlushWindowSettings();
+    QMainWindow::hideEvent(event);
+}
+
+void lsWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    updateWindowSettings();
+}
+
+void lsWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    handleResized();
+    updateWindowSettings();
+}
+
+void lsWindow::paintEvent(QPaintEvent* event) {
+    QMainWindow::paintEvent(event);
+    QPainter g(this);
+    const QRegion& region = event->region();
+    handlePaint(g, QVector<QRect>(region.begin(), region.end()));
+}
+
+QString lsWindow::settingsKey() const {
+    return QStringLiteral("windowPosition") + mWindowSettingsName;
+}
+
+void lsWindow::updateWindowSettings() {
+    // Geometry set while opening is the saved one; events before the opening are the
+    // framework placing a window nobody has seen.
+    if (isSettingWindowBounds || !IsOpen())
+        return;
+    if (!mSaveTimer.isActive())
+        mSaveTimer.start();
+}
+
+void lsWindow::FlushWindowSettings() {
+    if (!mSaveTimer.isActive())
+        return;
+    mSaveTimer.stop();
+    writeWindowSettings();
+}
+
+void lsWindow::writeWindowSettings() {
+    SettingsProvider* settings = SettingsAccess::Current();
+    if (!settings || mWindowSettingsName.isEmpty() ||
+        !SettingsAccess::IsTrue(settings->Lookup(QStringLiteral("rememberWindowPosition"), QStringLiteral("True"))))
+        return;
+
+    const QRect content = geometry();
+    Json::Value record = Json::Value::object();
+    // The state as it is now, not as it was at some earlier event.
+    record["isMaximized"] = windowState().testFlag(Qt::WindowMaximized);
+    record["left"] = content.x();
+    record["top"] = content.y();
+    record["width"] = content.width();
+    record["height"] = content.height();
+    const QString text = Json::Dump(record);
+    if (settings->Lookup(settingsKey(), QStringLiteral("{}")) != text)
+        settings->setValue(settingsKey(), text);
+}
+
+QVector<lsWindow::Display> lsWindow::Displays() {
+    QVector<Display> displays;
+    for (QScreen* screen : QGuiApplication::screens())
+        displays.append(Display{screen->geometry(), screen->availableGeometry()});
+    return displays;
+}
+
+void lsWindow::moveToNearestDisplay(bool centre) {
+    const QRect frame = frameGeometry();
+    if (auto target = moveToNearestDisplay(frame, Displays(), centre); target && *target != frame)
+        move(target->topLeft());
+}
+
+std::optional<QRect> lsWindow::moveToNearestDisplay(const QRect& frame, const QVector<Display>& displays,
+                                                    bool centre) {
+    // Right and bottom edges are exclusive here (left + width), unlike QRect::right().
+    const auto contains = [](const QRect& area, const QRect& r) {
+        return r.x() >= area.x() && r.y() >= area.y() && r.x() + r.width() <= area.x() + area.width() &&
+               r.y() + r.height() <= area.y() + area.height();
+    };
+    const auto centreX = [](const QRect& r) { return r.x() + r.width() / 2.0; };
+    const auto centreY = [](const QRect& r) { return r.y() + r.height() / 2.0; };
+
+    int chosen = -1;
+    long long chosenDistance = 0;
+    for (int i = 0; i < displays.size(); ++i) {
+        const QRect& area = displays[i].Available;
+        if (!centre && contains(area, frame))
+            return std::nullopt;
+        const auto distance = static_cast<long long>(std::abs(centreX(area) - centreX(frame)) +
+                                                     std::abs(centreY(area) - centreY(frame)));
+        if (chosen < 0 || distance < chosenDistance) {
+            chosen = i;
+            chosenDistance = distance;
+        }
+    }
+    if (chosen < 0)
+        return std::nullopt;
+
+    QRect r = frame;
+    if (centre) {
+        const QRect& full = displays[chosen].Bounds;
+        r.moveLeft(int(full.x() + (full.width() - frame.width()) / 2.0));
+        r.moveTop(int(full.y() + (full.height() - frame.height()) / 2.0));
+        return r;
+    }
+    // The whole frame, title bar and borders included, goes inside the area. Far edges first, so
+    // that a frame larger than the area keeps its title bar and left border reachable.
+    const QRect& area = displays[chosen].Available;
+    if (r.x() + r.width() > area.x() + area.width())
+        r.moveLeft(area.x() + area.width() - r.width());
+    if (r.x() < area.x())
+        r.moveLeft(area.x());
+    if (r.y() + r.height() > area.y() + area.height())
+        r.moveTop(area.y() + area.height() - r.height());
+    if (r.y() < area.y())
+        r.moveTop(area.y());
+    return r;
+}
