@@ -5,6 +5,7 @@
 #include "suite/TarveshColors.h"
 
 #include <QContextMenuEvent>
+#include <QDragLeaveEvent>
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -110,19 +111,10 @@ void TarveshLink::Press() {
 // --- pointer ---
 
 bool TarveshLink::event(QEvent* event) {
-    // Qt holds these back from a disabled widget; the link acts on them whatever its state.
-    switch (event->type()) {
-    case QEvent::DragLeave:
-        onDragExit();
+    // Qt holds a double click back from a disabled widget; it still completes a press begun before.
+    if (event->type() == QEvent::MouseButtonDblClick && !isEnabled()) {
+        onDoublePressed();
         return true;
-    case QEvent::MouseButtonDblClick:
-        if (!isEnabled()) {
-            onDoublePressed();
-            return true;
-        }
-        break;
-    default:
-        break;
     }
     return TarveshSuite::BaseCanvas::event(event);
 }
@@ -158,6 +150,10 @@ void TarveshLink::enterEvent(QEnterEvent*) {
 
 void TarveshLink::leaveEvent(QEvent*) {
     onMouseExit();
+}
+
+void TarveshLink::dragLeaveEvent(QDragLeaveEvent*) {
+    onDragExit();
 }
 
 void TarveshLink::contextMenuEvent(QContextMenuEvent* event) {

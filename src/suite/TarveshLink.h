@@ -82,6 +82,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // Qt reports a drag leaving only to a control that accepts drops.
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
