@@ -13,7 +13,7 @@ void boxBlur(QImage& image, int radius, bool horizontal) {
     const int h = image.height();
     const int lines = horizontal ? h : w;
     const int length = horizontal ? w : h;
-    std::vector<QRgb> source(size_t(length));
+    std::vector<QRgb> source(static_cast<size_t>(length));
     const int span = 2 * radius + 1;
     for (int line = 0; line < lines; ++line) {
         for (int i = 0; i < length; ++i)

@@ -155,6 +155,9 @@ QVector<lsWindow::Display> lsWindow::Displays() {
 }
 
 void lsWindow::moveToNearestDisplay(bool centre) {
+    // The platform window knows the frame's margins once it exists; before, the frame would be
+    // taken for the content area alone.
+    create();
     const QRect frame = frameGeometry();
     if (auto target = moveToNearestDisplay(frame, Displays(), centre); target && *target != frame)
         move(target->topLeft());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Openable.h"
 #include "suite/TarveshSuiteObject.h"
 
 #include <QObject>
@@ -7,7 +8,8 @@
 namespace TarveshSuite {
 
 // The root of the suite's non-visual controls: objects that may sit on a window without drawing.
-class BaseControl : public QObject, public TarveshSuiteObject {
+// Opened with the window that holds it (its parent chain), or by calling Open.
+class BaseControl : public QObject, public Openable, public TarveshSuiteObject {
     Q_OBJECT
 
 public:
@@ -16,6 +18,11 @@ public:
 signals:
     // Raised once, when the control is opened.
     void Opening();
+
+protected:
+    void openingPass() override { handleOpening(); }
+    // The control's own Opening; the default raises the signal.
+    virtual void handleOpening() { emit Opening(); }
 };
 
 } // namespace TarveshSuite

@@ -1,6 +1,9 @@
 #include "suite/TarveshUIControl.h"
 
+#include "suite/Color.h"
+
 #include <QKeyEvent>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -178,6 +181,34 @@ QImage TarveshUIControl::BitmapForCaching(double width, double height, const QPo
     picture.setDevicePixelRatio(scale);
     picture.fill(Qt::transparent);
     return picture;
+}
+
+QImage TarveshUIControl::ColorizeImage(const QImage& source, const Color& color) {
+    if (source.isNull())
+        return QImage();
+    QImage result(source.size(), QImage::Format_ARGB32_Premultiplied);
+    result.setDevicePixelRatio(source.devicePixelRatio());
+    result.setDotsPerMeterX(source.dotsPerMeterX());
+    result.setDotsPerMeterY(source.dotsPerMeterY());
+    result.fill(Qt::transparent);
+    QPainter g(&result);
+    g.drawImage(QPointF(0, 0), source);
+    // Keeps the source's coverage and replaces its colour.
+    g.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    g.fillRect(QRectF(QPointF(0, 0), result.deviceIndependentSize()), color.toQColor());
+    return result;
+}
+
+void TarveshUIControl::DrawGradient(QPainter& g, const Color& first, const Color& second, bool vertical) {
+    g.save();
+    const double w = g.device()->width();
+    const double h = g.device()->height();
+    QLinearGradient gradient(QPointF(0, 0), vertical ? QPointF(0, h) : QPointF(w, 0));
+    gradient.setColorAt(0, first.toQColor());
+    gradient.setColorAt(1, second.toQColor());
+    g.fillRect(QRectF(0, 0, w, h), gradient);
+    g.setBrush(Qt::NoBrush);
+    g.restore();
 }
 
 int TarveshUIControl::KeyCode(const QKeyEvent* event) {

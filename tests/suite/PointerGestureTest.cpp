@@ -1,3 +1,4 @@
+#include "suite/Color.h"
 #include "suite/TarveshManualClock.h"
 #include "suite/TarveshUIControl.h"
 
@@ -233,4 +234,23 @@ TEST(TarveshUIControlHelpers, KeyCodesAndCachingPictures) {
     QWidget canvas;
     const QImage picture = TarveshUIControl::BitmapForCaching(33.9, 20.5, {}, &canvas);
     EXPECT_EQ(picture.deviceIndependentSize(), QSizeF(33, 20));
+}
+
+TEST(TarveshUIControlHelpers, ColorizeAndGradient) {
+    EXPECT_TRUE(TarveshUIControl::ColorizeImage(QImage(), Color(0x00FF0000u)).isNull());
+    QImage shape(8, 8, QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::transparent);
+    shape.setPixelColor(2, 3, Qt::black);
+    const QImage colored = TarveshUIControl::ColorizeImage(shape, Color(0x00FF0000u));
+    EXPECT_EQ(colored.size(), shape.size());
+    EXPECT_EQ(colored.pixelColor(2, 3), QColor(255, 0, 0));
+    EXPECT_EQ(colored.pixelColor(5, 5).alpha(), 0);
+
+    QImage image(100, 10, QImage::Format_ARGB32);
+    QPainter g(&image);
+    TarveshUIControl::DrawGradient(g, Color(0x00000000u), Color(0x00FFFFFFu), false);
+    g.end();
+    EXPECT_LT(image.pixelColor(0, 5).red(), 5);
+    EXPECT_GT(image.pixelColor(99, 5).red(), 250);
+    EXPECT_EQ(image.pixelColor(50, 0), image.pixelColor(50, 9));
 }
