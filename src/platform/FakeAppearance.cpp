@@ -64,7 +64,9 @@ quint32 FakeAppearance::DwmGetColorizationColor() {
 }
 
 int FakeAppearance::GetImmersiveUserColorSetPreference(bool forceCheckRegistry, bool skipCheckOnFail) {
-    Calls << QStringLiteral("GetImmersiveUserColorSetPreference %1 %2").arg(forceCheckRegistry).arg(skipCheckOnFail);
+    Calls << QStringLiteral("GetImmersiveUserColorSetPreference %1 %2")
+                 .arg(forceCheckRegistry)
+                 .arg(skipCheckOnFail);
     return ImmersiveColorSet;
 }
 
@@ -100,7 +102,8 @@ Appearance::WindowHandle FakeAppearance::CreateHiddenWindow() {
     return window;
 }
 
-Appearance::WindowProcedure FakeAppearance::SetWindowProcedure(WindowHandle window, WindowProcedure procedure) {
+Appearance::WindowProcedure FakeAppearance::SetWindowProcedure(WindowHandle window,
+                                                               WindowProcedure procedure) {
     Calls << QStringLiteral("SetWindowProcedure %1").arg(window);
     auto it = mProcedures.find(window);
     if (it == mProcedures.end())

@@ -57,37 +57,68 @@ quint32 QtAppearance::GetSysColor(int index) {
     const QPalette palette = QGuiApplication::palette();
     auto role = [&](QPalette::ColorRole r) { return windowsColor(palette.color(QPalette::Active, r)); };
     switch (index) {
-    case 0: return role(QPalette::Button);                // scroll bar
-    case 1: return role(QPalette::Window);                // desktop
-    case 2: return role(QPalette::Highlight);             // active caption
-    case 3: return role(QPalette::Window);                // inactive caption
-    case 4: return role(QPalette::Window);                // menu
-    case 5: return role(QPalette::Base);                  // window background
-    case 6: return role(QPalette::Shadow);                // window frame
-    case 7: return role(QPalette::WindowText);            // menu text
-    case 8: return role(QPalette::Text);                  // window text
-    case 9: return role(QPalette::HighlightedText);       // caption text
-    case 10: return role(QPalette::Window);               // active border
-    case 11: return role(QPalette::Window);               // inactive border
-    case 12: return role(QPalette::Dark);                 // application workspace
-    case 13: return role(QPalette::Highlight);            // highlight
-    case 14: return role(QPalette::HighlightedText);      // highlighted text
-    case 15: return role(QPalette::Button);               // button face
-    case 16: return role(QPalette::Dark);                 // button shadow
-    case 17: return windowsColor(palette.color(QPalette::Disabled, QPalette::Text)); // grey text
-    case 18: return role(QPalette::ButtonText);           // button text
-    case 19: return windowsColor(palette.color(QPalette::Inactive, QPalette::WindowText)); // inactive caption text
-    case 20: return role(QPalette::Light);                // button highlight
-    case 21: return role(QPalette::Shadow);               // dark 3-D shadow
-    case 22: return role(QPalette::Midlight);             // light 3-D edge
-    case 23: return role(QPalette::ToolTipText);          // tooltip text
-    case 24: return role(QPalette::ToolTipBase);          // tooltip background
-    case 26: return role(QPalette::Link);                 // hot-tracked item
-    case 27: return role(QPalette::Highlight);            // active caption gradient
-    case 28: return role(QPalette::Window);               // inactive caption gradient
-    case 29: return role(QPalette::Highlight);            // flat menu highlight
-    case 30: return role(QPalette::Window);               // flat menu bar
-    default: return 0;
+    case 0:
+        return role(QPalette::Button); // scroll bar
+    case 1:
+        return role(QPalette::Window); // desktop
+    case 2:
+        return role(QPalette::Highlight); // active caption
+    case 3:
+        return role(QPalette::Window); // inactive caption
+    case 4:
+        return role(QPalette::Window); // menu
+    case 5:
+        return role(QPalette::Base); // window background
+    case 6:
+        return role(QPalette::Shadow); // window frame
+    case 7:
+        return role(QPalette::WindowText); // menu text
+    case 8:
+        return role(QPalette::Text); // window text
+    case 9:
+        return role(QPalette::HighlightedText); // caption text
+    case 10:
+        return role(QPalette::Window); // active border
+    case 11:
+        return role(QPalette::Window); // inactive border
+    case 12:
+        return role(QPalette::Dark); // application workspace
+    case 13:
+        return role(QPalette::Highlight); // highlight
+    case 14:
+        return role(QPalette::HighlightedText); // highlighted text
+    case 15:
+        return role(QPalette::Button); // button face
+    case 16:
+        return role(QPalette::Dark); // button shadow
+    case 17:
+        return windowsColor(palette.color(QPalette::Disabled, QPalette::Text)); // grey text
+    case 18:
+        return role(QPalette::ButtonText); // button text
+    case 19:
+        return windowsColor(palette.color(QPalette::Inactive, QPalette::WindowText)); // inactive caption text
+    case 20:
+        return role(QPalette::Light); // button highlight
+    case 21:
+        return role(QPalette::Shadow); // dark 3-D shadow
+    case 22:
+        return role(QPalette::Midlight); // light 3-D edge
+    case 23:
+        return role(QPalette::ToolTipText); // tooltip text
+    case 24:
+        return role(QPalette::ToolTipBase); // tooltip background
+    case 26:
+        return role(QPalette::Link); // hot-tracked item
+    case 27:
+        return role(QPalette::Highlight); // active caption gradient
+    case 28:
+        return role(QPalette::Window); // inactive caption gradient
+    case 29:
+        return role(QPalette::Highlight); // flat menu highlight
+    case 30:
+        return role(QPalette::Window); // flat menu bar
+    default:
+        return 0;
     }
 }
 

@@ -21,7 +21,7 @@ public:
     }
     // Hue is a fraction of a full turn and wraps (1.25 is 0.25); saturation and value are clamped
     // to 0 to 1, so sums that overshoot still give a valid colour. Channels are rounded to the
-    // nearest integer. Not-a-number reads as 0.
+    // nearest integer, halves upward. Not-a-number reads as 0.
     static Color HSV(double hue, double saturation, double value, int alpha = 0);
 
     constexpr int Red() const { return int((mValue >> 16) & 0xFF); }
@@ -51,7 +51,9 @@ public:
     friend constexpr bool operator!=(Color a, Color b) { return a.mValue != b.mValue; }
 
 private:
-    static constexpr int clampChannel(int channel) { return channel < 0 ? 0 : (channel > 255 ? 255 : channel); }
+    static constexpr int clampChannel(int channel) {
+        return channel < 0 ? 0 : (channel > 255 ? 255 : channel);
+    }
 
     quint32 mValue = 0;
 };

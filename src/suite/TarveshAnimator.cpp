@@ -241,37 +241,68 @@ void TarveshAnimator::tick() {
 
 TarveshAnimator::EasingFunction TarveshAnimator::FunctionOf(Easings easing) {
     switch (easing) {
-    case Easings::Linear: return &easeLinear;
-    case Easings::QuadIn: return &easeQuadIn;
-    case Easings::QuadOut: return &easeQuadOut;
-    case Easings::QuadInOut: return &easeQuadInOut;
-    case Easings::CubicIn: return &easeCubicIn;
-    case Easings::CubicOut: return &easeCubicOut;
-    case Easings::CubicInOut: return &easeCubicInOut;
-    case Easings::QuartIn: return &easeQuartIn;
-    case Easings::QuartOut: return &easeQuartOut;
-    case Easings::QuartInOut: return &easeQuartInOut;
-    case Easings::QuintIn: return &easeQuintIn;
-    case Easings::QuintOut: return &easeQuintOut;
-    case Easings::QuintInOut: return &easeQuintInOut;
-    case Easings::SineIn: return &easeSineIn;
-    case Easings::SineOut: return &easeSineOut;
-    case Easings::SineInOut: return &easeSineInOut;
-    case Easings::ExpoIn: return &easeExpoIn;
-    case Easings::ExpoOut: return &easeExpoOut;
-    case Easings::ExpoInOut: return &easeExpoInOut;
-    case Easings::CircIn: return &easeCircIn;
-    case Easings::CircOut: return &easeCircOut;
-    case Easings::CircInOut: return &easeCircInOut;
-    case Easings::ElasticIn: return &easeElasticIn;
-    case Easings::ElasticOut: return &easeElasticOut;
-    case Easings::ElasticInOut: return &easeElasticInOut;
-    case Easings::BackIn: return &easeBackIn;
-    case Easings::BackOut: return &easeBackOut;
-    case Easings::BackInOut: return &easeBackInOut;
-    case Easings::BounceIn: return &easeBounceIn;
-    case Easings::BounceOut: return &easeBounceOut;
-    case Easings::BounceInOut: return &easeBounceInOut;
+    case Easings::Linear:
+        return &easeLinear;
+    case Easings::QuadIn:
+        return &easeQuadIn;
+    case Easings::QuadOut:
+        return &easeQuadOut;
+    case Easings::QuadInOut:
+        return &easeQuadInOut;
+    case Easings::CubicIn:
+        return &easeCubicIn;
+    case Easings::CubicOut:
+        return &easeCubicOut;
+    case Easings::CubicInOut:
+        return &easeCubicInOut;
+    case Easings::QuartIn:
+        return &easeQuartIn;
+    case Easings::QuartOut:
+        return &easeQuartOut;
+    case Easings::QuartInOut:
+        return &easeQuartInOut;
+    case Easings::QuintIn:
+        return &easeQuintIn;
+    case Easings::QuintOut:
+        return &easeQuintOut;
+    case Easings::QuintInOut:
+        return &easeQuintInOut;
+    case Easings::SineIn:
+        return &easeSineIn;
+    case Easings::SineOut:
+        return &easeSineOut;
+    case Easings::SineInOut:
+        return &easeSineInOut;
+    case Easings::ExpoIn:
+        return &easeExpoIn;
+    case Easings::ExpoOut:
+        return &easeExpoOut;
+    case Easings::ExpoInOut:
+        return &easeExpoInOut;
+    case Easings::CircIn:
+        return &easeCircIn;
+    case Easings::CircOut:
+        return &easeCircOut;
+    case Easings::CircInOut:
+        return &easeCircInOut;
+    case Easings::ElasticIn:
+        return &easeElasticIn;
+    case Easings::ElasticOut:
+        return &easeElasticOut;
+    case Easings::ElasticInOut:
+        return &easeElasticInOut;
+    case Easings::BackIn:
+        return &easeBackIn;
+    case Easings::BackOut:
+        return &easeBackOut;
+    case Easings::BackInOut:
+        return &easeBackInOut;
+    case Easings::BounceIn:
+        return &easeBounceIn;
+    case Easings::BounceOut:
+        return &easeBounceOut;
+    case Easings::BounceInOut:
+        return &easeBounceInOut;
     }
     return nullptr;
 }

@@ -7,12 +7,13 @@
 namespace {
 void requireFinite(double value, const char* what) {
     if (!std::isfinite(value))
-        throw InvalidArgumentException(QStringLiteral("The animation's %1 is not a number").arg(QLatin1String(what)));
+        throw InvalidArgumentException(
+            QStringLiteral("The animation's %1 is not a number").arg(QLatin1String(what)));
 }
 } // namespace
 
-TarveshAnimatorOperation::TarveshAnimatorOperation(const QString& name, double start, double end, double length,
-                                                   TarveshAnimatorEasings easing)
+TarveshAnimatorOperation::TarveshAnimatorOperation(const QString& name, double start, double end,
+                                                   double length, TarveshAnimatorEasings easing)
     : mEasing(easing), mEndValue(end), mLength(0), mStartValue(start) {
     requireFinite(start, "start value");
     requireFinite(end, "end value");

@@ -104,12 +104,12 @@ Color apiGetColor(int index) {
 Color Accent() {
     Init();
     const int major = state().version.Major;
-    if (major > 6 &&
-        system().IsFunctionAvailable(QStringLiteral("GetUserColorPreference"), QStringLiteral("UxTheme.dll"))) {
+    if (major > 6 && system().IsFunctionAvailable(QStringLiteral("GetUserColorPreference"),
+                                                  QStringLiteral("UxTheme.dll"))) {
         return fromWindowsColor(system().GetUserColorPreference(false) & 0xFFFFFF);
     }
-    if (major > 6 &&
-        system().IsFunctionAvailable(QStringLiteral("DwmGetColorizationColor"), QStringLiteral("Dwmapi.dll"))) {
+    if (major > 6 && system().IsFunctionAvailable(QStringLiteral("DwmGetColorizationColor"),
+                                                  QStringLiteral("Dwmapi.dll"))) {
         const quint32 c = system().DwmGetColorizationColor();
         return Color::RGB(int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF));
     }
@@ -119,7 +119,8 @@ Color Accent() {
 Color BackgroundHighlight() {
     Init();
     if (Immersive::Supported())
-        return dark() ? Immersive::ControlDarkButtonBackgroundHover() : Immersive::ControlLightButtonBackgroundHover();
+        return dark() ? Immersive::ControlDarkButtonBackgroundHover()
+                      : Immersive::ControlLightButtonBackgroundHover();
     return dark() ? Color(0x2973CC) : apiGetColor(13);
 }
 
@@ -177,7 +178,8 @@ Color TextWindow() {
 Color TextDisabled() {
     Init();
     if (Immersive::Supported())
-        return dark() ? Immersive::ControlDarkButtonTextDisabled() : Immersive::ControlLightButtonTextDisabled();
+        return dark() ? Immersive::ControlDarkButtonTextDisabled()
+                      : Immersive::ControlLightButtonTextDisabled();
     return dark() ? Color(0x878685) : apiGetColor(17);
 }
 
@@ -311,19 +313,47 @@ quint32 api_GetImmersiveColorFromColorSetEx(int colorSet, int colorType) {
     return system().GetImmersiveColorFromColorSetEx(colorSet, colorType, false, 0);
 }
 
-Color ApplicationTextDarkTheme() { return named("ApplicationTextDarkTheme"); }
-Color ApplicationTextLightTheme() { return named("ApplicationTextLightTheme"); }
-Color ControlContextMenuBackgroundRest() { return named("ControlContextMenuBackgroundRest"); }
-Color ControlDarkButtonBackgroundDisabled() { return named("ControlDarkButtonBackgroundDisabled"); }
-Color ControlDarkButtonBackgroundHover() { return named("ControlDarkButtonBackgroundHover"); }
-Color ControlDarkButtonBorderRest() { return named("ControlDarkButtonBorderRest"); }
-Color ControlDarkButtonTextDisabled() { return named("ControlDarkButtonTextDisabled"); }
-Color ControlLightButtonBackgroundDisabled() { return named("ControlLightButtonBackgroundDisabled"); }
-Color ControlLightButtonBackgroundHover() { return named("ControlLightButtonBackgroundHover"); }
-Color ControlLightButtonBorderRest() { return named("ControlLightButtonBorderRest"); }
-Color ControlLightButtonTextDisabled() { return named("ControlLightButtonTextDisabled"); }
-Color DarkChromeBlackMedium() { return named("DarkChromeBlackMedium"); }
-Color DarkChromeMedium() { return named("DarkChromeMedium"); }
-Color LightChromeMediumLow() { return named("LightChromeMediumLow"); }
+Color ApplicationTextDarkTheme() {
+    return named("ApplicationTextDarkTheme");
+}
+Color ApplicationTextLightTheme() {
+    return named("ApplicationTextLightTheme");
+}
+Color ControlContextMenuBackgroundRest() {
+    return named("ControlContextMenuBackgroundRest");
+}
+Color ControlDarkButtonBackgroundDisabled() {
+    return named("ControlDarkButtonBackgroundDisabled");
+}
+Color ControlDarkButtonBackgroundHover() {
+    return named("ControlDarkButtonBackgroundHover");
+}
+Color ControlDarkButtonBorderRest() {
+    return named("ControlDarkButtonBorderRest");
+}
+Color ControlDarkButtonTextDisabled() {
+    return named("ControlDarkButtonTextDisabled");
+}
+Color ControlLightButtonBackgroundDisabled() {
+    return named("ControlLightButtonBackgroundDisabled");
+}
+Color ControlLightButtonBackgroundHover() {
+    return named("ControlLightButtonBackgroundHover");
+}
+Color ControlLightButtonBorderRest() {
+    return named("ControlLightButtonBorderRest");
+}
+Color ControlLightButtonTextDisabled() {
+    return named("ControlLightButtonTextDisabled");
+}
+Color DarkChromeBlackMedium() {
+    return named("DarkChromeBlackMedium");
+}
+Color DarkChromeMedium() {
+    return named("DarkChromeMedium");
+}
+Color LightChromeMediumLow() {
+    return named("LightChromeMediumLow");
+}
 
 } // namespace TarveshColors::Windows::Immersive

@@ -32,8 +32,8 @@ bool parse(const QString& text, Bytes& out) {
 
 QString format(const Bytes& bytes) {
     const QByteArray hex = QByteArray(reinterpret_cast<const char*>(bytes.data()), 16).toHex();
-    return QString::fromLatin1(hex.left(8) + '-' + hex.mid(8, 4) + '-' + hex.mid(12, 4) + '-' + hex.mid(16, 4) +
-                               '-' + hex.mid(20, 12));
+    return QString::fromLatin1(hex.left(8) + '-' + hex.mid(8, 4) + '-' + hex.mid(12, 4) + '-' +
+                               hex.mid(16, 4) + '-' + hex.mid(20, 12));
 }
 
 // Bytes 0 to 5: the time in milliseconds.

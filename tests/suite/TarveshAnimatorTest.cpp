@@ -1,5 +1,5 @@
-#include "platform/RuntimeException.h"
 #include "suite/TarveshAnimator.h"
+#include "platform/RuntimeException.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -24,12 +24,14 @@ class TarveshAnimatorTest : public ::testing::Test {
 protected:
     void SetUp() override {
         animator.setClock([this] { return clock; });
-        QObject::connect(&animator, &TarveshAnimator::AnimationStart, [this](Op op) { events << "start " + op->Name; });
-        QObject::connect(&animator, &TarveshAnimator::AnimationProgress, [this](Op op, double percent, double value) {
-            if (std::isnan(percent) || std::isnan(value))
-                sawNaN = true;
-            events << QStringLiteral("progress %1 %2 %3").arg(op->Name).arg(percent).arg(value);
-        });
+        QObject::connect(&animator, &TarveshAnimator::AnimationStart,
+                         [this](Op op) { events << "start " + op->Name; });
+        QObject::connect(
+            &animator, &TarveshAnimator::AnimationProgress, [this](Op op, double percent, double value) {
+                if (std::isnan(percent) || std::isnan(value))
+                    sawNaN = true;
+                events << QStringLiteral("progress %1 %2 %3").arg(op->Name).arg(percent).arg(value);
+            });
         QObject::connect(&animator, &TarveshAnimator::AnimationComplete,
                          [this](Op op) { events << "complete " + op->Name; });
         QObject::connect(&animator, &TarveshAnimator::AtKeyframe,
@@ -164,8 +166,8 @@ TEST_F(TarveshAnimatorTest, CancellingByNameAndNextKeyframe) {
     EXPECT_TRUE(b->Cancel);
 
     // A cancelled operation still starts, then ends in that same tick with its end value.
-    EXPECT_EQ(tickAfter(0), QStringList({"start b", "progress b 0 1", "complete b", "start a", "progress a 0 1",
-                                         "complete a"}));
+    EXPECT_EQ(tickAfter(0), QStringList({"start b", "progress b 0 1", "complete b", "start a",
+                                         "progress a 0 1", "complete a"}));
 }
 
 TEST_F(TarveshAnimatorTest, NextKeyframeWithoutKeyframeEndsEverything) {
@@ -173,7 +175,8 @@ TEST_F(TarveshAnimatorTest, NextKeyframeWithoutKeyframeEndsEverything) {
     animator.AddAnimation(operation("b", 0, 1, 1000));
     tickAfter(0);
     animator.NextKeyframe();
-    EXPECT_EQ(tickAfter(100), QStringList({"progress b 10 1", "complete b", "progress a 10 1", "complete a"}));
+    EXPECT_EQ(tickAfter(100),
+              QStringList({"progress b 10 1", "complete b", "progress a 10 1", "complete a"}));
 }
 
 TEST_F(TarveshAnimatorTest, StopEndsEachGroupAndClearsWhenTheQueueEmpties) {
@@ -201,9 +204,9 @@ TEST_F(TarveshAnimatorTest, LengthZeroAndUnknownEasingAlwaysEndWithARealNumber) 
     animator.AddAnimation(operation("zero", 3, 7, 0, E::ElasticOut));
     animator.AddAnimation(operation("negative", 3, 9, -5));
     animator.AddAnimation(operation("tiny", 3, 8, 0.4)); // truncated to 0 ms
-    EXPECT_EQ(tickAfter(0), QStringList({"start tiny", "progress tiny 100 8", "complete tiny", "start negative",
-                                         "progress negative 100 9", "complete negative", "start zero",
-                                         "progress zero 100 7", "complete zero"}));
+    EXPECT_EQ(tickAfter(0), QStringList({"start tiny", "progress tiny 100 8", "complete tiny",
+                                         "start negative", "progress negative 100 9", "complete negative",
+                                         "start zero", "progress zero 100 7", "complete zero"}));
     EXPECT_EQ(animator.State(), TarveshAnimator::States::Stopped);
 
     // An elastic curve at its very start reports its start value, not not-a-number.

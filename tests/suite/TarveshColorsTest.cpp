@@ -1,8 +1,7 @@
-#include "platform/FakeAppearance.h"
+#include "suite/TarveshColors.h"
+#include "FakeAppearanceTest.h"
 #include "suite/Color.h"
 #include "suite/ColorGroup.h"
-#include "suite/TarveshColors.h"
-#include "suite/TarveshColorsWindows.h"
 
 #include <gtest/gtest.h>
 
@@ -13,20 +12,8 @@ std::string text(Color color) {
     return color.ToString().toStdString();
 }
 
-class TarveshColorsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        auto fake = std::make_unique<FakeAppearance>();
-        appearance = fake.get();
-        Appearance::SetInstance(std::move(fake));
-        Windows::Reset();
-    }
-    void TearDown() override {
-        Windows::Reset();
-        Appearance::SetInstance(nullptr);
-    }
-    FakeAppearance* appearance = nullptr;
-};
+using TarveshColorsTest = FakeAppearanceTest;
+using ColorGroupTest = FakeAppearanceTest;
 } // namespace
 
 TEST(ColorTest, PackedValueChannelsAndQtConversion) {
@@ -50,14 +37,15 @@ TEST(ColorTest, HsvConstructorClampsWrapsAndRejectsNothing) {
         quint32 expected;
     };
     const Case cases[] = {
-        {0.0, 1.0, 1.0, 0xFF0000},     {1.0 / 3, 1.0, 1.0, 0x00FF00}, {2.0 / 3, 1.0, 1.0, 0x0000FF},
-        {1.25, 1.0, 1.0, 0x80FF00},    {-0.75, 1.0, 1.0, 0x80FF00},   {0.5, 1.5, 0.5, 0x008080},
-        {0.5, -0.2, 0.5, 0x808080},    {0.0, 0.0, 1.7, 0xFFFFFF},     {0.0, 1.0, -0.3, 0x000000},
+        {0.0, 1.0, 1.0, 0xFF0000},          {1.0 / 3, 1.0, 1.0, 0x00FF00},      {2.0 / 3, 1.0, 1.0, 0x0000FF},
+        {1.25, 1.0, 1.0, 0x80FF00},         {-0.75, 1.0, 1.0, 0x80FF00},        {0.5, 1.5, 0.5, 0x008080},
+        {0.5, -0.2, 0.5, 0x808080},         {0.0, 0.0, 1.7, 0xFFFFFF},          {0.0, 1.0, -0.3, 0x000000},
         {std::nan(""), 1.0, 1.0, 0xFF0000}, {0.0, std::nan(""), 1.0, 0xFFFFFF},
     };
     for (const Case& c : cases) {
         const Color color = Color::HSV(c.h, c.s, c.v, 7);
-        EXPECT_EQ(color, Color(c.expected | 0x07000000u)) << c.h << " " << c.s << " " << c.v << " gave " << text(color);
+        EXPECT_EQ(color, Color(c.expected | 0x07000000u))
+            << c.h << " " << c.s << " " << c.v << " gave " << text(color);
     }
 }
 
@@ -75,20 +63,16 @@ TEST(ColorTest, HsvRoundTripGivesEveryColourBack) {
     }
 }
 
-TEST(ColorTest, GroupGivesTheColourOfTheCurrentAppearance) {
-    auto fake = std::make_unique<FakeAppearance>();
-    FakeAppearance* appearance = fake.get();
-    Appearance::SetInstance(std::move(fake));
+TEST_F(ColorGroupTest, GivesTheColourOfTheCurrentAppearance) {
     const ColorGroup pair(Color(0xF8F9FA), Color(0x222222));
     const ColorGroup single = Color(0x033C73);
-    appearance->DarkMode = false;
+    fake().DarkMode = false;
     EXPECT_EQ(pair.Value(), Color(0xF8F9FA));
     EXPECT_EQ(Color(single), Color(0x033C73));
-    appearance->DarkMode = true;
+    fake().DarkMode = true;
     EXPECT_EQ(pair.Value(), Color(0x222222));
     EXPECT_EQ(single.Value(), Color(0x033C73));
     EXPECT_EQ(pair.Value(false), Color(0xF8F9FA));
-    Appearance::SetInstance(nullptr);
 }
 
 TEST(TarveshColorsArithmetic, BrightnessDarkTestAndReadableComplement) {
@@ -128,25 +112,25 @@ TEST(TarveshColorsArithmetic, HsvOperationsIncludingAmountsThatLeaveTheRange) {
     // Expected values come from the standard HSV model (rounded to the nearest channel value),
     // with saturation and value clamped to 0 to 1.
     const Case cases[] = {
-        {Lighten_, 0x033C73, 20, 0x0457A6},   // the text field's background
-        {Lighten_, 0x343A40, 20, 0x5D6873},   // the find bar's clear button
-        {Lighten_, 0x0D6EFD, 50, 0x0D6FFF},   // value would reach 1.49
-        {Lighten_, 0xF8F9FA, 20, 0xFDFEFF},   // value would reach 1.18
-        {Lighten_, 0x033C73, -10, 0x022F5A},  // a negative amount darkens
+        {Lighten_, 0x033C73, 20, 0x0457A6},  // the text field's background
+        {Lighten_, 0x343A40, 20, 0x5D6873},  // the find bar's clear button
+        {Lighten_, 0x0D6EFD, 50, 0x0D6FFF},  // value would reach 1.49
+        {Lighten_, 0xF8F9FA, 20, 0xFDFEFF},  // value would reach 1.18
+        {Lighten_, 0x033C73, -10, 0x022F5A}, // a negative amount darkens
         {Lighten_, 0x808080, 10, 0x9A9A9A},
         {Lighten_, 0x033C73, 0, 0x033C73},
         {Darken_, 0x033C73, 10, 0x022F5A},
         {Darken_, 0x033C73, 5, 0x033566},
-        {Darken_, 0xF8F9FA, 20, 0xC5C6C7},    // the magnifier
-        {Darken_, 0xF8F9FA, 50, 0x7A7A7B},    // disabled segment text
+        {Darken_, 0xF8F9FA, 20, 0xC5C6C7}, // the magnifier
+        {Darken_, 0xF8F9FA, 50, 0x7A7A7B}, // disabled segment text
         {Darken_, 0xF8F9FA, 90, 0x141415},
-        {Darken_, 0x73A839, 90, 0x000000},    // value would fall to -0.24
-        {Saturate_, 0x033C73, 10, 0x003B73},  // the title bar: saturation would reach 1.074
+        {Darken_, 0x73A839, 90, 0x000000},   // value would fall to -0.24
+        {Saturate_, 0x033C73, 10, 0x003B73}, // the title bar: saturation would reach 1.074
         {Saturate_, 0x033C73, 20, 0x003B73},
         {Saturate_, 0x806040, 20, 0x805326},
-        {Saturate_, 0x808080, 50, 0x804040},  // a grey has hue 0, so it turns red
-        {Desaturate_, 0x033C73, 15, 0x144473}, // sidebar and section header
-        {Desaturate_, 0x033C73, 45, 0x375573}, // the main window's icons
+        {Saturate_, 0x808080, 50, 0x804040},    // a grey has hue 0, so it turns red
+        {Desaturate_, 0x033C73, 15, 0x144473},  // sidebar and section header
+        {Desaturate_, 0x033C73, 45, 0x375573},  // the main window's icons
         {Desaturate_, 0x033C73, 150, 0x737373}, // saturation would fall to -0.53
         {Desaturate_, 0xC71C22, 30, 0xC7585C},
         {Desaturate_, 0x033C73, -10, 0x003B73}, // a negative amount saturates
@@ -156,10 +140,18 @@ TEST(TarveshColorsArithmetic, HsvOperationsIncludingAmountsThatLeaveTheRange) {
             const Color in = Color(c.in | (quint32(alpha) << 24));
             Color out;
             switch (c.op) {
-            case Lighten_: out = Lighten(in, c.amount); break;
-            case Darken_: out = Darken(in, c.amount); break;
-            case Saturate_: out = Saturate(in, c.amount); break;
-            case Desaturate_: out = Desaturate(in, c.amount); break;
+            case Lighten_:
+                out = Lighten(in, c.amount);
+                break;
+            case Darken_:
+                out = Darken(in, c.amount);
+                break;
+            case Saturate_:
+                out = Saturate(in, c.amount);
+                break;
+            case Desaturate_:
+                out = Desaturate(in, c.amount);
+                break;
             }
             EXPECT_EQ(out, Color(c.out | (quint32(alpha) << 24)))
                 << "operation " << c.op << " of " << text(in) << " by " << c.amount << " gave " << text(out);
@@ -175,8 +167,8 @@ TEST(TarveshColorsArithmetic, SetAlphaChannelReplacesOnlyTheAlpha) {
         quint32 out;
     };
     const Case cases[] = {
-        {0x73A839, 180, 0xB473A839}, {0xF8F9FA, 230, 0xE6F8F9FA}, {0xC71C22, 180, 0xB4C71C22},
-        {0xB473A839, 0, 0x0073A839}, {0x00123456, 255, 0xFF123456}, {0x64123456, 300, 0xFF123456},
+        {0x73A839, 180, 0xB473A839},  {0xF8F9FA, 230, 0xE6F8F9FA},   {0xC71C22, 180, 0xB4C71C22},
+        {0xB473A839, 0, 0x0073A839},  {0x00123456, 255, 0xFF123456}, {0x64123456, 300, 0xFF123456},
         {0x64123456, -1, 0x00123456},
     };
     for (const Case& c : cases)
@@ -184,35 +176,35 @@ TEST(TarveshColorsArithmetic, SetAlphaChannelReplacesOnlyTheAlpha) {
 }
 
 TEST_F(TarveshColorsTest, SystemAwareForwardsToTheWindowsColours) {
-    appearance->SysColors = {{13, FakeAppearance::WindowsColor(0x11, 0x22, 0x33)},
-                             {18, FakeAppearance::WindowsColor(0x44, 0x55, 0x66)},
-                             {17, FakeAppearance::WindowsColor(0x77, 0x88, 0x99)},
-                             {21, FakeAppearance::WindowsColor(1, 2, 3)},
-                             {22, FakeAppearance::WindowsColor(4, 5, 6)}};
-    appearance->DarkMode = false;
+    fake().SysColors = {{13, FakeAppearance::WindowsColor(0x11, 0x22, 0x33)},
+                        {18, FakeAppearance::WindowsColor(0x44, 0x55, 0x66)},
+                        {17, FakeAppearance::WindowsColor(0x77, 0x88, 0x99)},
+                        {21, FakeAppearance::WindowsColor(1, 2, 3)},
+                        {22, FakeAppearance::WindowsColor(4, 5, 6)}};
+    fake().DarkMode = false;
     EXPECT_EQ(SystemAware::Accent(), Color(0x112233)); // no version: the highlight colour
     EXPECT_EQ(SystemAware::TextControl(), Color(0x445566));
     EXPECT_EQ(SystemAware::TextControlDisabled(), Color(0x778899));
     EXPECT_EQ(SystemAware::BevelDark(), Color(0x010203));
     EXPECT_EQ(SystemAware::BevelLight(), Color(0x040506));
     EXPECT_EQ(SystemAware::BackgroundControlDisabled(), Color(0xF4F4F4));
-    appearance->DarkMode = true;
+    fake().DarkMode = true;
     EXPECT_EQ(SystemAware::BackgroundControlDisabled(), Color(0x0B0B0B));
     EXPECT_EQ(SystemAware::TextControlDisabled(), Color(0x878685));
     EXPECT_TRUE(SystemAware::IsDarkMode(false));
     EXPECT_TRUE(SystemAware::IsDarkMode(true));
-    appearance->DarkMode = false;
+    fake().DarkMode = false;
     EXPECT_FALSE(SystemAware::IsDarkMode(true));
     EXPECT_FALSE(MacOS::IsReducedMotion());
 
     // With the immersive colours, the disabled background is the immersive one of the mode.
-    appearance->SetAvailable(QStringLiteral("GetImmersiveUserColorSetPreference"), QStringLiteral("uxtheme.dll"));
-    appearance->ImmersiveColorSet = 3;
-    appearance->ImmersiveColorTypes = {{QStringLiteral("ImmersiveControlDarkButtonBackgroundDisabled"), 10},
-                                       {QStringLiteral("ImmersiveControlLightButtonBackgroundDisabled"), 11}};
-    appearance->ImmersiveColors = {{{3, 10}, FakeAppearance::WindowsColor(9, 9, 9, 255)},
-                                   {{3, 11}, FakeAppearance::WindowsColor(0xEE, 0xEE, 0xEE, 255)}};
+    fake().SetAvailable(QStringLiteral("GetImmersiveUserColorSetPreference"), QStringLiteral("uxtheme.dll"));
+    fake().ImmersiveColorSet = 3;
+    fake().ImmersiveColorTypes = {{QStringLiteral("ImmersiveControlDarkButtonBackgroundDisabled"), 10},
+                                  {QStringLiteral("ImmersiveControlLightButtonBackgroundDisabled"), 11}};
+    fake().ImmersiveColors = {{{3, 10}, FakeAppearance::WindowsColor(9, 9, 9, 255)},
+                              {{3, 11}, FakeAppearance::WindowsColor(0xEE, 0xEE, 0xEE, 255)}};
     EXPECT_EQ(SystemAware::BackgroundControlDisabled(), Color(0xEEEEEE));
-    appearance->DarkMode = true;
+    fake().DarkMode = true;
     EXPECT_EQ(SystemAware::BackgroundControlDisabled(), Color(0x090909));
 }

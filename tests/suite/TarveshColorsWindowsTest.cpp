@@ -1,6 +1,6 @@
-#include "platform/FakeAppearance.h"
-#include "platform/QtAppearance.h"
 #include "suite/TarveshColorsWindows.h"
+#include "FakeAppearanceTest.h"
+#include "platform/QtAppearance.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -14,20 +14,8 @@ using Message = Appearance::WindowMessage;
 
 const QString ImmersiveFunction = QStringLiteral("GetImmersiveUserColorSetPreference");
 
-class TarveshColorsWindowsTest : public ::testing::Test {
+class TarveshColorsWindowsTest : public FakeAppearanceTest {
 protected:
-    void SetUp() override {
-        auto fake = std::make_unique<FakeAppearance>();
-        fake_ = fake.get();
-        Appearance::SetInstance(std::move(fake));
-        W::Reset();
-    }
-    void TearDown() override {
-        W::Reset();
-        Appearance::SetInstance(nullptr);
-    }
-
-    FakeAppearance& fake() { return *fake_; }
     void enableImmersive() { fake().SetAvailable(ImmersiveFunction, QStringLiteral("uxtheme.dll")); }
     // Gives every immersive colour name its own type and a colour whose red channel is the type.
     void nameImmersiveColors(const QStringList& names) {
@@ -39,15 +27,14 @@ protected:
             ++type;
         }
     }
-    Color immersive(const QString& name) { return Color::RGB(fake().ImmersiveColorTypes.value(name), 0x20, 0x30); }
+    Color immersive(const QString& name) {
+        return Color::RGB(fake().ImmersiveColorTypes.value(name), 0x20, 0x30);
+    }
     static Color sys(int index) { return Color::RGB(index, index + 100, index + 200); }
     void fillSysColors() {
         for (int i = 0; i <= 30; ++i)
             fake().SysColors[i] = FakeAppearance::WindowsColor(i, i + 100, i + 200);
     }
-    QStringList callsSince(int start) const { return fake_->Calls.mid(start); }
-
-    FakeAppearance* fake_ = nullptr;
 };
 } // namespace
 
@@ -144,8 +131,8 @@ TEST_F(TarveshColorsWindowsTest, SystemColourByIndexAndColourValues) {
 
 TEST_F(TarveshColorsWindowsTest, AccentTakesThePreferenceThenColorizationThenHighlight) {
     fillSysColors();
-    fake().UserColorPreference = 0xAA332211;          // red 11, green 22, blue 33
-    fake().ColorizationColor = 0xC4445566;            // blue 66, green 55, red 44
+    fake().UserColorPreference = 0xAA332211; // red 11, green 22, blue 33
+    fake().ColorizationColor = 0xC4445566;   // blue 66, green 55, red 44
     const QString pref = QStringLiteral("GetUserColorPreference");
     const QString dwm = QStringLiteral("DwmGetColorizationColor");
     struct Case {
@@ -173,13 +160,18 @@ TEST_F(TarveshColorsWindowsTest, AccentTakesThePreferenceThenColorizationThenHig
 
 TEST_F(TarveshColorsWindowsTest, SystemColoursInEveryColumn) {
     fillSysColors();
-    const QStringList names = {
-        "ImmersiveControlDarkButtonBackgroundHover", "ImmersiveControlLightButtonBackgroundHover",
-        "ImmersiveDarkChromeBlackMedium",            "ImmersiveControlContextMenuBackgroundRest",
-        "ImmersiveDarkChromeMedium",                 "ImmersiveLightChromeMediumLow",
-        "ImmersiveControlDarkButtonBorderRest",      "ImmersiveControlLightButtonBorderRest",
-        "ImmersiveApplicationTextDarkTheme",         "ImmersiveApplicationTextLightTheme",
-        "ImmersiveControlDarkButtonTextDisabled",    "ImmersiveControlLightButtonTextDisabled"};
+    const QStringList names = {"ImmersiveControlDarkButtonBackgroundHover",
+                               "ImmersiveControlLightButtonBackgroundHover",
+                               "ImmersiveDarkChromeBlackMedium",
+                               "ImmersiveControlContextMenuBackgroundRest",
+                               "ImmersiveDarkChromeMedium",
+                               "ImmersiveLightChromeMediumLow",
+                               "ImmersiveControlDarkButtonBorderRest",
+                               "ImmersiveControlLightButtonBorderRest",
+                               "ImmersiveApplicationTextDarkTheme",
+                               "ImmersiveApplicationTextLightTheme",
+                               "ImmersiveControlDarkButtonTextDisabled",
+                               "ImmersiveControlLightButtonTextDisabled"};
     nameImmersiveColors(names);
     struct Row {
         const char* name;
@@ -194,20 +186,20 @@ TEST_F(TarveshColorsWindowsTest, SystemColoursInEveryColumn) {
          "ImmersiveControlLightButtonBackgroundHover", Color(0x2973CC), sys(13)},
         {"BackgroundMenuFlat", &W::BackgroundMenuFlat, "ImmersiveDarkChromeBlackMedium",
          "ImmersiveControlContextMenuBackgroundRest", Color(0x222222), sys(30)},
-        {"BackgroundWindow", &W::BackgroundWindow, "ImmersiveDarkChromeMedium", "ImmersiveLightChromeMediumLow",
-         Color(0x000000), sys(5)},
+        {"BackgroundWindow", &W::BackgroundWindow, "ImmersiveDarkChromeMedium",
+         "ImmersiveLightChromeMediumLow", Color(0x000000), sys(5)},
         {"BevelDarkButton", &W::BevelDarkButton, "ImmersiveControlDarkButtonBorderRest",
          "ImmersiveControlLightButtonBorderRest", sys(16), sys(16)},
         {"BevelLightButton", &W::BevelLightButton, "ImmersiveControlDarkButtonBorderRest",
          "ImmersiveControlLightButtonBorderRest", sys(20), sys(20)},
-        {"BevelDark", &W::BevelDark, "ImmersiveControlDarkButtonBorderRest", "ImmersiveControlLightButtonBorderRest",
-         sys(21), sys(21)},
+        {"BevelDark", &W::BevelDark, "ImmersiveControlDarkButtonBorderRest",
+         "ImmersiveControlLightButtonBorderRest", sys(21), sys(21)},
         {"BevelLight", &W::BevelLight, "ImmersiveControlDarkButtonBorderRest",
          "ImmersiveControlLightButtonBorderRest", sys(22), sys(22)},
-        {"TextControl", &W::TextControl, "ImmersiveApplicationTextDarkTheme", "ImmersiveApplicationTextLightTheme",
-         sys(18), sys(18)},
-        {"TextWindow", &W::TextWindow, "ImmersiveApplicationTextDarkTheme", "ImmersiveApplicationTextLightTheme",
-         sys(18), sys(18)},
+        {"TextControl", &W::TextControl, "ImmersiveApplicationTextDarkTheme",
+         "ImmersiveApplicationTextLightTheme", sys(18), sys(18)},
+        {"TextWindow", &W::TextWindow, "ImmersiveApplicationTextDarkTheme",
+         "ImmersiveApplicationTextLightTheme", sys(18), sys(18)},
         {"TextDisabled", &W::TextDisabled, "ImmersiveControlDarkButtonTextDisabled",
          "ImmersiveControlLightButtonTextDisabled", Color(0x878685), sys(17)},
     };
@@ -321,7 +313,7 @@ TEST_F(TarveshColorsWindowsTest, ListenerCallsBackAtOnceAndAtEachSwitch) {
                                          "SetWindowDarkModeAttribute 1 0", "RefreshImmersiveColorPolicyState",
                                          "AppsUseLightTheme"}));
     EXPECT_EQ(events, QStringList({"first", "second"}));
-    EXPECT_TRUE(W::IsDarkMode(true)); // from the listener's state while its window exists
+    EXPECT_TRUE(W::IsDarkMode(true));   // from the listener's state while its window exists
     EXPECT_FALSE(W::IsDarkMode(false)); // still the framework's answer
 
     // No change: no callbacks, but the held (dark) state reaches the window.
@@ -344,10 +336,12 @@ TEST_F(TarveshColorsWindowsTest, OtherMessagesGoToThePreviousProcedure) {
     const auto window = W::ListenerWindow();
     fake().LightTheme = false; // a change that must not be noticed through these messages
     fake().Calls.clear();
-    EXPECT_EQ(fake().Send(window, Message{26, 0, 0, QStringLiteral("Policy")}), fake().DefaultProcedureResult);
+    EXPECT_EQ(fake().Send(window, Message{26, 0, 0, QStringLiteral("Policy")}),
+              fake().DefaultProcedureResult);
     EXPECT_EQ(fake().Send(window, Message{26, 0, 0, std::nullopt}), fake().DefaultProcedureResult);
     EXPECT_EQ(fake().Send(window, Message{15, 0, 0, std::nullopt}), fake().DefaultProcedureResult);
-    EXPECT_EQ(fake().Calls, QStringList({"DefaultProcedure 1 26", "DefaultProcedure 1 26", "DefaultProcedure 1 15"}));
+    EXPECT_EQ(fake().Calls,
+              QStringList({"DefaultProcedure 1 26", "DefaultProcedure 1 26", "DefaultProcedure 1 15"}));
     EXPECT_EQ(calls, 1);
 }
 

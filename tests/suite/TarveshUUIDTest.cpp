@@ -35,8 +35,8 @@ TEST(TarveshUUIDTest, BurstIsStrictlyIncreasingEvenWithinOneMillisecond) {
         ids << TarveshUUID::Get();
     int sharedMilliseconds = 0;
     for (int i = 1; i < ids.size(); ++i) {
-        ASSERT_LT(ids[i - 1], ids[i]) << "at " << i << ": " << ids[i - 1].toStdString() << " then "
-                                      << ids[i].toStdString();
+        ASSERT_LT(ids[i - 1], ids[i])
+            << "at " << i << ": " << ids[i - 1].toStdString() << " then " << ids[i].toStdString();
         if (timePrefix(ids[i - 1]) == timePrefix(ids[i])) {
             ++sharedMilliseconds;
             // Ids of one millisecond differ only after the time.
