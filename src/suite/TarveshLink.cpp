@@ -323,7 +323,8 @@ void TarveshLink::setIsPulsing(bool value) {
     if (!value) {
         // An idle animator has nothing to stop; a stop asked of it would only linger and cut the
         // next pulse short.
-        if (animator && (animator->State() == TarveshAnimator::States::Playing || animator->OperationCount(false) > 0)) {
+        if (animator &&
+            (animator->State() == TarveshAnimator::States::Playing || animator->OperationCount(false) > 0)) {
             animator->Stop();
             mStopPending = true;
         }

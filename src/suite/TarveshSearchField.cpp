@@ -187,8 +187,7 @@ void TarveshSearchField::setHistory(const QString& value) {
 }
 
 void TarveshSearchField::RemoveHistory(const QString& entry) {
-    historyArray.removeIf(
-        [&](const QString& item) { return item.compare(entry, Qt::CaseInsensitive) == 0; });
+    historyArray.removeIf([&](const QString& item) { return item.compare(entry, Qt::CaseInsensitive) == 0; });
 }
 
 QString TarveshSearchField::findValue(const QString& prefix) const {
@@ -263,7 +262,8 @@ void TarveshSearchField::applyFieldTextColor(Color colour) {
 }
 
 double TarveshSearchField::lineHeight() const {
-    const QFont font = SuiteDrawing::Font(mTextFont, double(mTextSize), mTextBold, mTextItalic, mTextUnderline);
+    const QFont font =
+        SuiteDrawing::Font(mTextFont, double(mTextSize), mTextBold, mTextItalic, mTextUnderline);
     return QFontMetricsF(font, this).height();
 }
 
@@ -282,6 +282,8 @@ void TarveshSearchField::positionField() {
     int fieldWidth = width() - inset - 4;
     if (boundsClear)
         fieldWidth = int(fieldWidth - boundsClear->width() - 4);
+    // On a box too narrow for its icons the field has no room at all.
+    fieldWidth = std::max(fieldWidth, 0);
     const QRect wanted(boxOrigin().x() + inset, calculateFieldTop(), fieldWidth, calculateFieldHeight());
     // Every paint comes here: the field moves only when its place changes.
     if (field->geometry() != wanted)
@@ -410,10 +412,11 @@ void TarveshSearchField::onTextChanged() {
 // --- painting ---
 
 QImage TarveshSearchField::drawMaginifierIcon(double size, Color colour) const {
-    const QString name = hasHistoryToShow() ? QStringLiteral("clock-rotate-left") : QStringLiteral("magnifying-glass");
+    const QString name =
+        hasHistoryToShow() ? QStringLiteral("clock-rotate-left") : QStringLiteral("magnifying-glass");
     const double scale = devicePixelRatioF();
-    return TarveshFontAwesome::Render(TarveshFontAwesome::IconTypes::Solid, name, ColorGroup(colour), size * scale,
-                                      size * scale);
+    return TarveshFontAwesome::Render(TarveshFontAwesome::IconTypes::Solid, name, ColorGroup(colour),
+                                      size * scale, size * scale);
 }
 
 QImage TarveshSearchField::drawSuggestionIcon(double size, Color colour) const {
@@ -460,7 +463,8 @@ void TarveshSearchField::onPaint(QPainter& g) {
     g.setBrush(Qt::NoBrush);
 
     // 2, 3. Magnifier, or the history clock.
-    Color iconColour = mUseCustomColors ? required(mMagnifierColor) : TarveshColors::SystemAware::TextControl();
+    Color iconColour =
+        mUseCustomColors ? required(mMagnifierColor) : TarveshColors::SystemAware::TextControl();
     boundsMagnifier.reset();
     const QImage magnifier = drawMaginifierIcon(s, iconColour);
     if (!magnifier.isNull()) {

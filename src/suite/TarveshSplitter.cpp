@@ -136,34 +136,29 @@ void TarveshSplitter::onMouseExit() {
 
 // --- moving ---
 
-void TarveshSplitter::SplitH(int delta) {
-    int lower = 0;
-    int upper = 0;
-    if (QWidget* parent = myParent()) {
-        lower = mMinimumLeft;
-        upper = parent->height() - mMinimumRight;
-    }
+int TarveshSplitter::limitedStep(int nearEdge, int length, int room, int delta) const {
+    // Without a parent both limits are 0: the bar stays at 0.
+    if (!myParent())
+        return -nearEdge;
+    const int lower = mMinimumLeft;
+    const int upper = room - mMinimumRight;
     // The lower limit holds the near edge, the upper one the far edge; the upper is applied last,
     // so it decides when the parent is too small for both.
-    if (y() + delta < lower)
-        delta = lower - y();
-    if (y() + height() + delta > upper)
-        delta = upper - height() - y();
-    move(x(), y() + delta);
+    if (nearEdge + delta < lower)
+        delta = lower - nearEdge;
+    if (nearEdge + length + delta > upper)
+        delta = upper - length - nearEdge;
+    return delta;
+}
+
+void TarveshSplitter::SplitH(int delta) {
+    const int room = myParent() ? myParent()->height() : 0;
+    move(x(), y() + limitedStep(y(), height(), room, delta));
 }
 
 void TarveshSplitter::SplitV(int delta) {
-    int lower = 0;
-    int upper = 0;
-    if (QWidget* parent = myParent()) {
-        lower = mMinimumLeft;
-        upper = parent->width() - mMinimumRight;
-    }
-    if (x() + delta < lower)
-        delta = lower - x();
-    if (x() + width() + delta > upper)
-        delta = upper - width() - x();
-    move(x() + delta, y());
+    const int room = myParent() ? myParent()->width() : 0;
+    move(x() + limitedStep(x(), width(), room, delta), y());
 }
 
 // --- painting ---
@@ -320,34 +315,29 @@ void drawRaisedEdges(QImage& picture, double s, bool vertical) {
 
 } // namespace
 
-QImage TarveshSplitter::DrawOSX() const {
+QImage TarveshSplitter::gradientPicture(quint32 colour1, quint32 colour2) const {
     QImage picture = newPicture();
     picture.fill(rgb(0xE6E6E6));
+    QPainter painter(&picture);
+    prepare(painter);
+    // Across the bar, the second (lighter) colour at the left or top.
+    DrawGradient(painter, picture.size(), rgb(colour1), rgb(colour2), !isVertical());
+    return picture;
+}
+
+QImage TarveshSplitter::DrawOSX() const {
+    QImage picture = gradientPicture(0x8F9191, 0xCACCCC);
     const double s = devicePixelRatioF();
     const bool vertical = isVertical();
-    {
-        QPainter painter(&picture);
-        prepare(painter);
-        DrawGradient(painter, picture.size(), rgb(0x8F9191), rgb(0xCACCCC), !vertical);
-    }
     drawGrip(picture, sixLineGrip(s, vertical, Qt::black, Qt::white));
     drawRaisedEdges(picture, s, vertical);
     return picture;
 }
 
 QImage TarveshSplitter::DrawBlueOffice() const {
-    QImage picture = newPicture();
-    picture.fill(rgb(0xE6E6E6));
+    QImage picture = isMouseDown ? gradientPicture(0xFFC277, 0xFFF3CA) : gradientPicture(0xC8D8ED, 0xE6EFF9);
     const double s = devicePixelRatioF();
     const bool vertical = isVertical();
-    {
-        QPainter painter(&picture);
-        prepare(painter);
-        if (isMouseDown)
-            DrawGradient(painter, picture.size(), rgb(0xFFC277), rgb(0xFFF3CA), !vertical);
-        else
-            DrawGradient(painter, picture.size(), rgb(0xC8D8ED), rgb(0xE6EFF9), !vertical);
-    }
 
     // Two black squares 2s apart, each with a white strip along its far side.
     QImage grip = vertical ? newGrip(int(3 * s), int(9 * s)) : newGrip(int(9 * s), int(3 * s));

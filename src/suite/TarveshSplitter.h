@@ -59,10 +59,15 @@ private:
     void onMouseUp(int x, int y);
     void onMouseExit();
 
+    // The part of delta that keeps the bar (near edge and length along the axis) within the limits
+    // of a parent room long.
+    int limitedStep(int nearEdge, int length, int room, int delta) const;
     void SplitH(int delta);
     void SplitV(int delta);
     void Repaint();
     QImage newPicture() const;
+    // A picture filled with the gradient of colour1 and colour2 across the bar.
+    QImage gradientPicture(quint32 colour1, quint32 colour2) const;
     QImage DrawPlain() const;
     QImage DrawOSX() const;
     QImage DrawBlueOffice() const;

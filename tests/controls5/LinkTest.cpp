@@ -261,9 +261,9 @@ TEST_F(LinkPulseTest, GlowRisesAndFallsQuadraticallyWhilePulsing) {
         double ms;
         qint64 amount;
     } steps[] = {
-        {0, 0}, {375, 2}, {300, 8}, {75, 10}, // pulseIn: 10 t squared
-        {0, 10}, {375, 7}, {375, 0},          // pulseOut: 10 - 10 t squared
-        {0, 0}, {375, 2},                     // and in again
+        {0, 0},  {375, 2}, {300, 8}, {75, 10}, // pulseIn: 10 t squared
+        {0, 10}, {375, 7}, {375, 0},           // pulseOut: 10 - 10 t squared
+        {0, 0},  {375, 2},                     // and in again
     };
     for (const auto& step : steps) {
         tick(step.ms);

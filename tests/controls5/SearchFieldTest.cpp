@@ -102,13 +102,12 @@ protected:
         box = new TarveshSearchField(container);
         box->setGeometry(20, 30, 400, 30);
         QObject::connect(box, &TarveshSearchField::Opening, [this] { log << QStringLiteral("Opening"); });
-        for (auto [signal, name] :
-             {std::pair{&TarveshSearchField::TextChanged, "TextChanged"},
-              std::pair{&TarveshSearchField::EnterPressed, "EnterPressed"},
-              std::pair{&TarveshSearchField::TextCleared, "TextCleared"},
-              std::pair{&TarveshSearchField::HistoryCleared, "HistoryCleared"},
-              std::pair{&TarveshSearchField::FocusReceived, "FocusReceived"},
-              std::pair{&TarveshSearchField::FocusLost, "FocusLost"}}) {
+        for (auto [signal, name] : {std::pair{&TarveshSearchField::TextChanged, "TextChanged"},
+                                    std::pair{&TarveshSearchField::EnterPressed, "EnterPressed"},
+                                    std::pair{&TarveshSearchField::TextCleared, "TextCleared"},
+                                    std::pair{&TarveshSearchField::HistoryCleared, "HistoryCleared"},
+                                    std::pair{&TarveshSearchField::FocusReceived, "FocusReceived"},
+                                    std::pair{&TarveshSearchField::FocusLost, "FocusLost"}}) {
             const QString text = QString::fromLatin1(name);
             QObject::connect(box, signal, [this, text] { log << text; });
         }
@@ -173,8 +172,7 @@ TEST_F(SearchFieldTest, IconAreasAndTheHostedFieldFollowTheBoxSize) {
     EXPECT_EQ(box->MagnifierBounds(), QRectF(8, 7.5, 15, 15));
     EXPECT_EQ(box->ClearBounds(), QRectF(380, 7.5, 12, 15));
     const double lh = lineHeight();
-    EXPECT_EQ(field()->geometry(),
-              QRect(20 + 31, int(30 + (30 - lh) / 2), 380 - 31, int(lh + 8)));
+    EXPECT_EQ(field()->geometry(), QRect(20 + 31, int(30 + (30 - lh) / 2), 380 - 31, int(lh + 8)));
 
     // With a history: the clock and the caret; the hit area takes half the caret.
     box->AddHistory(QStringLiteral("one"));
@@ -210,13 +208,14 @@ TEST_F(SearchFieldTest, PaintedColoursBorderAndTextPlace) {
     open();
     useCustomColors();
     QImage image = Render(*box);
-    const Color border =
-        Color::IsDarkMode() ? TarveshColors::SystemAware::BevelLight() : TarveshColors::SystemAware::BevelDark();
+    const Color border = Color::IsDarkMode() ? TarveshColors::SystemAware::BevelLight()
+                                             : TarveshColors::SystemAware::BevelDark();
     EXPECT_EQ(image.pixel(200, 0), border.toQColor().rgba());
     EXPECT_EQ(image.pixel(200, 29), border.toQColor().rgba());
     EXPECT_EQ(image.pixel(390, 15), Rgb(0x102080));
     // The hint in the text colour, from x 33 on (the field's left edge plus 2).
-    const QRect hint = Bounds(image, [](QRgb c) { return qRed(c) > 0x90 && qBlue(c) > 0x90 && qGreen(c) > 0x90; });
+    const QRect hint =
+        Bounds(image, [](QRgb c) { return qRed(c) > 0x90 && qBlue(c) > 0x90 && qGreen(c) > 0x90; });
     ASSERT_FALSE(hint.isEmpty());
     EXPECT_GE(hint.left(), 33);
     EXPECT_LE(hint.left(), 36);
@@ -224,7 +223,8 @@ TEST_F(SearchFieldTest, PaintedColoursBorderAndTextPlace) {
     // Disabled: the background darkened by 10, the text keeps its colour, and no focus shows the field.
     box->setEnabled(false);
     image = Render(*box);
-    EXPECT_EQ(image.pixel(390, 15), TarveshColors::Darken(Color::RGB(0x10, 0x20, 0x80), 10).toQColor().rgba());
+    EXPECT_EQ(image.pixel(390, 15),
+              TarveshColors::Darken(Color::RGB(0x10, 0x20, 0x80), 10).toQColor().rgba());
     box->setFocus(Qt::OtherFocusReason);
     QCoreApplication::processEvents();
     EXPECT_TRUE(field()->isHidden());

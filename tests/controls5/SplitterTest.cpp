@@ -18,9 +18,8 @@ protected:
         bar->setGeometry(geometry);
         bar->setMinimumLeftTop(50);
         bar->setMinimumRightBottom(50);
-        QObject::connect(bar, &TarveshSplitter::Moving, [this] {
-            log << QStringLiteral("Moving %1,%2").arg(bar->x()).arg(bar->y());
-        });
+        QObject::connect(bar, &TarveshSplitter::Moving,
+                         [this] { log << QStringLiteral("Moving %1,%2").arg(bar->x()).arg(bar->y()); });
         QObject::connect(bar, &TarveshSplitter::Moved, [this] { log << QStringLiteral("Moved"); });
         QObject::connect(bar, &TarveshSplitter::MouseExit, [this] { log << QStringLiteral("MouseExit"); });
     }
