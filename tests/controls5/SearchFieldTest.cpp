@@ -9,6 +9,7 @@
 
 #include <QFontMetricsF>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -429,6 +430,25 @@ TEST_F(SearchFieldTest, FieldGoesToTheNearestContainerThroughOtherControls) {
     open();
     EXPECT_EQ(field()->parentWidget(), container);
     EXPECT_EQ(field()->x(), 40 + 5 + 31);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SearchFieldTest, ClosingDetachesTheFieldAndRaisesClosing) {
+    open();
+    focusBox();
+    QPointer<QLineEdit> hosted = field();
+    bool closed = false;
+    QObject::connect(box, &TarveshSearchField::Closing, [&] { closed = true; });
+    log.clear();
+    delete box;
+    EXPECT_TRUE(closed);
+    // The field goes with its box and reports nothing more.
+    EXPECT_TRUE(hosted.isNull() || hosted->isHidden());
+    QTRY_VERIFY(hosted.isNull());
+    EXPECT_TRUE(log.isEmpty()) << log.join("; ").toStdString();
 }
 
 } // namespace
