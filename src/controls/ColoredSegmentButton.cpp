@@ -34,7 +34,8 @@ ColoredSegmentButtonItemPtr ColoredSegmentButton::itemFromPoint(const QPointF& p
             continue;
         const QRectF& r = *item->bounds;
         // Edges belong to the rectangle, so on a shared edge the left segment wins.
-        if (point.x() >= r.left() && point.x() <= r.right() && point.y() >= r.top() && point.y() <= r.bottom())
+        if (point.x() >= r.left() && point.x() <= r.right() && point.y() >= r.top() &&
+            point.y() <= r.bottom())
             return item;
     }
     return nullptr;

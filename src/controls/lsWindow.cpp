@@ -39,7 +39,8 @@ void lsWindow::openingPass() {
 
 bool lsWindow::restoreWindowSettings() {
     if (mWindowSettingsName.isEmpty() ||
-        !SettingsAccess::IsTrue(SettingsAccess::Lookup(QStringLiteral("rememberWindowPosition"), QStringLiteral("True"))))
+        !SettingsAccess::IsTrue(
+            SettingsAccess::Lookup(QStringLiteral("rememberWindowPosition"), QStringLiteral("True"))))
         return false;
 
     const auto record = Json::Parse(SettingsAccess::Lookup(settingsKey(), QStringLiteral("{}")));
@@ -131,7 +132,8 @@ void lsWindow::FlushWindowSettings() {
 void lsWindow::writeWindowSettings() {
     SettingsProvider* settings = SettingsAccess::Current();
     if (!settings || mWindowSettingsName.isEmpty() ||
-        !SettingsAccess::IsTrue(settings->Lookup(QStringLiteral("rememberWindowPosition"), QStringLiteral("True"))))
+        !SettingsAccess::IsTrue(
+            settings->Lookup(QStringLiteral("rememberWindowPosition"), QStringLiteral("True"))))
         return;
 
     const QRect content = geometry();

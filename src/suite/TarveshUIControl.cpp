@@ -169,7 +169,8 @@ void TarveshUIControl::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
 }
 
-QImage TarveshUIControl::BitmapForCaching(double width, double height, const QPointF&, const QWidget* canvas) {
+QImage TarveshUIControl::BitmapForCaching(double width, double height, const QPointF&,
+                                          const QWidget* canvas) {
     if (!canvas)
         return QImage();
     const QWidget* window = canvas->window();

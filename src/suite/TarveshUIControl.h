@@ -1,7 +1,7 @@
 #pragma once
 
-#include "suite/TarveshClock.h"
 #include "suite/BaseCanvas.h"
+#include "suite/TarveshClock.h"
 
 #include <QImage>
 #include <QPointF>
@@ -26,10 +26,10 @@ class TarveshUIControl : public TarveshSuite::BaseCanvas {
 
 public:
     // Distances and times of gesture recognition.
-    static constexpr double DragThreshold = 10.0;     // points, strictly more is a drag
-    static constexpr double PressTime = 1000.0;       // ms from press-down to release
-    static constexpr double DoublePressTime = 500.0;  // ms from the previous press-down
-    static constexpr int LongPressTime = 1000;        // ms held without release or drag
+    static constexpr double DragThreshold = 10.0;    // points, strictly more is a drag
+    static constexpr double PressTime = 1000.0;      // ms from press-down to release
+    static constexpr double DoublePressTime = 500.0; // ms from the previous press-down
+    static constexpr int LongPressTime = 1000;       // ms held without release or drag
 
     explicit TarveshUIControl(QWidget* parent = nullptr);
     ~TarveshUIControl() override;

@@ -13,9 +13,6 @@ using namespace ControlPaint;
 using namespace TarveshColors;
 
 namespace {
-const QColor Ground(0x03, 0x3C, 0x73);
-const Color White(0x00F8F9FAu);
-
 class ColoredButtonTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -28,7 +25,8 @@ protected:
     }
     void mouse(QEvent::Type type, Qt::MouseButton b, QPointF p = QPointF(50, 15)) {
         QMouseEvent event(type, p, button.mapToGlobal(p), b,
-                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(b), Qt::NoModifier);
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(b),
+                          Qt::NoModifier);
         QCoreApplication::sendEvent(&button, &event);
     }
     bool key(int k, const QString& text) {

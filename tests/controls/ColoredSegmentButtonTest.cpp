@@ -19,9 +19,6 @@ using namespace ControlPaint;
 using namespace TarveshColors;
 
 namespace {
-const QColor Ground(0x03, 0x3C, 0x73);
-const Color White(0x00F8F9FAu);
-
 class ColoredSegmentButtonTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -13,6 +13,10 @@
 // gives over that ground.
 namespace ControlPaint {
 
+// The theme background the controls sit on, and the theme text colour.
+inline const QColor Ground(0x03, 0x3C, 0x73);
+inline const Color White(0x00F8F9FAu);
+
 inline QImage Render(QWidget& widget, const QColor& ground) {
     QImage image(widget.size(), QImage::Format_ARGB32);
     image.fill(ground);
@@ -34,8 +38,8 @@ inline ::testing::AssertionResult Near(const QColor& actual, const QColor& expec
         std::abs(actual.green() - expected.green()) <= tolerance &&
         std::abs(actual.blue() - expected.blue()) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << actual.name().toStdString() << " is not near "
-                                         << expected.name().toStdString();
+    return ::testing::AssertionFailure()
+           << actual.name().toStdString() << " is not near " << expected.name().toStdString();
 }
 
 // Pixels inside rect within tolerance of colour.

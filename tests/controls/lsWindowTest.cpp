@@ -82,17 +82,37 @@ TEST(lsWindowPlacement, NearestDisplayRules) {
         {"larger than the area", {Wide}, QRect(100, 100, 2000, 1200), false, QRect(0, 0, 2000, 1200)},
         {"centred on the full rectangle", {Wide}, QRect(10, 10, 400, 300), true, QRect(760, 390, 400, 300)},
         {"inside the second display stays", {Wide, Right}, QRect(2000, 100, 400, 300), false, std::nullopt},
-        {"straddling goes to the nearer", {Wide, Right}, QRect(1800, 100, 400, 300), false,
+        {"straddling goes to the nearer",
+         {Wide, Right},
+         QRect(1800, 100, 400, 300),
+         false,
          QRect(1920, 100, 400, 300)},
-        {"far right goes to the second", {Wide, Right}, QRect(5000, 100, 400, 300), false,
+        {"far right goes to the second",
+         {Wide, Right},
+         QRect(5000, 100, 400, 300),
+         false,
          QRect(2800, 100, 400, 300)},
-        {"far left goes to the first", {Wide, Right}, QRect(-3000, 500, 400, 300), false, QRect(0, 500, 400, 300)},
-        {"centred on the second", {Wide, Right}, QRect(2500, 300, 400, 300), true, QRect(2360, 362, 400, 300)},
-        {"centring measures every display", {Wide, Right}, QRect(100, 100, 400, 300), true,
+        {"far left goes to the first",
+         {Wide, Right},
+         QRect(-3000, 500, 400, 300),
+         false,
+         QRect(0, 500, 400, 300)},
+        {"centred on the second",
+         {Wide, Right},
+         QRect(2500, 300, 400, 300),
+         true,
+         QRect(2360, 362, 400, 300)},
+        {"centring measures every display",
+         {Wide, Right},
+         QRect(100, 100, 400, 300),
+         true,
          QRect(760, 390, 400, 300)},
         {"equal distance keeps the first",
-         {D{QRect(0, 0, 1000, 1000), QRect(0, 0, 1000, 1000)}, D{QRect(1000, 0, 1000, 1000), QRect(1000, 0, 1000, 1000)}},
-         QRect(800, 400, 400, 200), false, QRect(600, 400, 400, 200)},
+         {D{QRect(0, 0, 1000, 1000), QRect(0, 0, 1000, 1000)},
+          D{QRect(1000, 0, 1000, 1000), QRect(1000, 0, 1000, 1000)}},
+         QRect(800, 400, 400, 200),
+         false,
+         QRect(600, 400, 400, 200)},
         {"no display", {}, QRect(5000, 5000, 400, 300), false, std::nullopt},
         {"no display, centring", {}, QRect(5000, 5000, 400, 300), true, std::nullopt},
     };
@@ -106,9 +126,10 @@ TEST_F(lsWindowTest, GeometryRestoredAtTheNextRun) {
         first->setGeometry(available().x() + 40, available().y() + 50, 320, 240);
         first->close();
     }
-    EXPECT_EQ(record("Test"), QStringLiteral("{\"isMaximized\":false,\"left\":%1,\"top\":%2,\"width\":320,\"height\":240}")
-                                  .arg(available().x() + 40)
-                                  .arg(available().y() + 50));
+    EXPECT_EQ(record("Test"),
+              QStringLiteral("{\"isMaximized\":false,\"left\":%1,\"top\":%2,\"width\":320,\"height\":240}")
+                  .arg(available().x() + 40)
+                  .arg(available().y() + 50));
 
     auto second = openWindow("Test");
     EXPECT_EQ(second->geometry(), QRect(available().x() + 40, available().y() + 50, 320, 240));
@@ -141,7 +162,8 @@ TEST_F(lsWindowTest, MaximisedStateIsSavedAsItIsAndRestored) {
 }
 
 TEST_F(lsWindowTest, RememberWindowPositionOffNeitherRestoresNorSaves) {
-    settings->setValue("windowPositionOff", "{\"isMaximized\":false,\"left\":3,\"top\":4,\"width\":320,\"height\":240}");
+    settings->setValue("windowPositionOff",
+                       "{\"isMaximized\":false,\"left\":3,\"top\":4,\"width\":320,\"height\":240}");
     for (const char* off : {"False", "no", "0", "true-ish"}) {
         settings->setValue("rememberWindowPosition", off);
         auto window = openWindow("Off");
@@ -175,10 +197,11 @@ TEST_F(lsWindowTest, WindowWithoutARecordOrNameOpensCentred) {
 }
 
 TEST_F(lsWindowTest, SavedWindowOffTheDisplayIsPulledBack) {
-    settings->setValue("windowPositionAway", "{\"isMaximized\":false,\"left\":9000,\"top\":9000,\"width\":320,\"height\":240}");
+    settings->setValue("windowPositionAway",
+                       "{\"isMaximized\":false,\"left\":9000,\"top\":9000,\"width\":320,\"height\":240}");
     auto window = openWindow("Away");
     const QRect area = available();
-    EXPECT_TRUE(area.contains(window->frameGeometry())) ;
+    EXPECT_TRUE(area.contains(window->frameGeometry()));
     EXPECT_EQ(window->geometry().size(), QSize(320, 240));
 }
 

@@ -106,7 +106,8 @@ TEST_F(PointerGestureTest, DoublePressCountsFromThePreviousPressDown) {
     click(QPointF(1, 1), 100);
     clock->Advance(300);
     click(QPointF(2, 2), 99); // released 499 ms after the first press-down
-    EXPECT_EQ(log, (QStringList{"Down(1,1)", "Up(1,1)", "Press(1,1)", "Down(2,2)", "Up(2,2)", "Double(2,2)"}));
+    EXPECT_EQ(log,
+              (QStringList{"Down(1,1)", "Up(1,1)", "Press(1,1)", "Down(2,2)", "Up(2,2)", "Double(2,2)"}));
 
     log.clear();
     clock->Advance(3000);
@@ -131,7 +132,8 @@ TEST_F(PointerGestureTest, QtDoubleClickEventIsAnotherPressDown) {
     send(QEvent::MouseButtonDblClick, QPointF(1, 1), Qt::LeftButton, Qt::LeftButton);
     clock->Advance(50);
     release(QPointF(1, 1));
-    EXPECT_EQ(log, (QStringList{"Down(1,1)", "Up(1,1)", "Press(1,1)", "Down(1,1)", "Up(1,1)", "Double(1,1)"}));
+    EXPECT_EQ(log,
+              (QStringList{"Down(1,1)", "Up(1,1)", "Press(1,1)", "Down(1,1)", "Up(1,1)", "Double(1,1)"}));
 }
 
 TEST_F(PointerGestureTest, LongPressFiresOnceWithThePressPoint) {

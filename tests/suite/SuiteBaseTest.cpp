@@ -5,8 +5,8 @@
 #include "platform/RuntimeException.h"
 
 #include <QImage>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,11 +61,12 @@ TEST(SuiteBaseTest, PaintPassesTheRepaintAreasOn) {
     canvas.resize(50, 40);
     QVector<QRect> seen;
     int paints = 0;
-    QObject::connect(&canvas, &TarveshSuite::BaseCanvas::Paint, [&](QPainter* g, const QVector<QRect>& areas) {
-        ASSERT_NE(g, nullptr);
-        seen = areas;
-        ++paints;
-    });
+    QObject::connect(&canvas, &TarveshSuite::BaseCanvas::Paint,
+                     [&](QPainter* g, const QVector<QRect>& areas) {
+                         ASSERT_NE(g, nullptr);
+                         seen = areas;
+                         ++paints;
+                     });
     QImage image(50, 40, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::red);
     canvas.render(&image, QPoint(), QRegion(QRect(5, 6, 10, 12)), QWidget::RenderFlags());
@@ -77,10 +78,12 @@ TEST(SuiteBaseTest, PaintPassesTheRepaintAreasOn) {
 
 TEST(SuiteBaseTest, IconSetGivesTransparentPicturesOfTheSizeAsked) {
     using T = TarveshFontAwesome::IconTypes;
-    const QImage icon = TarveshFontAwesome::Render(T::Solid, "magnifying-glass", ColorGroup(Color(0x00F8F9FAu)), 16, 16);
+    const QImage icon =
+        TarveshFontAwesome::Render(T::Solid, "magnifying-glass", ColorGroup(Color(0x00F8F9FAu)), 16, 16);
     EXPECT_EQ(icon.size(), QSize(16, 16));
     EXPECT_EQ(icon.pixelColor(8, 8).alpha(), 0);
-    EXPECT_EQ(TarveshFontAwesome::Render(T::Brands, "git-alt", std::nullopt, 10.9, 12.2).size(), QSize(10, 12));
+    EXPECT_EQ(TarveshFontAwesome::Render(T::Brands, "git-alt", std::nullopt, 10.9, 12.2).size(),
+              QSize(10, 12));
     EXPECT_TRUE(TarveshFontAwesome::Render(T::Solid, "plus", std::nullopt, 0.5, 4).isNull());
     try {
         TarveshFontAwesome::Render(T::Solid, "", std::nullopt, 0, 16);
