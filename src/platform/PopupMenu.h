@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// A pop-up menu built at run time: items with a caption and an optional tag, separators (an item
+// captioned "-"), shown at a screen position. Show waits for the choice and gives the chosen item,
+// or none when the menu was dismissed.
+class PopupMenu {
+public:
+    struct Item {
+        QString Caption;
+        QVariant Tag;
+    };
+
+    void AddItem(const QString& caption, const QVariant& tag = {});
+    const QList<Item>& Items() const { return mItems; }
+
+    // Shows the menu at globalPosition (screen coordinates) and waits for the choice.
+    std::optional<Item> Show(const QPoint& globalPosition, QWidget* parent = nullptr) const;
+
+    // Answers a shown menu with the index of the chosen item in Items(), or none for a dismissal.
+    using Chooser = std::function<std::optional<int>(const PopupMenu& menu, const QPoint& globalPosition)>;
+    // Replaces the real menu (tests answer at once); an empty chooser restores it.
+    static void SetChooser(Chooser chooser);
+
+private:
+    QList<Item> mItems;
+};
