@@ -10,6 +10,7 @@
 #include "menus/MainMenuBar.h"
 #include "platform/IPCSocket.h"
 #include "platform/NamedMutex.h"
+#include "platform/PopupMenu.h"
 #include "platform/RuntimeException.h"
 #include "platform/SpecialFolder.h"
 #include "suite/TarveshUpdater.h"
@@ -19,7 +20,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-#include <QMenu>
 #include <QTimer>
 
 namespace {
@@ -331,18 +331,17 @@ void App::onRecentsUpdated(RecentFiles*) {
 }
 
 void App::showMenu() {
-    QMenu menu;
-    QAction* about = menu.addAction(QStringLiteral("About"));
-    menu.addSeparator();
-    QAction* check = menu.addAction(QStringLiteral("Check for Updates"));
-    menu.addSeparator();
-    QAction* quit = menu.addAction(QStringLiteral("Quit"));
-    QAction* chosen = menu.exec(QCursor::pos());
-    if (chosen == about)
+    PopupMenu menu;
+    for (const char* caption : {"About", "-", "Check for Updates", "-", "Quit"})
+        menu.AddItem(QString::fromLatin1(caption));
+    const std::optional<PopupMenu::Item> chosen = menu.Show(QCursor::pos());
+    if (!chosen)
+        return;
+    if (chosen->Caption == QStringLiteral("About"))
         windowAbout::instance()->Show();
-    else if (chosen == check)
+    else if (chosen->Caption == QStringLiteral("Check for Updates"))
         checkForUpdates(false);
-    else if (chosen == quit)
+    else if (chosen->Caption == QStringLiteral("Quit"))
         QCoreApplication::exit(0);
 }
 
