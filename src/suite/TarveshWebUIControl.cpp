@@ -100,7 +100,6 @@ QString replaceFirst(const QString& text, const QString& placeholder, const QStr
 } // namespace
 
 TarveshWebUIControl::TarveshWebUIControl(QWidget* parent) : QWebEngineView(parent) {
-    qRegisterMetaType<Json::Value>();
     qRegisterMetaType<TarveshWebUIControl::MessageLevels>();
     // The controls' profile carries the controls' user agent.
     mHost = new WebPageHost(WebPageHost::Kind::Control, this);
@@ -443,6 +442,11 @@ void TarveshWebUIControl::HandleEvent(const QString& packet) {
     } else {
         OnExecuteEvent(name, content);
     }
+}
+
+void TarveshWebUIControl::OnExecuteEvent(const QString& name, const Json::Value& content) {
+    const QJsonDocument wrapped = QJsonDocument::fromJson(Json::DumpUtf8(Json::Value::array({content})));
+    emit ExecuteEvent(name, wrapped.array().isEmpty() ? QJsonValue() : wrapped.array().first());
 }
 
 bool TarveshWebUIControl::CancelLoad(const QUrl& url) {

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QJsonArray>
+#include <QJsonValue>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -29,8 +30,6 @@ class TarveshWebUIControl : public QWebEngineView, public TarveshSuiteObject {
 public:
     enum class MessageLevels : qint64 { Log = 0, Warning = 1, ScriptException = 2, Error = 3, InvalidPacket = 4 };
     Q_ENUM(MessageLevels)
-
-    static constexpr const char* UserAgent = "TarveshWebUIControl/64";
 
     explicit TarveshWebUIControl(QWidget* parent = nullptr);
     ~TarveshWebUIControl() override;
@@ -63,7 +62,7 @@ public:
 signals:
     void ControlReady();
     void DebugMessage(TarveshWebUIControl::MessageLevels level, const QString& message);
-    void ExecuteEvent(const QString& name, const Json::Value& content);
+    void ExecuteEvent(const QString& name, const QJsonValue& content);
     void FileDropped(const QString& url);
     void FocusLost();
     void FocusReceived();
@@ -81,7 +80,7 @@ protected:
     // The control's events as the subclass sees them; each default raises the signal to the owner.
     virtual void OnControlReady() { emit ControlReady(); }
     virtual void OnDebugMessage(MessageLevels level, const QString& message) { emit DebugMessage(level, message); }
-    virtual void OnExecuteEvent(const QString& name, const Json::Value& content) { emit ExecuteEvent(name, content); }
+    virtual void OnExecuteEvent(const QString& name, const Json::Value& content);
     virtual void OnFileDropped(const QString& url) { emit FileDropped(url); }
     virtual void OnFocusLost() { emit FocusLost(); }
     virtual void OnFocusReceived() { emit FocusReceived(); }
@@ -138,5 +137,3 @@ private:
     bool mShowLoaderOnEvents = false;
     bool mOpened = false;
 };
-
-Q_DECLARE_METATYPE(Json::Value)
