@@ -188,6 +188,15 @@ QString aceFile(const QString& name) {
     return WebLibraries::Text(QStringLiteral("ace/src-min/") + name);
 }
 
+// A script of the editor page from the program's resources.
+QString editorFile(const QString& name) {
+    const QString path = SpecialFolder::Resources() + QStringLiteral("/editor/") + name;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw IOException(QStringLiteral("The editor file \"%1\" is missing").arg(path), 2);
+    return QString::fromUtf8(file.readAll());
+}
+
 QStringList aceFiles(const QString& pattern) {
     QDir folder(WebLibraries::Folder() + QStringLiteral("/ace/src-min"));
     return folder.entryList({pattern}, QDir::Files, QDir::Name);
@@ -210,12 +219,9 @@ QString buildHeadMarkup() {
         add(aceFile(name));
     for (const QString& name : aceFiles(QStringLiteral("mode-*.js")))
         add(aceFile(name));
-    // The program's own language mode sits among the library's.
-    const QString corvelPath = SpecialFolder::Resources() + QStringLiteral("/editor/mode-corvel.js");
-    QFile corvel(corvelPath);
-    if (!corvel.open(QIODevice::ReadOnly))
-        throw IOException(QStringLiteral("The editor file \"%1\" is missing").arg(corvelPath), 2);
-    add(QString::fromUtf8(corvel.readAll()));
+    // The program's own language mode sits among the library's; then the repairs of library modes.
+    add(editorFile(QStringLiteral("mode-corvel.js")));
+    add(editorFile(QStringLiteral("ace-fixes.js")));
     QDir snippets(WebLibraries::Folder() + QStringLiteral("/ace/src-min/snippets"));
     for (const QString& name : snippets.entryList({QStringLiteral("*.js")}, QDir::Files, QDir::Name))
         add(aceFile(QStringLiteral("snippets/") + name));

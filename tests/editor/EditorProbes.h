@@ -109,10 +109,11 @@ public:
     // Runs script in the page and gives its value as text ("" for none).
     QString eval(const QString& script) { return Host()->EvaluateText(script, 30000).value_or(QStringLiteral("<none>")); }
 
-protected:
     void ExecuteJS(const QString& script, bool force) override {
         scripts << script;
         TarveshSyntaxEditor::ExecuteJS(script, force);
     }
+
+protected:
     void OnDebugMessage(MessageLevels level, const QString& message) override { messages.append({level, message}); }
 };
