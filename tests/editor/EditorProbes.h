@@ -28,9 +28,11 @@ public:
     QString setupScript;
     QList<QPair<Levels, QString>> messages;
     QList<QPair<QString, QString>> events; // name, compact content
-    QStringList order;                      // UIReady / ControlReady / Resized as they came
+    QStringList order;                     // UIReady / ControlReady / Resized as they came
     std::optional<qint64> fakeTicks;
 
+    using TarveshWebUIControl::AddCSSFile;
+    using TarveshWebUIControl::AddJSFile;
     using TarveshWebUIControl::BuildPage;
     using TarveshWebUIControl::CancelLoad;
     using TarveshWebUIControl::ExecuteJS;
@@ -40,8 +42,6 @@ public:
     using TarveshWebUIControl::ParseContent;
     using TarveshWebUIControl::ParseForIcon;
     using TarveshWebUIControl::ParseHeaders;
-    using TarveshWebUIControl::AddCSSFile;
-    using TarveshWebUIControl::AddJSFile;
 
     QStringList messagesAt(Levels level) const {
         QStringList result;
@@ -107,7 +107,9 @@ public:
     }
 
     // Runs script in the page and gives its value as text ("" for none).
-    QString eval(const QString& script) { return Host()->EvaluateText(script, 30000).value_or(QStringLiteral("<none>")); }
+    QString eval(const QString& script) {
+        return Host()->EvaluateText(script, 30000).value_or(QStringLiteral("<none>"));
+    }
 
     void ExecuteJS(const QString& script, bool force) override {
         scripts << script;
@@ -115,5 +117,7 @@ public:
     }
 
 protected:
-    void OnDebugMessage(MessageLevels level, const QString& message) override { messages.append({level, message}); }
+    void OnDebugMessage(MessageLevels level, const QString& message) override {
+        messages.append({level, message});
+    }
 };

@@ -29,7 +29,8 @@ protected:
         editor->setTheme(Themes::chrome);
         editor->setTabSize(2);
         editor->setText("# Title\n\nFirst text");
-        editor->ExecuteJS("window.queued = (window.queued || []).concat(['a:' + typeof window.editor]);", false);
+        editor->ExecuteJS("window.queued = (window.queued || []).concat(['a:' + typeof window.editor]);",
+                          false);
         editor->ExecuteJS(QStringList{"window.queued = window.queued.concat(", "['b']);"});
         editor->AddMode("host_mode", kCustomMode);
         QSignalSpy ready(editor.get(), &TarveshWebUIControl::UIReady);
@@ -126,8 +127,8 @@ TEST_F(SyntaxEditorPage, SelectionStartAndLength) {
 
     // The page reports the selection on its own a tenth of a second after it moved.
     QSignalSpy selChange(editor.get(), &TarveshSyntaxEditor::SelChange);
-    editor->ExecuteJS("editor.selection.setSelectionRange({start: {row: 0, column: 0}, end: {row: 0, column: 2}});",
-                      false);
+    editor->ExecuteJS(
+        "editor.selection.setSelectionRange({start: {row: 0, column: 0}, end: {row: 0, column: 2}});", false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return selChange.count() >= 2; }, 30000));
     editor->ExecuteJS("editor.insert('new ');", false);
     editor->setSelText("replaced");
@@ -175,7 +176,8 @@ TEST_F(SyntaxEditorPage, EveryEditReachesTheHost) {
     QSignalSpy change(editor.get(), &TarveshSyntaxEditor::Change);
     editor->setText("hello");
     // Letter case only.
-    editor->ExecuteJS("editor.session.replace(new (ace.require('ace/range').Range)(0, 0, 0, 5), 'HELLO');", false);
+    editor->ExecuteJS("editor.session.replace(new (ace.require('ace/range').Range)(0, 0, 0, 5), 'HELLO');",
+                      false);
     ASSERT_TRUE(change.wait(30000));
     EXPECT_EQ(editor->GetLine(0), "HELLO");
     // A lone surrogate cannot stop the report: it arrives as U+FFFD.
@@ -200,8 +202,10 @@ TEST_F(SyntaxEditorPage, EveryModeAndThemeLoads) {
         const QString path = "ace/mode/" + TarveshSyntaxEditor::ModeToString(mode);
         const qsizetype errorsBefore = editor->errors().size();
         editor->setMode(mode);
-        EXPECT_EQ(editor->eval("String((function(m) {return !!m.Mode && editor.session.getMode() instanceof m.Mode;})"
-                               "(ace.require('" + path + "')))"),
+        EXPECT_EQ(editor->eval(
+                      "String((function(m) {return !!m.Mode && editor.session.getMode() instanceof m.Mode;})"
+                      "(ace.require('" +
+                      path + "')))"),
                   "true")
             << path.toStdString();
         EXPECT_EQ(editor->errors().size(), errorsBefore) << path.toStdString();
@@ -211,7 +215,8 @@ TEST_F(SyntaxEditorPage, EveryModeAndThemeLoads) {
                          "(function(client) {var forward = client.$worker.onmessage;"
                          "client.$worker.onmessage = function(e) {window.workerSpoke = true;forward(e);};"
                          "})(editor.session.$worker);");
-            EXPECT_TRUE(QTest::qWaitFor([&] { return editor->eval("String(window.workerSpoke)") == "true"; }, 30000))
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return editor->eval("String(window.workerSpoke)") == "true"; }, 30000))
                 << path.toStdString();
         }
     }
@@ -225,8 +230,8 @@ TEST_F(SyntaxEditorPage, EveryModeAndThemeLoads) {
     // The language worker of a mode reports on the text.
     editor->setMode(Modes::javascript);
     editor->setText("var a = ;");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->eval("String(editor.session.getAnnotations().length)") != "0"; },
-                                30000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return editor->eval("String(editor.session.getAnnotations().length)") != "0"; }, 30000));
     EXPECT_TRUE(editor->errors().isEmpty()) << editor->errors().join("\n").toStdString();
     editor->setMode(Modes::markdown);
     editor->setTheme(Themes::chrome);
@@ -237,9 +242,12 @@ TEST_F(SyntaxEditorPage, CorvelModeColoursAndFolds) {
     editor->setText("Dim s As String\nfor i = 0 to 1\n  x = \"a\"\"b\" ' note\nnext\n#If\n");
     const QString tokens = editor->eval("JSON.stringify(editor.session.getTokens(0).map(function(t) {"
                                         "return t.type + '=' + t.value; }))");
-    EXPECT_EQ(tokens, R"(["keyword.control.corvel=Dim","text= ","identifier=s","text= ","keyword.operator.corvel=As",)"
-                      R"("text= ","storage.type.corvel=String"])");
-    const QString line2 = editor->eval("JSON.stringify(editor.session.getTokens(2).map(function(t) {return t.type;}))");
+    EXPECT_EQ(
+        tokens,
+        R"(["keyword.control.corvel=Dim","text= ","identifier=s","text= ","keyword.operator.corvel=As",)"
+        R"("text= ","storage.type.corvel=String"])");
+    const QString line2 =
+        editor->eval("JSON.stringify(editor.session.getTokens(2).map(function(t) {return t.type;}))");
     EXPECT_TRUE(line2.contains("constant.character.escape.apostrophe.corvel")) << line2.toStdString();
     EXPECT_TRUE(line2.contains("comment.line.apostrophe.corvel")) << line2.toStdString();
     EXPECT_EQ(editor->eval("JSON.stringify(editor.session.getFoldWidgetRange(1))"),

@@ -48,9 +48,12 @@ TEST(SyntaxEditorScripts, SettingsKeepTheirFieldsAndSendOneScriptEach) {
         {[&] { editor.setShowPrintMargin(true); }, "editor.setShowPrintMargin(true);"},
         {[&] { editor.setTabSize(2); }, "window.editor.getSession().setTabSize(2);"},
         {[&] { editor.setUseSoftTabs(false); }, "window.editor.getSession().setUseSoftTabs(false);"},
-        {[&] { editor.setMode(Modes::markdown); }, "window.editor.getSession().setMode('ace/mode/markdown');"},
-        {[&] { editor.setMode(Modes::apache_conf); }, "window.editor.getSession().setMode('ace/mode/apache_conf');"},
-        {[&] { editor.setMode(Modes::plain_text); }, "window.editor.getSession().setMode('ace/mode/plain_text');"},
+        {[&] { editor.setMode(Modes::markdown); },
+         "window.editor.getSession().setMode('ace/mode/markdown');"},
+        {[&] { editor.setMode(Modes::apache_conf); },
+         "window.editor.getSession().setMode('ace/mode/apache_conf');"},
+        {[&] { editor.setMode(Modes::plain_text); },
+         "window.editor.getSession().setMode('ace/mode/plain_text');"},
         {[&] { editor.setTheme(Themes::tomorrow_night_eighties); },
          "window.editor.setTheme('ace/theme/tomorrow_night_eighties');"},
         {[&] { editor.setTheme(Themes::chrome); }, "window.editor.setTheme('ace/theme/chrome');"},
@@ -113,8 +116,9 @@ TEST(SyntaxEditorScripts, CustomModesAndThemes) {
     editor.setMode(Modes::Custom);
     editor.scripts.clear();
     editor.AddMode("foo", "defineFoo();");
-    EXPECT_EQ(editor.scripts,
-              (QStringList{"defineFoo();", "defineFoo();window.editor.getSession().setMode('ace/mode/foo');"}));
+    EXPECT_EQ(
+        editor.scripts,
+        (QStringList{"defineFoo();", "defineFoo();window.editor.getSession().setMode('ace/mode/foo');"}));
     editor.scripts.clear();
     editor.AddMode("foo", "other();");
     EXPECT_TRUE(editor.scripts.isEmpty());
@@ -154,15 +158,17 @@ TEST(SyntaxEditorScripts, ScriptsOfTextAndSelectionOnAReadyPage) {
     editor.InsertLines({});
     editor.InsertLines({"a'", "b"});
     ASSERT_EQ(editor.scripts.size(), 3);
-    EXPECT_EQ(editor.scripts[0],
-              R"(window.settingValue = true;window.editor.setValue('it\'s \"q\"\n\\');window.settingValue = false;)");
+    EXPECT_EQ(
+        editor.scripts[0],
+        R"(window.settingValue = true;window.editor.setValue('it\'s \"q\"\n\\');window.settingValue = false;)");
     EXPECT_EQ(editor.scripts[1],
               "var rangeStart = window.editor.getSession().getDocument().indexToPosition(0);"
               "var rangeEnd = window.editor.getSession().getDocument().indexToPosition(5);"
               "window.editor.getSelection().setSelectionRange({start: {row: rangeStart.row,column: "
               "rangeStart.column},end: {row: rangeEnd.row,column: rangeEnd.column}});");
-    EXPECT_EQ(editor.scripts[2], "var selRange = window.editor.getSelectionRange();var currRow = selRange.start.row;"
-                                 "window.editor.getSession().getDocument().insertLines(currRow, ['a\\'','b']);");
+    EXPECT_EQ(editor.scripts[2],
+              "var selRange = window.editor.getSelectionRange();var currRow = selRange.start.row;"
+              "window.editor.getSession().getDocument().insertLines(currRow, ['a\\'','b']);");
 }
 
 TEST(SyntaxEditorScripts, PacketsUpdateTheCachesAndRaiseEvents) {

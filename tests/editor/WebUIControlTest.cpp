@@ -79,7 +79,8 @@ TEST(WebUIControlStatics, HelpersForSubclassMarkup) {
     EXPECT_TRUE(withIcon.startsWith("<img src='data:image/png;base64,iVBOR")) << withIcon.toStdString();
     EXPECT_TRUE(withIcon.endsWith("' style='width:12px;height:14px;'> Save"));
 
-    const auto headers = PageControl::ParseHeaders("GET / HTTP/1.1\r\nHost: a: b: c\nPlain\nHost: again\n\nBody: no");
+    const auto headers =
+        PageControl::ParseHeaders("GET / HTTP/1.1\r\nHost: a: b: c\nPlain\nHost: again\n\nBody: no");
     EXPECT_EQ(headers.size(), 2);
     EXPECT_EQ(headers.value("Host"), "again");
     EXPECT_TRUE(headers.contains("Plain"));
@@ -189,7 +190,8 @@ TEST(WebUIControl, DuplicatePacketsWithinTwentyTicksAreDropped) {
     control.HandleEvent("not json");
     control.fakeTicks = 205;
     control.HandleEvent("not json");
-    EXPECT_EQ(control.messagesAt(Levels::InvalidPacket), QStringList{"eventContent is not a valid JSON string: not json"});
+    EXPECT_EQ(control.messagesAt(Levels::InvalidPacket),
+              QStringList{"eventContent is not a valid JSON string: not json"});
 }
 
 // One small page for the bridge's rules, loaded once.
@@ -222,7 +224,8 @@ protected:
     void runAndSettle(const QString& script) {
         static int serial = 0;
         const QString marker = QStringLiteral("marker%1").arg(++serial);
-        control->Host()->ExecuteJavaScript(script + QStringLiteral(";triggerServerEvent('%1', []);").arg(marker));
+        control->Host()->ExecuteJavaScript(script +
+                                           QStringLiteral(";triggerServerEvent('%1', []);").arg(marker));
         ASSERT_TRUE(waitForEvent(*control, marker));
     }
 
@@ -235,7 +238,8 @@ TEST_F(WebUIControlPage, HandshakeRunsSetupThenTheQueueOnceThenRaisesReady) {
     EXPECT_TRUE(control->isReady());
     EXPECT_EQ(control->Host()->EvaluateText("JSON.stringify(window.order)").value_or(""),
               R"(["setup:undefined","first","second"])");
-    EXPECT_EQ(control->order.mid(control->order.indexOf("UIReady"), 2), (QStringList{"UIReady", "ControlReady"}));
+    EXPECT_EQ(control->order.mid(control->order.indexOf("UIReady"), 2),
+              (QStringList{"UIReady", "ControlReady"}));
     EXPECT_EQ(control->Host()->EvaluateText("$('#loader').css('display')").value_or(""), "none");
 
     // A second "ready" (the page loaded again, say) changes nothing.
@@ -258,9 +262,10 @@ TEST_F(WebUIControlPage, ValidationOfPackets) {
                  "executeInCorvel('event', '[1, 2');"
                  "executeInCorvel('event', '{\"name\" : \"custom\",\"content\" : {\"a\":1},\"extra\" : 2}');"
                  "triggerServerEvent('Other', [\"it's\", 1.5, null]);");
-    EXPECT_EQ(control->messagesAt(Levels::InvalidPacket),
-              (QStringList{"Invalid JSON packet received: { }", "Invalid JSON packet received: {\"name\" : \"x\"}",
-                           "eventContent is not a valid JSON string: [1, 2"}));
+    EXPECT_EQ(
+        control->messagesAt(Levels::InvalidPacket),
+        (QStringList{"Invalid JSON packet received: { }", "Invalid JSON packet received: {\"name\" : \"x\"}",
+                     "eventContent is not a valid JSON string: [1, 2"}));
     ASSERT_GE(control->events.size(), 2);
     EXPECT_EQ(control->events.at(0), (QPair<QString, QString>{"custom", R"({"a":1})"}));
     EXPECT_EQ(control->events.at(1), (QPair<QString, QString>{"Other", R"(["it's",1.5,null])"}));
@@ -268,7 +273,8 @@ TEST_F(WebUIControlPage, ValidationOfPackets) {
 
 TEST_F(WebUIControlPage, DuplicatesFromThePageAreDropped) {
     control->fakeTicks = 1000; // the clock stands still: every repeat falls within the window
-    runAndSettle("triggerServerEvent('twice', [1]);triggerServerEvent('twice', [1]);triggerServerEvent('twice', [2]);");
+    runAndSettle("triggerServerEvent('twice', [1]);triggerServerEvent('twice', "
+                 "[1]);triggerServerEvent('twice', [2]);");
     QStringList names;
     for (const auto& event : control->events)
         names << event.first + event.second;
@@ -303,7 +309,8 @@ TEST_F(WebUIControlPage, ScriptExceptionsComeBackAndEndTheirScript) {
     runAndSettle("");
     const QStringList exceptions = control->messagesAt(Levels::ScriptException);
     ASSERT_EQ(exceptions.size(), 3);
-    EXPECT_TRUE(exceptions.at(0).startsWith(R"(["type",null,"Cannot set properties of null)")) << exceptions.at(0).toStdString();
+    EXPECT_TRUE(exceptions.at(0).startsWith(R"(["type",null,"Cannot set properties of null)"))
+        << exceptions.at(0).toStdString();
     EXPECT_TRUE(exceptions.at(1).startsWith(R"(["range",null,"too far",)"));
     EXPECT_EQ(exceptions.at(2), R"(["unknown",null,null,null])");
     EXPECT_EQ(control->Host()->EvaluateText("String(window.afterThrow)").value_or(""), "0");
