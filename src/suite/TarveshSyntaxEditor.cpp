@@ -1,0 +1,854 @@
+#include "suite/TarveshSyntaxEditor.h"
+
+#include "platform/RuntimeException.h"
+#include "platform/SpecialFolder.h"
+#include "suite/WebLibraries.h"
+#include "suite/WebPageHost.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTimer>
+#include <array>
+#include <mutex>
+
+namespace {
+
+constexpr std::array<const char*, 143> kModeNames = {
+    "abap", "abc", "actionscript", "ada", "apache_conf", "applescript", "asciidoc", "assembly_x86",
+    "autohotkey", "batchfile", "bro", "c_cpp", "c9search", "cirru", "clojure", "cobol", "coffee",
+    "coldfusion", "csharp", "css", "curly", "d", "dart", "diff", "django", "dockerfile", "dot", "drools",
+    "eiffel", "ejs", "elixir", "elm", "erlang", "forth", "fortran", "ftl", "gcode", "gherkin", "gitignore",
+    "glsl", "gobstones", "golang", "groovy", "haml", "handlebars", "haskell", "haskell_cabal", "haxe",
+    "hjson", "html", "html_elixir", "html_ruby", "ini", "io", "jack", "jade", "java", "javascript", "json",
+    "jsoniq", "jsp", "jsx", "julia", "kotlin", "latex", "lean", "less", "liquid", "lisp", "live_script",
+    "livescript", "logiql", "lsl", "lua", "luapage", "lucene", "makefile", "markdown", "mask", "matlab",
+    "maze", "mel", "mips_assembler", "mipsassembler", "mushcode", "mysql", "nix", "nsis", "objectivec",
+    "ocaml", "pascal", "perl", "pgsql", "php", "plain_text", "powershell", "praat", "prolog", "properties",
+    "protobuf", "python", "r", "razor", "rdoc", "rhtml", "rst", "ruby", "rust", "sass", "scad", "scala",
+    "scheme", "scss", "sh", "sjs", "smarty", "snippets", "soy_template", "space", "sql", "sqlserver",
+    "stylus", "svg", "swift", "swig", "tcl", "tex", "text", "textile", "toml", "tsx", "twig", "typescript",
+    "vala", "vbscript", "velocity", "verilog", "vhdl", "wollok", "xml", "corvel", "xquery", "yaml"
+};
+
+constexpr std::array<const char*, 34> kThemeNames = {
+    "ambiance", "chaos", "chrome", "clouds", "clouds_midnight", "cobalt", "crimson_editor", "dawn",
+    "dreamweaver", "eclipse", "github", "idle_fingers", "iplastic", "katzenmilch", "kr_theme", "kuroir",
+    "merbivore", "merbivore_soft", "mono_industrial", "monokai", "pastel_on_dark", "solarized_dark",
+    "solarized_light", "sqlserver", "terminal", "textmate", "tomorrow", "tomorrow_night",
+    "tomorrow_night_blue", "tomorrow_night_bright", "tomorrow_night_eighties", "twilight", "vibrant_ink",
+    "xcode"
+};
+
+// The Ace modes whose language service runs in a worker.
+constexpr std::array<const char*, 9> kWorkers = {"coffee", "css", "html", "javascript", "json",
+                                                 "lua", "php", "xml", "xquery"};
+
+QString boolText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString numberText(qint64 value) {
+    return QString::number(value);
+}
+
+QString quoted(const QString& text) {
+    return QStringLiteral("'") + TarveshWebUIControl::EscapeString(text) + QStringLiteral("'");
+}
+
+// The page's encoder for texts it sends to the host: UTF-8 (lone surrogates become U+FFFD, as
+// TextEncoder writes them) and then Base64. Nothing in it can throw, so no edit is ever lost.
+const QString kEncoder = QStringLiteral(
+    "window.encodeForHost = function(text) {"
+    "var bytes = new TextEncoder().encode(String(text));"
+    "var binary = '';"
+    "for (var i = 0; i < bytes.length; i += 0x8000) {"
+    "binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));"
+    "}"
+    "return btoa(binary);"
+    "};");
+
+const QString kHistoryState = QStringLiteral(
+    "triggerServerEvent('historystate', [window.editor.getSession().getUndoManager().hasUndo(), "
+    "window.editor.getSession().getUndoManager().hasRedo()]);");
+
+const QString kHooks = QStringLiteral(
+    // blur, focus
+    "window.editor.on('blur', function() {triggerServerEvent('blur', []);%1});"
+    "window.editor.on('focus', function() {var range = window.editor.selection.getRange();"
+    "triggerServerEvent('cursorPos', [range.start.row, range.start.column]);"
+    "triggerServerEvent('focus', []);%1});"
+    // change: the whole text one second after the last edit of a burst
+    "window.editor.on('change', function() {"
+    "if (window.settingValue !== true) {triggerServerEvent('isDirty', [true]);}"
+    "%1"
+    "if (window.changeTimer) {clearTimeout(window.changeTimer);window.changeTimer = null;}"
+    "if (window.settingValue !== true) {"
+    "window.changeTimer = setTimeout(function() {"
+    "try {var dataString = window.encodeForHost(window.editor.getValue());"
+    "triggerServerEvent('change', [dataString]);"
+    "} catch (e) {console.log('Error sending data: ' + e.message);}"
+    "window.changeTimer = null;"
+    "}, 1000);"
+    "}"
+    "});"
+    // folds
+    "window.editor.session.on('changeFold', function(e) {"
+    "triggerServerEvent('changeFold', [e.action, JSON.stringify(e.data.range)]);});"
+    // paste
+    "window.editor.on('paste', function() {%1});"
+    // selection and cursor, coalesced to one report 100 ms after the last move
+    "var selectionTimer;"
+    "var selectionChanged = function() {"
+    "clearTimeout(selectionTimer);"
+    "selectionTimer = setTimeout(function() {"
+    "var range = window.editor.selection.getRange();"
+    "triggerServerEvent('cursorPos', [range.start.row, range.start.column]);"
+    "triggerServerEvent('selectionstate', window.rangeToCharPos(range));"
+    "triggerServerEvent('seltextchange', [window.encodeForHost(window.editor.getSelectedText())]);"
+    "}, 100);"
+    "};"
+    "window.editor.on('changeSelection', selectionChanged);"
+    "window.editor.on('changeCursor', selectionChanged);"
+    // gutter clicks toggle breakpoints
+    "window.editor.on('guttermousedown', function(e) {"
+    "if (e.getButton() > 1) {return;}"
+    "var target = e.domEvent.target;"
+    "if (String(target.className).indexOf('ace_gutter-cell') == -1) {return;}"
+    "if (!window.editor.isFocused()) {return;}"
+    "if (e.clientX > 25 + target.getBoundingClientRect().left) {return;}"
+    "var row = e.getDocumentPosition().row;"
+    "var breakpoints = e.editor.session.getBreakpoints();"
+    "if (typeof breakpoints[row] === 'undefined') {"
+    "e.editor.session.setBreakpoint(row);triggerServerEvent('addBreakpoint', [row]);"
+    "} else {"
+    "e.editor.session.clearBreakpoint(row);triggerServerEvent('clearBreakpoint', [row]);"
+    "}"
+    "e.stop();"
+    "});"
+    // Tab indents in the php and html modes
+    "$(window.editor.container).keyup(function(e) {"
+    "var modeId = window.editor.getSession().getMode().$id;"
+    "var last = modeId.substr(modeId.lastIndexOf('/') + 1);"
+    "if ((last == 'php' || last == 'html') && e.keyCode == 9 && !e.shiftKey) {"
+    "e.preventDefault();e.stopImmediatePropagation();window.editor.indent();"
+    "}"
+    "});"
+    "window.rangeToCharPos = function(range) {"
+    "var current = window.editor.getSelectionRange();"
+    "var doc = window.editor.getSession().getDocument();"
+    "return [doc.positionToIndex(current.start), doc.positionToIndex(current.end)];"
+    "};"
+    // the search field
+    "$('*').focus(function() {triggerServerEvent('focusShift', [this.className == 'ace_search_field']);});"
+    "window.copyFocusedElement = function() {"
+    "var el = document.activeElement;"
+    "if (el && el.className == 'ace_search_field') {"
+    "triggerServerEvent('forCopy', [el.value.substring(el.selectionStart, el.selectionEnd)]);"
+    "}"
+    "};"
+    "window.cutFocusedElement = function() {"
+    "var el = document.activeElement;"
+    "if (el && el.className == 'ace_search_field') {"
+    "window.copyFocusedElement();"
+    "el.value = el.value.substring(0, el.selectionStart) + el.value.substring(el.selectionEnd);"
+    "}"
+    "};"
+    // The drop zone: the page may not carry its elements, and then shows nothing.
+    "window.dropZone = document.getElementById('dropzone');"
+    "window.dropZoneOverlay = document.getElementById('dropzone-overlay');"
+    "window.dropZoneLabel = document.getElementById('dropzone-caption');"
+    "window.fdCaption = 'Drop file here to load';"
+    "window.fdWorking = 'Loading file...';"
+    "window.showDropZone = function() {"
+    "if (window.dropZoneLabel) {window.dropZoneLabel.innerText = window.fdCaption;}"
+    "if (window.dropZone) {window.dropZone.style.display = 'block';}"
+    "};"
+    "window.hideDropZone = function() {"
+    "if (window.dropZone) {window.dropZone.style.display = 'none';}"
+    "};"
+    "window.addEventListener('dragenter', function(e) {"
+    "if (window.allowFileDrop === true) {triggerServerEvent('dragenter', []);window.showDropZone();}"
+    "});");
+
+const QString kHeadStyle = QStringLiteral(
+    "<style>.ace_gutter-cell.ace_breakpoint{background:rgba(255, 0, 0, 0.35);}"
+    "#dropzone{box-sizing:border-box;display:none;position:fixed;width:100%;height:100%;left:0;top:0;"
+    "z-index:99998;background:rgba(0, 0, 0, 0.8);border:11px dashed rgba(96, 167, 220, 0.8);line-height:100%;}"
+    "#dropzone-caption{color:#fff;font-weight:400;margin:0;position:absolute;top:50%;left:50%;"
+    "transform:translate(-50%, -50%);font-family:Verdana;}"
+    "#dropzone-overlay{left:0;top:0;width:100%;height:100%;position:fixed;}</style>");
+
+QString aceFile(const QString& name) {
+    return WebLibraries::Text(QStringLiteral("ace/src-min/") + name);
+}
+
+QStringList aceFiles(const QString& pattern) {
+    QDir folder(WebLibraries::Folder() + QStringLiteral("/ace/src-min"));
+    return folder.entryList({pattern}, QDir::Files, QDir::Name);
+}
+
+QString jsonString(const QString& text) {
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+QString buildHeadMarkup() {
+    // One script element per library file, so that a file that fails leaves the others in effect.
+    QString scripts;
+    const auto add = [&scripts](const QString& text) { scripts += WebLibraries::ScriptBlock(text); };
+    add(WebLibraries::Text(QStringLiteral("jquery/jquery.min.js")));
+    add(aceFile(QStringLiteral("ace.js")));
+    for (const QString& name : aceFiles(QStringLiteral("ext-*.js")))
+        add(aceFile(name));
+    for (const QString& name : aceFiles(QStringLiteral("keybinding-*.js")))
+        add(aceFile(name));
+    for (const QString& name : aceFiles(QStringLiteral("mode-*.js")))
+        add(aceFile(name));
+    // The program's own language mode sits among the library's.
+    const QString corvelPath = SpecialFolder::Resources() + QStringLiteral("/editor/mode-corvel.js");
+    QFile corvel(corvelPath);
+    if (!corvel.open(QIODevice::ReadOnly))
+        throw IOException(QStringLiteral("The editor file \"%1\" is missing").arg(corvelPath), 2);
+    add(QString::fromUtf8(corvel.readAll()));
+    QDir snippets(WebLibraries::Folder() + QStringLiteral("/ace/src-min/snippets"));
+    for (const QString& name : snippets.entryList({QStringLiteral("*.js")}, QDir::Files, QDir::Name))
+        add(aceFile(QStringLiteral("snippets/") + name));
+    // The page is a file and the libraries are inlined, so the language workers start from
+    // in-memory copies of their scripts.
+    for (const char* worker : kWorkers) {
+        const QString name = QString::fromLatin1(worker);
+        add(QStringLiteral("ace.config.setModuleUrl('ace/mode/%1_worker', URL.createObjectURL(new Blob([").arg(name) +
+            jsonString(aceFile(QStringLiteral("worker-%1.js").arg(name))) +
+            QStringLiteral("], {type: 'application/javascript'})));"));
+    }
+    for (const QString& name : aceFiles(QStringLiteral("theme-*.js")))
+        add(aceFile(name));
+    return kHeadStyle + QString::fromLatin1(TarveshSyntaxEditor::PlatformLineEnding) + scripts;
+}
+
+} // namespace
+
+TarveshSyntaxEditor::TarveshSyntaxEditor(QWidget* parent) : TarveshWebUIControl(parent) {}
+
+TarveshSyntaxEditor::~TarveshSyntaxEditor() = default;
+
+QString TarveshSyntaxEditor::HeadMarkup() {
+    static std::once_flag once;
+    static QString markup;
+    std::call_once(once, [] { markup = buildHeadMarkup(); });
+    return markup;
+}
+
+QStringList TarveshSyntaxEditor::splitLines(const QString& text) {
+    static const QRegularExpression lineEnding(QStringLiteral("\r\n|\r|\n"));
+    return text.split(lineEnding);
+}
+
+QString TarveshSyntaxEditor::decodeBase64Text(const Json::Value& value) {
+    const QByteArray bytes = QByteArray::fromBase64(Json::ToText(value).toLatin1());
+    return QString::fromUtf8(bytes);
+}
+
+// ---- page -----------------------------------------------------------------------------------------
+
+QString TarveshSyntaxEditor::SetupHeader() {
+    return HeadMarkup();
+}
+
+QString TarveshSyntaxEditor::SetupHTML() {
+    Lines = splitLines(mContent);
+    // The editor element starts empty: the text reaches the page when it is ready (OnControlReady),
+    // never as markup.
+    return QStringLiteral("<div id='editor' style='z-index:1;position:absolute;left:0;top:0;width:100%;"
+                          "height:100%;'></div>");
+}
+
+QString TarveshSyntaxEditor::SetupJavascriptFramework() {
+    Json::Value options = Json::Value::object();
+    options["enableBasicAutocompletion"] = mAutoComplete;
+    options["enableLiveAutocompletion"] = mAutoComplete;
+    options["behavioursEnabled"] = mEnableBehaviours;
+    options["fontFamily"] = Json::Std(mFontFamily);
+    options["fontSize"] = Json::Std(numberText(mFontSize) + QStringLiteral("pt"));
+
+    QString script = QStringLiteral("window.editor = ace.edit('editor');window.editor.$blockScrolling = Infinity;") +
+                     QStringLiteral("window.editor.setTheme('ace/theme/") + ThemeToString(mTheme) + QStringLiteral("');") +
+                     QStringLiteral("window.editor.getSession().setMode('ace/mode/") + ModeToString() +
+                     QStringLiteral("');") + QStringLiteral("window.editor.setReadOnly(") + boolText(!mEnabled) +
+                     QStringLiteral(");") + QStringLiteral("window.editor.getSession().setUseWrapMode(") +
+                     boolText(mWordWrap) + QStringLiteral(");") +
+                     QStringLiteral("window.editor.getSession().setTabSize(") + numberText(mTabSize) +
+                     QStringLiteral(");") + QStringLiteral("window.editor.getSession().setUseSoftTabs(") +
+                     boolText(mUseSoftTabs) + QStringLiteral(");") +
+                     QStringLiteral("window.editor.setDisplayIndentGuides(") + boolText(mDisplayIndentGuides) +
+                     QStringLiteral(");") + QStringLiteral("window.editor.setOptions(") + Json::Dump(options) +
+                     QStringLiteral(");") + QStringLiteral("window.editor.commands.bindKeys({'ctrl-,':null});") +
+                     QStringLiteral("window.editor.commands.bindKeys({'command-,':null});") + kEncoder +
+                     kHooks.arg(kHistoryState);
+    // Modes and themes the host added before the page was ready, so that selecting them works.
+    for (const QString& custom : modeCustomScripts)
+        script += custom;
+    for (const QString& custom : themeCustomScripts)
+        script += custom;
+    return script;
+}
+
+void TarveshSyntaxEditor::OnControlReady() {
+    setText(mContent);
+    if (!mFirstTextApplied) {
+        // The history starts with the first text: undo never takes a loaded document back to empty.
+        mFirstTextApplied = true;
+        ExecuteJS(QStringLiteral("var session = window.editor.getSession();"
+                                 "if (session.$syncInformUndoManager) {session.$syncInformUndoManager();}"
+                                 "session.getUndoManager().reset();"),
+                  false);
+        mCanUndo = false;
+        mCanRedo = false;
+    }
+    setEnabled(mEnabled);
+    setMode(mMode);
+    setSelLength(mSelLength);
+    setSelStart(mSelStart);
+    setTabSize(mTabSize);
+    setTheme(mTheme);
+    setWordWrap(mWordWrap);
+}
+
+// ---- text and selection ---------------------------------------------------------------------------
+
+QString TarveshSyntaxEditor::Text() {
+    if (!isReady())
+        return mContent;
+    const std::optional<QVariant> answer = Host()->Evaluate(QStringLiteral("window?.editor?.getValue();"));
+    // No answer (time-out, no editor): the cache. An empty editor is an empty text.
+    if (!answer || !answer->isValid() || answer->isNull())
+        return mContent;
+    mContent = answer->toString();
+    Lines = splitLines(mContent);
+    return mContent;
+}
+
+void TarveshSyntaxEditor::setText(const QString& value) {
+    mContent = value;
+    if (!isReady())
+        return;
+    ExecuteJS(QStringLiteral("window.settingValue = true;") + QStringLiteral("window.editor.setValue(") +
+                  quoted(value) + QStringLiteral(");") + QStringLiteral("window.settingValue = false;"),
+              false);
+}
+
+void TarveshSyntaxEditor::readSelection() {
+    const std::optional<QString> answer = Host()->EvaluateText(
+        QStringLiteral("var range = editor.getSelectionRange();"
+                       "var session = editor.getSession();"
+                       "var startIndex = session.getDocument().positionToIndex(range.start);"
+                       "var endIndex = session.getDocument().positionToIndex(range.end);"
+                       "var result = [startIndex, endIndex - startIndex];"
+                       "JSON.stringify(result);"));
+    if (!answer || answer->size() <= 2)
+        return;
+    const std::optional<Json::Value> parsed = Json::Parse(*answer);
+    if (!parsed || !parsed->is_array() || parsed->size() != 2 || !(*parsed)[0].is_number_integer() ||
+        !(*parsed)[1].is_number_integer())
+        return;
+    mSelStart = (*parsed)[0].get<qint64>();
+    mSelLength = (*parsed)[1].get<qint64>();
+}
+
+qint64 TarveshSyntaxEditor::SelStart() {
+    if (!isReady())
+        return 0;
+    readSelection();
+    return mSelStart;
+}
+
+qint64 TarveshSyntaxEditor::SelLength() {
+    if (!isReady())
+        return 0;
+    readSelection();
+    return mSelLength;
+}
+
+void TarveshSyntaxEditor::setSelStart(qint64 value) {
+    mSelStart = value;
+    UpdateSelPos();
+}
+
+void TarveshSyntaxEditor::setSelLength(qint64 value) {
+    mSelLength = value;
+    UpdateSelPos();
+}
+
+void TarveshSyntaxEditor::UpdateSelPos() {
+    if (!isReady())
+        return;
+    ExecuteJS(QStringList{
+        QStringLiteral("var rangeStart = window.editor.getSession().getDocument().indexToPosition(") +
+            numberText(mSelStart) + QStringLiteral(");"),
+        QStringLiteral("var rangeEnd = window.editor.getSession().getDocument().indexToPosition(") +
+            numberText(mSelStart + mSelLength) + QStringLiteral(");"),
+        QStringLiteral("window.editor.getSelection().setSelectionRange({start: {row: rangeStart.row,column: "
+                       "rangeStart.column},end: {row: rangeEnd.row,column: rangeEnd.column}});")});
+}
+
+QString TarveshSyntaxEditor::SelText() {
+    if (!isReady())
+        return {};
+    const std::optional<QVariant> answer = Host()->Evaluate(QStringLiteral("window.editor.getSelectedText();"));
+    if (answer)
+        mSelText = answer->toString();
+    return mSelText;
+}
+
+void TarveshSyntaxEditor::setSelText(const QString& value) {
+    mSelText = value;
+    if (!isReady())
+        return;
+    ExecuteJS(QStringLiteral("window.editor.getSession().replace(window.editor.getSelection().getRange(), ") +
+                  quoted(value) + QStringLiteral(");"),
+              false);
+}
+
+qint64 TarveshSyntaxEditor::CurrentLine() {
+    if (!isReady())
+        return 0;
+    const std::optional<QString> answer = Host()->EvaluateText(
+        QStringLiteral("var selRange = window.editor.selection.getRange();selRange.start.row.toString(10);"));
+    return answer ? qint64(answer->toDouble()) : 0;
+}
+
+qint64 TarveshSyntaxEditor::CurrentColumn() {
+    if (!isReady())
+        return 0;
+    const std::optional<QString> answer = Host()->EvaluateText(
+        QStringLiteral("var selRange = window.editor.selection.getRange();selRange.start.column.toString(10);"));
+    return answer ? qint64(answer->toDouble()) : 0;
+}
+
+bool TarveshSyntaxEditor::IsDirty() {
+    if (!isReady())
+        return false;
+    const std::optional<QVariant> answer =
+        Host()->Evaluate(QStringLiteral("window.editor.getSession().getUndoManager().hasUndo();"));
+    return answer && answer->toBool();
+}
+
+QString TarveshSyntaxEditor::GetLine(qint64 index) const {
+    if (index < 0 || index >= Lines.size())
+        return {};
+    return Lines.at(index);
+}
+
+void TarveshSyntaxEditor::InsertText(const QString& text) {
+    if (!isReady())
+        return;
+    ExecuteJS(QStringLiteral("window.editor.insert(") + quoted(text) + QStringLiteral(");"), false);
+}
+
+void TarveshSyntaxEditor::InsertLines(const QStringList& lines) {
+    if (!isReady() || lines.isEmpty())
+        return;
+    QStringList script{QStringLiteral("var selRange = window.editor.getSelectionRange();"),
+                       QStringLiteral("var currRow = selRange.start.row;"),
+                       QStringLiteral("window.editor.getSession().getDocument().insertLines(currRow, [")};
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        script << (i > 0 ? QStringLiteral(",") : QString()) + quoted(lines.at(i));
+    script << QStringLiteral("]);");
+    ExecuteJS(script);
+}
+
+// ---- display settings -----------------------------------------------------------------------------
+
+void TarveshSyntaxEditor::setAutocomplete(bool value) {
+    mAutoComplete = value;
+    ExecuteJS(QStringLiteral("window.editor.setOptions({enableBasicAutocompletion:") + boolText(value) +
+                  QStringLiteral(",enableLiveAutocompletion:") + boolText(value) + QStringLiteral("});"),
+              false);
+}
+
+void TarveshSyntaxEditor::setAutoMatching(bool value) {
+    mEnableBehaviours = value;
+    ExecuteJS(QStringLiteral("window.editor.setOptions({behavioursEnabled:") + boolText(value) + QStringLiteral("});"),
+              false);
+}
+
+void TarveshSyntaxEditor::setDisplayIndentGuides(bool value) {
+    mDisplayIndentGuides = value;
+    ExecuteJS(QStringLiteral("window.editor.setDisplayIndentGuides(") + boolText(value) + QStringLiteral(");"), false);
+}
+
+void TarveshSyntaxEditor::setEnabled(bool value) {
+    mEnabled = value;
+    if (!isReady())
+        return;
+    ExecuteJS(QStringLiteral("window.editor.setReadOnly(") + boolText(!value) + QStringLiteral(");"), false);
+}
+
+void TarveshSyntaxEditor::setFadeFoldWidgets(bool value) {
+    mFadeFoldWidgets = value;
+    ExecuteJS(QStringLiteral("window.editor.setFadeFoldWidgets(") + boolText(value) + QStringLiteral(");"), false);
+}
+
+void TarveshSyntaxEditor::setFileDropAllowed(bool value) {
+    mAllowFileDrop = value;
+    ExecuteJS(QStringLiteral("window.allowFileDrop = ") + boolText(value) + QStringLiteral(";"), false);
+}
+
+void TarveshSyntaxEditor::setFileDropCaption(const QString& value) {
+    mFIleDropCaption = value;
+    ExecuteJS(QStringLiteral("window.fdCaption = ") + quoted(value) + QStringLiteral(";"), false);
+}
+
+void TarveshSyntaxEditor::setFileDropCaptionWorking(const QString& value) {
+    mFileDropCaptionWorking = value;
+    ExecuteJS(QStringLiteral("window.fdWorking = ") + quoted(value) + QStringLiteral(";"), false);
+}
+
+void TarveshSyntaxEditor::setFontFamily(const QString& value) {
+    mFontFamily = value;
+    Json::Value options = Json::Value::object();
+    options["fontFamily"] = Json::Std(value);
+    ExecuteJS(QStringLiteral("editor.setOptions(") + Json::Dump(options) + QStringLiteral(");"), false);
+}
+
+void TarveshSyntaxEditor::setFontSize(qint64 value) {
+    mFontSize = value;
+    ExecuteJS(QStringLiteral("editor.setFontSize(") + numberText(value) + QStringLiteral(");"), false);
+}
+
+void TarveshSyntaxEditor::setPrintMarginColumn(qint64 value) {
+    mPrintMarginColumn = value;
+    ExecuteJS(QStringLiteral("editor.setPrintMarginColumn(") + numberText(value) + QStringLiteral(");"), false);
+}
+
+void TarveshSyntaxEditor::setShowFoldWidgets(bool value) {
+    mShowFoldWidgets = value;
+    ExecuteJS(QStringLiteral("editor.setShowFoldWidgets(") + boolText(value) + QStringLiteral(");"), false);
+}
+
+void TarveshSyntaxEditor::setShowGutter(bool value) {
+    mShowGutter = value;
+    ExecuteJS(QStringLiteral("window.editor.renderer.setShowGutter(") + boolText(value) + QStringLiteral(");"),
+              false);
+}
+
+void TarveshSyntaxEditor::setShowInvisibles(bool value) {
+    mShowInvisibles = value;
+    ExecuteJS(QStringLiteral("editor.setShowInvisibles(") + boolText(value) + QStringLiteral(");"), false);
+}
+
+void TarveshSyntaxEditor::setShowPrintMargin(bool value) {
+    mShowPrintMargin = value;
+    ExecuteJS(QStringLiteral("editor.setShowPrintMargin(") + boolText(value) + QStringLiteral(");"), false);
+}
+
+void TarveshSyntaxEditor::setTabSize(qint64 value) {
+    mTabSize = value;
+    ExecuteJS(QStringLiteral("window.editor.getSession().setTabSize(") + numberText(value) + QStringLiteral(");"),
+              false);
+}
+
+void TarveshSyntaxEditor::setUseSoftTabs(bool value) {
+    mUseSoftTabs = value;
+    ExecuteJS(QStringLiteral("window.editor.getSession().setUseSoftTabs(") + boolText(value) + QStringLiteral(");"),
+              false);
+}
+
+void TarveshSyntaxEditor::setWordWrap(bool value) {
+    mWordWrap = value;
+    if (!isReady())
+        return;
+    ExecuteJS(QStringLiteral("window.editor.getSession().setUseWrapMode(") + boolText(value) + QStringLiteral(");"),
+              false);
+}
+
+// ---- modes and themes -----------------------------------------------------------------------------
+
+QString TarveshSyntaxEditor::ModeToString(Modes value) {
+    const auto index = static_cast<qint64>(value);
+    if (index < 0 || index >= qint64(kModeNames.size()))
+        return {};
+    return QString::fromLatin1(kModeNames[size_t(index)]);
+}
+
+QString TarveshSyntaxEditor::ModeToString() const {
+    return ModeToString(mMode);
+}
+
+QString TarveshSyntaxEditor::ThemeToString(Themes value) {
+    const auto index = static_cast<qint64>(value);
+    if (index < 0 || index >= qint64(kThemeNames.size()))
+        return {};
+    return QString::fromLatin1(kThemeNames[size_t(index)]);
+}
+
+void TarveshSyntaxEditor::setMode(Modes value) {
+    mMode = value;
+    ExecuteJS(QStringLiteral("window.editor.getSession().setMode('ace/mode/") + ModeToString() + QStringLiteral("');"),
+              false);
+}
+
+void TarveshSyntaxEditor::setModeName(const QString& value) {
+    mModeName = value;
+    updateCustomMode();
+}
+
+void TarveshSyntaxEditor::setTheme(Themes value) {
+    mTheme = value;
+    ExecuteJS(QStringLiteral("window.editor.setTheme('ace/theme/") + ThemeToString(value) + QStringLiteral("');"),
+              false);
+}
+
+void TarveshSyntaxEditor::setThemeName(const QString& value) {
+    mThemeName = value;
+    updateCustomTheme();
+}
+
+void TarveshSyntaxEditor::AddMode(const QString& modeName, const QString& script) {
+    if (modeName.isEmpty() || script.isEmpty() || modeCustomScripts.contains(modeName))
+        return;
+    modeCustomScripts.insert(modeName, script);
+    if (isReady())
+        ExecuteJS(script, false);
+    if (!mModeName.isEmpty() && mMode == Modes::Custom)
+        updateCustomMode();
+}
+
+void TarveshSyntaxEditor::AddTheme(const QString& themeName, const QString& script) {
+    if (themeName.isEmpty() || script.isEmpty() || themeCustomScripts.contains(themeName))
+        return;
+    themeCustomScripts.insert(themeName, script);
+    if (isReady())
+        ExecuteJS(script, false);
+    if (!mThemeName.isEmpty() && mTheme == Themes::Custom)
+        updateCustomTheme();
+}
+
+void TarveshSyntaxEditor::updateCustomMode() {
+    if (mModeName.isEmpty() || mMode != Modes::Custom || !modeCustomScripts.contains(mModeName))
+        return;
+    ExecuteJS(modeCustomScripts.value(mModeName) + QStringLiteral("window.editor.getSession().setMode('ace/mode/") +
+                  mModeName + QStringLiteral("');"),
+              false);
+}
+
+void TarveshSyntaxEditor::updateCustomTheme() {
+    if (mThemeName.isEmpty() || mTheme != Themes::Custom || !themeCustomScripts.contains(mThemeName))
+        return;
+    ExecuteJS(QStringLiteral("window.editor.setTheme('ace/theme/") + mThemeName + QStringLiteral("');"), false);
+}
+
+// ---- commands used by the page events -------------------------------------------------------------
+
+void TarveshSyntaxEditor::Indent() {
+    if (!isReady())
+        return;
+    ExecuteJS(QStringLiteral("window.editor.indent();"), false);
+}
+
+bool TarveshSyntaxEditor::IsBreakpoint(qint64 row) const {
+    return Breakpoints.contains(row);
+}
+
+void TarveshSyntaxEditor::InternalAddBreakpoint(qint64 row) {
+    if (!IsBreakpoint(row))
+        Breakpoints.append(row);
+}
+
+void TarveshSyntaxEditor::InternalRemoveBreakpoint(qint64 row) {
+    Breakpoints.removeAll(row);
+}
+
+// ---- page events ----------------------------------------------------------------------------------
+
+namespace {
+bool isArray(const Json::Value& content, size_t atLeast = 0) {
+    return content.is_array() && content.size() >= atLeast;
+}
+
+qint64 integerAt(const Json::Value& content, size_t index) {
+    if (!content.is_array() || content.size() <= index)
+        return 0;
+    const Json::Value& value = content[index];
+    if (value.is_number())
+        return value.get<qint64>();
+    if (value.is_string())
+        return Json::Q(value.get<std::string>()).toLongLong();
+    return 0;
+}
+
+bool booleanAt(const Json::Value& content, size_t index) {
+    if (!content.is_array() || content.size() <= index)
+        return false;
+    const Json::Value& value = content[index];
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_number())
+        return value.get<double>() != 0;
+    if (value.is_string())
+        return Json::Q(value.get<std::string>()).compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
+    return false;
+}
+
+Json::Value elementAt(const Json::Value& content, size_t index) {
+    if (!content.is_array() || content.size() <= index)
+        return Json::Value();
+    return content[index];
+}
+} // namespace
+
+void TarveshSyntaxEditor::OnExecuteEvent(const QString& name, const Json::Value& content) {
+    const auto is = [&name](const char* other) {
+        return name.compare(QLatin1String(other), Qt::CaseInsensitive) == 0;
+    };
+    if (is("toHTML")) {
+        return;
+    } else if (is("changeFold")) {
+        if (!isArray(content, 2))
+            return;
+        const QString action = Json::ToText(content[0]);
+        const std::optional<Json::Value> range = Json::Parse(Json::ToText(content[1]));
+        if (!range || !range->is_object())
+            return;
+        const auto start = range->find("start");
+        const auto end = range->find("end");
+        if (start == range->end() || end == range->end() || !start->is_object() || !end->is_object() ||
+            !start->contains("row") || !end->contains("row") || !(*start)["row"].is_number() ||
+            !(*end)["row"].is_number())
+            return;
+        const qint64 startRow = (*start)["row"].get<qint64>();
+        const qint64 endRow = (*end)["row"].get<qint64>();
+        if (action.compare(QStringLiteral("add"), Qt::CaseInsensitive) == 0)
+            emit FoldAdded(startRow, endRow);
+        else
+            emit FoldRemoved(startRow, endRow);
+    } else if (is("isDirty")) {
+        if (isArray(content) && content.size() == 1 && content[0].is_boolean() && content[0].get<bool>())
+            mIsDirty = true;
+    } else if (is("loadingfile")) {
+        loadingFile = true;
+        if (dragTimer)
+            dragTimer->stop();
+    } else if (is("dragenter")) {
+        if (!dragTimer) {
+            dragTimer = new QTimer(this);
+            dragTimer->setInterval(100);
+            connect(dragTimer, &QTimer::timeout, this, &TarveshSyntaxEditor::dragTimer_Action);
+        }
+        dragTimer->start();
+    } else if (is("fileDrop")) {
+        if (!isArray(content, 2))
+            return;
+        emit FileDropped(Json::ToText(content[0]), Json::ToText(content[1]));
+        if (dragTimer)
+            dragTimer->stop();
+        ExecuteJS(QStringLiteral("hideDropZone();"), false);
+    } else if (is("forCopy")) {
+        if (!isArray(content))
+            return;
+        QString text = Json::ToText(elementAt(content, 0));
+        static const QRegularExpression lineEnding(QStringLiteral("\r\n|\r|\n"));
+        text.replace(lineEnding, QString::fromLatin1(PlatformLineEnding));
+        QApplication::clipboard()->setText(text);
+    } else if (is("change")) {
+        if (!isArray(content))
+            return;
+        const QString text = decodeBase64Text(elementAt(content, 0));
+        // Exact comparison: an edit that only changes letter case is an edit.
+        if (text == mContent)
+            return;
+        mContent = text;
+        Lines = splitLines(mContent);
+        mIsDirty = false;
+        emit Change();
+    } else if (is("blur")) {
+        return;
+    } else if (is("focus")) {
+        hasFocus = true;
+        QWidget::setFocus();
+    } else if (is("focusShift")) {
+        if (isArray(content))
+            focusOnSearch = booleanAt(content, 0);
+    } else if (is("historystate")) {
+        if (!isArray(content))
+            return;
+        mCanUndo = booleanAt(content, 0);
+        mCanRedo = booleanAt(content, 1);
+    } else if (is("selectionstate")) {
+        if (isCheckingFold || !isArray(content))
+            return;
+        const qint64 start = integerAt(content, 0);
+        const qint64 length = integerAt(content, 1) - start;
+        if (start != mSelStart || length != mSelLength) {
+            mSelStart = start;
+            mSelLength = length;
+            emit SelChange();
+        }
+    } else if (is("seltextchange")) {
+        if (isCheckingFold || !isArray(content))
+            return;
+        const QString text = decodeBase64Text(elementAt(content, 0));
+        if (text == mSelText)
+            return;
+        mSelText = text;
+        emit SelChange();
+    } else if (is("addBreakpoint")) {
+        if (!isArray(content))
+            return;
+        const qint64 row = integerAt(content, 0);
+        InternalAddBreakpoint(row);
+        emit BreakpointAdded(row);
+    } else if (is("clearBreakpoint")) {
+        if (!isArray(content))
+            return;
+        const qint64 row = integerAt(content, 0);
+        InternalRemoveBreakpoint(row);
+        emit BreakpointRemoved(row);
+    } else if (is("changeBreakpoint")) {
+        if (!isArray(content))
+            return;
+        const qint64 row = integerAt(content, 0);
+        if (IsBreakpoint(row)) {
+            InternalRemoveBreakpoint(row);
+            emit BreakpointRemoved(row);
+        } else {
+            InternalAddBreakpoint(row);
+            emit BreakpointAdded(row);
+        }
+    } else if (is("cursorPos")) {
+        if (!isArray(content))
+            return;
+        mCurrentLine = integerAt(content, 0);
+        mCurrentColumn = integerAt(content, 1);
+    } else if (is("tabPress")) {
+        if (mMode == Modes::php || mMode == Modes::html)
+            Indent();
+    }
+}
+
+void TarveshSyntaxEditor::OnFocusReceived() {
+    ExecuteJS(QStringLiteral("window.editor.focus();"), false);
+    hasFocus = true;
+    emit TarveshWebUIControl::FocusReceived();
+}
+
+void TarveshSyntaxEditor::OnFocusLost() {
+    hasFocus = false;
+    emit TarveshWebUIControl::FocusLost();
+}
+
+void TarveshSyntaxEditor::dragTimer_Action() {
+    const QWidget* top = window();
+    const QPoint pointer = top->mapFromGlobal(QCursor::pos());
+    const QRect bounds(mapTo(top, QPoint(0, 0)), size());
+    const bool over = isVisible() && pointer.x() >= bounds.left() && pointer.x() <= bounds.left() + bounds.width() &&
+                      pointer.y() >= bounds.top() && pointer.y() <= bounds.top() + bounds.height();
+    if (!over && !loadingFile)
+        ExecuteJS(QStringLiteral("hideDropZone();"), false);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// The script and style libraries that the program's pages inline, read from the "lib" folder of the
+// resources (laid out by cmake/CopyResources.cmake: lib/<library>/<file>). Each file is read from
+// disk once per process and then served from memory, because a rendered page inlines several
+// megabytes of them and pages are built again and again.
+//
+//   WebLibraries::Text("marked/marked.umd.js")      the text of one library file
+//   WebLibraries::HighlightLanguages()              every highlight.js grammar of
+//                                                   lib/highlightjs/languages, in name order
+//   WebLibraries::ScriptBlock(text)                 "<script>" + text + "</script>", with every
+//                                                   "</script" inside written "<\/script"
+//   WebLibraries::StyleBlock(text)                  "<style>" + text + "</style>"
+//
+// A missing library file raises IOException: a page without its libraries would fail silently.
+// Safe to call from any thread.
+class WebLibraries {
+public:
+    // The text of the file at relativePath below the resources' "lib" folder.
+    static QString Text(const QString& relativePath);
+    // The 192 highlight.js grammars, concatenated with a line break after each.
+    static QString HighlightLanguages();
+    // The folder the libraries are read from.
+    static QString Folder();
+
+    // A script element holding text; "</script" inside it (any letter case) is written "<\/script"
+    // so that the text cannot end the element early.
+    static QString ScriptBlock(const QString& text);
+    static QString EscapeScript(const QString& text);
+    static QString StyleBlock(const QString& text);
+};

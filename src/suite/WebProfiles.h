@@ -1,0 +1,16 @@
+#pragma once
+
+class QWebEngineProfile;
+
+// The two browser profiles of the program. Rendered views (the Markdown view, the chat page) and
+// web-page controls (the source editor) each get their own, so that they run in different renderer
+// processes and a synchronous call from one never waits on its own renderer. Both keep nothing on
+// disk. The controls' profile carries their user agent. Created on first use, owned by the
+// application object.
+class WebProfiles {
+public:
+    static constexpr const char* ControlUserAgent = "TarveshWebUIControl/64";
+
+    static QWebEngineProfile* Rendered();
+    static QWebEngineProfile* Controls();
+};

@@ -1,0 +1,179 @@
+#include "TestEnvironment.h"
+
+#include "platform/RuntimeException.h"
+#include "platform/SpecialFolder.h"
+#include "suite/WebLibraries.h"
+#include "suite/WebPageHost.h"
+#include "suite/WebProfiles.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEngineProfile>
+#include <gtest/gtest.h>
+
+namespace {
+constexpr int LoadWaitMs = 60000;
+
+struct Call {
+    QString method;
+    QJsonArray parameters;
+    bool synchronous;
+};
+
+class WebPageHostTest : public ::testing::Test {
+protected:
+    void SetUp() override { TestEnvironment::Reset(); }
+
+    // A page whose bridge calls are recorded; sync calls are answered with "answer:" + method.
+    std::unique_ptr<WebPageHost> makePage(WebPageHost::Kind kind = WebPageHost::Kind::Rendered) {
+        auto page = std::make_unique<WebPageHost>(kind);
+        page->setRequestHandler([this](const QString& method, const QJsonArray& parameters, bool sync) {
+            calls.push_back({method, parameters, sync});
+            return QStringLiteral("answer:") + method;
+        });
+        return page;
+    }
+
+    static bool loadHtml(WebPageHost& page, const QString& html) {
+        QSignalSpy finished(&page, &QWebEnginePage::loadFinished);
+        page.LoadHtml(html, QUrl(QStringLiteral("file:///")));
+        return finished.wait(LoadWaitMs) && finished.first().first().toBool();
+    }
+
+    std::vector<Call> calls;
+};
+} // namespace
+
+TEST_F(WebPageHostTest, AsynchronousCallsMadeBeforeTheChannelIsUpArriveInOrder) {
+    auto page = makePage();
+    // The calls run while the document is parsed, before the web channel can be connected.
+    ASSERT_TRUE(loadHtml(*page, QStringLiteral("<html><body><script>"
+                                               "executeInCorvel('first', 1, 'two', [3]);"
+                                               "executeInCorvel('second');"
+                                               "</script></body></html>")));
+    QTRY_COMPARE_WITH_TIMEOUT(calls.size(), size_t(2), LoadWaitMs);
+    EXPECT_EQ(calls[0].method, QStringLiteral("first"));
+    EXPECT_EQ(calls[0].parameters, (QJsonArray{1, QStringLiteral("two"), QJsonArray{3}}));
+    EXPECT_FALSE(calls[0].synchronous);
+    EXPECT_EQ(calls[1].method, QStringLiteral("second"));
+    EXPECT_TRUE(calls[1].parameters.isEmpty());
+}
+
+TEST_F(WebPageHostTest, SynchronousCallsGetTheHostsAnswerAndPlainPromptsAreNotTaken) {
+    auto page = makePage();
+    ASSERT_TRUE(loadHtml(*page, QStringLiteral("<html><body>"
+                                               "<script>window.answer = executeInCorvelSync('ask', 'x');"
+                                               "window.plain = prompt('hello', 'default');</script>"
+                                               "</body></html>")));
+    ASSERT_EQ(calls.size(), size_t(1));
+    EXPECT_TRUE(calls[0].synchronous);
+    EXPECT_EQ(calls[0].parameters, QJsonArray{QStringLiteral("x")});
+    EXPECT_EQ(page->EvaluateText(QStringLiteral("window.answer")), QStringLiteral("answer:ask"));
+    // The base class has no view to ask, so a plain prompt is declined.
+    EXPECT_EQ(page->EvaluateText(QStringLiteral("String(window.plain)")), QStringLiteral("null"));
+    // The bridge functions cannot be replaced by page script.
+    page->Evaluate(
+        QStringLiteral("try { window.executeInCorvelSync = function() { return 'fake'; }; } catch (e) {}"));
+    EXPECT_EQ(page->EvaluateText(QStringLiteral("executeInCorvelSync('again')")),
+              QStringLiteral("answer:again"));
+}
+
+TEST_F(WebPageHostTest, EvaluationTellsNoAnswerFromAnEmptyAnswer) {
+    auto page = makePage();
+    ASSERT_TRUE(loadHtml(*page, QStringLiteral("<html><body><p id='p'>text</p></body></html>")));
+    EXPECT_EQ(page->EvaluateText(QStringLiteral("''")), QString(""));
+    EXPECT_TRUE(page->EvaluateText(QStringLiteral("undefined")).has_value());
+    EXPECT_EQ(page->EvaluateText(QStringLiteral("({a: [1, 'b']})")), QStringLiteral("{\"a\":[1,\"b\"]}"));
+    EXPECT_EQ(page->EvaluateText(QStringLiteral("document.getElementById('p').textContent")),
+              QStringLiteral("text"));
+    // A page that stays busy past the time-out gives no answer at all.
+    EXPECT_FALSE(
+        page->EvaluateText(
+                QStringLiteral("{ const end = Date.now() + 3000; while (Date.now() < end) {} 'late' }"), 200)
+            .has_value());
+}
+
+TEST_F(WebPageHostTest, LargePagesLoadFromAFileThatGoesWithThePage) {
+    auto page = makePage();
+    const QString filler(3 * 1024 * 1024, QLatin1Char('x'));
+    ASSERT_TRUE(loadHtml(
+        *page, QStringLiteral("<html><body><div id='d'>") + filler +
+                   QStringLiteral("</div><script>executeInCorvelSync('big');</script></body></html>")));
+    EXPECT_TRUE(page->url().isLocalFile());
+    const QString file = page->url().toLocalFile();
+    EXPECT_TRUE(file.startsWith(SpecialFolder::ProgramTemporary()));
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(page->EvaluateText(QStringLiteral("String(document.getElementById('d').textContent.length)")),
+              QString::number(filler.size()));
+    ASSERT_EQ(calls.size(), size_t(1));
+    page.reset();
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(WebPageHostTest, InlinedScriptsCannotCloseTheirElement) {
+    auto page = makePage();
+    const QString text = QStringLiteral("</script><b>bold</b></SCRIPT >");
+    const QString script = QStringLiteral("window.text = ") +
+                           QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)) +
+                           QStringLiteral("[0];");
+    EXPECT_FALSE(WebLibraries::EscapeScript(script).contains(QLatin1String("</script"), Qt::CaseInsensitive));
+    ASSERT_TRUE(loadHtml(*page, QStringLiteral("<html><body>") + WebLibraries::ScriptBlock(script) +
+                                    QStringLiteral("</body></html>")));
+    EXPECT_EQ(page->EvaluateText(QStringLiteral("window.text")), text);
+    EXPECT_EQ(page->EvaluateText(QStringLiteral("String(document.getElementsByTagName('b').length)")),
+              QStringLiteral("0"));
+}
+
+TEST_F(WebPageHostTest, NavigationAwayFromTheHostsPageIsRefusedUnlessTheHandlerAllowsIt) {
+    auto page = makePage();
+    const QString folder = TestEnvironment::Root();
+    const QString own = QDir(folder).filePath(QStringLiteral("own.html"));
+    const QString other = QDir(folder).filePath(QStringLiteral("other.html"));
+    TestEnvironment::WriteFile(own, "<html><body><a id='a' href='other.html'>other</a></body></html>");
+    TestEnvironment::WriteFile(other, "<html><body>other</body></html>");
+    QList<QUrl> asked;
+    page->setNavigationHandler([&asked](const QUrl& url, QWebEnginePage::NavigationType, bool) {
+        asked << url;
+        return false;
+    });
+    QSignalSpy finished(page.get(), &QWebEnginePage::loadFinished);
+    page->LoadPage(own);
+    ASSERT_TRUE(finished.wait(LoadWaitMs));
+    page->Evaluate(QStringLiteral("location.href = 'other.html'; true"));
+    QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, LoadWaitMs);
+    EXPECT_EQ(asked.first(), QUrl::fromLocalFile(other));
+    QTest::qWait(200);
+    EXPECT_EQ(page->url(), QUrl::fromLocalFile(own));
+    // Moving within the page itself is allowed.
+    page->Evaluate(QStringLiteral("location.hash = 'x'; true"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->url().fragment(), QStringLiteral("x"), LoadWaitMs);
+    EXPECT_EQ(asked.size(), 1);
+}
+
+TEST_F(WebPageHostTest, RenderedPagesAndControlsUseTheirOwnProfiles) {
+    EXPECT_NE(WebProfiles::Rendered(), WebProfiles::Controls());
+    EXPECT_TRUE(WebProfiles::Rendered()->isOffTheRecord());
+    auto control = makePage(WebPageHost::Kind::Control);
+    auto rendered = makePage(WebPageHost::Kind::Rendered);
+    EXPECT_EQ(control->profile(), WebProfiles::Controls());
+    EXPECT_EQ(rendered->profile(), WebProfiles::Rendered());
+    ASSERT_TRUE(loadHtml(*control, QStringLiteral("<html><body></body></html>")));
+    ASSERT_TRUE(loadHtml(*rendered, QStringLiteral("<html><body></body></html>")));
+    EXPECT_EQ(control->EvaluateText(QStringLiteral("navigator.userAgent")),
+              QString::fromLatin1(WebProfiles::ControlUserAgent));
+    EXPECT_NE(rendered->EvaluateText(QStringLiteral("navigator.userAgent")),
+              QString::fromLatin1(WebProfiles::ControlUserAgent));
+}
+
+TEST_F(WebPageHostTest, LibraryTextsAreReadOnce) {
+    const QString marked = WebLibraries::Text(QStringLiteral("marked/marked.umd.js"));
+    EXPECT_TRUE(marked.contains(QLatin1String("marked")));
+    // The same shared text comes back without another read.
+    EXPECT_TRUE(WebLibraries::Text(QStringLiteral("marked/marked.umd.js")).isSharedWith(marked));
+    EXPECT_TRUE(WebLibraries::HighlightLanguages().contains(QLatin1String("registerLanguage")));
+    EXPECT_THROW(WebLibraries::Text(QStringLiteral("missing/none.js")), RuntimeException);
+}
