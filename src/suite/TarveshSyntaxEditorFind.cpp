@@ -45,12 +45,17 @@ void TarveshSyntaxEditor::ReplaceAll(const QString& text) {
 void TarveshSyntaxEditor::ShowFind() {
     if (!isReady())
         return;
-    // Each field of the box reports when it takes the focus, so that Copy and Cut act on it.
+    // Each field of the box reports when it takes the focus, so that Copy and Cut act on it. The box
+    // focuses its search field as it opens, before the handler is bound, so that focus is reported
+    // here.
     ExecuteJS(QStringList{
         QStringLiteral("ace.config.loadModule('ace/ext/searchbox', function(e) {e.Search(editor);});"),
         QStringLiteral("$('input.ace_search_field').focus(function() {"),
         QStringLiteral("triggerServerEvent('focusShift',[true]);"),
         QStringLiteral("});"),
+        QStringLiteral("if (document.activeElement && document.activeElement.className == 'ace_search_field') {"),
+        QStringLiteral("triggerServerEvent('focusShift',[true]);"),
+        QStringLiteral("}"),
     });
 }
 

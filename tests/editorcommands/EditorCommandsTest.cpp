@@ -336,13 +336,18 @@ TEST_F(EditorCommandsTest, GotoLineAndTheGotoPrompt) {
 TEST_F(EditorCommandsTest, SearchBoxFieldTakesCopyAndPaste) {
     load(QStringLiteral("document words"));
     select(0, 8);
+    // The page has the focus first (its editor takes it a moment after the view), so that focus
+    // moves inside it raise their events.
     editor->activateWindow();
     editor->SetFocus();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return eval(QStringLiteral("editor.isFocused();")) == QStringLiteral("true"); }, EventTimeoutMs));
+    QTest::qWait(1000);
     editor->ShowFind();
     EXPECT_EQ(eval(QStringLiteral("$('input.ace_search_field').length > 0;")), QStringLiteral("true"));
     // Focus in the search field is reported to the host; Copy then takes the field's selection.
-    eval(QStringLiteral("var f = $('input.ace_search_field')[0]; f.value = 'needle text'; f.focus();"
-                        "f.setSelectionRange(0, 6); 1;"));
+    eval(QStringLiteral("var f = $('input.ace_search_field')[0]; f.value = 'needle text';"
+                        "f.setSelectionRange(0, 6); document.activeElement.className;"));
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(QStringLiteral("before"));
     ASSERT_TRUE(QTest::qWaitFor(
@@ -352,10 +357,10 @@ TEST_F(EditorCommandsTest, SearchBoxFieldTakesCopyAndPaste) {
             QCoreApplication::processEvents();
             return clipboard->text() == QStringLiteral("needle");
         },
-        EventTimeoutMs));
+        EventTimeoutMs)) << clipboard->text().toStdString() << " " << eval(QStringLiteral("document.activeElement.className + '|' + document.activeElement.selectionStart + ',' + document.activeElement.selectionEnd;")).toStdString();
     // Delete still acts on the document selection.
     editor->Delete();
-    EXPECT_EQ(pageText(), QStringLiteral("words"));
+    EXPECT_EQ(pageText(), QStringLiteral(" words"));
     eval(QStringLiteral("editor.focus(); editor.searchBox && editor.searchBox.hide(); 1;"));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
