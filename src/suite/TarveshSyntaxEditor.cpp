@@ -19,35 +19,188 @@
 
 namespace {
 
-constexpr std::array<const char*, 143> kModeNames = {
-    "abap", "abc", "actionscript", "ada", "apache_conf", "applescript", "asciidoc", "assembly_x86",
-    "autohotkey", "batchfile", "bro", "c_cpp", "c9search", "cirru", "clojure", "cobol", "coffee",
-    "coldfusion", "csharp", "css", "curly", "d", "dart", "diff", "django", "dockerfile", "dot", "drools",
-    "eiffel", "ejs", "elixir", "elm", "erlang", "forth", "fortran", "ftl", "gcode", "gherkin", "gitignore",
-    "glsl", "gobstones", "golang", "groovy", "haml", "handlebars", "haskell", "haskell_cabal", "haxe",
-    "hjson", "html", "html_elixir", "html_ruby", "ini", "io", "jack", "jade", "java", "javascript", "json",
-    "jsoniq", "jsp", "jsx", "julia", "kotlin", "latex", "lean", "less", "liquid", "lisp", "live_script",
-    "livescript", "logiql", "lsl", "lua", "luapage", "lucene", "makefile", "markdown", "mask", "matlab",
-    "maze", "mel", "mips_assembler", "mipsassembler", "mushcode", "mysql", "nix", "nsis", "objectivec",
-    "ocaml", "pascal", "perl", "pgsql", "php", "plain_text", "powershell", "praat", "prolog", "properties",
-    "protobuf", "python", "r", "razor", "rdoc", "rhtml", "rst", "ruby", "rust", "sass", "scad", "scala",
-    "scheme", "scss", "sh", "sjs", "smarty", "snippets", "soy_template", "space", "sql", "sqlserver",
-    "stylus", "svg", "swift", "swig", "tcl", "tex", "text", "textile", "toml", "tsx", "twig", "typescript",
-    "vala", "vbscript", "velocity", "verilog", "vhdl", "wollok", "xml", "corvel", "xquery", "yaml"
-};
+constexpr std::array<const char*, 143> kModeNames = {"abap",
+                                                     "abc",
+                                                     "actionscript",
+                                                     "ada",
+                                                     "apache_conf",
+                                                     "applescript",
+                                                     "asciidoc",
+                                                     "assembly_x86",
+                                                     "autohotkey",
+                                                     "batchfile",
+                                                     "bro",
+                                                     "c_cpp",
+                                                     "c9search",
+                                                     "cirru",
+                                                     "clojure",
+                                                     "cobol",
+                                                     "coffee",
+                                                     "coldfusion",
+                                                     "csharp",
+                                                     "css",
+                                                     "curly",
+                                                     "d",
+                                                     "dart",
+                                                     "diff",
+                                                     "django",
+                                                     "dockerfile",
+                                                     "dot",
+                                                     "drools",
+                                                     "eiffel",
+                                                     "ejs",
+                                                     "elixir",
+                                                     "elm",
+                                                     "erlang",
+                                                     "forth",
+                                                     "fortran",
+                                                     "ftl",
+                                                     "gcode",
+                                                     "gherkin",
+                                                     "gitignore",
+                                                     "glsl",
+                                                     "gobstones",
+                                                     "golang",
+                                                     "groovy",
+                                                     "haml",
+                                                     "handlebars",
+                                                     "haskell",
+                                                     "haskell_cabal",
+                                                     "haxe",
+                                                     "hjson",
+                                                     "html",
+                                                     "html_elixir",
+                                                     "html_ruby",
+                                                     "ini",
+                                                     "io",
+                                                     "jack",
+                                                     "jade",
+                                                     "java",
+                                                     "javascript",
+                                                     "json",
+                                                     "jsoniq",
+                                                     "jsp",
+                                                     "jsx",
+                                                     "julia",
+                                                     "kotlin",
+                                                     "latex",
+                                                     "lean",
+                                                     "less",
+                                                     "liquid",
+                                                     "lisp",
+                                                     "live_script",
+                                                     "livescript",
+                                                     "logiql",
+                                                     "lsl",
+                                                     "lua",
+                                                     "luapage",
+                                                     "lucene",
+                                                     "makefile",
+                                                     "markdown",
+                                                     "mask",
+                                                     "matlab",
+                                                     "maze",
+                                                     "mel",
+                                                     "mips_assembler",
+                                                     "mipsassembler",
+                                                     "mushcode",
+                                                     "mysql",
+                                                     "nix",
+                                                     "nsis",
+                                                     "objectivec",
+                                                     "ocaml",
+                                                     "pascal",
+                                                     "perl",
+                                                     "pgsql",
+                                                     "php",
+                                                     "plain_text",
+                                                     "powershell",
+                                                     "praat",
+                                                     "prolog",
+                                                     "properties",
+                                                     "protobuf",
+                                                     "python",
+                                                     "r",
+                                                     "razor",
+                                                     "rdoc",
+                                                     "rhtml",
+                                                     "rst",
+                                                     "ruby",
+                                                     "rust",
+                                                     "sass",
+                                                     "scad",
+                                                     "scala",
+                                                     "scheme",
+                                                     "scss",
+                                                     "sh",
+                                                     "sjs",
+                                                     "smarty",
+                                                     "snippets",
+                                                     "soy_template",
+                                                     "space",
+                                                     "sql",
+                                                     "sqlserver",
+                                                     "stylus",
+                                                     "svg",
+                                                     "swift",
+                                                     "swig",
+                                                     "tcl",
+                                                     "tex",
+                                                     "text",
+                                                     "textile",
+                                                     "toml",
+                                                     "tsx",
+                                                     "twig",
+                                                     "typescript",
+                                                     "vala",
+                                                     "vbscript",
+                                                     "velocity",
+                                                     "verilog",
+                                                     "vhdl",
+                                                     "wollok",
+                                                     "xml",
+                                                     "corvel",
+                                                     "xquery",
+                                                     "yaml"};
 
-constexpr std::array<const char*, 34> kThemeNames = {
-    "ambiance", "chaos", "chrome", "clouds", "clouds_midnight", "cobalt", "crimson_editor", "dawn",
-    "dreamweaver", "eclipse", "github", "idle_fingers", "iplastic", "katzenmilch", "kr_theme", "kuroir",
-    "merbivore", "merbivore_soft", "mono_industrial", "monokai", "pastel_on_dark", "solarized_dark",
-    "solarized_light", "sqlserver", "terminal", "textmate", "tomorrow", "tomorrow_night",
-    "tomorrow_night_blue", "tomorrow_night_bright", "tomorrow_night_eighties", "twilight", "vibrant_ink",
-    "xcode"
-};
+constexpr std::array<const char*, 34> kThemeNames = {"ambiance",
+                                                     "chaos",
+                                                     "chrome",
+                                                     "clouds",
+                                                     "clouds_midnight",
+                                                     "cobalt",
+                                                     "crimson_editor",
+                                                     "dawn",
+                                                     "dreamweaver",
+                                                     "eclipse",
+                                                     "github",
+                                                     "idle_fingers",
+                                                     "iplastic",
+                                                     "katzenmilch",
+                                                     "kr_theme",
+                                                     "kuroir",
+                                                     "merbivore",
+                                                     "merbivore_soft",
+                                                     "mono_industrial",
+                                                     "monokai",
+                                                     "pastel_on_dark",
+                                                     "solarized_dark",
+                                                     "solarized_light",
+                                                     "sqlserver",
+                                                     "terminal",
+                                                     "textmate",
+                                                     "tomorrow",
+                                                     "tomorrow_night",
+                                                     "tomorrow_night_blue",
+                                                     "tomorrow_night_bright",
+                                                     "tomorrow_night_eighties",
+                                                     "twilight",
+                                                     "vibrant_ink",
+                                                     "xcode"};
 
 // The Ace modes whose language service runs in a worker.
 constexpr std::array<const char*, 9> kWorkers = {"coffee", "css", "html", "javascript", "json",
-                                                 "lua", "php", "xml", "xquery"};
+                                                 "lua",    "php", "xml",  "xquery"};
 
 QString boolText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -63,15 +216,15 @@ QString quoted(const QString& text) {
 
 // The page's encoder for texts it sends to the host: UTF-8 (lone surrogates become U+FFFD, as
 // TextEncoder writes them) and then Base64. Nothing in it can throw, so no edit is ever lost.
-const QString kEncoder = QStringLiteral(
-    "window.encodeForHost = function(text) {"
-    "var bytes = new TextEncoder().encode(String(text));"
-    "var binary = '';"
-    "for (var i = 0; i < bytes.length; i += 0x8000) {"
-    "binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));"
-    "}"
-    "return btoa(binary);"
-    "};");
+const QString kEncoder =
+    QStringLiteral("window.encodeForHost = function(text) {"
+                   "var bytes = new TextEncoder().encode(String(text));"
+                   "var binary = '';"
+                   "for (var i = 0; i < bytes.length; i += 0x8000) {"
+                   "binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));"
+                   "}"
+                   "return btoa(binary);"
+                   "};");
 
 const QString kHistoryState = QStringLiteral(
     "triggerServerEvent('historystate', [window.editor.getSession().getUndoManager().hasUndo(), "
@@ -179,13 +332,23 @@ const QString kHooks = QStringLiteral(
 const QString kHeadStyle = QStringLiteral(
     "<style>.ace_gutter-cell.ace_breakpoint{background:rgba(255, 0, 0, 0.35);}"
     "#dropzone{box-sizing:border-box;display:none;position:fixed;width:100%;height:100%;left:0;top:0;"
-    "z-index:99998;background:rgba(0, 0, 0, 0.8);border:11px dashed rgba(96, 167, 220, 0.8);line-height:100%;}"
+    "z-index:99998;background:rgba(0, 0, 0, 0.8);border:11px dashed rgba(96, 167, 220, "
+    "0.8);line-height:100%;}"
     "#dropzone-caption{color:#fff;font-weight:400;margin:0;position:absolute;top:50%;left:50%;"
     "transform:translate(-50%, -50%);font-family:Verdana;}"
     "#dropzone-overlay{left:0;top:0;width:100%;height:100%;position:fixed;}</style>");
 
 QString aceFile(const QString& name) {
     return WebLibraries::Text(QStringLiteral("ace/src-min/") + name);
+}
+
+// A script of the editor page from the program's resources.
+QString editorFile(const QString& name) {
+    const QString path = SpecialFolder::Resources() + QStringLiteral("/editor/") + name;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw IOException(QStringLiteral("The editor file \"%1\" is missing").arg(path), 2);
+    return QString::fromUtf8(file.readAll());
 }
 
 QStringList aceFiles(const QString& pattern) {
@@ -210,12 +373,9 @@ QString buildHeadMarkup() {
         add(aceFile(name));
     for (const QString& name : aceFiles(QStringLiteral("mode-*.js")))
         add(aceFile(name));
-    // The program's own language mode sits among the library's.
-    const QString corvelPath = SpecialFolder::Resources() + QStringLiteral("/editor/mode-corvel.js");
-    QFile corvel(corvelPath);
-    if (!corvel.open(QIODevice::ReadOnly))
-        throw IOException(QStringLiteral("The editor file \"%1\" is missing").arg(corvelPath), 2);
-    add(QString::fromUtf8(corvel.readAll()));
+    // The program's own language mode sits among the library's; then the repairs of library modes.
+    add(editorFile(QStringLiteral("mode-corvel.js")));
+    add(editorFile(QStringLiteral("ace-fixes.js")));
     QDir snippets(WebLibraries::Folder() + QStringLiteral("/ace/src-min/snippets"));
     for (const QString& name : snippets.entryList({QStringLiteral("*.js")}, QDir::Files, QDir::Name))
         add(aceFile(QStringLiteral("snippets/") + name));
@@ -223,7 +383,8 @@ QString buildHeadMarkup() {
     // in-memory copies of their scripts.
     for (const char* worker : kWorkers) {
         const QString name = QString::fromLatin1(worker);
-        add(QStringLiteral("ace.config.setModuleUrl('ace/mode/%1_worker', URL.createObjectURL(new Blob([").arg(name) +
+        add(QStringLiteral("ace.config.setModuleUrl('ace/mode/%1_worker', URL.createObjectURL(new Blob([")
+                .arg(name) +
             jsonString(aceFile(QStringLiteral("worker-%1.js").arg(name))) +
             QStringLiteral("], {type: 'application/javascript'})));"));
     }
@@ -277,20 +438,21 @@ QString TarveshSyntaxEditor::SetupJavascriptFramework() {
     options["fontFamily"] = Json::Std(mFontFamily);
     options["fontSize"] = Json::Std(numberText(mFontSize) + QStringLiteral("pt"));
 
-    QString script = QStringLiteral("window.editor = ace.edit('editor');window.editor.$blockScrolling = Infinity;") +
-                     QStringLiteral("window.editor.setTheme('ace/theme/") + ThemeToString(mTheme) + QStringLiteral("');") +
-                     QStringLiteral("window.editor.getSession().setMode('ace/mode/") + ModeToString() +
-                     QStringLiteral("');") + QStringLiteral("window.editor.setReadOnly(") + boolText(!mEnabled) +
-                     QStringLiteral(");") + QStringLiteral("window.editor.getSession().setUseWrapMode(") +
-                     boolText(mWordWrap) + QStringLiteral(");") +
-                     QStringLiteral("window.editor.getSession().setTabSize(") + numberText(mTabSize) +
-                     QStringLiteral(");") + QStringLiteral("window.editor.getSession().setUseSoftTabs(") +
-                     boolText(mUseSoftTabs) + QStringLiteral(");") +
-                     QStringLiteral("window.editor.setDisplayIndentGuides(") + boolText(mDisplayIndentGuides) +
-                     QStringLiteral(");") + QStringLiteral("window.editor.setOptions(") + Json::Dump(options) +
-                     QStringLiteral(");") + QStringLiteral("window.editor.commands.bindKeys({'ctrl-,':null});") +
-                     QStringLiteral("window.editor.commands.bindKeys({'command-,':null});") + kEncoder +
-                     kHooks.arg(kHistoryState);
+    QString script =
+        QStringLiteral("window.editor = ace.edit('editor');window.editor.$blockScrolling = Infinity;") +
+        QStringLiteral("window.editor.setTheme('ace/theme/") + ThemeToString(mTheme) + QStringLiteral("');") +
+        QStringLiteral("window.editor.getSession().setMode('ace/mode/") + ModeToString() +
+        QStringLiteral("');") + QStringLiteral("window.editor.setReadOnly(") + boolText(!mEnabled) +
+        QStringLiteral(");") + QStringLiteral("window.editor.getSession().setUseWrapMode(") +
+        boolText(mWordWrap) + QStringLiteral(");") +
+        QStringLiteral("window.editor.getSession().setTabSize(") + numberText(mTabSize) +
+        QStringLiteral(");") + QStringLiteral("window.editor.getSession().setUseSoftTabs(") +
+        boolText(mUseSoftTabs) + QStringLiteral(");") +
+        QStringLiteral("window.editor.setDisplayIndentGuides(") + boolText(mDisplayIndentGuides) +
+        QStringLiteral(");") + QStringLiteral("window.editor.setOptions(") + Json::Dump(options) +
+        QStringLiteral(");") + QStringLiteral("window.editor.commands.bindKeys({'ctrl-,':null});") +
+        QStringLiteral("window.editor.commands.bindKeys({'command-,':null});") + kEncoder +
+        kHooks.arg(kHistoryState);
     // Modes and themes the host added before the page was ready, so that selecting them works.
     for (const QString& custom : modeCustomScripts)
         script += custom;
@@ -400,7 +562,8 @@ void TarveshSyntaxEditor::UpdateSelPos() {
 QString TarveshSyntaxEditor::SelText() {
     if (!isReady())
         return {};
-    const std::optional<QVariant> answer = Host()->Evaluate(QStringLiteral("window.editor.getSelectedText();"));
+    const std::optional<QVariant> answer =
+        Host()->Evaluate(QStringLiteral("window.editor.getSelectedText();"));
     if (answer)
         mSelText = answer->toString();
     return mSelText;
@@ -426,8 +589,8 @@ qint64 TarveshSyntaxEditor::CurrentLine() {
 qint64 TarveshSyntaxEditor::CurrentColumn() {
     if (!isReady())
         return 0;
-    const std::optional<QString> answer = Host()->EvaluateText(
-        QStringLiteral("var selRange = window.editor.selection.getRange();selRange.start.column.toString(10);"));
+    const std::optional<QString> answer = Host()->EvaluateText(QStringLiteral(
+        "var selRange = window.editor.selection.getRange();selRange.start.column.toString(10);"));
     return answer ? qint64(answer->toDouble()) : 0;
 }
 
@@ -474,13 +637,16 @@ void TarveshSyntaxEditor::setAutocomplete(bool value) {
 
 void TarveshSyntaxEditor::setAutoMatching(bool value) {
     mEnableBehaviours = value;
-    ExecuteJS(QStringLiteral("window.editor.setOptions({behavioursEnabled:") + boolText(value) + QStringLiteral("});"),
+    ExecuteJS(QStringLiteral("window.editor.setOptions({behavioursEnabled:") + boolText(value) +
+                  QStringLiteral("});"),
               false);
 }
 
 void TarveshSyntaxEditor::setDisplayIndentGuides(bool value) {
     mDisplayIndentGuides = value;
-    ExecuteJS(QStringLiteral("window.editor.setDisplayIndentGuides(") + boolText(value) + QStringLiteral(");"), false);
+    ExecuteJS(QStringLiteral("window.editor.setDisplayIndentGuides(") + boolText(value) +
+                  QStringLiteral(");"),
+              false);
 }
 
 void TarveshSyntaxEditor::setEnabled(bool value) {
@@ -492,7 +658,8 @@ void TarveshSyntaxEditor::setEnabled(bool value) {
 
 void TarveshSyntaxEditor::setFadeFoldWidgets(bool value) {
     mFadeFoldWidgets = value;
-    ExecuteJS(QStringLiteral("window.editor.setFadeFoldWidgets(") + boolText(value) + QStringLiteral(");"), false);
+    ExecuteJS(QStringLiteral("window.editor.setFadeFoldWidgets(") + boolText(value) + QStringLiteral(");"),
+              false);
 }
 
 void TarveshSyntaxEditor::setFileDropAllowed(bool value) {
@@ -524,7 +691,8 @@ void TarveshSyntaxEditor::setFontSize(qint64 value) {
 
 void TarveshSyntaxEditor::setPrintMarginColumn(qint64 value) {
     mPrintMarginColumn = value;
-    ExecuteJS(QStringLiteral("editor.setPrintMarginColumn(") + numberText(value) + QStringLiteral(");"), false);
+    ExecuteJS(QStringLiteral("editor.setPrintMarginColumn(") + numberText(value) + QStringLiteral(");"),
+              false);
 }
 
 void TarveshSyntaxEditor::setShowFoldWidgets(bool value) {
@@ -534,7 +702,8 @@ void TarveshSyntaxEditor::setShowFoldWidgets(bool value) {
 
 void TarveshSyntaxEditor::setShowGutter(bool value) {
     mShowGutter = value;
-    ExecuteJS(QStringLiteral("window.editor.renderer.setShowGutter(") + boolText(value) + QStringLiteral(");"),
+    ExecuteJS(QStringLiteral("window.editor.renderer.setShowGutter(") + boolText(value) +
+                  QStringLiteral(");"),
               false);
 }
 
@@ -550,13 +719,15 @@ void TarveshSyntaxEditor::setShowPrintMargin(bool value) {
 
 void TarveshSyntaxEditor::setTabSize(qint64 value) {
     mTabSize = value;
-    ExecuteJS(QStringLiteral("window.editor.getSession().setTabSize(") + numberText(value) + QStringLiteral(");"),
+    ExecuteJS(QStringLiteral("window.editor.getSession().setTabSize(") + numberText(value) +
+                  QStringLiteral(");"),
               false);
 }
 
 void TarveshSyntaxEditor::setUseSoftTabs(bool value) {
     mUseSoftTabs = value;
-    ExecuteJS(QStringLiteral("window.editor.getSession().setUseSoftTabs(") + boolText(value) + QStringLiteral(");"),
+    ExecuteJS(QStringLiteral("window.editor.getSession().setUseSoftTabs(") + boolText(value) +
+                  QStringLiteral(");"),
               false);
 }
 
@@ -564,7 +735,8 @@ void TarveshSyntaxEditor::setWordWrap(bool value) {
     mWordWrap = value;
     if (!isReady())
         return;
-    ExecuteJS(QStringLiteral("window.editor.getSession().setUseWrapMode(") + boolText(value) + QStringLiteral(");"),
+    ExecuteJS(QStringLiteral("window.editor.getSession().setUseWrapMode(") + boolText(value) +
+                  QStringLiteral(");"),
               false);
 }
 
@@ -590,7 +762,8 @@ QString TarveshSyntaxEditor::ThemeToString(Themes value) {
 
 void TarveshSyntaxEditor::setMode(Modes value) {
     mMode = value;
-    ExecuteJS(QStringLiteral("window.editor.getSession().setMode('ace/mode/") + ModeToString() + QStringLiteral("');"),
+    ExecuteJS(QStringLiteral("window.editor.getSession().setMode('ace/mode/") + ModeToString() +
+                  QStringLiteral("');"),
               false);
 }
 
@@ -601,7 +774,8 @@ void TarveshSyntaxEditor::setModeName(const QString& value) {
 
 void TarveshSyntaxEditor::setTheme(Themes value) {
     mTheme = value;
-    ExecuteJS(QStringLiteral("window.editor.setTheme('ace/theme/") + ThemeToString(value) + QStringLiteral("');"),
+    ExecuteJS(QStringLiteral("window.editor.setTheme('ace/theme/") + ThemeToString(value) +
+                  QStringLiteral("');"),
               false);
 }
 
@@ -633,15 +807,17 @@ void TarveshSyntaxEditor::AddTheme(const QString& themeName, const QString& scri
 void TarveshSyntaxEditor::updateCustomMode() {
     if (mModeName.isEmpty() || mMode != Modes::Custom || !modeCustomScripts.contains(mModeName))
         return;
-    ExecuteJS(modeCustomScripts.value(mModeName) + QStringLiteral("window.editor.getSession().setMode('ace/mode/") +
-                  mModeName + QStringLiteral("');"),
+    ExecuteJS(modeCustomScripts.value(mModeName) +
+                  QStringLiteral("window.editor.getSession().setMode('ace/mode/") + mModeName +
+                  QStringLiteral("');"),
               false);
 }
 
 void TarveshSyntaxEditor::updateCustomTheme() {
     if (mThemeName.isEmpty() || mTheme != Themes::Custom || !themeCustomScripts.contains(mThemeName))
         return;
-    ExecuteJS(QStringLiteral("window.editor.setTheme('ace/theme/") + mThemeName + QStringLiteral("');"), false);
+    ExecuteJS(QStringLiteral("window.editor.setTheme('ace/theme/") + mThemeName + QStringLiteral("');"),
+              false);
 }
 
 // ---- commands used by the page events -------------------------------------------------------------
@@ -847,8 +1023,9 @@ void TarveshSyntaxEditor::dragTimer_Action() {
     const QWidget* top = window();
     const QPoint pointer = top->mapFromGlobal(QCursor::pos());
     const QRect bounds(mapTo(top, QPoint(0, 0)), size());
-    const bool over = isVisible() && pointer.x() >= bounds.left() && pointer.x() <= bounds.left() + bounds.width() &&
-                      pointer.y() >= bounds.top() && pointer.y() <= bounds.top() + bounds.height();
+    const bool over = isVisible() && pointer.x() >= bounds.left() &&
+                      pointer.x() <= bounds.left() + bounds.width() && pointer.y() >= bounds.top() &&
+                      pointer.y() <= bounds.top() + bounds.height();
     if (!over && !loadingFile)
         ExecuteJS(QStringLiteral("hideDropZone();"), false);
 }

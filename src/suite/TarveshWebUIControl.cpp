@@ -36,17 +36,20 @@ const QString kPacketSender = QStringLiteral(
     "var packet = '{\"name\" : \"' + name + '\",\"content\" : ' + JSON.stringify(content) + '}';"
     "executeInCorvel('event', packet);};</script>");
 
-const QString kConsoleScript = QStringLiteral(
-    "<script>function initConsole() {"
-    "var kept = window.console;"
-    "window.console = {"
-    "log: function() { window.triggerServerEvent('consolelog', arguments); kept.log.apply(kept, arguments); },"
-    "warn: function() { window.triggerServerEvent('consolewarn', arguments); kept.warn.apply(kept, arguments); },"
-    "error: function() { window.triggerServerEvent('consoleerror', arguments); kept.error.apply(kept, arguments); }"
-    "};}initConsole();</script>");
+const QString kConsoleScript = QStringLiteral("<script>function initConsole() {"
+                                              "var kept = window.console;"
+                                              "window.console = {"
+                                              "log: function() { window.triggerServerEvent('consolelog', "
+                                              "arguments); kept.log.apply(kept, arguments); },"
+                                              "warn: function() { window.triggerServerEvent('consolewarn', "
+                                              "arguments); kept.warn.apply(kept, arguments); },"
+                                              "error: function() { window.triggerServerEvent('consoleerror', "
+                                              "arguments); kept.error.apply(kept, arguments); }"
+                                              "};}initConsole();</script>");
 
-const QString kResizeScript = QStringLiteral(
-    "<script>$(window).resize(function() { window.triggerServerEvent('resize',[performance.now()]); });</script>");
+const QString kResizeScript =
+    QStringLiteral("<script>$(window).resize(function() { "
+                   "window.triggerServerEvent('resize',[performance.now()]); });</script>");
 
 const QString kLoaderStyle = QStringLiteral(
     "<style>#loader{display:block;position:absolute;left:0;top:0;width:100%;height:100%;"
@@ -65,24 +68,25 @@ const QString kLoaderMarkup = QStringLiteral(
     "<div id='loader'><div id='loader_content'><div class='lds-ring'><div></div><div></div><div></div>"
     "<div></div></div></div></div>");
 
-const QString kTryTemplate = QStringLiteral(
-    "try {\n    ##JS##\n} catch (e) {\n"
-    "    if (e instanceof TypeError) {\n"
-    "        triggerServerEvent('exception',['type',e.linenumber,e.message,e.stack]);\n"
-    "    } else if (e instanceof RangeError) {\n"
-    "        triggerServerEvent('exception',['range',e.linenumber,e.message, e.stack]);\n"
-    "    } else if (e instanceof EvalError) {\n"
-    "        triggerServerEvent('exception',['eval',e.linenumber,e.message, e.stack]);\n"
-    "    } else {\n"
-    "        triggerServerEvent('exception',['unknown',e.linenumber,e.message, e.stack]);\n"
-    "    }\n}");
+const QString kTryTemplate =
+    QStringLiteral("try {\n    ##JS##\n} catch (e) {\n"
+                   "    if (e instanceof TypeError) {\n"
+                   "        triggerServerEvent('exception',['type',e.linenumber,e.message,e.stack]);\n"
+                   "    } else if (e instanceof RangeError) {\n"
+                   "        triggerServerEvent('exception',['range',e.linenumber,e.message, e.stack]);\n"
+                   "    } else if (e instanceof EvalError) {\n"
+                   "        triggerServerEvent('exception',['eval',e.linenumber,e.message, e.stack]);\n"
+                   "    } else {\n"
+                   "        triggerServerEvent('exception',['unknown',e.linenumber,e.message, e.stack]);\n"
+                   "    }\n}");
 
 const QString kReadyHook = QStringLiteral("$(document).ready(function() {\n  if (executeInCorvel) {\n"
                                           "    executeInCorvel('ready','true');\n  } else {\n"
                                           "    document.title = 'ready:true';\n  }\n});");
 
-const QString kFocusHooks = QStringLiteral("document.body.onblur = function() {\n     executeInCorvel('bodyBlur');\n};\n\n"
-                                           "document.body.onfocus = function() {\n     executeInCorvel('bodyFocus');\n};");
+const QString kFocusHooks =
+    QStringLiteral("document.body.onblur = function() {\n     executeInCorvel('bodyBlur');\n};\n\n"
+                   "document.body.onfocus = function() {\n     executeInCorvel('bodyFocus');\n};");
 
 const QString kLoaderHide = QStringLiteral("$('#loader').css('display','none');");
 const QString kLoaderShow = QStringLiteral("$('#loader').css('display','block');");
@@ -95,6 +99,14 @@ QString replaceFirst(const QString& text, const QString& placeholder, const QStr
     QString result = text;
     result.replace(at, placeholder.size(), value);
     return result;
+}
+
+// The file: URL of an existing file; empty for no path, a missing file or a folder.
+QString fileUrl(const QString& path) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists() || info.isDir())
+        return {};
+    return QUrl::fromLocalFile(info.absoluteFilePath()).toString();
 }
 
 } // namespace
@@ -114,8 +126,10 @@ TarveshWebUIControl::TarveshWebUIControl(QWidget* parent) : QWebEngineView(paren
         OnResized();
         runReadyHook();
     });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        const auto mine = [this](QWidget* widget) { return widget && (widget == this || isAncestorOf(widget)); };
+    mFocusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        const auto mine = [this](QWidget* widget) {
+            return widget && (widget == this || isAncestorOf(widget));
+        };
         if (mine(now) && !mine(old))
             focusSignal(true);
         else if (mine(old) && !mine(now))
@@ -124,7 +138,9 @@ TarveshWebUIControl::TarveshWebUIControl(QWidget* parent) : QWebEngineView(paren
 }
 
 TarveshWebUIControl::~TarveshWebUIControl() {
-    // The page goes first, so that no late request reaches a half-destroyed control.
+    // No late request or focus change may reach a half-destroyed control.
+    disconnect(mFocusConnection);
+    mHost->disconnect(this);
     mHost->setRequestHandler({});
     mHost->setNavigationHandler({});
 }
@@ -144,13 +160,17 @@ void TarveshWebUIControl::showEvent(QShowEvent* event) {
 
 QString TarveshWebUIControl::BuildPage() {
     const QString head = SetupHeader() + kPacketSender + kConsoleScript + kResizeScript + kLoaderStyle;
-    const QString body = QStringLiteral("<div id='") + objectName() +
-                         QStringLiteral("' style='z-index:1;position:absolute;top:0;left:0;width:100%;height:100%;"
-                                        "overflow:hidden;'>") +
-                         SetupHTML() + QStringLiteral("</div>") + kLoaderMarkup;
-    const QString page = kTemplateHead + WebLibraries::ScriptBlock(WebLibraries::Text(QStringLiteral("jquery/jquery.min.js"))) +
-                         QStringLiteral("\n") + kTemplateTail;
-    return replaceFirst(replaceFirst(page, QStringLiteral("#HEAD#"), head), QStringLiteral("#CONTENT#"), body);
+    const QString body =
+        QStringLiteral("<div id='") + objectName() +
+        QStringLiteral("' style='z-index:1;position:absolute;top:0;left:0;width:100%;height:100%;"
+                       "overflow:hidden;'>") +
+        SetupHTML() + QStringLiteral("</div>") + kLoaderMarkup;
+    const QString page =
+        kTemplateHead +
+        WebLibraries::ScriptBlock(WebLibraries::Text(QStringLiteral("jquery/jquery.min.js"))) +
+        QStringLiteral("\n") + kTemplateTail;
+    return replaceFirst(replaceFirst(page, QStringLiteral("#HEAD#"), head), QStringLiteral("#CONTENT#"),
+                        body);
 }
 
 void TarveshWebUIControl::Open() {
@@ -168,7 +188,8 @@ void TarveshWebUIControl::Open() {
     }
     folder.setAutoRemove(false);
     const QString path =
-        QDir(folder.path()).filePath(QStringLiteral("TarveshWebUIControl") + GenerateUUID() + QStringLiteral(".html"));
+        QDir(folder.path())
+            .filePath(QStringLiteral("TarveshWebUIControl") + GenerateUUID() + QStringLiteral(".html"));
     OnDebugMessage(MessageLevels::Log, QStringLiteral("Loading from: ") + QDir::toNativeSeparators(path));
 
     if (QFileInfo::exists(path)) {
@@ -237,19 +258,14 @@ QString TarveshWebUIControl::GenerateUUID() {
 }
 
 QString TarveshWebUIControl::AddCSSFile(const QString& path) {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists() || info.isDir())
-        return {};
-    return QStringLiteral("<link rel='stylesheet' href='") + QUrl::fromLocalFile(info.absoluteFilePath()).toString() +
-           QStringLiteral("'>");
+    const QString url = fileUrl(path);
+    return url.isEmpty() ? QString()
+                         : QStringLiteral("<link rel='stylesheet' href='") + url + QStringLiteral("'>");
 }
 
 QString TarveshWebUIControl::AddJSFile(const QString& path) {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists() || info.isDir())
-        return {};
-    return QStringLiteral("<script src='") + QUrl::fromLocalFile(info.absoluteFilePath()).toString() +
-           QStringLiteral("'></script>");
+    const QString url = fileUrl(path);
+    return url.isEmpty() ? QString() : QStringLiteral("<script src='") + url + QStringLiteral("'></script>");
 }
 
 QString TarveshWebUIControl::ParseForIcon(const QString& text, const QImage& picture, int width, int height) {
@@ -264,13 +280,15 @@ QString TarveshWebUIControl::ParseForIcon(const QString& text, const QImage& pic
         result += text.mid(last, match.capturedStart() - last);
         const QString found = match.captured();
         if (found.left(3).compare(QStringLiteral("<fa"), Qt::CaseInsensitive) == 0) {
-            result += QStringLiteral("<i class='") + found.mid(1, found.size() - 2) + QStringLiteral("'></i>");
+            result +=
+                QStringLiteral("<i class='") + found.mid(1, found.size() - 2) + QStringLiteral("'></i>");
         } else if (found.compare(QStringLiteral("<icon>"), Qt::CaseInsensitive) == 0 && !picture.isNull()) {
             QByteArray png;
             QBuffer buffer(&png);
             buffer.open(QIODevice::WriteOnly);
             picture.save(&buffer, "PNG");
-            result += QStringLiteral("<img src='data:image/png;base64,") + QString::fromLatin1(png.toBase64()) +
+            result += QStringLiteral("<img src='data:image/png;base64,") +
+                      QString::fromLatin1(png.toBase64()) +
                       QStringLiteral("' style='width:%1px;height:%2px;'>").arg(width).arg(height);
         } else {
             result += found;
@@ -283,7 +301,8 @@ QString TarveshWebUIControl::ParseForIcon(const QString& text, const QImage& pic
 
 QMap<QString, QString> TarveshWebUIControl::ParseHeaders(const QString& text) {
     QString normalized = text;
-    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     const QStringList lines = normalized.split(QLatin1Char('\n'));
     const QString separator = QStringLiteral(": ");
     QMap<QString, QString> headers;
@@ -298,14 +317,16 @@ QMap<QString, QString> TarveshWebUIControl::ParseHeaders(const QString& text) {
         }
         const qsizetype valueStart = first + separator.size();
         const qsizetype second = line.indexOf(separator, valueStart);
-        headers.insert(line.left(first), second < 0 ? line.mid(valueStart) : line.mid(valueStart, second - valueStart));
+        headers.insert(line.left(first),
+                       second < 0 ? line.mid(valueStart) : line.mid(valueStart, second - valueStart));
     }
     return headers;
 }
 
 QString TarveshWebUIControl::ParseContent(const QString& text, const QString&) {
     QString normalized = text;
-    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     const QString gap = QStringLiteral("\n\n");
     const qsizetype first = normalized.indexOf(gap);
     if (first < 0)
@@ -415,11 +436,13 @@ void TarveshWebUIControl::HandleEvent(const QString& packet) {
 
     const std::optional<Json::Value> parsed = Json::Parse(packet);
     if (!parsed) {
-        OnDebugMessage(MessageLevels::InvalidPacket, QStringLiteral("eventContent is not a valid JSON string: ") + packet);
+        OnDebugMessage(MessageLevels::InvalidPacket,
+                       QStringLiteral("eventContent is not a valid JSON string: ") + packet);
         return;
     }
     if (!parsed->is_object() || !parsed->contains("name") || !parsed->contains("content")) {
-        OnDebugMessage(MessageLevels::InvalidPacket, QStringLiteral("Invalid JSON packet received: ") + packet);
+        OnDebugMessage(MessageLevels::InvalidPacket,
+                       QStringLiteral("Invalid JSON packet received: ") + packet);
         return;
     }
     const QString name = Json::ToText((*parsed)["name"]);

@@ -28,7 +28,13 @@ class TarveshWebUIControl : public QWebEngineView, public TarveshSuiteObject {
     Q_OBJECT
 
 public:
-    enum class MessageLevels : qint64 { Log = 0, Warning = 1, ScriptException = 2, Error = 3, InvalidPacket = 4 };
+    enum class MessageLevels : qint64 {
+        Log = 0,
+        Warning = 1,
+        ScriptException = 2,
+        Error = 3,
+        InvalidPacket = 4
+    };
     Q_ENUM(MessageLevels)
 
     explicit TarveshWebUIControl(QWidget* parent = nullptr);
@@ -79,7 +85,9 @@ protected:
 
     // The control's events as the subclass sees them; each default raises the signal to the owner.
     virtual void OnControlReady() { emit ControlReady(); }
-    virtual void OnDebugMessage(MessageLevels level, const QString& message) { emit DebugMessage(level, message); }
+    virtual void OnDebugMessage(MessageLevels level, const QString& message) {
+        emit DebugMessage(level, message);
+    }
     virtual void OnExecuteEvent(const QString& name, const Json::Value& content);
     virtual void OnFileDropped(const QString& url) { emit FileDropped(url); }
     virtual void OnFocusLost() { emit FocusLost(); }
@@ -136,4 +144,5 @@ private:
     bool mNewWindow = false;
     bool mShowLoaderOnEvents = false;
     bool mOpened = false;
+    QMetaObject::Connection mFocusConnection;
 };

@@ -1,0 +1,252 @@
+#include "document/MarkdownPage.h"
+
+#include "suite/WebLibraries.h"
+
+namespace {
+const char* backToTopStyle = "#backToTopButton{display:none;position:fixed;bottom:20px;right:30px;z-index:99;"
+                             "opacity:50%;}#backToTopButton:hover{opacity:100%;}";
+const char* searchMatchStyle = ".search-match{background:#ff0;color:#000;}";
+
+const char* mainPanel = R"HTML(
+<main id="main-panel" class="main-content d-flex flex-column">
+  <div class="container-fluid px-lg-5 py-0 flex-grow-1">
+    <div class="row">
+      <article>
+        <div id="content" class="markdown-body">
+          <div class="d-flex justify-content-center my-5 py-0">
+            <div class="spinner-border text-primary" role="status">
+              <span class="visually-hidden">Loading document parsing libraries...</span>
+            </div>
+          </div>
+        </div>
+      </article>
+    </div>
+  </div>
+</main>
+<button id="backToTopButton" class="btn btn-secondary" onclick="window.scrollTo(0,0);">
+  <svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" fill="currentColor" class="bi bi-arrow-up" viewBox="0 0 16 16">
+    <path fill-rule="evenodd" d="M8 15a.5.5 0 0 0 .5-.5V2.707l3.146 3.147a.5.5 0 0 0 .708-.708l-4-4a.5.5 0 0 0-.708 0l-4 4a.5.5 0 1 0 .708.708L7.5 2.707V14.5a.5.5 0 0 0 .5.5"/>
+  </svg>
+</button>
+)HTML";
+
+QString lib(const char* path) {
+    return WebLibraries::Text(QString::fromLatin1(path));
+}
+} // namespace
+
+const QString& MarkdownPage::Head() {
+    static const QString head = [] {
+        QString text = QStringLiteral("<html><head><meta charset=\"utf-8\">");
+        text += WebLibraries::StyleBlock(lib("bootstrap/bootstrap.min.css"));
+        text += WebLibraries::StyleBlock(QString::fromLatin1(backToTopStyle));
+        text += WebLibraries::StyleBlock(QString::fromLatin1(searchMatchStyle));
+        text += WebLibraries::StyleBlock(QStringLiteral("@media (prefers-color-scheme: light) {") +
+                                         lib("highlightjs/vs.min.css") + QStringLiteral("}"));
+        text += WebLibraries::StyleBlock(QStringLiteral("@media (prefers-color-scheme: dark) {") +
+                                         lib("highlightjs/github-dark.min.css") + QStringLiteral("}"));
+        text += QStringLiteral("</head><body>");
+        text += QString::fromUtf8(mainPanel);
+        text += QStringLiteral("<div id=\"raw-markdown-payload\" style=\"display:none !important;\">");
+        return text;
+    }();
+    return head;
+}
+
+const QString& MarkdownPage::Tail() {
+    static const QString tail = [] {
+        QString text = QStringLiteral("</div>");
+        text += WebLibraries::ScriptBlock(lib("bootstrap/bootstrap.bundle.min.js"));
+        text += WebLibraries::ScriptBlock(ThemeScript());
+        text += WebLibraries::ScriptBlock(lib("dompurify/purify.min.js"));
+        text += WebLibraries::ScriptBlock(lib("marked/marked.umd.js"));
+        text += WebLibraries::ScriptBlock(RenderScript());
+        text += WebLibraries::ScriptBlock(ScrollScript());
+        text += WebLibraries::ScriptBlock(lib("markjs/mark.min.js"));
+        text += WebLibraries::ScriptBlock(lib("highlightjs/highlight.min.js") + QStringLiteral("\n") +
+                                          WebLibraries::HighlightLanguages() + CorvelGrammar());
+        text += WebLibraries::ScriptBlock(QStringLiteral("hljs.highlightAll();"));
+        text += QStringLiteral("</body></html>");
+        return text;
+    }();
+    return tail;
+}
+
+QString MarkdownPage::ThemeScript() {
+    return QStringLiteral(R"JS((function() {
+  const query = window.matchMedia('(prefers-color-scheme: dark)');
+  const getPreferredTheme = function() { return query.matches ? 'dark' : 'light'; };
+  const setTheme = function(theme) { document.documentElement.setAttribute('data-bs-theme', theme); };
+  setTheme(getPreferredTheme());
+  query.addEventListener('change', function() { setTheme(getPreferredTheme()); });
+})();)JS");
+}
+
+// Heading ids follow the slug rule and are made unique within the page ("intro", "intro-1", ...),
+// so that every heading of the tree can be scrolled to. The sanitiser drops ids that name
+// document properties ("title", "links", "images"), so the ids travel in a data attribute and are
+// set on the headings and their anchors after sanitising.
+QString MarkdownPage::RenderScript() {
+    return QStringLiteral(R"JS((function() {
+  const customAllowed = /^(?:(?:https?|mailto|tel|recent):|[^a-z]|[a-z+.\-]+(?:[^a-z+.\-:]|$))/i;
+  let usedIds = {};
+  let registered = false;
+  const cleanId = function(text) {
+    return String(text).replace(/<[^>]*>/g, '').toLowerCase().replace(/[^\w\s-]/g, '').trim().replace(/\s+/g, '-');
+  };
+  const uniqueId = function(slug) {
+    if (slug === '') return '';
+    let id = slug;
+    for (let n = 1; Object.prototype.hasOwnProperty.call(usedIds, id); n++) id = slug + '-' + n;
+    usedIds[id] = true;
+    return id;
+  };
+  const register = function() {
+    if (registered) return;
+    marked.use({
+      renderer: {
+        heading(token) {
+          const depth = token.depth, text = token.text, slug = uniqueId(cleanId(text));
+          return '<h' + depth + ' data-heading-id="' + slug + '" class="mt-4 mb-3 border-bottom pb-1 heading-node">\n  ' +
+            text + '\n  <a href="#' + slug + '" class="header-anchor text-decoration-none" aria-hidden="true" data-heading-id="' +
+            slug + '"><i class="bi bi-link-45deg"></i></a>\n</h' + depth + '>\n';
+        }
+      }
+    });
+    registered = true;
+  };
+  window.loadData = function() {
+    const content = document.getElementById('content'),
+          payload = document.getElementById('raw-markdown-payload');
+    if (!payload || typeof marked === 'undefined' || typeof DOMPurify === 'undefined') {
+      content.innerHTML = '<div class="alert alert-danger">Critical security library failed to process contents securely.</div>';
+      return;
+    }
+    const markdown = payload.textContent;
+    register();
+    usedIds = {};
+    const html = marked.parse(markdown);
+    const clean = DOMPurify.sanitize(html, { ALLOWED_URI_REGEXP: customAllowed });
+    content.innerHTML = clean;
+    content.querySelectorAll('h1[data-heading-id], h2[data-heading-id], h3[data-heading-id], h4[data-heading-id], ' +
+                             'h5[data-heading-id], h6[data-heading-id], a.header-anchor[data-heading-id]').forEach(function(el) {
+      const id = el.getAttribute('data-heading-id');
+      el.removeAttribute('data-heading-id');
+      if (/^[a-z0-9_-]+$/.test(id)) el.id = id;
+    });
+    content.querySelectorAll('table').forEach(function(table) {
+      table.classList.add('table', 'table-striped', 'table-hover', 'table-bordered');
+      const wrapper = document.createElement('div');
+      wrapper.className = 'table-responsive';
+      table.parentNode.insertBefore(wrapper, table);
+      wrapper.appendChild(table);
+    });
+    content.querySelectorAll('th[align], td[align]').forEach(function(cell) {
+      const align = cell.getAttribute('align');
+      cell.classList.add(align === 'center' ? 'text-center' : align === 'right' ? 'text-end' : 'text-start');
+    });
+  };
+  document.addEventListener('DOMContentLoaded', function() { window.loadData(); });
+})();)JS");
+}
+
+QString MarkdownPage::ScrollScript() {
+    return QStringLiteral(R"JS(window.onscroll = function() {
+  const button = document.getElementById('backToTopButton');
+  if (button) {
+    button.style.display = (document.body.scrollTop > 20 || document.documentElement.scrollTop > 20) ? 'block' : 'none';
+  }
+  if (window.scrollSection === undefined) window.scrollSection = '';
+  const links = document.getElementsByTagName('a');
+  for (let i = 0; i < links.length; i++) {
+    const top = links[i].offsetTop;
+    if (top >= window.scrollY && top <= window.scrollY + window.innerHeight) {
+      if (links[i].id !== window.scrollSection) {
+        window.scrollSection = links[i].id;
+        executeInCorvelSync('currentSection', links[i].id);
+      }
+      break;
+    }
+  }
+};)JS");
+}
+
+QString MarkdownPage::HeadingsScript() {
+    return QStringLiteral(R"JS((function() {
+  const content = document.getElementById('content');
+  const headings = content ? Array.from(content.querySelectorAll('h1, h2, h3, h4, h5, h6')) : [];
+  const nodes = headings.map(function(heading) {
+    const clone = heading.cloneNode(true);
+    const anchor = clone.querySelector('.header-anchor');
+    if (anchor) anchor.remove();
+    return { level: parseInt(heading.tagName.substring(1), 10), id: heading.id || '', text: clone.textContent.trim(), children: [] };
+  });
+  const buildHeadingTree = function(list) {
+    const roots = [], stack = [];
+    list.forEach(function(node) {
+      while (stack.length && stack[stack.length - 1].level >= node.level) stack.pop();
+      if (stack.length) stack[stack.length - 1].children.push(node); else roots.push(node);
+      stack.push(node);
+    });
+    return roots;
+  };
+  executeInCorvelSync('headings', JSON.stringify(buildHeadingTree(nodes)));
+})();)JS");
+}
+
+// The link is reported as written in the document (its href attribute), not as the page resolves
+// it: the page lives in the temporary folder, and relative links are meant for the document's own.
+QString MarkdownPage::LinkCaptureScript() {
+    return QStringLiteral("(function() {"
+                          "  document.querySelectorAll('a[href]').forEach(link => {"
+                          "    link.addEventListener('click', (event) => {"
+                          "      event.preventDefault();"
+                          "      executeInCorvelSync('linkPressed', link.getAttribute('href'));"
+                          "    });"
+                          "  });"
+                          "})();");
+}
+
+QString MarkdownPage::CorvelGrammar() {
+    return QStringLiteral(R"JS(
+function hljsCorvel(hljs) {
+  return {
+    name: 'Corvel',
+    aliases: ['corvel'],
+    case_insensitive: true,
+    keywords: {
+      keyword: 'AddHandler AddressOf Aggregates And Array As Assigns Async Attributes Await Break ByRef ByVal Call Case ' +
+        'Catch Class Const Continue CType Declare Dim Do DownTo Each Else ElseIf End Enum Event Exception Exit Extends ' +
+        'Finally For Function Global GoTo Handles If Implements In Inherits Interface Is IsA Lib Loop Me Mod Module ' +
+        'Namespace New Next Not Of Optional Or ParamArray Private Property Protected Public Raise RaiseEvent Redim ' +
+        'RemoveHandler Return Select Self Shared Soft Static Step Structure Sub Super Then To Try Until Using Var ' +
+        'WeakAddressOf Wend While With Xor',
+      type: 'Auto Boolean CFStringRef CGFloat Color CString Currency Delegate Double Enumeration Int8 Int16 Int32 ' +
+        'Int64 Integer Object OSType PString Ptr Short Single String Structure UInt8 UInt16 UInt32 UInt64 UInteger ' +
+        'Variant WindowPtr WString',
+      built_in: 'App Date DateTime Dictionary EndOfLine FolderItem JSONItem MessageBox RuntimeException System Thread Timer',
+      literal: 'True False Nil'
+    },
+    contains: [
+      { scope: 'string', begin: /"/, end: /"/, contains: [{ begin: /""/ }] },
+      hljs.COMMENT(/\bREM\b/, /$/),
+      hljs.COMMENT(/'/, /$/),
+      hljs.COMMENT(/\/\//, /$/),
+      {
+        scope: 'number',
+        relevance: 0,
+        variants: [
+          { begin: /&h[0-9a-f]+/ },
+          { begin: /&o[0-7]+/ },
+          { begin: /&b[01]+/ },
+          { begin: /&c(?:[0-9a-f]{8}|[0-9a-f]{6})\b/ },
+          { begin: /\b\d+(?:\.\d+)?(?:e-?\d+)?/ }
+        ]
+      },
+      { scope: 'meta', begin: /#(?:ElseIf|EndIf|Else|If|Bad|Pragma|Tag|ExternalMethod)\b/ }
+    ]
+  };
+}
+hljs.registerLanguage('corvel', hljsCorvel);
+)JS");
+}

@@ -1,0 +1,495 @@
+#include "document/MarkdownViewer.h"
+
+#include "app/App.h"
+#include "app/Extensions.h"
+#include "app/FileTypeGroup1.h"
+#include "document/MarkdownPage.h"
+#include "platform/DialogService.h"
+#include "platform/RuntimeException.h"
+#include "platform/SpecialFolder.h"
+#include "suite/WebPageHost.h"
+
+#include <QDebug>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaMethod>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTimer>
+#include <QUuid>
+
+namespace {
+// Schemes that name something inside the browser engine; handing them to the system could only
+// open engine content in some other program.
+bool isEngineScheme(const QString& scheme) {
+    static const QStringList schemes{QStringLiteral("about"),      QStringLiteral("blob"),
+                                     QStringLiteral("chrome"),     QStringLiteral("data"),
+                                     QStringLiteral("filesystem"), QStringLiteral("javascript"),
+                                     QStringLiteral("qrc"),        QStringLiteral("view-source")};
+    return schemes.contains(scheme);
+}
+
+QString optionsJson(const Json::Value& options) {
+    return Json::Dump(options);
+}
+} // namespace
+
+MarkdownViewer::MarkdownViewer(QWidget* parent) : QWebEngineView(parent) {
+    mHost = new WebPageHost(WebPageHost::Kind::Rendered, this);
+    setPage(mHost);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    mHost->setRequestHandler([this](const QString& method, const QJsonArray& parameters, bool) {
+        return JavaScriptRequest(method, parameters);
+    });
+    mHost->setNavigationHandler([this](const QUrl& url, QWebEnginePage::NavigationType, bool isMainFrame) {
+        return !CancelLoad(url, isMainFrame);
+    });
+    connect(mHost, &WebPageHost::NewWindowRequested, this, [this](const QUrl& url, bool) {
+        const QString text = url.toString(QUrl::FullyEncoded);
+        QTimer::singleShot(0, this, [this, text] { handleURL(text, true); });
+    });
+    connect(mHost, &QWebEnginePage::loadFinished, this, &MarkdownViewer::DocumentComplete);
+}
+
+MarkdownViewer::~MarkdownViewer() {
+    // The page goes first, so that no file is removed under a page still reading it.
+    setPage(nullptr);
+    delete mHost;
+    mHost = nullptr;
+    for (const QString& file : std::as_const(mPageFiles))
+        QFile::remove(file);
+}
+
+void MarkdownViewer::Open() {
+    emit Opening();
+}
+
+// ---- Page text ------------------------------------------------------------------------------
+
+QString MarkdownViewer::HTMLEncode(const QString& text) {
+    QString encoded;
+    encoded.reserve(text.size() + text.size() / 16);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '&':
+            encoded += QLatin1String("&amp;");
+            break;
+        case '<':
+            encoded += QLatin1String("&lt;");
+            break;
+        case '>':
+            encoded += QLatin1String("&gt;");
+            break;
+        case '"':
+            encoded += QLatin1String("&quot;");
+            break;
+        case '\'':
+            encoded += QLatin1String("&#39;");
+            break;
+        default:
+            encoded += c;
+        }
+    }
+    return encoded;
+}
+
+QString MarkdownViewer::buildDocument(const QString& markdown) const {
+    return MarkdownPage::Head() + HTMLEncode(markdown) + MarkdownPage::Tail();
+}
+
+// ---- Loading --------------------------------------------------------------------------------
+
+void MarkdownViewer::LoadContent(const QString& markdown) {
+    if (mIsLoaded) {
+        updateContent(markdown);
+        return;
+    }
+    const QString file = writeCurrent(buildDocument(markdown));
+    mPageFiles << file;
+    mHost->LoadPage(file);
+}
+
+QString MarkdownViewer::writeCurrent(const QString& html) {
+    const QString folder = SpecialFolder::ProgramTemporary();
+    const QString path =
+        QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".html"));
+    QSaveFile file(path);
+    const QByteArray bytes = html.toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw IOException(
+            QStringLiteral("Cannot write the page file \"%1\": %2").arg(path, file.errorString()), 5);
+    return path;
+}
+
+void MarkdownViewer::updateContent(const QString& markdown) {
+    Json::Value options = Json::Value::object();
+    options["content"] = Json::Std(HTMLEncode(markdown));
+    // The highlighting pass of the page runs once at load; code of later texts is coloured here.
+    mHost->ExecuteJavaScript(
+        QStringLiteral("(function() {"
+                       "  let options = ") +
+        optionsJson(options) +
+        QStringLiteral(","
+                       "      contentContainer = document.getElementById('content'),"
+                       "      rawPayloadEl = document.getElementById('raw-markdown-payload');"
+                       "  contentContainer.replaceChildren();"
+                       "  rawPayloadEl.innerHTML = options.content;"
+                       "  window.loadData();"
+                       "  if (window.hljs) contentContainer.querySelectorAll('pre code')"
+                       ".forEach(function(block) { hljs.highlightElement(block); });"
+                       "})();"));
+    mHost->ExecuteJavaScript(MarkdownPage::HeadingsScript());
+    mHost->ExecuteJavaScript(MarkdownPage::LinkCaptureScript());
+}
+
+void MarkdownViewer::DocumentComplete(bool ok) {
+    const QString shown = mHost->url().adjusted(QUrl::RemoveFragment).toLocalFile();
+    if (ok && !shown.isEmpty() && shown == currentPageFile())
+        removePageFilesBefore(shown);
+    mHost->ExecuteJavaScript(MarkdownPage::HeadingsScript());
+    mHost->ExecuteJavaScript(MarkdownPage::LinkCaptureScript());
+}
+
+void MarkdownViewer::removePageFilesBefore(const QString& kept) {
+    while (!mPageFiles.isEmpty() && mPageFiles.first() != kept)
+        QFile::remove(mPageFiles.takeFirst());
+}
+
+// ---- Page messages --------------------------------------------------------------------------
+
+QString MarkdownViewer::JavaScriptRequest(const QString& method, const QJsonArray& parameters) {
+    if (parameters.isEmpty())
+        return {};
+    const QString name = method.toLower();
+    if (name == QLatin1String("headings")) {
+        static const QMetaMethod signal = QMetaMethod::fromSignal(&MarkdownViewer::HeadingsAvailable);
+        if (isSignalConnected(signal)) {
+            const std::optional<Json::Value> tree = Json::Parse(parameters.at(0).toString());
+            if (tree && tree->is_array())
+                emit HeadingsAvailable(HeadingTree{*tree});
+            else
+                qWarning() << "The rendered page sent headings that are not JSON";
+        }
+        mIsLoaded = true;
+    } else if (name == QLatin1String("currentsection")) {
+        const QString id = parameters.at(0).toString();
+        if (id == currentHeaderSlug)
+            return {};
+        isUpdatingScroll = true;
+        try {
+            emit ScrollChanged(id);
+        } catch (...) {
+            isUpdatingScroll = false;
+            throw;
+        }
+        isUpdatingScroll = false;
+    } else if (name == QLatin1String("searchresults")) {
+        const QJsonValue value = parameters.at(0);
+        emit SearchResultsCount(value.isString() ? value.toString().toLongLong()
+                                                 : static_cast<qint64>(value.toDouble()));
+    } else if (name == QLatin1String("linkpressed")) {
+        handleURL(parameters.at(0).toString(), false);
+    } else if (name == QLatin1String("html")) {
+        if (parameters.size() >= 2)
+            emit HTMLReady(parameters.at(0).toString(), parameters.at(1).toString());
+    }
+    return {};
+}
+
+// ---- Scrolling, search and HTML -------------------------------------------------------------
+
+QString MarkdownViewer::toSlug(const QString& text) {
+    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+    // The page's expression [^\w\s-] knows only ASCII word characters.
+    static const QRegularExpression others(QStringLiteral("[^A-Za-z0-9_\\s-]"));
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    QString slug = text;
+    slug.remove(tags);
+    slug = slug.toLower();
+    slug.remove(others);
+    slug = slug.trimmed();
+    slug.replace(spaces, QStringLiteral("-"));
+    return slug;
+}
+
+void MarkdownViewer::ScrollTo(qint64 index) {
+    if (isUpdatingScroll)
+        return;
+    Json::Value options = Json::Value::object();
+    options["index"] = index;
+    mHost->ExecuteJavaScript(
+        QStringLiteral("(function() {"
+                       "  let options = ") +
+        optionsJson(options) +
+        QStringLiteral(","
+                       "      results = document.getElementsByClassName('search-match-' + "
+                       "options.index),"
+                       "      target = results ? results[0] : undefined;"
+                       "  target?.scrollIntoView({ behavior: 'smooth' });"
+                       "})();"));
+}
+
+void MarkdownViewer::ScrollTo(const QString& anchor) {
+    if (isUpdatingScroll)
+        return;
+    Json::Value options = Json::Value::object();
+    options["anchor"] = Json::Std(toSlug(anchor));
+    mHost->ExecuteJavaScript(
+        QStringLiteral("(function() {"
+                       "  let options = ") +
+        optionsJson(options) +
+        QStringLiteral(";"
+                       "  document.getElementById(options.anchor).scrollIntoView({ behavior: 'smooth' });"
+                       "})();"));
+}
+
+void MarkdownViewer::Search(const QString& text) {
+    Json::Value keywords = Json::Value::array();
+    for (const QString& piece : text.split(QLatin1Char(',')))
+        keywords.push_back(Json::Std(piece));
+    Json::Value options = Json::Value::object();
+    options["keyword"] = keywords;
+    options["mark"] = "span";
+    options["className"] = "search-match";
+    options["separateWordSearch"] = false;
+    mHost->ExecuteJavaScript(
+        QStringLiteral("  (function() {"
+                       "    setTimeout(() => {"
+                       "      let options = ") +
+        optionsJson(options) +
+        QStringLiteral(","
+                       "          content = document.getElementById('content');"
+                       "      if (!window.markInstance) window.markInstance = new Mark(content);"
+                       "      window.markInstance.unmark();"
+                       "      window.markInstance.mark(options.keyword, options);"
+                       "      let results = "
+                       "Array.from(document.getElementsByClassName('search-match'));"
+                       "      results.forEach((element, index) => {"
+                       "        if (index == 0) element.scrollIntoView({ behavior: 'smooth' });"
+                       "        element.classList.add('search-match-' + index);"
+                       "      });"
+                       "      executeInCorvelSync('searchResults', results.length);"
+                       "    }, 100);"
+                       "  })();"));
+}
+
+void MarkdownViewer::SearchClear() {
+    mHost->ExecuteJavaScript(
+        QStringLiteral("  (function() {"
+                       "    setTimeout(() => {"
+                       "      let content = document.getElementById('content');"
+                       "      if (!window.markInstance) window.markInstance = new Mark(content);"
+                       "      window.markInstance.unmark();"
+                       "    }, 100);"
+                       "  })();"));
+}
+
+void MarkdownViewer::ToHTML(const QString& id) {
+    if (!mPath || !mIsLoaded) {
+        emit HTMLReady(id, QString());
+        return;
+    }
+    Json::Value options = Json::Value::object();
+    options["id"] = Json::Std(id);
+    mHost->ExecuteJavaScript(QStringLiteral("(function() {"
+                                            "  let options = ") +
+                             optionsJson(options) +
+                             QStringLiteral(","
+                                            "      content = document.getElementById('content').innerHTML;"
+                                            "  executeInCorvel('html', options.id, content);"
+                                            "})();"));
+}
+
+// ---- Links ----------------------------------------------------------------------------------
+
+bool MarkdownViewer::CancelLoad(const QUrl& url, bool isMainFrame) {
+    // The host has already let through the view's own pages; nothing else loads here. A frame's
+    // navigation is dropped; one of the page itself is treated as a link.
+    if (isMainFrame) {
+        const QString text = url.toString(QUrl::FullyEncoded);
+        QTimer::singleShot(0, this, [this, text] { handleURL(text, false); });
+    }
+    return true;
+}
+
+void MarkdownViewer::handleURL(const QString& url, bool newWindow) {
+    static const QRegularExpression schemePattern(QStringLiteral("^([A-Za-z][A-Za-z0-9+.\\-]*):"));
+    const QRegularExpressionMatch match = schemePattern.match(url);
+    if (!match.hasMatch()) {
+        openRelative(url, newWindow);
+        return;
+    }
+    const QString scheme = match.captured(1).toLower();
+    if (scheme == QLatin1String("file")) {
+        openFileURL(url, newWindow);
+        return;
+    }
+    if (scheme == QLatin1String("recent")) {
+        openRecent(url, newWindow);
+        return;
+    }
+    if (isEngineScheme(scheme))
+        return;
+    DialogService::Message prompt;
+    prompt.Kind = DialogService::Icon::Caution;
+    prompt.Title = QStringLiteral("External Link pressed");
+    prompt.Text = QStringLiteral("This is an external link to an unknown source. Do you wish to contine?");
+    prompt.Explanation = url;
+    prompt.Buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
+    prompt.DefaultButton = 0;
+    prompt.CancelButton = 1;
+    if (DialogService::Instance().ShowMessage(nullptr, prompt) == 0)
+        openExternalURL(QUrl(url, QUrl::TolerantMode));
+}
+
+// A link as written in the document: "#id" scrolls to that heading; a path, percent-decoded and
+// without query or fragment, names a file resolved against the document's folder.
+void MarkdownViewer::openRelative(const QString& link, bool newWindow) {
+    if (link.startsWith(QLatin1Char('#'))) {
+        const QString anchor = QUrl::fromPercentEncoding(link.mid(1).toUtf8());
+        if (!anchor.isEmpty())
+            ScrollTo(anchor);
+        return;
+    }
+    // "//host/path" names a network location, not a file.
+    if (link.startsWith(QLatin1String("//")))
+        return;
+    qsizetype end = link.size();
+    for (const QChar stop : {QLatin1Char('?'), QLatin1Char('#')}) {
+        const qsizetype at = link.indexOf(stop);
+        if (at >= 0 && at < end)
+            end = at;
+    }
+    const QString relative = QUrl::fromPercentEncoding(link.left(end).toUtf8());
+    if (relative.isEmpty() || !mPath)
+        return;
+    const FolderItemPtr folder = mPath->Parent();
+    if (!folder)
+        return;
+    const QString target = QDir::cleanPath(QDir(folder->NativePath()).absoluteFilePath(relative));
+    if (!QFileInfo::exists(target))
+        return;
+    try {
+        const FolderItem item(target, FolderItem::PathMode::Native);
+        openFile(BookmarkedFolderItem::FromFolderItem(&item), newWindow);
+    } catch (const IOException&) {
+        // Gone between the test and the reference: nothing to open.
+    }
+}
+
+// A "file" URL comes from a navigation or new-window request, resolved by the page against its
+// own folder in the temporary folder: its path from there is the link as written.
+void MarkdownViewer::openFileURL(const QString& url, bool newWindow) {
+    const QUrl parsed(url);
+    const QString local = parsed.toLocalFile();
+    const QString page = currentPageFile();
+    if (local.isEmpty() || page.isEmpty())
+        return;
+    if (local == page) {
+        if (parsed.hasFragment())
+            openRelative(QLatin1Char('#') + parsed.fragment(QUrl::FullyEncoded), newWindow);
+        return;
+    }
+    const QString relative = QFileInfo(page).dir().relativeFilePath(local);
+    openRelative(QString::fromUtf8(QUrl::toPercentEncoding(relative, "/")), newWindow);
+}
+
+void MarkdownViewer::openRecent(const QString& url, bool newWindow) {
+    // "recent://" + the file's reference text; the page writes link targets percent-encoded.
+    QString rest = url.mid(url.indexOf(QLatin1Char(':')) + 1);
+    if (rest.startsWith(QLatin1String("//")))
+        rest = rest.mid(2);
+    const QString text = QUrl::fromPercentEncoding(rest.toUtf8());
+    BookmarkedFolderItemPtr reference;
+    try {
+        reference = BookmarkedFolderItem::FromSaveInfo(text);
+    } catch (const RuntimeException&) {
+        return;
+    }
+    if (!reference || !reference->Exists())
+        return;
+    for (const BookmarkedFolderItemPtr& entry : recentFiles()) {
+        if (entry && entry->NativePath() == reference->NativePath()) {
+            openFile(entry, newWindow);
+            return;
+        }
+    }
+}
+
+void MarkdownViewer::openFile(const BookmarkedFolderItemPtr& file, bool newWindow) {
+    if (auto* app = qobject_cast<App*>(QCoreApplication::instance()))
+        app->OpenFile(file, newWindow);
+}
+
+// The application's recent files, newest first, that exist and are not the home page or its
+// template. Reads the "recents" setting until the recent-file list is reachable from App.
+QList<BookmarkedFolderItemPtr> MarkdownViewer::recentFiles() const {
+    QList<BookmarkedFolderItemPtr> files;
+    auto* app = qobject_cast<App*>(QCoreApplication::instance());
+    if (!app || !app->settings)
+        return files;
+    const std::optional<Json::Value> list =
+        Json::Parse(app->settings->Lookup(QStringLiteral("recents"), QString()));
+    if (!list || !list->is_array())
+        return files;
+    for (const Json::Value& item : *list) {
+        if (!item.is_string())
+            continue;
+        BookmarkedFolderItemPtr file = BookmarkedFolderItem::FromSaveInfo(Json::Q(item.get<std::string>()));
+        if (!file || !file->Exists())
+            continue;
+        if ((app->HomeFile && app->HomeFile->NativePath() == file->NativePath()) ||
+            (app->HomeTemplate && app->HomeTemplate->NativePath() == file->NativePath()))
+            continue;
+        files << file;
+    }
+    return files;
+}
+
+void MarkdownViewer::openExternalURL(const QUrl& url) {
+    QDesktopServices::openUrl(url);
+}
+
+void MarkdownViewer::revealFile(const QString& path) {
+    const FolderItem item(path, FolderItem::PathMode::Native);
+    Extensions::ShowOnDisk(&item);
+}
+
+// ---- PDF ------------------------------------------------------------------------------------
+
+void MarkdownViewer::PrintToPDF() {
+    QList<FileType> types;
+    if (const FileType* pdf = FileTypeGroup1::PDFdocument())
+        types << *pdf;
+    const QString path = DialogService::Instance().SaveFile(nullptr, QStringLiteral("Save PDF"),
+                                                            QStringLiteral("file.pdf"), types);
+    if (path.isEmpty())
+        return;
+    writePDF(path, true);
+}
+
+void MarkdownViewer::PrintToPDF(const FolderItem* file) {
+    if (!file)
+        throw NilObjectException(QStringLiteral("No file to write the PDF to"), 1);
+    writePDF(file->NativePath(), false);
+}
+
+// The engine prints into memory; the file is then written whole or not at all.
+void MarkdownViewer::writePDF(const QString& path, bool reveal) {
+    QPointer<MarkdownViewer> self(this);
+    mHost->printToPdf([self, path, reveal](const QByteArray& data) {
+        if (!self)
+            return;
+        QSaveFile file(path);
+        if (data.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(data) != data.size() ||
+            !file.commit()) {
+            DialogService::Instance().MessageBox(QStringLiteral("The PDF file could not be written."), self);
+            return;
+        }
+        if (reveal)
+            self->revealFile(path);
+    });
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "app/BookmarkedFolderItem.h"
+#include "document/HeadingTree.h"
+#include "platform/FolderItem.h"
+
+#include <QJsonArray>
+#include <QList>
+#include <QStringList>
+#include <QWebEngineView>
+
+class WebPageHost;
+
+// The rendered view of one document. The first LoadContent builds a self-contained page (the
+// Markdown HTML-encoded in a hidden element, rendered by the page's own scripts), writes it to a
+// page file in the program's temporary folder and loads it; once the page has reported its
+// headings, later texts replace the page's Markdown by script. The page's messages ("headings",
+// "currentSection", "searchResults", "linkPressed", "html") become the view's signals; its links
+// open neighbouring documents, recent files or, after a prompt, the system's handler.
+class MarkdownViewer : public QWebEngineView {
+    Q_OBJECT
+
+public:
+    explicit MarkdownViewer(QWidget* parent = nullptr);
+    ~MarkdownViewer() override;
+
+    // The document's file, set by the document container; Nil for none.
+    FolderItemPtr path() const { return mPath; }
+    void setPath(const FolderItemPtr& value) { mPath = value; }
+
+    // The opening pass, run once before the view is first shown: raises Opening.
+    void Open();
+
+    virtual void LoadContent(const QString& markdown);
+    virtual void PrintToPDF();
+    virtual void PrintToPDF(const FolderItem* file);
+    virtual void ScrollTo(qint64 index);
+    virtual void ScrollTo(const QString& anchor);
+    virtual void Search(const QString& text);
+    virtual void SearchClear();
+    virtual void ToHTML(const QString& id);
+
+    static QString toSlug(const QString& text);
+
+    // The page file shown or being loaded; empty before the first LoadContent.
+    QString currentPageFile() const { return mPageFiles.isEmpty() ? QString() : mPageFiles.last(); }
+    bool isLoaded() const { return mIsLoaded; }
+    WebPageHost* host() const { return mHost; }
+
+signals:
+    void HeadingsAvailable(const HeadingTree& headings);
+    void HTMLReady(const QString& id, const QString& html);
+    void Opening();
+    void ScrollChanged(const QString& section);
+    void SearchResultsCount(qint64 count);
+
+protected:
+    // The services that links and the PDF export reach outside the view.
+    virtual void openFile(const BookmarkedFolderItemPtr& file, bool newWindow);
+    virtual QList<BookmarkedFolderItemPtr> recentFiles() const;
+    virtual void openExternalURL(const QUrl& url);
+    virtual void revealFile(const QString& path);
+
+private:
+    QString buildDocument(const QString& markdown) const;
+    static QString HTMLEncode(const QString& text);
+    void updateContent(const QString& markdown);
+    QString writeCurrent(const QString& html);
+    void handleURL(const QString& url, bool newWindow);
+    void writePDF(const QString& path, bool reveal);
+
+    QString JavaScriptRequest(const QString& method, const QJsonArray& parameters);
+    void DocumentComplete(bool ok);
+    bool CancelLoad(const QUrl& url, bool isMainFrame);
+    void openRelative(const QString& relativePath, bool newWindow);
+    void openFileURL(const QString& url, bool newWindow);
+    void openRecent(const QString& url, bool newWindow);
+    void removePageFilesBefore(const QString& kept);
+
+    WebPageHost* mHost = nullptr;
+    QString currentHeaderSlug;
+    bool mIsLoaded = false;
+    bool isUpdatingScroll = false;
+    FolderItemPtr mPath;
+    // Page files written by this view, oldest first; the last is the one shown or loading.
+    QStringList mPageFiles;
+};

@@ -1,0 +1,403 @@
+#include "TestEnvironment.h"
+
+#include "document/MarkdownViewer.h"
+#include "platform/ScriptedDialogService.h"
+#include "platform/SpecialFolder.h"
+#include "suite/WebPageHost.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+constexpr int WaitMs = 60000;
+
+// A view whose ways out of the program (opening documents, the system's URL handler, the file
+// manager) are recorded instead of taken.
+class RecordingViewer : public MarkdownViewer {
+public:
+    std::vector<std::pair<QString, bool>> opened;
+    QList<BookmarkedFolderItemPtr> recents;
+    QList<QUrl> external;
+    QStringList revealed;
+
+protected:
+    void openFile(const BookmarkedFolderItemPtr& file, bool newWindow) override {
+        opened.emplace_back(file->NativePath(), newWindow);
+    }
+    QList<BookmarkedFolderItemPtr> recentFiles() const override { return recents; }
+    void openExternalURL(const QUrl& url) override { external << url; }
+    void revealFile(const QString& path) override { revealed << path; }
+};
+
+class MarkdownViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestEnvironment::Reset();
+        auto service = std::make_unique<ScriptedDialogService>();
+        dialogs = service.get();
+        DialogService::SetInstance(std::move(service));
+        viewer = std::make_unique<RecordingViewer>();
+        viewer->resize(900, 700);
+        viewer->show();
+        QObject::connect(viewer.get(), &MarkdownViewer::HeadingsAvailable,
+                         [this](const HeadingTree& tree) { trees.push_back(tree.Nodes); });
+        QObject::connect(viewer.get(), &MarkdownViewer::SearchResultsCount,
+                         [this](qint64 count) { counts.push_back(count); });
+    }
+    void TearDown() override {
+        viewer.reset();
+        DialogService::SetInstance(nullptr);
+    }
+
+    // Shows markdown and waits for the headings that follow.
+    void show(const QString& markdown) {
+        const size_t before = trees.size();
+        viewer->LoadContent(markdown);
+        QTRY_VERIFY_WITH_TIMEOUT(trees.size() > before, WaitMs);
+    }
+
+    QString eval(const QString& script) {
+        const std::optional<QString> value = viewer->host()->EvaluateText(script, WaitMs);
+        EXPECT_TRUE(value.has_value()) << script.toStdString();
+        return value.value_or(QString());
+    }
+
+    // Clicks the first link whose href attribute is href, as the user would.
+    void click(const QString& href) {
+        const QString selector =
+            QString::fromUtf8(QJsonDocument(QJsonArray{QStringLiteral("a[href=\"%1\"]").arg(href)})
+                                  .toJson(QJsonDocument::Compact));
+        ASSERT_EQ(eval(QStringLiteral("(function() { const a = document.querySelector(%1[0]);"
+                                      " if (!a) return 'missing'; a.click(); return 'clicked'; })()")
+                           .arg(selector)),
+                  QStringLiteral("clicked"))
+            << href.toStdString();
+    }
+
+    QString documentFolder() {
+        const QString folder = QDir(TestEnvironment::Root()).filePath(QStringLiteral("home/docs/current"));
+        QDir().mkpath(folder);
+        return folder;
+    }
+
+    QStringList pageFiles() {
+        return QDir(SpecialFolder::ProgramTemporary()).entryList({QStringLiteral("*.html")}, QDir::Files);
+    }
+
+    ScriptedDialogService* dialogs = nullptr;
+    std::unique_ptr<RecordingViewer> viewer;
+    std::vector<Json::Value> trees;
+    std::vector<qint64> counts;
+};
+
+Json::Value node(int level, const char* id, const char* text, Json::Value children = Json::Value::array()) {
+    Json::Value value = Json::Value::object();
+    value["level"] = level;
+    value["id"] = id;
+    value["text"] = text;
+    value["children"] = std::move(children);
+    return value;
+}
+} // namespace
+
+TEST(MarkdownViewerSlug, FollowsThePagesRule) {
+    const std::vector<std::pair<QString, QString>> cases{
+        {QStringLiteral("Hello, World!"), QStringLiteral("hello-world")},
+        {QStringLiteral("Hello,  World"), QStringLiteral("hello-world")},
+        {QStringLiteral("Café Crème"), QStringLiteral("caf-crme")},
+        {QStringLiteral("Two   words"), QStringLiteral("two-words")},
+        {QStringLiteral("???"), QString()},
+        {QStringLiteral("<em>Bold</em> *move* _it_"), QStringLiteral("bold-move-_it_")},
+        {QStringLiteral("  trailing space\t"), QStringLiteral("trailing-space")},
+        {QStringLiteral("intro-1"), QStringLiteral("intro-1")},
+        {QStringLiteral("Ελληνικά only"), QStringLiteral("only")},
+    };
+    for (const auto& [text, slug] : cases)
+        EXPECT_EQ(MarkdownViewer::toSlug(text), slug) << text.toStdString();
+}
+
+TEST_F(MarkdownViewerTest, ReportsNestedSkippedAndRepeatedHeadingsWithUniqueIds) {
+    show(QStringLiteral("# Intro\n\n### Deep\n\n## Middle\n\n# Intro\n\n## Hello, World!\n\n## Café Crème\n\n"
+                        "## Two   words\n\n## ???\n\n#### Links\n\n## Intro\n\n# Title\n"));
+    ASSERT_EQ(trees.size(), size_t(1));
+    Json::Value expected = Json::Value::array();
+    expected.push_back(node(1, "intro", "Intro", {node(3, "deep", "Deep"), node(2, "middle", "Middle")}));
+    expected.push_back(node(1, "intro-1", "Intro",
+                            {node(2, "hello-world", "Hello, World!"), node(2, "caf-crme", "Café Crème"),
+                             node(2, "two-words", "Two   words"),
+                             node(2, "", "???", {node(4, "links", "Links")}), node(2, "intro-2", "Intro")}));
+    expected.push_back(node(1, "title", "Title"));
+    EXPECT_EQ(Json::Dump(trees[0]), Json::Dump(expected));
+    EXPECT_TRUE(viewer->isLoaded());
+    // The heading and its anchor carry the id; the anchor of an empty id points at "#".
+    EXPECT_EQ(eval(QStringLiteral("document.getElementById('intro-1').tagName")), QStringLiteral("H1"));
+    EXPECT_EQ(eval(QStringLiteral("document.querySelector('#content h1:nth-of-type(2) a.header-anchor').id")),
+              QStringLiteral("intro-1"));
+    EXPECT_EQ(eval(QStringLiteral("Array.from(document.querySelectorAll('h2 a.header-anchor'))"
+                                  ".map(a => a.getAttribute('href')).join(' ')")),
+              QStringLiteral("#middle #hello-world #caf-crme #two-words # #intro-2"));
+}
+
+TEST_F(MarkdownViewerTest, ADocumentWithoutHeadingsStillCompletesTheLoad) {
+    show(QString());
+    EXPECT_EQ(Json::Dump(trees[0]), QStringLiteral("[]"));
+    EXPECT_TRUE(viewer->isLoaded());
+    // The loading indicator is gone.
+    EXPECT_EQ(eval(QStringLiteral("document.getElementById('content').innerHTML")), QString());
+}
+
+TEST_F(MarkdownViewerTest, SanitisesMarkupAndKeepsOnlyTheAllowedLinkSchemes) {
+    show(QStringLiteral(
+        "</div><script>window.pwned = 1;</script>\n\n"
+        "<img src=\"x\" onerror=\"window.pwned = 2\"> <div onclick=\"window.pwned = 3\">div</div>\n\n"
+        "\"quotes\" and 'apostrophes' & <b>bold</b>\n\n"
+        "[web](https://example.com/a) [plain](http://example.com/) [mail](mailto:a@example.com) "
+        "[phone](tel:+123) [recent](recent:///tmp/a.md) [rel](other.md) [up](../notes/a.md) "
+        "[frag](#intro) [file](file:///etc/passwd) [js](javascript:alert(1))\n"));
+    EXPECT_EQ(eval(QStringLiteral("String(window.pwned)")), QStringLiteral("undefined"));
+    EXPECT_EQ(eval(QStringLiteral("String(document.querySelectorAll('#content script').length)")),
+              QStringLiteral("0"));
+    EXPECT_EQ(eval(QStringLiteral(
+                  "String(document.querySelectorAll('#content [onerror], #content [onclick]').length)")),
+              QStringLiteral("0"));
+    // The payload did not leave its element: its text is the Markdown as given.
+    EXPECT_TRUE(eval(QStringLiteral("document.getElementById('raw-markdown-payload').textContent"))
+                    .startsWith(QLatin1String("</div><script>")));
+    EXPECT_EQ(
+        eval(QStringLiteral("Array.from(document.querySelectorAll('#content p a'))"
+                            ".map(a => a.textContent + '=' + a.getAttribute('href')).join(' ')")),
+        QStringLiteral("web=https://example.com/a plain=http://example.com/ mail=mailto:a@example.com "
+                       "phone=tel:+123 recent=recent:///tmp/a.md rel=other.md up=../notes/a.md frag=#intro "
+                       "file=null js=null"));
+}
+
+TEST_F(MarkdownViewerTest, StylesTablesAndColoursCode) {
+    show(QStringLiteral("| left | middle | right | none |\n|:---|:---:|---:|---|\n| a | b | c | d |\n\n"
+                        "```js\nconst x = 1; // note\n```\n\n"
+                        "```corvel\nDIM c As Color = &cFF0000\nif x then return \"a\"\"b\" ' done\n```\n"));
+    EXPECT_EQ(eval(QStringLiteral("document.querySelector('#content table').className")),
+              QStringLiteral("table table-striped table-hover table-bordered"));
+    EXPECT_EQ(eval(QStringLiteral("document.querySelector('#content table').parentElement.className")),
+              QStringLiteral("table-responsive"));
+    EXPECT_EQ(eval(QStringLiteral("Array.from(document.querySelectorAll('#content td'))"
+                                  ".map(c => c.className + ':' + c.getAttribute('align')).join(' ')")),
+              QStringLiteral("text-start:left text-center:center text-end:right :null"));
+    EXPECT_EQ(eval(QStringLiteral("document.querySelector('code.language-js .hljs-keyword').textContent")),
+              QStringLiteral("const"));
+    EXPECT_EQ(eval(QStringLiteral("Array.from(document.querySelectorAll('code.language-corvel span'))"
+                                  ".map(s => s.className + '=' + s.textContent).join('|')")),
+              QStringLiteral("hljs-keyword=DIM|hljs-keyword=As|hljs-type=Color|hljs-number=&cFF0000|"
+                             "hljs-keyword=if|hljs-keyword=then|hljs-keyword=return|hljs-string=\"a\"\"b\"|"
+                             "hljs-comment=' done"));
+    EXPECT_EQ(eval(QStringLiteral("document.documentElement.getAttribute('data-bs-theme')")),
+              QStringLiteral("light"));
+}
+
+TEST_F(MarkdownViewerTest, SearchNumbersCountsAndClearsMatches) {
+    show(QStringLiteral("# Fruit\n\napple banana apple.\n\nApple pie, cherry pie.\n"));
+    viewer->Search(QStringLiteral("apple"));
+    QTRY_COMPARE_WITH_TIMEOUT(counts.size(), size_t(1), WaitMs);
+    EXPECT_EQ(counts[0], 3);
+    EXPECT_EQ(
+        eval(QStringLiteral("Array.from(document.querySelectorAll('.search-match'))"
+                            ".map(m => m.tagName + ':' + m.className + ':' + m.textContent).join(' ')")),
+        QStringLiteral("MARK:search-match search-match-0:apple MARK:search-match search-match-1:apple "
+                       "MARK:search-match search-match-2:Apple"));
+    viewer->ScrollTo(qint64(1));
+    // Pieces between commas are phrases kept as written: " pie" has its space.
+    viewer->Search(QStringLiteral("banana, pie"));
+    QTRY_COMPARE_WITH_TIMEOUT(counts.size(), size_t(2), WaitMs);
+    EXPECT_EQ(counts[1], 3);
+    EXPECT_EQ(eval(QStringLiteral("document.querySelector('.search-match-0').textContent + '|' + "
+                                  "document.querySelector('.search-match-2').textContent")),
+              QStringLiteral("banana| pie"));
+    viewer->Search(QString());
+    QTRY_COMPARE_WITH_TIMEOUT(counts.size(), size_t(3), WaitMs);
+    EXPECT_EQ(counts[2], 0);
+    viewer->Search(QStringLiteral("cherry"));
+    QTRY_COMPARE_WITH_TIMEOUT(counts.size(), size_t(4), WaitMs);
+    viewer->SearchClear();
+    QTRY_COMPARE_WITH_TIMEOUT(eval(QStringLiteral("String(document.querySelectorAll('mark').length)")),
+                              QStringLiteral("0"), WaitMs);
+    QTest::qWait(300);
+    EXPECT_EQ(counts.size(), size_t(4));
+}
+
+TEST_F(MarkdownViewerTest, LiveUpdateKeepsThePageAndReportsHeadingsAgain) {
+    show(QStringLiteral("# First\n\n```js\nlet a = 1;\n```\n"));
+    const QString page = viewer->currentPageFile();
+    EXPECT_TRUE(page.startsWith(SpecialFolder::ProgramTemporary() + QLatin1Char('/')));
+    EXPECT_EQ(pageFiles().size(), 1);
+    const QUrl url = viewer->url();
+    eval(QStringLiteral("window.sameDocument = true; ''"));
+
+    viewer->Search(QStringLiteral("First"));
+    QTRY_COMPARE_WITH_TIMEOUT(counts.size(), size_t(1), WaitMs);
+    const QString tricky =
+        QStringLiteral("# Second \"q\" 'a' \\ <tag> é ✓\n\n## Sub\n\ntab\there\r\nline `x`\n\n"
+                       "```js\nconst b = '</script>';\n```\n");
+    show(tricky);
+    ASSERT_EQ(trees.size(), size_t(2));
+    EXPECT_EQ(trees[1][0]["text"], "Second \"q\" 'a' \\  é ✓");
+    EXPECT_EQ(trees[1][0]["children"][0]["id"], "sub");
+    EXPECT_EQ(viewer->url(), url);
+    EXPECT_EQ(eval(QStringLiteral("String(window.sameDocument)")), QStringLiteral("true"));
+    EXPECT_EQ(pageFiles().size(), 1);
+    // The HTML parser turns CR LF into LF, as it does for the payload of a full load.
+    EXPECT_EQ(eval(QStringLiteral("document.getElementById('raw-markdown-payload').textContent")),
+              QString(tricky).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    // The update replaced the highlights and coloured the new code.
+    EXPECT_EQ(eval(QStringLiteral("String(document.querySelectorAll('mark').length)")), QStringLiteral("0"));
+    EXPECT_EQ(eval(QStringLiteral("document.querySelector('code .hljs-keyword').textContent")),
+              QStringLiteral("const"));
+
+    show(QStringLiteral("plain"));
+    EXPECT_EQ(Json::Dump(trees[2]), QStringLiteral("[]"));
+    viewer.reset();
+    EXPECT_TRUE(pageFiles().isEmpty());
+}
+
+TEST_F(MarkdownViewerTest, LoadsBeforeTheFirstHeadingsWriteNewPagesAndKeepOnlyTheShownOne) {
+    viewer->LoadContent(QStringLiteral("# One\n"));
+    viewer->LoadContent(QStringLiteral("# Two\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(!trees.empty(), WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(Json::Dump(trees.back()[0]["text"]), QStringLiteral("\"Two\""), WaitMs);
+    EXPECT_EQ(viewer->url(), QUrl::fromLocalFile(viewer->currentPageFile()));
+    QTRY_COMPARE_WITH_TIMEOUT(pageFiles().size(), 1, WaitMs);
+    EXPECT_EQ(QDir(SpecialFolder::ProgramTemporary()).filePath(pageFiles().first()),
+              viewer->currentPageFile());
+}
+
+TEST_F(MarkdownViewerTest, PageMessagesBecomeEventsWhateverTheirLetterCase) {
+    show(QStringLiteral("# A\n"));
+    QStringList sections;
+    QObject::connect(viewer.get(), &MarkdownViewer::ScrollChanged, [&](const QString& id) {
+        sections << id;
+        viewer->ScrollTo(QStringLiteral("a")); // ignored while the section is reported
+    });
+    eval(QStringLiteral(
+        "executeInCorvelSync('currentSection', 'x'); executeInCorvelSync('CURRENTSECTION', 'x');"
+        "executeInCorvelSync('currentSection', ''); executeInCorvelSync('currentSection'); "
+        "executeInCorvelSync('Headings', '[]'); executeInCorvelSync('SearchResults', 7); ''"));
+    EXPECT_EQ(sections, (QStringList{QStringLiteral("x"), QStringLiteral("x")}));
+    ASSERT_EQ(trees.size(), size_t(2));
+    ASSERT_EQ(counts.size(), size_t(1));
+    EXPECT_EQ(counts[0], 7);
+}
+
+TEST_F(MarkdownViewerTest, ToHTMLAnswersEmptyBeforeTheLoadAndTheContentAfter) {
+    QSignalSpy ready(viewer.get(), &MarkdownViewer::HTMLReady);
+    viewer->ToHTML(QStringLiteral("export"));
+    ASSERT_EQ(ready.size(), 1);
+    EXPECT_EQ(ready[0][0].toString(), QStringLiteral("export"));
+    EXPECT_EQ(ready[0][1].toString(), QString());
+
+    show(QStringLiteral("Some *text* here.\n"));
+    viewer->ToHTML(QStringLiteral("no-path"));
+    ASSERT_EQ(ready.size(), 2);
+    EXPECT_EQ(ready[1][1].toString(), QString());
+
+    viewer->setPath(std::make_shared<FolderItem>(QDir(documentFolder()).filePath(QStringLiteral("doc.md")),
+                                                 FolderItem::PathMode::Native));
+    viewer->Search(QStringLiteral("text"));
+    QTRY_COMPARE_WITH_TIMEOUT(counts.size(), size_t(1), WaitMs);
+    viewer->ToHTML(QStringLiteral("export"));
+    QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 3, WaitMs);
+    EXPECT_EQ(ready[2][0].toString(), QStringLiteral("export"));
+    EXPECT_TRUE(ready[2][1].toString().contains(
+        QLatin1String("class=\"search-match search-match-0\">text</mark></em>")))
+        << ready[2][1].toString().toStdString();
+}
+
+TEST_F(MarkdownViewerTest, LinksOpenNeighboursRecentFilesAndExternalTargetsAfterAPrompt) {
+    const QString folder = documentFolder();
+    const QString other = QDir(folder).filePath(QStringLiteral("other.md"));
+    const QString spaced = QDir(folder).filePath(QStringLiteral("my notes.md"));
+    const QString up = QDir(folder).filePath(QStringLiteral("../notes/a.md"));
+    const QString recent = QDir(folder).filePath(QStringLiteral("recent one.md"));
+    for (const QString& file : {other, spaced, up, recent})
+        TestEnvironment::WriteFile(file, "# x\n");
+    viewer->setPath(std::make_shared<FolderItem>(QDir(folder).filePath(QStringLiteral("doc.md")),
+                                                 FolderItem::PathMode::Native));
+    viewer->recents << BookmarkedFolderItem::FromSaveInfo(recent);
+    const QString recentLink =
+        QStringLiteral("recent://") + QString::fromUtf8(QUrl::toPercentEncoding(recent, "/"));
+    QString filler;
+    for (int i = 0; i < 200; ++i)
+        filler += QStringLiteral("Line %1\n\n").arg(i);
+    show(QStringLiteral(
+             "# Top\n\n[o](other.md) [s](my%20notes.md?x=1#part) [u](../notes/a.md) [m](missing.md) "
+             "[r](%1) [gone](recent:///nowhere/x.md) [w](https://example.com/page) [t](tel:+1) "
+             "[b](#bottom)\n\n%2\n# Bottom\n")
+             .arg(recentLink, filler));
+
+    click(QStringLiteral("other.md"));
+    click(QStringLiteral("my%20notes.md?x=1#part"));
+    click(QStringLiteral("../notes/a.md"));
+    click(QStringLiteral("missing.md"));
+    click(recentLink);
+    click(QStringLiteral("recent:///nowhere/x.md"));
+    const std::vector<std::pair<QString, bool>> expected{
+        {other, false}, {spaced, false}, {QDir::cleanPath(up), false}, {recent, false}};
+    EXPECT_EQ(viewer->opened, expected);
+
+    dialogs->AnswerMessage(QStringLiteral("No"));
+    click(QStringLiteral("https://example.com/page"));
+    dialogs->AnswerMessage(QStringLiteral("Yes"));
+    click(QStringLiteral("tel:+1"));
+    ASSERT_EQ(dialogs->History().size(), 2);
+    EXPECT_EQ(dialogs->History()[0].Content.Title, QStringLiteral("External Link pressed"));
+    EXPECT_EQ(dialogs->History()[0].Content.Text,
+              QStringLiteral("This is an external link to an unknown source. Do you wish to contine?"));
+    EXPECT_EQ(dialogs->History()[0].Content.Explanation, QStringLiteral("https://example.com/page"));
+    EXPECT_EQ(viewer->external, QList<QUrl>{QUrl(QStringLiteral("tel:+1"))});
+
+    // A fragment link scrolls to its heading inside the page.
+    click(QStringLiteral("#bottom"));
+    QTRY_VERIFY_WITH_TIMEOUT(eval(QStringLiteral("String(window.scrollY)")).toDouble() > 100, WaitMs);
+    EXPECT_EQ(viewer->url(), QUrl::fromLocalFile(viewer->currentPageFile()));
+}
+
+TEST_F(MarkdownViewerTest, NavigationNeverLeavesThePage) {
+    show(QStringLiteral("# Page\n"));
+    const QUrl page = viewer->url();
+    dialogs->AnswerMessage(QStringLiteral("No"));
+    eval(QStringLiteral("location.href = 'https://example.com/'; ''"));
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs->History().size(), 1, WaitMs);
+    EXPECT_EQ(dialogs->History()[0].Content.Explanation, QStringLiteral("https://example.com/"));
+    // A file URL never goes to the system, and the page stays.
+    eval(QStringLiteral("location.href = 'file:///etc/hostname'; ''"));
+    eval(QStringLiteral("location.href = 'javascript:void(0)'; ''"));
+    QTest::qWait(500);
+    EXPECT_EQ(dialogs->History().size(), 1);
+    EXPECT_TRUE(viewer->external.isEmpty());
+    EXPECT_EQ(viewer->url(), page);
+    EXPECT_EQ(eval(QStringLiteral("document.querySelector('h1').textContent.trim()")),
+              QStringLiteral("Page"));
+}
+
+TEST_F(MarkdownViewerTest, WritesThePageAsPDF) {
+    show(QStringLiteral("# Printed\n\nSome text.\n"));
+    const QString target = QDir(documentFolder()).filePath(QStringLiteral("out.pdf"));
+    const FolderItem file(target, FolderItem::PathMode::Native);
+    viewer->PrintToPDF(&file);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(target), WaitMs);
+    EXPECT_TRUE(TestEnvironment::ReadFile(target).startsWith("%PDF-"));
+    EXPECT_TRUE(viewer->revealed.isEmpty());
+
+    // Through the dialog: cancelled writes and reveals nothing; a chosen file is written and shown.
+    dialogs->AnswerPath(QString());
+    viewer->PrintToPDF();
+    const QString chosen = QDir(documentFolder()).filePath(QStringLiteral("chosen.pdf"));
+    dialogs->AnswerPath(chosen);
+    viewer->PrintToPDF();
+    QTRY_COMPARE_WITH_TIMEOUT(viewer->revealed, QStringList{chosen}, WaitMs);
+    EXPECT_TRUE(TestEnvironment::ReadFile(chosen).startsWith("%PDF-"));
+    ASSERT_EQ(dialogs->History().size(), 2);
+    EXPECT_EQ(dialogs->History()[1].Title, QStringLiteral("Save PDF"));
+    EXPECT_EQ(dialogs->History()[1].SuggestedPath, QStringLiteral("file.pdf"));
+}
