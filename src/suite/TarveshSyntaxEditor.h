@@ -508,6 +508,8 @@ private:
     };
 
     void readyOnly(const QString& script);
+    // "true" or "false", as scripts write a Boolean.
+    static QString ScriptBool(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
     void historyStep(bool undo);
     void UpdateAnnotations();
     QString AnnotationsToString() const;

@@ -48,8 +48,8 @@ void TarveshSyntaxEditor::Paste() {
         QStringLiteral("jqEl.val(jqEl.val().substring(0, focusedEl.selectionStart) + textInsert + "
                        "jqEl.val().substring(focusedEl.selectionEnd));"),
         QStringLiteral("} else {"),
-        QStringLiteral("window.editor.getSession().replace(window.editor.getSelection().getRange(), '") + text +
-            QStringLiteral("');"),
+        QStringLiteral("window.editor.getSession().replace(window.editor.getSelection().getRange(), '") +
+            text + QStringLiteral("');"),
         QStringLiteral("}"),
     });
 }
@@ -88,7 +88,8 @@ void TarveshSyntaxEditor::historyStep(bool undo) {
             QStringLiteral("var undoManager = session.getUndoManager();"),
             QStringLiteral("if (undoManager.has") + (undo ? QStringLiteral("Undo") : QStringLiteral("Redo")) +
                 QStringLiteral("()) {undoManager.") + verb + QStringLiteral("(true);}"),
-            QStringLiteral("triggerServerEvent('historystate', [undoManager.hasUndo(), undoManager.hasRedo()]);"),
+            QStringLiteral(
+                "triggerServerEvent('historystate', [undoManager.hasUndo(), undoManager.hasRedo()]);"),
         });
         if (undo ? mCanUndo : mCanRedo) {
             if (undo)
@@ -118,22 +119,25 @@ void TarveshSyntaxEditor::Redo() {
 bool TarveshSyntaxEditor::CanUndo() {
     if (!isReady())
         return false;
-    return Host()->EvaluateText(QStringLiteral("window.editor.getSession().getUndoManager().hasUndo();"))
+    return Host()
+               ->EvaluateText(QStringLiteral("window.editor.getSession().getUndoManager().hasUndo();"))
                .value_or(QString()) == QStringLiteral("true");
 }
 
 bool TarveshSyntaxEditor::CanRedo() {
     if (!isReady())
         return false;
-    return Host()->EvaluateText(QStringLiteral("window.editor.getSession().getUndoManager().hasRedo();"))
+    return Host()
+               ->EvaluateText(QStringLiteral("window.editor.getSession().getUndoManager().hasRedo();"))
                .value_or(QString()) == QStringLiteral("true");
 }
 
 void TarveshSyntaxEditor::ClearHistory() {
     // Edits still waiting for the undo manager's timer are filed first, so that they are cleared
     // too instead of arriving after the reset.
-    ExecuteJS(QStringLiteral("editor.getSession().markUndoGroup();editor.getSession().getUndoManager().reset();"),
-              false);
+    ExecuteJS(
+        QStringLiteral("editor.getSession().markUndoGroup();editor.getSession().getUndoManager().reset();"),
+        false);
     mCanUndo = false;
     mCanRedo = false;
 }

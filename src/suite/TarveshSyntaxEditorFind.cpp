@@ -1,22 +1,16 @@
 // Find, replace and go-to-line of the editor. Every call is dropped while the page is not ready.
 #include "suite/TarveshSyntaxEditor.h"
 
-namespace {
-QString boolText(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-} // namespace
-
 void TarveshSyntaxEditor::Find(const QString& text, bool backwards, bool wrap, bool caseSensitive,
                                bool wholeWord) {
     if (!isReady())
         return;
     ExecuteJS(QStringList{
         QStringLiteral("window.editor.find('") + EscapeString(text) + QStringLiteral("',{"),
-        QStringLiteral("backwards: ") + boolText(backwards) + u',',
-        QStringLiteral("wrap: ") + boolText(wrap) + u',',
-        QStringLiteral("caseSensitive: ") + boolText(caseSensitive) + u',',
-        QStringLiteral("wholeWord: ") + boolText(wholeWord) + u',',
+        QStringLiteral("backwards: ") + ScriptBool(backwards) + u',',
+        QStringLiteral("wrap: ") + ScriptBool(wrap) + u',',
+        QStringLiteral("caseSensitive: ") + ScriptBool(caseSensitive) + u',',
+        QStringLiteral("wholeWord: ") + ScriptBool(wholeWord) + u',',
         QStringLiteral("regExp: false"),
         QStringLiteral("});"),
     });
@@ -53,14 +47,16 @@ void TarveshSyntaxEditor::ShowFind() {
         QStringLiteral("$('input.ace_search_field').focus(function() {"),
         QStringLiteral("triggerServerEvent('focusShift',[true]);"),
         QStringLiteral("});"),
-        QStringLiteral("if (document.activeElement && document.activeElement.className == 'ace_search_field') {"),
+        QStringLiteral(
+            "if (document.activeElement && document.activeElement.className == 'ace_search_field') {"),
         QStringLiteral("triggerServerEvent('focusShift',[true]);"),
         QStringLiteral("}"),
     });
 }
 
 void TarveshSyntaxEditor::ShowReplace() {
-    readyOnly(QStringLiteral("ace.config.loadModule('ace/ext/searchbox', function(e) {e.Search(editor, true);});"));
+    readyOnly(
+        QStringLiteral("ace.config.loadModule('ace/ext/searchbox', function(e) {e.Search(editor, true);});"));
 }
 
 void TarveshSyntaxEditor::ShowGotoLine(const QString& prompt) {

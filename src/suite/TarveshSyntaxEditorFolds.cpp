@@ -23,13 +23,13 @@ void TarveshSyntaxEditor::UnfoldAll() {
 QList<TarveshSyntaxEditor::FoldRecord> TarveshSyntaxEditor::GetFolds() {
     if (!isReady())
         return {};
-    const std::optional<QString> answer = Host()->EvaluateText(QStringLiteral(
-        "var folds = editor.session.getAllFolds();"
-        "var result = [];"
-        "folds.forEach(function(fold, index) {"
-        "  result[index] = {start:fold.start,end:fold.end};"
-        "});"
-        "JSON.stringify(result);"));
+    const std::optional<QString> answer =
+        Host()->EvaluateText(QStringLiteral("var folds = editor.session.getAllFolds();"
+                                            "var result = [];"
+                                            "folds.forEach(function(fold, index) {"
+                                            "  result[index] = {start:fold.start,end:fold.end};"
+                                            "});"
+                                            "JSON.stringify(result);"));
     if (!answer)
         return {};
     const std::optional<Json::Value> parsed = Json::Parse(*answer);
@@ -58,8 +58,9 @@ bool TarveshSyntaxEditor::IsRowFolded(qint64 row) {
     if (!isReady())
         return false;
     isCheckingFold = true;
-    const std::optional<QString> answer = Host()->EvaluateText(
-        QStringLiteral("editor.session.isRowFolded(") + QString::number(row) + QStringLiteral(") ? '1' : '0';"));
+    const std::optional<QString> answer =
+        Host()->EvaluateText(QStringLiteral("editor.session.isRowFolded(") + QString::number(row) +
+                             QStringLiteral(") ? '1' : '0';"));
     // Cleared whatever the answer, so that selection reports are never dropped for good.
     isCheckingFold = false;
     return answer.value_or(QString()) == QStringLiteral("1");

@@ -109,10 +109,6 @@ void writeWhole(const QString& path, const QString& text) {
         throw IOException(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()), 0);
 }
 
-QString boolText(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
 } // namespace
 
 QString TarveshSyntaxEditor::SourcePrintPage(const QString& text, const QString& title) {
@@ -126,8 +122,8 @@ QString TarveshSyntaxEditor::SourcePrintPage(const QString& text, const QString&
 void TarveshSyntaxEditor::PrintDocument(const QString& title) {
     const QString page = SourcePrintPage(Text(), title);
     preparePrintViewer(title, QStringLiteral("print"));
-    const QString folder = QDir(SpecialFolder::ProgramTemporary())
-                               .filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const QString folder =
+        QDir(SpecialFolder::ProgramTemporary()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
     SpecialFolder::EnsurePrivateFolder(folder);
     const QString file = QDir(folder).filePath(QStringLiteral("_sourcePrint.html"));
     writeWhole(file, page);
@@ -158,15 +154,8 @@ void TarveshSyntaxEditor::preparePrintViewer(const QString& title, const QString
         else
             onPrintViewerError(viewer);
     });
-    connect(host, &QWebEnginePage::pdfPrintingFinished, this, [this, viewer](const QString&, bool success) {
-        if (success)
-            onPrintViewerComplete(viewer);
-        else
-            onPrintViewerError(viewer);
-    });
     viewer->setGeometry(-100, -100, 100, 100);
-    if (window() != viewer)
-        viewer->show();
+    viewer->show();
     window()->setWindowTitle(title);
     mPrintOp = operation;
 }
@@ -183,8 +172,10 @@ void TarveshSyntaxEditor::releasePrintViewer() {
     viewer->disconnect(this);
     viewer->page()->disconnect(this);
     viewer->hide();
+    // A print still running keeps its printer until the view is gone.
+    if (mPrinter)
+        connect(viewer, &QObject::destroyed, [printer = std::move(mPrinter)] {});
     viewer->deleteLater();
-    mPrinter.reset();
 }
 
 void TarveshSyntaxEditor::onPrintViewerDocumentComplete(QWebEngineView* sender) {
@@ -256,38 +247,44 @@ QString TarveshSyntaxEditor::PrintDocument1Page(const QString& title, Themes the
     text.replace(u'\r', u'\n');
     QStringList parts;
     parts << QStringLiteral("<html><head><title>") + htmlText(title) + QStringLiteral("</title>");
-    parts << QStringLiteral("<style>body{padding:0;margin:0;height:auto;}#editor{min-height:100%;height:auto;width:") +
+    parts << QStringLiteral(
+                 "<style>body{padding:0;margin:0;height:auto;}#editor{min-height:100%;height:auto;width:") +
                  width + QStringLiteral("px;}") +
-                 QStringLiteral(".ace_gutter-cell.ace_breakpoint{\r    background: rgba(255, 0, 0, 0.35); \r}") +
+                 QStringLiteral(
+                     ".ace_gutter-cell.ace_breakpoint{\r    background: rgba(255, 0, 0, 0.35); \r}") +
                  QStringLiteral("</style>");
     parts << HeadMarkup();
     parts << QStringLiteral("</head><body><div id='editor'>") + TarveshHTMLExporter::HTMLEntityEncode(text) +
                  QStringLiteral("\n") + QStringLiteral("</div>");
     parts << QStringLiteral("<script>window.editor = ace.edit('editor');");
     parts << QStringLiteral("window.editor.$blockScrolling = Infinity;");
-    parts << QStringLiteral("window.editor.setTheme('ace/theme/") + ThemeToString(theme) + QStringLiteral("');");
+    parts << QStringLiteral("window.editor.setTheme('ace/theme/") + ThemeToString(theme) +
+                 QStringLiteral("');");
     parts << QStringLiteral("window.editor.getSession().setMode('ace/mode/") + ModeToString(Mode()) +
                  QStringLiteral("');");
     parts << QStringLiteral("window.editor.setReadOnly(true);");
-    parts << QStringLiteral("window.editor.getSession().setUseWrapMode(") + boolText(wrap) + QStringLiteral(");");
+    parts << QStringLiteral("window.editor.getSession().setUseWrapMode(") + ScriptBool(wrap) +
+                 QStringLiteral(");");
     parts << QStringLiteral("window.editor.getSession().setTabSize(") + QString::number(mTabSize) +
                  QStringLiteral(");");
-    parts << QStringLiteral("window.editor.getSession().setUseSoftTabs(") + boolText(mUseSoftTabs) +
+    parts << QStringLiteral("window.editor.getSession().setUseSoftTabs(") + ScriptBool(mUseSoftTabs) +
                  QStringLiteral(");");
     parts << QStringLiteral("window.editor.setOptions({maxLines: Infinity});");
-    parts << QStringLiteral("window.editor.setDisplayIndentGuides(") + boolText(mDisplayIndentGuides) +
+    parts << QStringLiteral("window.editor.setDisplayIndentGuides(") + ScriptBool(mDisplayIndentGuides) +
                  QStringLiteral(");");
     parts << QStringLiteral("$('#editor').removeAttr('contenteditable').blur();</script>");
-    parts << QStringLiteral("<script>window.onafterprint = function() {window.close();};window.print();</script>");
+    parts << QStringLiteral(
+        "<script>window.onafterprint = function() {window.close();};window.print();</script>");
     parts << QStringLiteral("</body></html>");
     return parts.join(QStringLiteral("\n"));
 }
 
-FolderItemPtr TarveshSyntaxEditor::PrintDocument1(const QString& title, Themes theme, bool wrap, bool landscape) {
+FolderItemPtr TarveshSyntaxEditor::PrintDocument1(const QString& title, Themes theme, bool wrap,
+                                                  bool landscape) {
     const QString page = PrintDocument1Page(title, theme, wrap, landscape);
-    const QString path = QDir(SpecialFolder::ProgramTemporary())
-                             .filePath(QString::number(QDateTime::currentSecsSinceEpoch()) +
-                                       QStringLiteral("_print.html"));
+    const QString path =
+        QDir(SpecialFolder::ProgramTemporary())
+            .filePath(QString::number(QDateTime::currentSecsSinceEpoch()) + QStringLiteral("_print.html"));
     writeWhole(path, page);
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     return std::make_shared<FolderItem>(path, FolderItem::PathMode::Native);

@@ -78,8 +78,9 @@ protected:
         editor = SharedEditor::Get();
         ASSERT_TRUE(editor->isReady());
         editor->setMode(TarveshSyntaxEditor::Modes::markdown);
-        eval(QStringLiteral("editor.session.unfold(); editor.exitMultiSelectMode && editor.exitMultiSelectMode();"
-                            "editor.session.clearBreakpoints(); editor.session.clearAnnotations(); 1;"));
+        eval(QStringLiteral(
+            "editor.session.unfold(); editor.exitMultiSelectMode && editor.exitMultiSelectMode();"
+            "editor.session.clearBreakpoints(); editor.session.clearAnnotations(); 1;"));
     }
 
     // Evaluates script in the editor page and gives its value as text; also waits for every script
@@ -269,13 +270,13 @@ TEST_F(EditorCommandsTest, FindHonoursEachOption) {
     //                         0123456789012345678901234
     const QString text = QStringLiteral("Food foo FOO it's \"x\\y\"");
     const FindCase cases[] = {
-        {"foo", false, false, false, false, 0, 0},   // case ignored: Food
-        {"foo", false, false, true, false, 0, 5},    // case regarded
-        {"foo", false, false, false, true, 0, 5},    // whole word skips Food
-        {"FOO", false, false, true, true, 0, 9},     // both
-        {"foo", true, false, false, false, 12, 9},   // backwards from the end
-        {"Food", false, false, true, false, 6, -1},  // no wrap: nothing after
-        {"Food", false, true, true, false, 6, 0},    // wrap finds it before
+        {"foo", false, false, false, false, 0, 0},            // case ignored: Food
+        {"foo", false, false, true, false, 0, 5},             // case regarded
+        {"foo", false, false, false, true, 0, 5},             // whole word skips Food
+        {"FOO", false, false, true, true, 0, 9},              // both
+        {"foo", true, false, false, false, 12, 9},            // backwards from the end
+        {"Food", false, false, true, false, 6, -1},           // no wrap: nothing after
+        {"Food", false, true, true, false, 6, 0},             // wrap finds it before
         {"it's \"x\\y\"", false, false, false, false, 0, 13}, // quotes and backslash
     };
     load(text);
@@ -340,8 +341,9 @@ TEST_F(EditorCommandsTest, SearchBoxFieldTakesCopyAndPaste) {
     // moves inside it raise their events.
     editor->activateWindow();
     editor->SetFocus();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return eval(QStringLiteral("editor.isFocused();")) == QStringLiteral("true"); }, EventTimeoutMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return eval(QStringLiteral("editor.isFocused();")) == QStringLiteral("true"); },
+                        EventTimeoutMs));
     QTest::qWait(1000);
     editor->ShowFind();
     EXPECT_EQ(eval(QStringLiteral("$('input.ace_search_field').length > 0;")), QStringLiteral("true"));
@@ -357,7 +359,12 @@ TEST_F(EditorCommandsTest, SearchBoxFieldTakesCopyAndPaste) {
             QCoreApplication::processEvents();
             return clipboard->text() == QStringLiteral("needle");
         },
-        EventTimeoutMs)) << clipboard->text().toStdString() << " " << eval(QStringLiteral("document.activeElement.className + '|' + document.activeElement.selectionStart + ',' + document.activeElement.selectionEnd;")).toStdString();
+        EventTimeoutMs))
+        << clipboard->text().toStdString() << " "
+        << eval(QStringLiteral(
+                    "document.activeElement.className + '|' + document.activeElement.selectionStart + ',' + "
+                    "document.activeElement.selectionEnd;"))
+               .toStdString();
     // Delete still acts on the document selection.
     editor->Delete();
     EXPECT_EQ(pageText(), QStringLiteral(" words"));
@@ -377,7 +384,8 @@ TEST_F(EditorCommandsTest, SearchBoxFieldTakesCopyAndPaste) {
 
 TEST_F(EditorCommandsTest, FoldsAndTheirQueries) {
     editor->setMode(TarveshSyntaxEditor::Modes::javascript);
-    load(QStringLiteral("function a() {\n  one();\n  two();\n}\nvar x = 1;\nfunction b() {\n  three();\n}\n"));
+    load(
+        QStringLiteral("function a() {\n  one();\n  two();\n}\nvar x = 1;\nfunction b() {\n  three();\n}\n"));
     EXPECT_TRUE(editor->GetFolds().isEmpty());
 
     QSignalSpy added(editor, &TarveshSyntaxEditor::FoldAdded);
@@ -415,17 +423,22 @@ TEST_F(EditorCommandsTest, FoldsAndTheirQueries) {
 
 TEST_F(EditorCommandsTest, AnnotationsRoundTrip) {
     load(QStringLiteral("a\nb\nc\nd\n"));
-    const QString annotations = QStringLiteral(
-        "JSON.stringify(editor.session.getAnnotations().map(function(a) { return [a.row, a.text, a.type]; }));");
-    editor->AddAnnotation(3, QStringLiteral("it's \"bad\" \\ here\nnext"), TarveshSyntaxEditor::AnnotationTypes::Error);
+    const QString annotations = QStringLiteral("JSON.stringify(editor.session.getAnnotations().map(function("
+                                               "a) { return [a.row, a.text, a.type]; }));");
+    editor->AddAnnotation(3, QStringLiteral("it's \"bad\" \\ here\nnext"),
+                          TarveshSyntaxEditor::AnnotationTypes::Error);
     editor->AddAnnotation(1, QStringLiteral("first"), TarveshSyntaxEditor::AnnotationTypes::Info);
     editor->AddAnnotation(1, QStringLiteral("second"), TarveshSyntaxEditor::AnnotationTypes::Warning);
-    EXPECT_EQ(eval(annotations), QStringLiteral(R"([[3,"it's \"bad\" \\ here\nnext","error"],[1,"first","info"],[1,"second","warning"]])"));
+    EXPECT_EQ(eval(annotations),
+              QStringLiteral(
+                  R"([[3,"it's \"bad\" \\ here\nnext","error"],[1,"first","info"],[1,"second","warning"]])"));
 
     editor->RemoveAnnotation(1);
-    EXPECT_EQ(eval(annotations), QStringLiteral(R"([[3,"it's \"bad\" \\ here\nnext","error"],[1,"second","warning"]])"));
+    EXPECT_EQ(eval(annotations),
+              QStringLiteral(R"([[3,"it's \"bad\" \\ here\nnext","error"],[1,"second","warning"]])"));
     editor->RemoveAnnotation(7); // no such row: the list is sent unchanged
-    EXPECT_EQ(eval(annotations), QStringLiteral(R"([[3,"it's \"bad\" \\ here\nnext","error"],[1,"second","warning"]])"));
+    EXPECT_EQ(eval(annotations),
+              QStringLiteral(R"([[3,"it's \"bad\" \\ here\nnext","error"],[1,"second","warning"]])"));
     editor->AddAnnotation(0, QStringLiteral("odd"), static_cast<TarveshSyntaxEditor::AnnotationTypes>(9));
     EXPECT_EQ(eval(QStringLiteral("editor.session.getAnnotations()[2].type;")), QString());
 
@@ -435,8 +448,8 @@ TEST_F(EditorCommandsTest, AnnotationsRoundTrip) {
 
 TEST_F(EditorCommandsTest, BreakpointsRoundTrip) {
     load(QStringLiteral("a\nb\nc\nd\ne\n"));
-    const QString marked = QStringLiteral(
-        "var r = []; editor.session.getBreakpoints().forEach(function(v, i) { if (v) r.push(i); }); r.join(',');");
+    const QString marked = QStringLiteral("var r = []; editor.session.getBreakpoints().forEach(function(v, "
+                                          "i) { if (v) r.push(i); }); r.join(',');");
     editor->AddBreakpoint(1);
     editor->AddBreakpoint(3);
     editor->AddBreakpoint(1);
@@ -481,39 +494,50 @@ TEST_F(EditorCommandsTest, CorvelModeColoursASample) {
                         "Next\n"));
     EXPECT_EQ(eval(QStringLiteral("editor.session.getMode().$id;")), QStringLiteral("ace/mode/corvel"));
     auto tokens = [&](int row) {
-        return eval(QStringLiteral("JSON.stringify(editor.session.getTokens(%1).filter(function(t) {"
-                                   "return t.value.trim() !== ''; }).map(function(t) { return t.type + '=' + t.value; }));")
-                        .arg(row));
+        return eval(
+            QStringLiteral(
+                "JSON.stringify(editor.session.getTokens(%1).filter(function(t) {"
+                "return t.value.trim() !== ''; }).map(function(t) { return t.type + '=' + t.value; }));")
+                .arg(row));
     };
     const QString declaration = QStringLiteral(
         R"(["keyword.control.corvel=Dim","identifier=s","keyword.operator.corvel=As","storage.type.corvel=String"])");
     EXPECT_EQ(tokens(0), declaration);
-    EXPECT_EQ(tokens(1), QString(declaration).replace(QStringLiteral("Dim"), QStringLiteral("dim"))
+    EXPECT_EQ(tokens(1), QString(declaration)
+                             .replace(QStringLiteral("Dim"), QStringLiteral("dim"))
                              .replace(QStringLiteral("As"), QStringLiteral("as"))
                              .replace(QStringLiteral("String"), QStringLiteral("string")));
-    EXPECT_EQ(tokens(2), QStringLiteral(
-        R"j(["storage.type.function.corvel=Function","entity.name.function.corvel=Foo",)j"
-        R"j("punctuation.definition.parameters.corvel=(","variable.parameter.function.corvel=a As Integer",)j"
-        R"j("punctuation.definition.parameters.corvel=)"])j"));
-    EXPECT_EQ(tokens(3), QStringLiteral(
-        R"(["identifier=x","keyword.operator.corvel==","punctuation.definition.string.begin.corvel=\"",)"
-        R"("string.quoted.double.corvel=say ","constant.character.escape.apostrophe.corvel=\"\"",)"
-        R"("string.quoted.double.corvel=hi","constant.character.escape.apostrophe.corvel=\"\"",)"
-        R"("string.quoted.double.corvel=\"","punctuation.definition.comment.corvel='",)"
-        R"("comment.line.apostrophe.corvel= remark ","comment.line.doubleslash.corvel=//",)"
-        R"("comment.line.apostrophe.corvel= more"])"));
-    EXPECT_EQ(tokens(4), QStringLiteral(
-        R"(["text=#","keyword.control.corvel=If","identifier=y","keyword.operator.corvel==","identifier=a",)"
-        R"("keyword.operator.corvel=*","identifier=b","keyword.operator.corvel=/","identifier=c"])"));
+    EXPECT_EQ(
+        tokens(2),
+        QStringLiteral(
+            R"j(["storage.type.function.corvel=Function","entity.name.function.corvel=Foo",)j"
+            R"j("punctuation.definition.parameters.corvel=(","variable.parameter.function.corvel=a As Integer",)j"
+            R"j("punctuation.definition.parameters.corvel=)"])j"));
+    EXPECT_EQ(
+        tokens(3),
+        QStringLiteral(
+            R"(["identifier=x","keyword.operator.corvel==","punctuation.definition.string.begin.corvel=\"",)"
+            R"("string.quoted.double.corvel=say ","constant.character.escape.apostrophe.corvel=\"\"",)"
+            R"("string.quoted.double.corvel=hi","constant.character.escape.apostrophe.corvel=\"\"",)"
+            R"("string.quoted.double.corvel=\"","punctuation.definition.comment.corvel='",)"
+            R"("comment.line.apostrophe.corvel= remark ","comment.line.doubleslash.corvel=//",)"
+            R"("comment.line.apostrophe.corvel= more"])"));
+    EXPECT_EQ(
+        tokens(4),
+        QStringLiteral(
+            R"(["text=#","keyword.control.corvel=If","identifier=y","keyword.operator.corvel==","identifier=a",)"
+            R"("keyword.operator.corvel=*","identifier=b","keyword.operator.corvel=/","identifier=c"])"));
 
     // The page draws the tokens with the theme's classes.
-    EXPECT_EQ(eval(QStringLiteral("editor.renderer.updateFull(true); "
-                                  "document.querySelectorAll('.ace_storage.ace_type.ace_corvel').length > 0;")),
-              QStringLiteral("true"));
+    EXPECT_EQ(
+        eval(QStringLiteral("editor.renderer.updateFull(true); "
+                            "document.querySelectorAll('.ace_storage.ace_type.ace_corvel').length > 0;")),
+        QStringLiteral("true"));
 
     // A lower-case loop ending in 1 folds to its "next"; the capitalised one has no fold.
-    const QString range = QStringLiteral("var r = editor.session.getFoldWidgetRange(%1); r ? "
-                                         "[r.start.row, r.start.column, r.end.row, r.end.column].join(',') : 'none';");
+    const QString range =
+        QStringLiteral("var r = editor.session.getFoldWidgetRange(%1); r ? "
+                       "[r.start.row, r.start.column, r.end.row, r.end.column].join(',') : 'none';");
     EXPECT_EQ(eval(range.arg(5)), QStringLiteral("5,19,6,2"));
     EXPECT_EQ(eval(range.arg(7)), QStringLiteral("none"));
 }
@@ -540,7 +564,8 @@ protected:
 };
 
 TEST_F(EditorPrintTest, SourcePdfHoldsTheDocumentText) {
-    const QString text = QStringLiteral("# Heading <one> & more\n\nBody with **bold** text.\n<!--TITLE--> stays\n");
+    const QString text =
+        QStringLiteral("# Heading <one> & more\n\nBody with **bold** text.\n<!--TITLE--> stays\n");
     load(text);
     const QString path = QDir(TestEnvironment::Root()).filePath(QStringLiteral("source.pdf"));
     dialogs->AnswerPath(path);
@@ -555,7 +580,8 @@ TEST_F(EditorPrintTest, SourcePdfHoldsTheDocumentText) {
     ASSERT_EQ(dialogs->History().size(), 1);
     EXPECT_EQ(dialogs->History()[0].Title, QStringLiteral("Save PDF"));
     EXPECT_EQ(dialogs->History()[0].SuggestedPath, QStringLiteral("file.pdf"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->windowTitle() == QStringLiteral("Quendrel"); }, EventTimeoutMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return editor->windowTitle() == QStringLiteral("Quendrel"); }, EventTimeoutMs));
 }
 
 TEST_F(EditorPrintTest, PrintingThroughThePrintDialog) {
@@ -564,7 +590,8 @@ TEST_F(EditorPrintTest, PrintingThroughThePrintDialog) {
     dialogs->AnswerPrint(path);
     editor->PrintDocument(QStringLiteral("a<b>.md"));
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("a<b>.md"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->windowTitle() == QStringLiteral("Quendrel"); }, PageTimeoutMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return editor->windowTitle() == QStringLiteral("Quendrel"); }, PageTimeoutMs));
     ASSERT_TRUE(QFile::exists(path));
     // The printer path draws the pages as pictures, so only the file's kind is checked here.
     EXPECT_TRUE(TestEnvironment::ReadFile(path).startsWith("%PDF-"));
@@ -572,16 +599,20 @@ TEST_F(EditorPrintTest, PrintingThroughThePrintDialog) {
     // A cancelled dialog prints nothing and lets the view go.
     dialogs->ClearHistory();
     editor->PrintDocument(QStringLiteral("cancelled"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->windowTitle() == QStringLiteral("Quendrel"); }, PageTimeoutMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return editor->windowTitle() == QStringLiteral("Quendrel"); }, PageTimeoutMs));
     ASSERT_EQ(dialogs->History().size(), 1);
     EXPECT_EQ(dialogs->History()[0].Kind, QStringLiteral("print"));
 }
 
 TEST_F(EditorPrintTest, CancelledPdfDialogWritesNothing) {
     load(QStringLiteral("nothing to write"));
+    // A second request before the first page has loaded replaces it: one dialog only.
+    editor->PrintToPDF(QStringLiteral("first"));
     editor->PrintToPDF(QStringLiteral("kept title"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs->History().isEmpty(); }, PageTimeoutMs));
-    QTest::qWait(200);
+    QTest::qWait(1000);
+    EXPECT_EQ(dialogs->History().size(), 1);
     // The view and the title stay until the next print.
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("kept title"));
 }
@@ -594,15 +625,19 @@ TEST_F(EditorPrintTest, PrintPageKeepsTextAndTitleAsTyped) {
     QSignalSpy loaded(&host, &QWebEnginePage::loadFinished);
     host.LoadHtml(page, QUrl::fromLocalFile(QDir::tempPath() + u'/'));
     ASSERT_TRUE(loaded.wait(PageTimeoutMs));
-    auto js = [&](const QString& script) { return host.EvaluateText(script, 30000).value_or(QStringLiteral("?")); };
+    auto js = [&](const QString& script) {
+        return host.EvaluateText(script, 30000).value_or(QStringLiteral("?"));
+    };
     EXPECT_EQ(js(QStringLiteral("document.title;")), QStringLiteral("x</title><script>y"));
     EXPECT_EQ(js(QStringLiteral("document.getElementById('content').textContent;")), text);
     EXPECT_EQ(js(QStringLiteral("document.scripts.length;")), QStringLiteral("1"));
-    const QString classes = js(QStringLiteral(
-        "Array.prototype.map.call(document.querySelectorAll('#content span'), function(s) {"
-        "return s.className + ':' + s.textContent; }).join('|');"));
-    EXPECT_EQ(classes, QStringLiteral("md-h:# Head|md-quote:> quote|md-hr:---|md-list:12.|md-list:-|"
-                                      "md-code:`code`|md-bold:**strong**|md-italic:*strong*|md-italic:_em_|md-link:[l](u)"));
+    const QString classes =
+        js(QStringLiteral("Array.prototype.map.call(document.querySelectorAll('#content span'), function(s) {"
+                          "return s.className + ':' + s.textContent; }).join('|');"));
+    EXPECT_EQ(
+        classes,
+        QStringLiteral("md-h:# Head|md-quote:> quote|md-hr:---|md-list:12.|md-list:-|"
+                       "md-code:`code`|md-bold:**strong**|md-italic:*strong*|md-italic:_em_|md-link:[l](u)"));
     // An empty text still gives a page.
     const QString empty = TarveshSyntaxEditor::SourcePrintPage(QString(), QStringLiteral("T"));
     EXPECT_TRUE(empty.contains(QStringLiteral("<title>T</title>")));
@@ -611,8 +646,8 @@ TEST_F(EditorPrintTest, PrintPageKeepsTextAndTitleAsTyped) {
 
 TEST_F(EditorPrintTest, SelfPrintingPageEncodesTextAndTitle) {
     load(QStringLiteral("caf\u00e9  <x>\r\nline"));
-    const QString page = editor->PrintDocument1Page(QStringLiteral("t<i>"), TarveshSyntaxEditor::Themes::chrome,
-                                                    true, false);
+    const QString page =
+        editor->PrintDocument1Page(QStringLiteral("t<i>"), TarveshSyntaxEditor::Themes::chrome, true, false);
     EXPECT_TRUE(page.contains(QStringLiteral("<title>t&lt;i&gt;</title>")));
     EXPECT_TRUE(page.contains(QStringLiteral("width:793px;")));
     EXPECT_TRUE(page.contains(QStringLiteral("<div id='editor'>caf&eacute; &nbsp;&lt;x&gt;\nline\n</div>")))
@@ -622,11 +657,12 @@ TEST_F(EditorPrintTest, SelfPrintingPageEncodesTextAndTitle) {
                     .contains(QStringLiteral("width:px;")));
 
     SharedEditor::catcher->urls.clear();
-    const FolderItemPtr file = editor->PrintDocument1(QStringLiteral("t"), TarveshSyntaxEditor::Themes::chrome,
-                                                      true, true);
+    const FolderItemPtr file =
+        editor->PrintDocument1(QStringLiteral("t"), TarveshSyntaxEditor::Themes::chrome, true, true);
     ASSERT_TRUE(file);
     EXPECT_TRUE(file->Name().endsWith(QStringLiteral("_print.html")));
-    EXPECT_TRUE(QString::fromUtf8(TestEnvironment::ReadFile(file->NativePath())).contains(QStringLiteral("width:1123px;")));
+    EXPECT_TRUE(QString::fromUtf8(TestEnvironment::ReadFile(file->NativePath()))
+                    .contains(QStringLiteral("width:1123px;")));
     ASSERT_EQ(SharedEditor::catcher->urls.size(), 1);
     EXPECT_EQ(SharedEditor::catcher->urls[0], QUrl::fromLocalFile(file->NativePath()));
 }
