@@ -511,6 +511,7 @@ private:
     // "true" or "false", as scripts write a Boolean.
     static QString ScriptBool(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
     void historyStep(bool undo);
+    bool askUndoManager(const QString& question);
     void UpdateAnnotations();
     QString AnnotationsToString() const;
     static QString AnnotationTypeToString(AnnotationTypes type);

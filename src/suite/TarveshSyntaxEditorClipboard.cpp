@@ -116,20 +116,20 @@ void TarveshSyntaxEditor::Redo() {
     historyStep(false);
 }
 
-bool TarveshSyntaxEditor::CanUndo() {
+bool TarveshSyntaxEditor::askUndoManager(const QString& question) {
     if (!isReady())
         return false;
-    return Host()
-               ->EvaluateText(QStringLiteral("window.editor.getSession().getUndoManager().hasUndo();"))
-               .value_or(QString()) == QStringLiteral("true");
+    const std::optional<QString> answer = Host()->EvaluateText(
+        QStringLiteral("window.editor.getSession().getUndoManager().") + question + QStringLiteral("();"));
+    return answer.value_or(QString()) == QStringLiteral("true");
+}
+
+bool TarveshSyntaxEditor::CanUndo() {
+    return askUndoManager(QStringLiteral("hasUndo"));
 }
 
 bool TarveshSyntaxEditor::CanRedo() {
-    if (!isReady())
-        return false;
-    return Host()
-               ->EvaluateText(QStringLiteral("window.editor.getSession().getUndoManager().hasRedo();"))
-               .value_or(QString()) == QStringLiteral("true");
+    return askUndoManager(QStringLiteral("hasRedo"));
 }
 
 void TarveshSyntaxEditor::ClearHistory() {
