@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <memory>
 
+class QPrinter;
 class QWidget;
 
 // Message, open, save and folder dialogs. The program shows every dialog through the one
@@ -37,6 +38,9 @@ public:
     virtual QString SaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
                              const QList<FileType>& types) = 0;
     virtual QString SelectFolder(QWidget* parent, const QString& title) = 0;
+    // Shows the print dialog for printer, which the dialog sets up; true when the user chose to
+    // print, false when the dialog was cancelled.
+    virtual bool Print(QWidget* parent, QPrinter* printer) = 0;
 
     // A plain message with one "OK" button.
     void MessageBox(const QString& text, QWidget* parent = nullptr);

@@ -2,7 +2,7 @@
 
 #include "platform/DialogService.h"
 
-// The real dialogs, on QMessageBox and QFileDialog.
+// The real dialogs, on QMessageBox, QFileDialog and QPrintDialog.
 class QtDialogService : public DialogService {
 public:
     int ShowMessage(QWidget* parent, const Message& message) override;
@@ -10,4 +10,5 @@ public:
     QString SaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
                      const QList<FileType>& types) override;
     QString SelectFolder(QWidget* parent, const QString& title) override;
+    bool Print(QWidget* parent, QPrinter* printer) override;
 };

@@ -1,5 +1,7 @@
 #include "platform/ScriptedDialogService.h"
 
+#include <QPrinter>
+
 QStringList ScriptedDialogService::MessageTexts() const {
     QStringList texts;
     for (const Shown& shown : mHistory)
@@ -36,4 +38,14 @@ QString ScriptedDialogService::SaveFile(QWidget*, const QString& title, const QS
 QString ScriptedDialogService::SelectFolder(QWidget*, const QString& title) {
     mHistory.append({QStringLiteral("folder"), {}, title, {}});
     return nextPath();
+}
+
+bool ScriptedDialogService::Print(QWidget*, QPrinter* printer) {
+    mHistory.append({QStringLiteral("print"), {}, {}, {}});
+    const QString path = mPrintAnswers.isEmpty() ? QString() : mPrintAnswers.dequeue();
+    if (path.isEmpty())
+        return false;
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(path);
+    return true;
 }

@@ -8,7 +8,7 @@
 class ScriptedDialogService : public DialogService {
 public:
     struct Shown {
-        QString Kind; // "message", "open", "save" or "folder"
+        QString Kind; // "message", "open", "save", "folder" or "print"
         Message Content;
         QString Title;
         QString SuggestedPath;
@@ -19,6 +19,9 @@ public:
     void AnswerMessage(const QString& caption) { mMessageAnswers.enqueue(caption); }
     // Queues the path the next open, save or folder dialog gives (empty: cancelled).
     void AnswerPath(const QString& path) { mPathAnswers.enqueue(path); }
+    // Queues the answer of the next print dialog: a path prints into that PDF file, the empty text
+    // (or an empty queue) cancels.
+    void AnswerPrint(const QString& pdfPath) { mPrintAnswers.enqueue(pdfPath); }
 
     const QList<Shown>& History() const { return mHistory; }
     QStringList MessageTexts() const;
@@ -29,11 +32,13 @@ public:
     QString SaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
                      const QList<FileType>& types) override;
     QString SelectFolder(QWidget* parent, const QString& title) override;
+    bool Print(QWidget* parent, QPrinter* printer) override;
 
 private:
     QString nextPath();
 
     QQueue<QString> mMessageAnswers;
     QQueue<QString> mPathAnswers;
+    QQueue<QString> mPrintAnswers;
     QList<Shown> mHistory;
 };

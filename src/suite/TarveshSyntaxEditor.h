@@ -2,10 +2,17 @@
 
 #include "suite/TarveshWebUIControl.h"
 
-#include <QMap>
-#include <QStringList>
+#include "platform/FolderItem.h"
 
+#include <QMap>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+
+class QPrinter;
 class QTimer;
+class QWebEngineView;
+class WebPageHost;
 
 // The suite's source editor: a web-page control whose page hosts the Ace editor with every language
 // mode, theme and extension. The host keeps a cache of everything: settings, mode and theme live in
@@ -294,6 +301,130 @@ public:
     // The editor page's head markup (libraries, modes, themes): built once per process.
     static QString HeadMarkup();
 
+    // ==== Clipboard, history, commands, find, folds, markers and printing ====================
+    // (TarveshSyntaxEditorClipboard.cpp, ...Commands.cpp, ...Find.cpp, ...Folds.cpp,
+    // ...Markers.cpp, ...Print.cpp)
+
+    enum class AnnotationTypes : qint64 { Info = 0, Warning = 1, Error = 2 };
+    Q_ENUM(AnnotationTypes)
+
+    // One fold of the page: its first row and the row just past its last, both counted from 0.
+    struct FoldRecord {
+        qint64 start = 0;
+        qint64 end = 0;
+    };
+
+    // Clipboard and whole-selection commands. With the focus in the page's search field, Copy, Cut,
+    // Paste and SelectAll act on that field.
+    void Copy();
+    void Cut();
+    void Delete();
+    void Paste();
+    void SelectAll();
+    void DeselectAll();
+    // Undo history. Undo and Redo send only while the host knows of something to undo or redo.
+    void Undo();
+    void Redo();
+    bool CanUndo();
+    bool CanRedo();
+    void ClearHistory();
+    // The text as static HTML with the current mode's colouring, after its style element when
+    // withStyle is set; empty when the page gives no usable answer.
+    QString toHTML(bool withStyle);
+    // The editor's handlers of the Edit menu's items, by item name; false for an item the editor
+    // does not handle (the menu bar's "EditClear" among them).
+    bool MenuItemAction(const QString& itemName);
+
+    // Cursor, selection and line commands. Navigate*, Select{Line,Word,WordLeft,WordRight} and
+    // Outdent are dropped before the page is ready; the others wait for it.
+    void NavigateUp(qint64 count);
+    void NavigateDown(qint64 count);
+    void NavigateLeft(qint64 count);
+    void NavigateRight(qint64 count);
+    void NavigateTo(qint64 row, qint64 column);
+    void NavigateStart();
+    void NavigateEnd();
+    void NavigateLineStart();
+    void NavigateLineEnd();
+    void NavigateWordLeft();
+    void NavigateWordRight();
+    void Outdent();
+    void SelectLine();
+    void SelectWord();
+    void SelectWordLeft();
+    void SelectWordRight();
+    void SelectUp();
+    void SelectDown();
+    void SelectPageUp();
+    void SelectPageDown();
+    void SelectToStart();
+    void SelectToEnd();
+    void SelectionCopyLinesUp();
+    void SelectionCopyLinesDown();
+    void SelectionMoveLinesUp();
+    // Moves the selected lines one row down.
+    void SelectionMoveLines();
+    void SelectionDuplicate();
+    void SelectionLowercase();
+    void SelectionUppercase();
+    void SelectionModifyNumber(qint64 amount);
+    void SelectionSplitLine();
+    void SelectionTranspose();
+    void SelectionTransposeLetters();
+    void CommentToggle();
+    void CommentBlockToggle();
+    void MatchingJumpTo();
+    void MatchingExpandTo();
+    void CenterSelection();
+    void ShowSettingsMenu();
+    void ShowShortcutsMenu();
+    void internal_setFocus();
+    // Focuses the view, then (when the page is ready) the page's editor.
+    void SetFocus();
+
+    // Find, replace and go-to-line; every call is dropped before the page is ready. Lines count
+    // from 1.
+    void Find(const QString& text, bool backwards, bool wrap, bool caseSensitive, bool wholeWord);
+    void FindAll(const QString& text);
+    void FindNext();
+    void FindPrev();
+    void Replace(const QString& text);
+    void ReplaceAll(const QString& text);
+    void ShowFind();
+    void ShowReplace();
+    void ShowGotoLine(const QString& prompt);
+    void GotoLine(qint64 line);
+    void GotoPageDown();
+    void GotoPageUp();
+
+    // Folds. The commands wait for the page; the queries answer empty and false before it is ready.
+    void Fold();
+    void Unfold();
+    void FoldAll();
+    void UnfoldAll();
+    QList<FoldRecord> GetFolds();
+    bool IsRowFolded(qint64 row);
+
+    // Gutter annotations and breakpoints.
+    void AddAnnotation(qint64 row, const QString& text, AnnotationTypes type);
+    void RemoveAnnotation(qint64 row);
+    void ClearAnnotations();
+    void AddBreakpoint(qint64 row);
+    void RemoveBreakpoint(qint64 row);
+    void ClearBreakpoints();
+
+    // Printing of the source through a hidden view: with the print dialog, or into a PDF file
+    // chosen in a save dialog. Both return at once.
+    void PrintDocument(const QString& title);
+    void PrintToPDF(const QString& title);
+    // Writes a read-only editor page that prints itself, opens it with the default handler and
+    // gives the file.
+    FolderItemPtr PrintDocument1(const QString& title, Themes theme, bool wrap, bool landscape);
+    // The pages the print methods build.
+    static QString SourcePrintPage(const QString& text, const QString& title);
+    QString PrintDocument1Page(const QString& title, Themes theme, bool wrap, bool landscape);
+    // ==== end of clipboard ... printing ======================================================
+
 signals:
     void Change();
     void SelChange();
@@ -368,4 +499,33 @@ private:
     QMap<QString, QString> themeCustomScripts;
     // Whether the first text has reached the page (the undo history starts after it).
     bool mFirstTextApplied = false;
+
+    // ==== Clipboard, history, commands, find, folds, markers and printing ====================
+    struct Annotation {
+        qint64 row = 0;
+        QString text;
+        QString type;
+    };
+
+    void readyOnly(const QString& script);
+    // "true" or "false", as scripts write a Boolean.
+    static QString ScriptBool(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+    void historyStep(bool undo);
+    bool askUndoManager(const QString& question);
+    void UpdateAnnotations();
+    QString AnnotationsToString() const;
+    static QString AnnotationTypeToString(AnnotationTypes type);
+    void InternalClearBreakpoints();
+    void preparePrintViewer(const QString& title, const QString& operation);
+    WebPageHost* printViewerHost() const;
+    void releasePrintViewer();
+    void onPrintViewerDocumentComplete(QWebEngineView* sender);
+    void onPrintViewerComplete(QWebEngineView* sender);
+    void onPrintViewerError(QWebEngineView* sender);
+
+    QList<Annotation> Annotations;
+    QPointer<QWebEngineView> mPrintViewer;
+    QString mPrintOp;
+    std::shared_ptr<QPrinter> mPrinter;
+    // ==== end of clipboard ... printing ======================================================
 };

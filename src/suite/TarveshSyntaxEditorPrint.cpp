@@ -1,0 +1,291 @@
+// Printing of the editor's source: a print page of its own, loaded into a hidden web view that
+// prints it or writes it to PDF, and the self-printing read-only editor page.
+#include "suite/TarveshSyntaxEditor.h"
+
+#include "app/Extensions.h"
+#include "app/FileTypeGroup1.h"
+#include "platform/DialogService.h"
+#include "platform/FolderItem.h"
+#include "platform/RuntimeException.h"
+#include "platform/SpecialFolder.h"
+#include "suite/TarveshHTMLExporter.h"
+#include "suite/WebPageHost.h"
+
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPointer>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QUrl>
+#include <QUuid>
+#include <QWebEngineView>
+
+namespace {
+
+// The print page. It loads no library: a small script colours the raw Markdown line by line while
+// the page loads, before the view reports the load complete.
+const char* const SourcePrintTemplate = R"PAGE(<!DOCTYPE html>
+<html>
+<head>
+<title><!--TITLE--></title>
+<meta charset="utf-8">
+<style>
+@page { margin: 0.5in; }
+body {
+    font-family: 'JetBrains Mono', 'Fira Code', 'Consolas', 'Courier New', monospace;
+    font-size: 10pt;
+    line-height: 1.5;
+    margin: 0;
+    padding: 10px;
+    background: #ffffff;
+    color: #24292e;
+}
+pre { white-space: pre-wrap; word-break: break-word; margin: 0; }
+@media print {
+    * { -webkit-print-color-adjust: exact !important; print-color-adjust: exact !important; }
+}
+.md-h { color: #005cc5; font-weight: bold; }
+.md-bold { color: #6f42c1; font-weight: bold; }
+.md-italic { color: #24292e; font-style: italic; }
+.md-code { color: #032f62; background: #f1f8ff; }
+.md-link { color: #005cc5; text-decoration: underline; }
+.md-list { color: #e36209; font-weight: bold; }
+.md-quote { color: #22863a; font-style: italic; }
+.md-hr { color: #6a737d; font-weight: bold; }
+</style>
+</head>
+<body>
+<pre><code id="content"><!--MARKDOWN_CONTENT--></code></pre>
+<script>
+function highlightRawMarkdown() {
+    var element = document.getElementById('content');
+    var text = element.textContent.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+    // Inline patterns run over the text between the tags inserted so far, so that a match never
+    // spans a tag and the markup stays well formed.
+    function outsideTags(line, pattern, cls) {
+        return line.split(/(<[^>]*>)/).map(function(part) {
+            return part.charAt(0) === '<' ? part : part.replace(pattern, '<span class="' + cls + '">$1</span>');
+        }).join('');
+    }
+    var lines = text.split('\n').map(function(line) {
+        if (/^\s*#{1,6}\s/.test(line))
+            return '<span class="md-h">' + line + '</span>';
+        if (/^\s*&gt;\s/.test(line))
+            return '<span class="md-quote">' + line + '</span>';
+        if (/^\s*([-*_]){3,}\s*$/.test(line))
+            return '<span class="md-hr">' + line + '</span>';
+        line = line.replace(/^(\s*)([*+-]|\d+\.)(\s)/, '$1<span class="md-list">$2</span>$3');
+        line = outsideTags(line, /(`[^`]+`)/g, 'md-code');
+        line = outsideTags(line, /(\*\*[^*]+\*\*|__[^_]+__)/g, 'md-bold');
+        line = outsideTags(line, /(\*[^*]+\*|_[^_]+_)/g, 'md-italic');
+        line = outsideTags(line, /(\[[^\]]+\]\([^)]+\))/g, 'md-link');
+        return line;
+    });
+    element.innerHTML = lines.join('\n');
+}
+highlightRawMarkdown();
+</script>
+</body>
+</html>
+)PAGE";
+
+QString htmlText(const QString& text) {
+    QString escaped = text;
+    escaped.replace(u'&', QStringLiteral("&amp;"));
+    escaped.replace(u'<', QStringLiteral("&lt;"));
+    escaped.replace(u'>', QStringLiteral("&gt;"));
+    return escaped;
+}
+
+void writeWhole(const QString& path, const QString& text) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw IOException(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()), 0);
+    file.write(text.toUtf8());
+    if (!file.commit())
+        throw IOException(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()), 0);
+}
+
+} // namespace
+
+QString TarveshSyntaxEditor::SourcePrintPage(const QString& text, const QString& title) {
+    QString page = QString::fromUtf8(SourcePrintTemplate);
+    page.replace(QStringLiteral("<!--MARKDOWN_CONTENT-->"), htmlText(text));
+    // The title is text too: a file name may hold "<" or "&".
+    page.replace(QStringLiteral("<!--TITLE-->"), htmlText(title));
+    return page;
+}
+
+void TarveshSyntaxEditor::PrintDocument(const QString& title) {
+    const QString page = SourcePrintPage(Text(), title);
+    preparePrintViewer(title, QStringLiteral("print"));
+    const QString folder =
+        QDir(SpecialFolder::ProgramTemporary()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    SpecialFolder::EnsurePrivateFolder(folder);
+    const QString file = QDir(folder).filePath(QStringLiteral("_sourcePrint.html"));
+    writeWhole(file, page);
+    printViewerHost()->LoadPage(file);
+}
+
+void TarveshSyntaxEditor::PrintToPDF(const QString& title) {
+    const QString page = SourcePrintPage(Text(), title);
+    preparePrintViewer(title, QStringLiteral("pdf"));
+    printViewerHost()->LoadHtml(page, QUrl::fromLocalFile(SpecialFolder::ProgramTemporary() + u'/'));
+}
+
+void TarveshSyntaxEditor::preparePrintViewer(const QString& title, const QString& operation) {
+    releasePrintViewer();
+    auto* viewer = new QWebEngineView(window());
+    auto* host = new WebPageHost(WebPageHost::Kind::Rendered, viewer);
+    viewer->setPage(host);
+    mPrintViewer = viewer;
+    connect(viewer, &QWebEngineView::loadFinished, this, [this, viewer](bool ok) {
+        if (ok)
+            onPrintViewerDocumentComplete(viewer);
+        else
+            onPrintViewerError(viewer);
+    });
+    connect(viewer, &QWebEngineView::printFinished, this, [this, viewer](bool success) {
+        if (success)
+            onPrintViewerComplete(viewer);
+        else
+            onPrintViewerError(viewer);
+    });
+    viewer->setGeometry(-100, -100, 100, 100);
+    viewer->show();
+    window()->setWindowTitle(title);
+    mPrintOp = operation;
+}
+
+WebPageHost* TarveshSyntaxEditor::printViewerHost() const {
+    return mPrintViewer ? qobject_cast<WebPageHost*>(mPrintViewer->page()) : nullptr;
+}
+
+void TarveshSyntaxEditor::releasePrintViewer() {
+    if (!mPrintViewer)
+        return;
+    QWebEngineView* viewer = mPrintViewer;
+    mPrintViewer = nullptr;
+    viewer->disconnect(this);
+    viewer->page()->disconnect(this);
+    viewer->hide();
+    // A print still running keeps its printer until the view is gone.
+    if (mPrinter)
+        connect(viewer, &QObject::destroyed, [printer = std::move(mPrinter)] {});
+    viewer->deleteLater();
+}
+
+void TarveshSyntaxEditor::onPrintViewerDocumentComplete(QWebEngineView* sender) {
+    if (sender != mPrintViewer)
+        return;
+    if (mPrintOp == QStringLiteral("print")) {
+        mPrinter = std::make_shared<QPrinter>(QPrinter::HighResolution);
+        if (!DialogService::Instance().Print(window(), mPrinter.get())) {
+            // Nothing follows a cancelled dialog; the view goes as after a finished print.
+            onPrintViewerComplete(sender);
+            return;
+        }
+        sender->print(mPrinter.get());
+    } else if (mPrintOp == QStringLiteral("pdf")) {
+        const FileType* pdf = FileTypeGroup1::PDFdocument();
+        const QString path = DialogService::Instance().SaveFile(
+            window(), QStringLiteral("Save PDF"), QStringLiteral("file.pdf"),
+            pdf ? QList<FileType>{*pdf} : QList<FileType>{});
+        if (path.isEmpty())
+            return;
+        const QPageLayout layout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF());
+        // The PDF arrives as bytes and is written whole, so a failed print never leaves a
+        // half-written file in place of one the user had.
+        QPointer<QWebEngineView> guard(sender);
+        sender->page()->printToPdf(
+            [this, guard, path](const QByteArray& pdfData) {
+                if (!guard || guard != mPrintViewer)
+                    return;
+                bool written = false;
+                if (!pdfData.isEmpty()) {
+                    QSaveFile file(path);
+                    written = file.open(QIODevice::WriteOnly) && file.write(pdfData) == pdfData.size() &&
+                              file.commit();
+                }
+                if (!written) {
+                    onPrintViewerError(guard);
+                    return;
+                }
+                onPrintViewerComplete(guard);
+                try {
+                    const FolderItem item(path, FolderItem::PathMode::Native);
+                    Extensions::ShowOnDisk(&item);
+                } catch (const RuntimeException&) {
+                    // Revealing the file is a courtesy; the PDF is written.
+                }
+            },
+            layout);
+    }
+}
+
+void TarveshSyntaxEditor::onPrintViewerComplete(QWebEngineView* sender) {
+    if (sender != mPrintViewer)
+        return;
+    releasePrintViewer();
+    window()->setWindowTitle(QStringLiteral("Quendrel"));
+}
+
+void TarveshSyntaxEditor::onPrintViewerError(QWebEngineView* sender) {
+    onPrintViewerComplete(sender);
+}
+
+QString TarveshSyntaxEditor::PrintDocument1Page(const QString& title, Themes theme, bool wrap,
+                                                bool landscape) {
+    QString width;
+    if (wrap)
+        width = landscape ? QStringLiteral("1123") : QStringLiteral("793");
+    QString text = Text();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    QStringList parts;
+    parts << QStringLiteral("<html><head><title>") + htmlText(title) + QStringLiteral("</title>");
+    parts << QStringLiteral(
+                 "<style>body{padding:0;margin:0;height:auto;}#editor{min-height:100%;height:auto;width:") +
+                 width + QStringLiteral("px;}") +
+                 QStringLiteral(
+                     ".ace_gutter-cell.ace_breakpoint{\r    background: rgba(255, 0, 0, 0.35); \r}") +
+                 QStringLiteral("</style>");
+    parts << HeadMarkup();
+    parts << QStringLiteral("</head><body><div id='editor'>") + TarveshHTMLExporter::HTMLEntityEncode(text) +
+                 QStringLiteral("\n") + QStringLiteral("</div>");
+    parts << QStringLiteral("<script>window.editor = ace.edit('editor');");
+    parts << QStringLiteral("window.editor.$blockScrolling = Infinity;");
+    parts << QStringLiteral("window.editor.setTheme('ace/theme/") + ThemeToString(theme) +
+                 QStringLiteral("');");
+    parts << QStringLiteral("window.editor.getSession().setMode('ace/mode/") + ModeToString(Mode()) +
+                 QStringLiteral("');");
+    parts << QStringLiteral("window.editor.setReadOnly(true);");
+    parts << QStringLiteral("window.editor.getSession().setUseWrapMode(") + ScriptBool(wrap) +
+                 QStringLiteral(");");
+    parts << QStringLiteral("window.editor.getSession().setTabSize(") + QString::number(mTabSize) +
+                 QStringLiteral(");");
+    parts << QStringLiteral("window.editor.getSession().setUseSoftTabs(") + ScriptBool(mUseSoftTabs) +
+                 QStringLiteral(");");
+    parts << QStringLiteral("window.editor.setOptions({maxLines: Infinity});");
+    parts << QStringLiteral("window.editor.setDisplayIndentGuides(") + ScriptBool(mDisplayIndentGuides) +
+                 QStringLiteral(");");
+    parts << QStringLiteral("$('#editor').removeAttr('contenteditable').blur();</script>");
+    parts << QStringLiteral(
+        "<script>window.onafterprint = function() {window.close();};window.print();</script>");
+    parts << QStringLiteral("</body></html>");
+    return parts.join(QStringLiteral("\n"));
+}
+
+FolderItemPtr TarveshSyntaxEditor::PrintDocument1(const QString& title, Themes theme, bool wrap,
+                                                  bool landscape) {
+    const QString page = PrintDocument1Page(title, theme, wrap, landscape);
+    const QString path =
+        QDir(SpecialFolder::ProgramTemporary())
+            .filePath(QString::number(QDateTime::currentSecsSinceEpoch()) + QStringLiteral("_print.html"));
+    writeWhole(path, page);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return std::make_shared<FolderItem>(path, FolderItem::PathMode::Native);
+}
