@@ -59,20 +59,13 @@ void BM_LiveUpdate(benchmark::State& state) {
 }
 } // namespace
 
-BENCHMARK(BM_LoadToFirstHeadings)
-    ->Arg(10)
-    ->Arg(1024)
-    ->Arg(5120)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-BENCHMARK(BM_LiveUpdate)
-    ->Arg(10)
-    ->Arg(1024)
-    ->Arg(5120)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+// Documents of 10 KB, 1 MB and 5 MB; three runs each, timed from LoadContent to the headings.
+void sizes(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Arg(10)->Arg(1024)->Arg(5120)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+}
+
+BENCHMARK(BM_LoadToFirstHeadings)->Apply(sizes);
+BENCHMARK(BM_LiveUpdate)->Apply(sizes);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
