@@ -126,25 +126,27 @@ QString MarkdownPage::RenderScript() {
     register();
     usedIds = {};
     const html = marked.parse(markdown);
-    const clean = DOMPurify.sanitize(html, { ALLOWED_URI_REGEXP: customAllowed });
-    content.innerHTML = clean;
-    content.querySelectorAll('h1[data-heading-id], h2[data-heading-id], h3[data-heading-id], h4[data-heading-id], ' +
-                             'h5[data-heading-id], h6[data-heading-id], a.header-anchor[data-heading-id]').forEach(function(el) {
+    // Sanitised into a detached fragment and finished there: no second parse of the HTML, and no
+    // restyling of the live page for every class added.
+    const fragment = DOMPurify.sanitize(html, { ALLOWED_URI_REGEXP: customAllowed, RETURN_DOM_FRAGMENT: true });
+    fragment.querySelectorAll('h1[data-heading-id], h2[data-heading-id], h3[data-heading-id], h4[data-heading-id], ' +
+                              'h5[data-heading-id], h6[data-heading-id], a.header-anchor[data-heading-id]').forEach(function(el) {
       const id = el.getAttribute('data-heading-id');
       el.removeAttribute('data-heading-id');
       if (/^[a-z0-9_-]+$/.test(id)) el.id = id;
     });
-    content.querySelectorAll('table').forEach(function(table) {
+    fragment.querySelectorAll('table').forEach(function(table) {
       table.classList.add('table', 'table-striped', 'table-hover', 'table-bordered');
       const wrapper = document.createElement('div');
       wrapper.className = 'table-responsive';
       table.parentNode.insertBefore(wrapper, table);
       wrapper.appendChild(table);
     });
-    content.querySelectorAll('th[align], td[align]').forEach(function(cell) {
+    fragment.querySelectorAll('th[align], td[align]').forEach(function(cell) {
       const align = cell.getAttribute('align');
       cell.classList.add(align === 'center' ? 'text-center' : align === 'right' ? 'text-end' : 'text-start');
     });
+    content.replaceChildren(fragment);
   };
   document.addEventListener('DOMContentLoaded', function() { window.loadData(); });
 })();)JS");
