@@ -1,6 +1,8 @@
 #include "document/MarkdownViewer.h"
 
 #include "app/App.h"
+#include "app/HomePage.h"
+#include "app/RecentFiles.h"
 #include "app/Extensions.h"
 #include "app/FileTypeGroup1.h"
 #include "document/MarkdownPage.h"
@@ -398,11 +400,8 @@ void MarkdownViewer::openFileURL(const QString& url, bool newWindow) {
 }
 
 void MarkdownViewer::openRecent(const QString& url, bool newWindow) {
-    // "recent://" + the file's reference text; the page writes link targets percent-encoded.
-    QString rest = url.mid(url.indexOf(QLatin1Char(':')) + 1);
-    if (rest.startsWith(QLatin1String("//")))
-        rest = rest.mid(2);
-    const QString text = QUrl::fromPercentEncoding(rest.toUtf8());
+    // "recent://" + the file's reference text, percent-encoded by the home page.
+    const QString text = HomePage::SaveInfoFromRecentLink(url);
     BookmarkedFolderItemPtr reference;
     try {
         reference = BookmarkedFolderItem::FromSaveInfo(text);
@@ -420,33 +419,17 @@ void MarkdownViewer::openRecent(const QString& url, bool newWindow) {
 }
 
 void MarkdownViewer::openFile(const BookmarkedFolderItemPtr& file, bool newWindow) {
-    if (auto* app = qobject_cast<App*>(QCoreApplication::instance()))
+    if (auto* app = App::instance())
         app->OpenFile(file, newWindow);
 }
 
 // The application's recent files, newest first, that exist and are not the home page or its
-// template. Reads the "recents" setting until the recent-file list is reachable from App.
+// template.
 QList<BookmarkedFolderItemPtr> MarkdownViewer::recentFiles() const {
-    QList<BookmarkedFolderItemPtr> files;
-    auto* app = qobject_cast<App*>(QCoreApplication::instance());
-    if (!app || !app->settings)
-        return files;
-    const std::optional<Json::Value> list =
-        Json::Parse(app->settings->Lookup(QStringLiteral("recents"), QString()));
-    if (!list || !list->is_array())
-        return files;
-    for (const Json::Value& item : *list) {
-        if (!item.is_string())
-            continue;
-        BookmarkedFolderItemPtr file = BookmarkedFolderItem::FromSaveInfo(Json::Q(item.get<std::string>()));
-        if (!file || !file->Exists())
-            continue;
-        if ((app->HomeFile && app->HomeFile->NativePath() == file->NativePath()) ||
-            (app->HomeTemplate && app->HomeTemplate->NativePath() == file->NativePath()))
-            continue;
-        files << file;
-    }
-    return files;
+    auto* app = App::instance();
+    if (!app || !app->recents)
+        return {};
+    return app->recents->Files();
 }
 
 void MarkdownViewer::openExternalURL(const QUrl& url) {
