@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <optional>
 
-class QLineEdit;
+#include <QLineEdit>
 
 // The suite's search box: a rounded, custom-painted box with a magnifier (a clock and a caret when
 // it has a history), the text or a hint, and a clear icon. While it has the keyboard focus a real
