@@ -31,7 +31,7 @@ QFont fontOf(const TarveshTabBarStyle& style) {
 QPen penOf(Color color, double width, Qt::PenCapStyle cap = Qt::SquareCap) {
     if (!(width > 0))
         return Qt::NoPen;
-    return QPen(color.toQColor(), width, Qt::SolidLine, cap);
+    return QPen(color.toQColor(), width, Qt::SolidLine, cap, Qt::MiterJoin);
 }
 
 // Corners given as arc width and height, the diameter of the corner's ellipse.
@@ -46,19 +46,24 @@ void fillRound(QPainter& g, const QRectF& rect, double arc, Color color) {
     g.restore();
 }
 
-// The stroke lies inside rect, so none of it is cut off at the picture's edges.
+// The stroke lies inside rect, so none of it is cut off at the picture's edges: the ring between
+// the outline and the outline moved in by the pen width.
 void strokeRound(QPainter& g, const QRectF& rect, double arc, Color color, double penWidth) {
     if (!(penWidth > 0))
         return;
-    g.save();
-    g.setPen(penOf(color, penWidth));
-    g.setBrush(Qt::NoBrush);
-    const QRectF inside = rect.adjusted(penWidth / 2, penWidth / 2, -penWidth / 2, -penWidth / 2);
-    if (arc > 0)
-        g.drawRoundedRect(inside, arc / 2, arc / 2);
-    else
-        g.drawRect(inside);
-    g.restore();
+    const auto shape = [](const QRectF& r, double radius) {
+        QPainterPath path;
+        if (radius > 0)
+            path.addRoundedRect(r, radius, radius);
+        else
+            path.addRect(r);
+        return path;
+    };
+    QPainterPath ring = shape(rect, arc / 2);
+    const QRectF inside = rect.adjusted(penWidth, penWidth, -penWidth, -penWidth);
+    if (inside.width() > 0 && inside.height() > 0)
+        ring = ring.subtracted(shape(inside, std::max(0.0, arc / 2 - penWidth)));
+    g.fillPath(ring, color.toQColor());
 }
 
 void prepare(QPainter& g) {
