@@ -487,14 +487,13 @@ void TarveshTabBar::delayedRefresh() {
 
 // --- input: platform events ---
 
-void TarveshTabBar::changeEvent(QEvent* event) {
-    TarveshUIControl::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange) {
-        if (isActiveWindow())
-            onActivated();
-        else
-            onDeactivated();
-    }
+bool TarveshTabBar::event(QEvent* event) {
+    // Qt hands the window's activation down to every visible child.
+    if (event->type() == QEvent::WindowActivate)
+        onActivated();
+    else if (event->type() == QEvent::WindowDeactivate)
+        onDeactivated();
+    return TarveshUIControl::event(event);
 }
 
 void TarveshTabBar::contextMenuEvent(QContextMenuEvent* event) {

@@ -142,7 +142,7 @@ protected:
     // Wheel units: a positive deltaY scrolls towards the later tabs. True: handled.
     virtual bool onMouseWheel(int x, int y, int deltaX, int deltaY);
 
-    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
