@@ -363,7 +363,8 @@ void TarveshTabBar::onPaint(QPainter& g) {
         if (dragStart && mhoverItem) {
             const TarveshTabBarItemPtr dragged = mhoverItem;
             const QImage drop = renderer->PaintDropIndicator(this);
-            const QPointF offsets = renderer->CalculateTabOffsets(QPointF(0, 0), this, dragged, IndexOf(dragged));
+            const QPointF offsets =
+                renderer->CalculateTabOffsets(QPointF(0, 0), this, dragged, IndexOf(dragged));
             if (!dragged->image.isNull()) {
                 g.save();
                 g.setOpacity(0.75);
@@ -436,10 +437,12 @@ void TarveshTabBar::drawTab(QPainter& strip, const TarveshTabBarItem& item,
         return;
     }
     // The shadow is made on a picture just large enough for the tab and its blur, not the strip.
-    const double pad = std::ceil(shadow->Blur + std::max(std::abs(shadow->OffsetX), std::abs(shadow->OffsetY))) + 1;
+    const double pad =
+        std::ceil(shadow->Blur + std::max(std::abs(shadow->OffsetX), std::abs(shadow->OffsetY))) + 1;
     const double scale = item.image.devicePixelRatio();
     const QSizeF size = item.image.deviceIndependentSize();
-    QImage layer(QSize(int(std::ceil((size.width() + 2 * pad) * scale)), int(std::ceil((size.height() + 2 * pad) * scale))),
+    QImage layer(QSize(int(std::ceil((size.width() + 2 * pad) * scale)),
+                       int(std::ceil((size.height() + 2 * pad) * scale))),
                  QImage::Format_ARGB32_Premultiplied);
     layer.setDevicePixelRatio(scale);
     layer.fill(Qt::transparent);
@@ -692,7 +695,8 @@ bool TarveshTabBar::onPointerDrag(const QPointF& point) {
     dragOverItem = itemFromDragPoint(point);
     // A dragged tab that has no place in the strip has no preview to move.
     if (mhoverItem && mhoverItem->bounds)
-        dragPosition = (point.x() - dragStart->x()) + mhoverItem->bounds->left() + drawingLeft() + mscrollOffset;
+        dragPosition =
+            (point.x() - dragStart->x()) + mhoverItem->bounds->left() + drawingLeft() + mscrollOffset;
     Refresh(false);
     return false;
 }

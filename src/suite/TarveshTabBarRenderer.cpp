@@ -255,7 +255,8 @@ QImage TarveshTabBarRenderer::PaintItem(TarveshTabBar* bar, const TarveshTabBarI
     const bool hover = item == bar->HoverItem();
     const bool selected = !hover && item == bar->SelectedItem();
     const bool dark = Color::IsDarkMode();
-    Color fill = hover ? TarveshColors::Lighten(Accent, 50) : (selected ? Accent : (dark ? DarkFill : LightFill));
+    Color fill =
+        hover ? TarveshColors::Lighten(Accent, 50) : (selected ? Accent : (dark ? DarkFill : LightFill));
     Color outline = Color::IsDarkMode() ? TarveshColors::Lighten(fill, 10) : TarveshColors::Darken(fill, 10);
     if (hover) {
         fill = pick(s.ItemBackgroundColorHover, fill);
@@ -387,7 +388,8 @@ QImage TarveshTabBarRenderer::paintArrowButton(TarveshTabBar* bar, bool hover, b
     const QSizeF size = picture.deviceIndependentSize();
     const bool dark = Color::IsDarkMode();
 
-    Color background = pressed ? Accent : (hover ? TarveshColors::Lighten(Accent, 50) : (dark ? DarkFill : LightFill));
+    Color background =
+        pressed ? Accent : (hover ? TarveshColors::Lighten(Accent, 50) : (dark ? DarkFill : LightFill));
     Color border = dark ? TarveshColors::Lighten(background, 10) : TarveshColors::Darken(background, 10);
     TarveshTabBarColor glyphColor;
     if (pressed) {

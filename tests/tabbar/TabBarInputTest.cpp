@@ -7,7 +7,9 @@ class TabBarInputTest : public TabBarTest {
 protected:
     void SetUp() override {
         TabBarTest::SetUp();
-        const auto text = [](const TarveshTabBarItemPtr& item) { return item ? item->Text() : QStringLiteral("nil"); };
+        const auto text = [](const TarveshTabBarItemPtr& item) {
+            return item ? item->Text() : QStringLiteral("nil");
+        };
         QObject::connect(bar, &TarveshTabBar::CancelSelectionChange, [this, text](TarveshTabBarItemPtr item) {
             log << "Cancel " + text(item);
             return refuseSelection;
@@ -82,8 +84,8 @@ TEST_F(TabBarInputTest, InactiveOrDisabledBarIgnoresThePointerButTheWheelStillSc
                           Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&lone, &moveEvent);
     EXPECT_EQ(lone.HoverItem(), nullptr);
-    QWheelEvent wheelEvent(QPointF(5, 5), lone.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -240), Qt::NoButton,
-                           Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheelEvent(QPointF(5, 5), lone.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -240),
+                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(&lone, &wheelEvent);
     EXPECT_EQ(lone.ScrollOffset(), -20);
 
@@ -195,7 +197,8 @@ TEST_F(TabBarInputTest, DragReordersWithItsEventsInOrder) {
         reset();
         dragAndDrop(c.from, c.to);
         EXPECT_EQ(order(), QString::fromLatin1(c.order)) << c.from << " to " << c.to;
-        EXPECT_EQ(log.filter(QRegularExpression("^(Disallow|Reordered)")), c.events) << c.from << " to " << c.to;
+        EXPECT_EQ(log.filter(QRegularExpression("^(Disallow|Reordered)")), c.events)
+            << c.from << " to " << c.to;
         EXPECT_FALSE(bar->Dragging());
     }
     refuseReorder = true;

@@ -174,8 +174,10 @@ TEST_F(TabBarLayoutTest, OverflowLayoutsPlaceIndicatorsAndDrawingArea) {
         paint();
         bar->SetScrollOffset(c.offset);
         paint();
-        EXPECT_EQ(describe(bar->BoundsScrollLeft()), QString::fromLatin1(c.left)) << c.type << " " << c.offset;
-        EXPECT_EQ(describe(bar->BoundsScrollRight()), QString::fromLatin1(c.right)) << c.type << " " << c.offset;
+        EXPECT_EQ(describe(bar->BoundsScrollLeft()), QString::fromLatin1(c.left))
+            << c.type << " " << c.offset;
+        EXPECT_EQ(describe(bar->BoundsScrollRight()), QString::fromLatin1(c.right))
+            << c.type << " " << c.offset;
         EXPECT_EQ(describe(bar->DrawingArea()), QString::fromLatin1(c.area)) << c.type << " " << c.offset;
     }
     EXPECT_EQ(bar->ScrollOffset(), -130); // clamped against the 380-point area

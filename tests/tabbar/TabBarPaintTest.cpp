@@ -23,15 +23,18 @@ protected:
     static QColor q(Color color) { return color.toQColor(); }
     static QColor q(quint32 rgb) { return Color(rgb).toQColor(); }
     // The one-point cross covers about half of the pixel on its diagonal, at the centre.
-    static ::testing::AssertionResult crossAt(const QImage& button, const QColor& cross, const QColor& square) {
+    static ::testing::AssertionResult crossAt(const QImage& button, const QColor& cross,
+                                              const QColor& square) {
         const QColor c = At(button, 7.5, 7.5);
         if (square.alpha() == 0) {
             if (c.alpha() < 100)
                 return ::testing::AssertionFailure() << "the cross is missing";
             return Near(QColor(c.red(), c.green(), c.blue()), cross, 6);
         }
-        return Near(c, QColor((cross.red() + square.red()) / 2, (cross.green() + square.green()) / 2,
-                              (cross.blue() + square.blue()) / 2), 25);
+        return Near(c,
+                    QColor((cross.red() + square.red()) / 2, (cross.green() + square.green()) / 2,
+                           (cross.blue() + square.blue()) / 2),
+                    25);
     }
     // Pixels of rect that stand out from the fill.
     static int marks(const QImage& image, const QRect& rect, const QColor& fill) {
@@ -43,14 +46,6 @@ protected:
         return n;
     }
     static Color hoverFill() { return TarveshColors::Lighten(Color(0x0D6EFD), 50); }
-    // over blended onto an opaque under.
-    static QColor blend(Color over, QColor under) {
-        const QColor o = over.toQColor();
-        const double a = o.alphaF();
-        return QColor(int(std::lround(o.red() * a + under.red() * (1 - a))),
-                      int(std::lround(o.green() * a + under.green() * (1 - a))),
-                      int(std::lround(o.blue() * a + under.blue() * (1 - a))));
-    }
 };
 
 } // namespace
@@ -93,8 +88,8 @@ TEST_F(TabBarPaintTest, DisabledBarIsVeiledWhateverTheStyle) {
     bar->setEnabled(false);
     const QImage image = paint();
     const Color veil = Color::RGB(0, 0, 0, 180);
-    EXPECT_TRUE(Near(At(image, 300, 15), blend(veil, q(0x808080))));
-    EXPECT_TRUE(Near(At(image, 50, 15), blend(veil, q(0xF8F9FA))));
+    EXPECT_TRUE(Near(At(image, 300, 15), TabBarPaint::Blend(veil, q(0x808080))));
+    EXPECT_TRUE(Near(At(image, 50, 15), TabBarPaint::Blend(veil, q(0xF8F9FA))));
 }
 
 TEST_F(TabBarPaintTest, TabFillsByState) {
@@ -274,7 +269,8 @@ TEST_F(TabBarPaintTest, ArrowButtonStyleValues) {
 
 TEST_F(TabBarPaintTest, OverflowPicturesByLayout) {
     QImage reference;
-    for (const auto type : {TarveshTabBar::ArrowsRight, TarveshTabBar::ArrowsLeft, TarveshTabBar::ArrowsSplit}) {
+    for (const auto type :
+         {TarveshTabBar::ArrowsRight, TarveshTabBar::ArrowsLeft, TarveshTabBar::ArrowsSplit}) {
         bar->setOverflowType(type);
         const QImage picture = renderer().PaintOverflowRight(bar, true, false);
         if (reference.isNull())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../controls/ControlPaintSupport.h"
 #include "../suite/FakeAppearanceTest.h"
 
 #include "suite/TarveshManualClock.h"
@@ -74,9 +75,10 @@ protected:
                          [this, name](TarveshTabBarItemPtr item) { log << "Enter " + name(item); });
         QObject::connect(bar, &TarveshTabBar::ItemMouseExit,
                          [this, name](TarveshTabBarItemPtr item) { log << "Exit " + name(item); });
-        QObject::connect(bar, &TarveshTabBar::ItemReordered, [this, name](TarveshTabBarItemPtr item, int index) {
-            log << QStringLiteral("Reordered %1 %2").arg(name(item)).arg(index);
-        });
+        QObject::connect(bar, &TarveshTabBar::ItemReordered,
+                         [this, name](TarveshTabBarItemPtr item, int index) {
+                             log << QStringLiteral("Reordered %1 %2").arg(name(item)).arg(index);
+                         });
     }
 
     // Tabs of fixed widths, so that the geometry does not depend on fonts.
@@ -145,8 +147,8 @@ protected:
     }
     // Wheel units as the bar counts them: positive deltaY turns towards the later tabs.
     bool wheel(int deltaX, int deltaY, QPointF p = QPointF(5, 15)) {
-        QWheelEvent event(p, bar->mapToGlobal(p), QPoint(), QPoint(-120 * deltaX, -120 * deltaY), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event(p, bar->mapToGlobal(p), QPoint(), QPoint(-120 * deltaX, -120 * deltaY),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(bar, &event);
         return event.isAccepted();
     }
@@ -183,14 +185,8 @@ inline QColor At(const QImage& image, double x, double y) {
     return image.pixelColor(int(x * scale), int(y * scale));
 }
 
-// Pixels inside rect (in points) within tolerance of colour.
-inline int Count(const QImage& image, const QRect& rect, const QColor& colour, int tolerance = 3) {
-    int n = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-        for (int x = rect.left(); x <= rect.right(); ++x)
-            if (Near(image.pixelColor(x, y), colour, tolerance))
-                ++n;
-    return n;
-}
+// Pixel counts and blends are the controls' own checks.
+using ControlPaint::Blend;
+using ControlPaint::Count;
 
 } // namespace TabBarPaint
