@@ -126,6 +126,8 @@ void TarveshSyntaxEditor::PrintDocument(const QString& title) {
     const QString folder =
         QDir(SpecialFolder::ProgramTemporary()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
     SpecialFolder::EnsurePrivateFolder(folder);
+    // The page is needed as long as the view that prints it.
+    connect(mPrintViewer, &QObject::destroyed, [folder] { QDir(folder).removeRecursively(); });
     const QString file = QDir(folder).filePath(QStringLiteral("_sourcePrint.html"));
     writeWhole(file, page);
     printViewerHost()->LoadPage(file);
