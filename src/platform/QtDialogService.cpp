@@ -50,11 +50,16 @@ QString QtDialogService::OpenFile(QWidget* parent, const QString& title, const Q
 
 QString QtDialogService::SaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
                                   const QList<FileType>& types) {
-    QString path = QFileDialog::getSaveFileName(parent, title, suggestedPath, filterOf(types));
-    // Give the file the type's extension when the user typed a bare name.
-    if (!path.isEmpty() && types.size() == 1 && !types.first().Matches(path))
-        path += types.first().Extensions;
-    return path;
+    QFileDialog dialog(parent, title, suggestedPath, filterOf(types));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // A bare name gets the type's extension inside the dialog, so that the dialog asks before
+    // replacing an existing file of that full name.
+    if (types.size() == 1 && types.first().Extensions.startsWith(u'.'))
+        dialog.setDefaultSuffix(types.first().Extensions.mid(1));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
 }
 
 QString QtDialogService::SelectFolder(QWidget* parent, const QString& title) {

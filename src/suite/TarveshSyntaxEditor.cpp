@@ -397,7 +397,11 @@ QString buildHeadMarkup() {
 
 TarveshSyntaxEditor::TarveshSyntaxEditor(QWidget* parent) : TarveshWebUIControl(parent) {}
 
-TarveshSyntaxEditor::~TarveshSyntaxEditor() = default;
+TarveshSyntaxEditor::~TarveshSyntaxEditor() {
+    // The print view belongs to the window, which may stay: it goes with the editor, and a print
+    // still running keeps its printer until the view is gone.
+    releasePrintViewer();
+}
 
 QString TarveshSyntaxEditor::HeadMarkup() {
     static std::once_flag once;

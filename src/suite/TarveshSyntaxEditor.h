@@ -527,5 +527,7 @@ private:
     QPointer<QWebEngineView> mPrintViewer;
     QString mPrintOp;
     std::shared_ptr<QPrinter> mPrinter;
+    // Whether the engine is printing the print view's page (to the printer or into a PDF).
+    bool mPrintRunning = false;
     // ==== end of clipboard ... printing ======================================================
 };

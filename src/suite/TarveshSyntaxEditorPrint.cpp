@@ -22,6 +22,7 @@
 #include <QUrl>
 #include <QUuid>
 #include <QWebEngineView>
+#include <utility>
 
 namespace {
 
@@ -125,6 +126,8 @@ void TarveshSyntaxEditor::PrintDocument(const QString& title) {
     const QString folder =
         QDir(SpecialFolder::ProgramTemporary()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
     SpecialFolder::EnsurePrivateFolder(folder);
+    // The page is needed as long as the view that prints it.
+    connect(mPrintViewer, &QObject::destroyed, [folder] { QDir(folder).removeRecursively(); });
     const QString file = QDir(folder).filePath(QStringLiteral("_sourcePrint.html"));
     writeWhole(file, page);
     printViewerHost()->LoadPage(file);
@@ -175,7 +178,14 @@ void TarveshSyntaxEditor::releasePrintViewer() {
     // A print still running keeps its printer until the view is gone.
     if (mPrinter)
         connect(viewer, &QObject::destroyed, [printer = std::move(mPrinter)] {});
-    viewer->deleteLater();
+    if (!std::exchange(mPrintRunning, false)) {
+        viewer->deleteLater();
+        return;
+    }
+    // The engine cannot take a page away in the middle of a print: the view stays, on its own so
+    // that neither the editor nor its window takes it along, until the print has ended.
+    viewer->setParent(nullptr);
+    connect(viewer, &QWebEngineView::printFinished, viewer, &QObject::deleteLater);
 }
 
 void TarveshSyntaxEditor::onPrintViewerDocumentComplete(QWebEngineView* sender) {
@@ -188,6 +198,7 @@ void TarveshSyntaxEditor::onPrintViewerDocumentComplete(QWebEngineView* sender) 
             onPrintViewerComplete(sender);
             return;
         }
+        mPrintRunning = true;
         sender->print(mPrinter.get());
     } else if (mPrintOp == QStringLiteral("pdf")) {
         const FileType* pdf = FileTypeGroup1::PDFdocument();
@@ -200,10 +211,18 @@ void TarveshSyntaxEditor::onPrintViewerDocumentComplete(QWebEngineView* sender) 
         // The PDF arrives as bytes and is written whole, so a failed print never leaves a
         // half-written file in place of one the user had.
         QPointer<QWebEngineView> guard(sender);
+        QPointer<TarveshSyntaxEditor> self(this);
+        mPrintRunning = true;
         sender->page()->printToPdf(
-            [this, guard, path](const QByteArray& pdfData) {
-                if (!guard || guard != mPrintViewer)
+            [this, self, guard, path](const QByteArray& pdfData) {
+                // A view let go while it printed (the editor closed, another print asked for) goes
+                // now that the engine is done with it.
+                if (!self || !guard || guard != mPrintViewer) {
+                    if (guard)
+                        guard->deleteLater();
                     return;
+                }
+                mPrintRunning = false;
                 bool written = false;
                 if (!pdfData.isEmpty()) {
                     QSaveFile file(path);
@@ -229,6 +248,7 @@ void TarveshSyntaxEditor::onPrintViewerDocumentComplete(QWebEngineView* sender) 
 void TarveshSyntaxEditor::onPrintViewerComplete(QWebEngineView* sender) {
     if (sender != mPrintViewer)
         return;
+    mPrintRunning = false;
     releasePrintViewer();
     window()->setWindowTitle(QStringLiteral("Quendrel"));
 }

@@ -143,6 +143,11 @@ TarveshWebUIControl::~TarveshWebUIControl() {
     mHost->disconnect(this);
     mHost->setRequestHandler({});
     mHost->setNavigationHandler({});
+    // The page file and its private folder are the control's alone.
+    if (!mFileLocation.isEmpty()) {
+        QFile::remove(mFileLocation);
+        QDir().rmdir(QFileInfo(mFileLocation).absolutePath());
+    }
 }
 
 void TarveshWebUIControl::setIsReady(bool value) {

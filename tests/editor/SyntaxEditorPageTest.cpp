@@ -152,10 +152,11 @@ TEST_F(SyntaxEditorPage, TypedEditsGiveOneChangeAboutASecondAfterTheLastKey) {
 
     QSignalSpy change(editor.get(), &TarveshSyntaxEditor::Change);
     QElapsedTimer sinceLastKey;
+    // Keys well inside the page's one-second quiet time of each other, even on a busy machine.
     for (const char* key : {"X", "y", "Z"}) {
         QTest::keyClicks(input, key);
         sinceLastKey.start();
-        QTest::qWait(300);
+        QTest::qWait(100);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor->eval("editor.getValue()") == "startXyZ"; }, 30000));
     // The page reports 1000 ms after the last edit, and only once for the burst.

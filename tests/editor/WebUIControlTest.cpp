@@ -146,6 +146,18 @@ TEST(WebUIControl, EachControlWritesItsPageToANewPrivateFolder) {
     EXPECT_FALSE(TestEnvironment::ReadFile(first.PageFile()).contains("<div id='x'"));
 }
 
+TEST(WebUIControl, ThePageFileAndItsFolderGoWithTheControl) {
+    TestEnvironment::Reset();
+    auto control = std::make_unique<PageControl>();
+    control->Open();
+    const QString file = control->PageFile();
+    const QString folder = QFileInfo(file).absolutePath();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    control.reset();
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
 TEST(WebUIControl, BeforeTheHandshakeEveryNavigationIsAllowed) {
     PageControl control;
     QSignalSpy dropped(&control, &TarveshWebUIControl::FileDropped);

@@ -4,12 +4,14 @@
 
 #include "platform/DialogService.h"
 #include "platform/ScriptedDialogService.h"
+#include "platform/SpecialFolder.h"
 #include "suite/TarveshSyntaxEditor.h"
 #include "suite/WebPageHost.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -603,6 +605,23 @@ TEST_F(EditorPrintTest, PrintingThroughThePrintDialog) {
         QTest::qWaitFor([&] { return editor->windowTitle() == QStringLiteral("Quendrel"); }, PageTimeoutMs));
     ASSERT_EQ(dialogs->History().size(), 1);
     EXPECT_EQ(dialogs->History()[0].Kind, QStringLiteral("print"));
+}
+
+TEST_F(EditorPrintTest, ThePrintPageGoesWithThePrintView) {
+    load(QStringLiteral("Printed and cleaned up\n"));
+    const QDir temporary(SpecialFolder::ProgramTemporary());
+    const auto printPages = [&] {
+        QDirIterator pages(temporary.path(), {QStringLiteral("_sourcePrint.html")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        return pages.hasNext();
+    };
+    dialogs->AnswerPrint(QDir(TestEnvironment::Root()).filePath(QStringLiteral("cleaned.pdf")));
+    editor->PrintDocument(QStringLiteral("cleaned"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs->History().isEmpty(); }, PageTimeoutMs));
+    EXPECT_TRUE(printPages());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return editor->windowTitle() == QStringLiteral("Quendrel"); }, PageTimeoutMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !printPages(); }, PageTimeoutMs));
 }
 
 TEST_F(EditorPrintTest, CancelledPdfDialogWritesNothing) {
