@@ -54,7 +54,11 @@ bool lsWindow::restoreWindowSettings() {
         auto it = record->find(keys[i]);
         if (it == record->end() || !it->is_number())
             return false;
-        values[i] = int(it->get<double>());
+        // A hand-edited value far outside any screen counts as missing, not as an overflow.
+        const double value = it->get<double>();
+        if (!(value > -1e6 && value < 1e6))
+            return false;
+        values[i] = int(value);
     }
     if (values[2] <= 0 || values[3] <= 0)
         return false;

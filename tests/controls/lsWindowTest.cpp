@@ -189,7 +189,8 @@ TEST_F(lsWindowTest, WindowWithoutARecordOrNameOpensCentred) {
     settings->setValue("windowPositionEmpty", "{}");
     settings->setValue("windowPositionBroken", "{\"left\":");
     settings->setValue("windowPositionPartial", "{\"left\":5,\"top\":5}");
-    for (const char* name : {"", "Missing", "Empty", "Broken", "Partial"}) {
+    settings->setValue("windowPositionHuge", "{\"left\":1e300,\"top\":5,\"width\":400,\"height\":300}");
+    for (const char* name : {"", "Missing", "Empty", "Broken", "Partial", "Huge"}) {
         auto window = openWindow(name);
         EXPECT_TRUE(centredOnScreen(*window)) << name;
     }
