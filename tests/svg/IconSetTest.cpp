@@ -22,7 +22,8 @@ QString failure(T type, const QString& name, double width, double height) {
 } // namespace
 
 TEST(IconSetTest, IconDataHoldsEveryStyle) {
-    ASSERT_TRUE(QFileInfo::exists(TarveshFontAwesome::DataPath())) << TarveshFontAwesome::DataPath().toStdString();
+    ASSERT_TRUE(QFileInfo::exists(TarveshFontAwesome::DataPath()))
+        << TarveshFontAwesome::DataPath().toStdString();
     EXPECT_EQ(QFileInfo(TarveshFontAwesome::DataPath()).size(), 1973399);
     EXPECT_EQ(TarveshFontAwesome::Names(T::Regular).size(), 163);
     EXPECT_EQ(TarveshFontAwesome::Names(T::Solid).size(), 1392);
@@ -31,12 +32,24 @@ TEST(IconSetTest, IconDataHoldsEveryStyle) {
 }
 
 TEST(IconSetTest, EveryIconTheProgramAsksForExists) {
-    const QStringList solid{"caret-down",     "chevron-down",  "chevron-right",
-                            "clock-rotate-left", "code",       "code-compare",
-                            "file-circle-exclamation", "file-lines", "heading",
-                            "house-chimney-window", "magnifying-glass", "note-sticky",
-                            "plus",           "print",         "robot",
-                            "table-columns",  "thumbtack",     "wand-magic",
+    const QStringList solid{"caret-down",
+                            "chevron-down",
+                            "chevron-right",
+                            "clock-rotate-left",
+                            "code",
+                            "code-compare",
+                            "file-circle-exclamation",
+                            "file-lines",
+                            "heading",
+                            "house-chimney-window",
+                            "magnifying-glass",
+                            "note-sticky",
+                            "plus",
+                            "print",
+                            "robot",
+                            "table-columns",
+                            "thumbtack",
+                            "wand-magic",
                             "xmark"};
     const QStringList solidNames = TarveshFontAwesome::Names(T::Solid);
     for (const QString& name : solid)
@@ -73,8 +86,8 @@ TEST(IconSetTest, LookupByStyleAndName) {
     for (const Case& c : cases) {
         QString outcome;
         try {
-            const QImage icon =
-                TarveshFontAwesome::Render(c.type, QString::fromUtf8(c.name), std::nullopt, c.width, c.height);
+            const QImage icon = TarveshFontAwesome::Render(c.type, QString::fromUtf8(c.name), std::nullopt,
+                                                           c.width, c.height);
             outcome = icon.isNull() ? QStringLiteral("null")
                                     : QStringLiteral("%1x%2").arg(icon.width()).arg(icon.height());
         } catch (const RuntimeException& e) {

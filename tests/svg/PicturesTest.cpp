@@ -35,7 +35,9 @@ int coveredPixels(const QImage& image) {
     return count;
 }
 
-QList<QPointF> quad(std::initializer_list<QPointF> points) { return QList<QPointF>(points); }
+QList<QPointF> quad(std::initializer_list<QPointF> points) {
+    return QList<QPointF>(points);
+}
 
 } // namespace
 
@@ -146,7 +148,8 @@ TEST(PicturesTest, EmbeddedImages) {
     EXPECT_EQ(loadImage("data:image/png;base64," + base64).size(), QSize(3, 2));
     // The media type is not looked at, and line breaks in the data are no harm.
     EXPECT_EQ(loadImage("data:image/jpeg;base64," + base64).size(), QSize(3, 2));
-    EXPECT_EQ(loadImage("data:image/png;base64," + base64.left(20) + "\n  " + base64.mid(20)).size(), QSize(3, 2));
+    EXPECT_EQ(loadImage("data:image/png;base64," + base64.left(20) + "\n  " + base64.mid(20)).size(),
+              QSize(3, 2));
     EXPECT_TRUE(loadImage("picture.png").isNull());
     EXPECT_THROW(loadImage("http://example.invalid/a,b.png"), NilObjectException);
     EXPECT_THROW(loadImage("data:image/png;base64,"), NilObjectException);

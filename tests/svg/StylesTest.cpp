@@ -15,7 +15,8 @@ struct Fragment {
 
 QString style(const QString& elementXml, const char* key) {
     const Fragment fragment(elementXml);
-    return LookupString(buildStyleItem(fragment.element()), QString::fromUtf8(key), QStringLiteral("<absent>"));
+    return LookupString(buildStyleItem(fragment.element()), QString::fromUtf8(key),
+                        QStringLiteral("<absent>"));
 }
 
 class StylesTest : public ::testing::Test {

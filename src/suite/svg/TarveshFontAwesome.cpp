@@ -14,7 +14,9 @@ QString TarveshFontAwesome::DataPath() {
     return SpecialFolder::Resources() + QStringLiteral("/lib/fontawesome/icons.json");
 }
 
-TarveshFontAwesome::TarveshFontAwesome() { Constructor(); }
+TarveshFontAwesome::TarveshFontAwesome() {
+    Constructor();
+}
 
 void TarveshFontAwesome::Constructor() {
     TarveshSuite::BaseObject::Constructor();
@@ -80,7 +82,8 @@ QImage TarveshFontAwesome::Render(IconTypes type, const QString& name, const std
     if (it == styleIcons.svg.constEnd())
         throw KeyNotFoundException(QStringLiteral("Icon name '%1' does not exist.").arg(iconName));
     if (it.value().isEmpty())
-        throw RuntimeException(QStringLiteral("Icon named '%1' does not appear to have any data.").arg(iconName));
+        throw RuntimeException(
+            QStringLiteral("Icon named '%1' does not appear to have any data.").arg(iconName));
     // Sizes beyond any picture truncate to 0 here and so give no picture.
     const auto whole = [](double size) { return size < 1e9 ? qint64(size) : 0; };
     const QImage icon = TarveshSVG::Render(it.value(), whole(width), whole(height));
@@ -89,7 +92,9 @@ QImage TarveshFontAwesome::Render(IconTypes type, const QString& name, const std
     return Colorize(icon, color->Value());
 }
 
-QStringList TarveshFontAwesome::Names(IconTypes type) { return shared().style(type).names; }
+QStringList TarveshFontAwesome::Names(IconTypes type) {
+    return shared().style(type).names;
+}
 
 QImage TarveshFontAwesome::Colorize(const QImage& icon, Color color) {
     // The mask: the icon drawn on white, so black where the icon is opaque and grey at its edges.

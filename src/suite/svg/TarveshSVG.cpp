@@ -27,7 +27,9 @@ QImage stretched(const QImage& source, qint64 width, qint64 height) {
 
 } // namespace
 
-TarveshSVG::TarveshSVG() { Constructor(); }
+TarveshSVG::TarveshSVG() {
+    Constructor();
+}
 
 void TarveshSVG::Constructor() {
     TarveshSuite::BaseObject::Constructor();
@@ -55,7 +57,9 @@ void TarveshSVG::Initialize(const InitializedCallback& callback) {
     }
 }
 
-bool TarveshSVG::IsInitialized() { return mIsInitialized; }
+bool TarveshSVG::IsInitialized() {
+    return mIsInitialized;
+}
 
 void TarveshSVG::setIsInitialized(bool value) {
     mIsInitialized = value;
@@ -117,6 +121,7 @@ void TarveshSVG::DrawSVG(QPainter& g, const QString& svg, double x, double y, do
         return;
     g.save();
     g.setRenderHint(QPainter::SmoothPixmapTransform);
-    g.drawImage(QRectF(x, y, destWidth, destHeight), source, QRectF(sourceX, sourceY, sourceWidth, sourceHeight));
+    g.drawImage(QRectF(x, y, destWidth, destHeight), source,
+                QRectF(sourceX, sourceY, sourceWidth, sourceHeight));
     g.restore();
 }

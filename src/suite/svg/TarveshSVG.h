@@ -30,8 +30,9 @@ public:
     // Draws the SVG (at its own size) onto g: the source rectangle onto the destination
     // rectangle. A size below 0 stands for the picture's own; nothing is drawn when the
     // destination starts beyond g or the source beyond the picture.
-    static void DrawSVG(QPainter& g, const QString& svg, double x, double y, double destWidth, double destHeight,
-                        double sourceX, double sourceY, double sourceWidth, double sourceHeight);
+    static void DrawSVG(QPainter& g, const QString& svg, double x, double y, double destWidth,
+                        double destHeight, double sourceX, double sourceY, double sourceWidth,
+                        double sourceHeight);
 
     static bool IsInitialized();
     // Setting it to true runs the callbacks that wait for initialisation.

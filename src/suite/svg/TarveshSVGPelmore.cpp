@@ -18,7 +18,9 @@ void resetState() {
     mNodes.clear();
 }
 
-std::shared_ptr<const XMLNode> findNode(const QString& reference) { return mNodes.value(reference); }
+std::shared_ptr<const XMLNode> findNode(const QString& reference) {
+    return mNodes.value(reference);
+}
 
 namespace {
 

@@ -9,22 +9,34 @@
 
 namespace TarveshSVGPelmore {
 
-Matrix identityMatrix() { return {1, 0, 0, 0, 1, 0, 0, 0, 1}; }
+Matrix identityMatrix() {
+    return {1, 0, 0, 0, 1, 0, 0, 0, 1};
+}
 
-Matrix matrix(double a, double b, double c, double d, double e, double f) { return {a, c, e, b, d, f, 0, 0, 1}; }
+Matrix matrix(double a, double b, double c, double d, double e, double f) {
+    return {a, c, e, b, d, f, 0, 0, 1};
+}
 
-Matrix translationMatrix(double tx, double ty) { return {1, 0, tx, 0, 1, ty, 0, 0, 1}; }
+Matrix translationMatrix(double tx, double ty) {
+    return {1, 0, tx, 0, 1, ty, 0, 0, 1};
+}
 
-Matrix scaleMatrix(double sx, double sy) { return {sx, 0, 0, 0, sy, 0, 0, 0, 1}; }
+Matrix scaleMatrix(double sx, double sy) {
+    return {sx, 0, 0, 0, sy, 0, 0, 0, 1};
+}
 
 Matrix rotationMatrix(double degrees) {
     const double t = degrees * DegreesToRadians;
     return {std::cos(t), -std::sin(t), 0, std::sin(t), std::cos(t), 0, 0, 0, 1};
 }
 
-Matrix skewXMatrix(double degrees) { return {1, std::tan(degrees * DegreesToRadians), 0, 0, 1, 0, 0, 0, 1}; }
+Matrix skewXMatrix(double degrees) {
+    return {1, std::tan(degrees * DegreesToRadians), 0, 0, 1, 0, 0, 0, 1};
+}
 
-Matrix skewYMatrix(double degrees) { return {1, 0, 0, std::tan(degrees * DegreesToRadians), 1, 0, 0, 0, 1}; }
+Matrix skewYMatrix(double degrees) {
+    return {1, 0, 0, std::tan(degrees * DegreesToRadians), 1, 0, 0, 0, 1};
+}
 
 Matrix matrixMultiply(const Matrix& a, const Matrix& b) {
     Matrix product{};
@@ -142,8 +154,8 @@ Matrix buildTransformationMatrix(const QString& transform) {
         QString name = transform.mid(position, open - position).trimmed();
         while (name.startsWith(QLatin1Char(',')))
             name = name.mid(1).trimmed();
-        const auto m = functionMatrix(name.toLower(),
-                                      arguments(QStringView(transform).mid(open + 1, close - open - 1)));
+        const auto m =
+            functionMatrix(name.toLower(), arguments(QStringView(transform).mid(open + 1, close - open - 1)));
         if (m)
             result = matrixMultiply(result, *m);
         position = close + 1;

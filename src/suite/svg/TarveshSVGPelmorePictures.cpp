@@ -21,7 +21,9 @@ int blend(int c00, int c10, int c01, int c11, double fx, double fy) {
 
 } // namespace
 
-double matrixDeterminant2x2(double a, double b, double c, double d) { return a * d - b * c; }
+double matrixDeterminant2x2(double a, double b, double c, double d) {
+    return a * d - b * c;
+}
 
 Matrix matrixAdjugate(const Matrix& m) {
     return {matrixDeterminant2x2(m[4], m[5], m[7], m[8]), matrixDeterminant2x2(m[7], m[8], m[1], m[2]),

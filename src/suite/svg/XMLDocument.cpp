@@ -32,7 +32,8 @@ XMLDocument::XMLDocument(const QString& text)
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
-            auto element = std::make_shared<XMLNode>(XMLNode::Kind::Element, reader.qualifiedName().toString());
+            auto element =
+                std::make_shared<XMLNode>(XMLNode::Kind::Element, reader.qualifiedName().toString());
             for (const QXmlStreamAttribute& attribute : reader.attributes())
                 element->AppendAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
             XMLNode* raw = element.get();
@@ -54,9 +55,9 @@ XMLDocument::XMLDocument(const QString& text)
                 XMLNode::Kind::Comment, QStringLiteral("#comment"), reader.text().toString()));
             break;
         case QXmlStreamReader::ProcessingInstruction:
-            open.back()->AppendChild(std::make_shared<XMLNode>(XMLNode::Kind::ProcessingInstruction,
-                                                               reader.processingInstructionTarget().toString(),
-                                                               reader.processingInstructionData().toString()));
+            open.back()->AppendChild(std::make_shared<XMLNode>(
+                XMLNode::Kind::ProcessingInstruction, reader.processingInstructionTarget().toString(),
+                reader.processingInstructionData().toString()));
             break;
         default:
             break;
