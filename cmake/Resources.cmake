@@ -11,4 +11,16 @@ function(quendrel_add_resources target)
         COMMENT "Copying resources and web libraries"
         VERBATIM)
     add_dependencies(${target} quendrel_resources)
+
+    # The icon data, generated from the icon set's SVG files; remade only when they change.
+    set(icon_package ${CMAKE_SOURCE_DIR}/web/node_modules/@fortawesome/fontawesome-free)
+    set(icon_data ${QUENDREL_RESOURCES_DIR}/lib/fontawesome/icons.json)
+    add_custom_command(OUTPUT ${icon_data}
+        COMMAND ${CMAKE_COMMAND} -DSVG_DIR=${icon_package}/svgs -DOUTPUT=${icon_data}
+                -P ${CMAKE_SOURCE_DIR}/tools/MakeIconData.cmake
+        DEPENDS ${CMAKE_SOURCE_DIR}/tools/MakeIconData.cmake ${icon_package}/package.json
+        COMMENT "Generating the icon data"
+        VERBATIM)
+    add_custom_target(quendrel_icon_data DEPENDS ${icon_data})
+    add_dependencies(quendrel_resources quendrel_icon_data)
 endfunction()

@@ -1,19 +1,119 @@
 #include "suite/svg/TarveshFontAwesome.h"
 
+#include "platform/Json.h"
 #include "platform/RuntimeException.h"
+#include "platform/SpecialFolder.h"
+#include "suite/svg/TarveshSVG.h"
 
-QImage TarveshFontAwesome::Render(IconTypes, const QString& name, const std::optional<ColorGroup>&,
+#include <QFile>
+#include <QPainter>
+
+std::unique_ptr<TarveshFontAwesome> TarveshFontAwesome::instance;
+
+QString TarveshFontAwesome::DataPath() {
+    return SpecialFolder::Resources() + QStringLiteral("/lib/fontawesome/icons.json");
+}
+
+TarveshFontAwesome::TarveshFontAwesome() {
+    Constructor();
+}
+
+void TarveshFontAwesome::Constructor() {
+    TarveshSuite::BaseObject::Constructor();
+    QFile file(DataPath());
+    if (!file.open(QIODevice::ReadOnly))
+        throw IOException(QStringLiteral("The icon data cannot be read: %1").arg(DataPath()));
+    const Json::Value data = Json::ParseOrThrow(QString::fromUtf8(file.readAll()));
+    if (!data.is_object())
+        throw JSONException(QStringLiteral("The icon data is not a JSON object."));
+    for (const auto& [styleKey, members] : data.items()) {
+        if (!members.is_object())
+            continue;
+        Style& entry = icons[Json::Q(styleKey)];
+        for (const auto& [iconName, svg] : members.items()) {
+            const QString key = Json::Q(iconName);
+            entry.names.append(key);
+            entry.svg.insert(key, Json::ToText(svg));
+        }
+    }
+    TarveshSVG::Initialize();
+}
+
+TarveshFontAwesome& TarveshFontAwesome::shared() {
+    // Stored only once made: a constructor that fails leaves no instance, so the next call tries
+    // again.
+    if (!instance)
+        instance.reset(new TarveshFontAwesome());
+    return *instance;
+}
+
+QString TarveshFontAwesome::typeToString(IconTypes type) const {
+    switch (type) {
+    case IconTypes::Brands:
+        return QStringLiteral("brands");
+    case IconTypes::Regular:
+        return QStringLiteral("regular");
+    case IconTypes::Solid:
+        return QStringLiteral("solid");
+    }
+    return {};
+}
+
+const TarveshFontAwesome::Style& TarveshFontAwesome::style(IconTypes type) const {
+    const QString key = typeToString(type);
+    const auto it = icons.constFind(key);
+    if (it == icons.constEnd())
+        throw KeyNotFoundException(QStringLiteral("Key not found: %1").arg(key));
+    return it.value();
+}
+
+QImage TarveshFontAwesome::Render(IconTypes type, const QString& name, const std::optional<ColorGroup>& color,
                                   double width, double height) {
+    const TarveshFontAwesome& set = shared();
     if (name.isEmpty())
         throw RuntimeException(QStringLiteral("Empty icon name supplied."));
+    const QString iconName =
+        name.left(3).compare(QLatin1String("fa-"), Qt::CaseInsensitive) == 0 ? name.mid(3) : name;
     if (width <= 0 || height <= 0)
         throw RuntimeException(QStringLiteral("Invalid icon dimensions supplied: %1x%2")
                                    .arg(QString::number(width), QString::number(height)));
-    const int w = int(width);
-    const int h = int(height);
-    if (w <= 0 || h <= 0)
-        return QImage();
-    QImage picture(w, h, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
+    const Style& styleIcons = set.style(type);
+    const auto it = styleIcons.svg.constFind(iconName);
+    if (it == styleIcons.svg.constEnd())
+        throw KeyNotFoundException(QStringLiteral("Icon name '%1' does not exist.").arg(iconName));
+    if (it.value().isEmpty())
+        throw RuntimeException(
+            QStringLiteral("Icon named '%1' does not appear to have any data.").arg(iconName));
+    // Sizes beyond any picture truncate to 0 here and so give no picture.
+    const auto whole = [](double size) { return size < 1e9 ? qint64(size) : 0; };
+    const QImage icon = TarveshSVG::Render(it.value(), whole(width), whole(height));
+    if (!color || icon.isNull())
+        return icon;
+    return Colorize(icon, color->Value());
+}
+
+QStringList TarveshFontAwesome::Names(IconTypes type) {
+    return shared().style(type).names;
+}
+
+QImage TarveshFontAwesome::Colorize(const QImage& icon, Color color) {
+    // The mask: the icon drawn on white, so black where the icon is opaque and grey at its edges.
+    QImage mask(icon.size(), QImage::Format_RGB32);
+    mask.fill(Qt::white);
+    {
+        QPainter painter(&mask);
+        painter.drawImage(0, 0, icon);
+    }
+    // Non-premultiplied, so that every pixel keeps exactly the colour and only the opacity varies.
+    QImage picture(icon.size(), QImage::Format_ARGB32);
+    const int opacity = 255 - color.Alpha();
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* maskRow = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const int coverage = 255 - qGray(maskRow[x]);
+            row[x] = qRgba(color.Red(), color.Green(), color.Blue(), (coverage * opacity + 127) / 255);
+        }
+    }
     return picture;
 }

@@ -1,22 +1,54 @@
 #pragma once
 
 #include "suite/BaseObject.h"
+#include "suite/Color.h"
 #include "suite/ColorGroup.h"
 
+#include <QHash>
 #include <QImage>
 #include <QString>
+#include <QStringList>
+#include <memory>
 #include <optional>
 
-// The icon set of the whole interface: icons by style and name as pictures in a colour.
-// Until the icon data and the SVG renderer are in place, Render checks its arguments and gives a
-// transparent picture of the size asked for, so callers lay out and draw as they will later.
+// The icon set of the whole interface: icons by style and name as pictures in a colour. The icon
+// data (one JSON object per style, icon name to SVG text) is generated at build time into the
+// resources folder and parsed once, on first use.
 class TarveshFontAwesome : public TarveshSuite::BaseObject {
 public:
     enum class IconTypes : qint64 { Regular = 0, Solid = 1, Brands = 2 };
 
-    // The icon as a width by height picture (sizes truncated to whole pixels); a null image when
-    // a size truncates to 0. Raises RuntimeException for an empty name ("Empty icon name
-    // supplied.") and for a width or height not above 0.
+    // The icon as a width by height picture (sizes truncated to whole pixels), stretched over the
+    // whole picture: black on transparent without a colour, else every pixel in the colour with
+    // only the opacity varying. A null image when a size truncates to 0 or the icon cannot be
+    // drawn. A leading "fa-" (any case) is dropped from the name.
+    // Raises RuntimeException "Empty icon name supplied." and "Invalid icon dimensions supplied:
+    // WxH" (size not above 0), KeyNotFoundException for a style the data lacks and "Icon name
+    // 'NAME' does not exist.", RuntimeException "Icon named 'NAME' does not appear to have any
+    // data.", and IOException / JSONException when the icon data cannot be read.
     static QImage Render(IconTypes type, const QString& name, const std::optional<ColorGroup>& color,
                          double width, double height);
+    // The icon names of one style, in the order of the icon data.
+    static QStringList Names(IconTypes type);
+
+    // The icon (black, with anti-aliased edges, on transparent) in the colour: the icon masks a
+    // picture filled with the colour; a colour's own transparency scales the result's opacity.
+    static QImage Colorize(const QImage& icon, Color color);
+    // Where the icon data is read from.
+    static QString DataPath();
+
+private:
+    struct Style {
+        QStringList names;
+        QHash<QString, QString> svg;
+    };
+
+    TarveshFontAwesome();
+    void Constructor() override;
+    QString typeToString(IconTypes type) const;
+    const Style& style(IconTypes type) const;
+    static TarveshFontAwesome& shared();
+
+    static std::unique_ptr<TarveshFontAwesome> instance;
+    QHash<QString, Style> icons;
 };

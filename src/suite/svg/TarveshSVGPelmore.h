@@ -1,0 +1,150 @@
+#pragma once
+
+#include "platform/Json.h"
+#include "platform/RuntimeException.h"
+#include "suite/Color.h"
+#include "suite/svg/XMLDocument.h"
+#include "suite/svg/XMLNode.h"
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QString>
+#include <array>
+#include <memory>
+
+class QPainter;
+
+// The SVG module: routines with module-wide state and no instances. This header holds its model
+// (document entry, node table, style records and CSS rules, colours, matrices, pictures under a
+// general transform) and the one entry point of the element renderer, renderXML.
+//
+// Everything runs on the UI thread, one drawing at a time: mClasses and mNodes are shared by
+// every drawing without a lock.
+namespace TarveshSVGPelmore {
+
+// A 3x3 matrix row by row. As a transformation matrix it takes points as columns:
+// x' = (m0 x + m1 y + m2) / w, y' = (m3 x + m4 y + m5) / w, w = m6 x + m7 y + m8.
+using Matrix = std::array<double, 9>;
+// A flat JSON object from lower-case property or attribute names to text values.
+using StyleRecord = Json::Value;
+
+// The module's exception: 1 "Malformed XML.", 2 "Expected path command: " + token,
+// 3 "Node not found: " + reference.
+class SVGException : public RuntimeException {
+public:
+    SVGException(int errorNumber, const QString& message) : RuntimeException(message, errorNumber) {}
+    QString Type() const override { return QStringLiteral("SVGException"); }
+};
+
+// ---- Module state --------------------------------------------------------------------------
+// The rule table: selector text (lower case) to rule (a style record). Empty before the first
+// drawing; renderXML replaces it with an empty object at the start of each drawing.
+extern StyleRecord mClasses;
+// The node table: "#" + id to the element carrying that id (ids compare exactly, as XML ids do).
+// The table shares the nodes, so they stay valid until the next drawing replaces it.
+extern QHash<QString, std::shared_ptr<const XMLNode>> mNodes;
+// Replaces both tables with empty ones (the first step of every drawing).
+void resetState();
+// The element a reference such as "#name" names, looked up exactly as written; null when the
+// node table has no such key.
+std::shared_ptr<const XMLNode> findNode(const QString& reference);
+
+// ---- Document entry ------------------------------------------------------------------------
+// A picture of the view box's width and height with the SVG drawn into it at 1:1, or a null
+// image: for the empty text, malformed XML, no top-level "svg" element, a "viewBox" without four
+// numbers or without a positive size, and any error of the drawing. Raises nothing.
+QImage ToPicture(const QString& svg);
+// Parses svg and hands it to renderXML with the eight integers unchanged. Empty text: nothing
+// happens. Malformed XML (while parsing or drawing) raises SVGException 1 "Malformed XML.";
+// every other error passes unchanged.
+void DrawSVG(QPainter& g, const QString& svg, int x, int y, int destWidth, int destHeight, int sourceX,
+             int sourceY, int sourceWidth, int sourceHeight);
+// Enters every element of the tree below (and including) element that has a non-empty "id"
+// under "#" + id; the first in document order wins. The element must belong to a parsed tree
+// (nodes made with std::make_shared).
+void BuildNodeDictionary(const XMLNode& element);
+// Loads the "style" elements directly inside a "defs" element.
+void process_defs(const XMLNode& defs);
+// Loads a "style" element's text (all its text and CDATA children) into the rule table when its
+// "type" is empty or "text/css" (any letter case).
+void process_style(const XMLNode& style);
+
+// ---- Renderer entry (the element renderer builds on this) -----------------------------------
+// Draws the document's top-level "svg" element into g: destination rectangle first, then the
+// source rectangle of the offscreen picture. Resets the module state and builds the node table.
+void renderXML(QPainter& g, const XMLDocument& doc, int x, int y, int destWidth, int destHeight, int sourceX,
+               int sourceY, int sourceWidth, int sourceHeight);
+
+// ---- Styles and CSS rules --------------------------------------------------------------------
+// The element's own style record: the element-name rule, then each attribute in document order
+// (the class rules at the "class" attribute, the inline pairs at the "style" attribute, every
+// other attribute without ":" in its name under its lower-case name).
+StyleRecord buildStyleItem(const XMLNode& element);
+// Reads a style sheet into the rule table.
+void loadCSS(const QString& css);
+// Copies every key of source into target, replacing values already there.
+void ApplyValues(StyleRecord& target, const StyleRecord& source);
+// The value under key read with TextNumber::Val ("2px" is 2, "" is 0); the default when absent.
+double LookupDouble(const StyleRecord& record, const QString& key, double defaultValue);
+// The value under key as text; the default when absent.
+QString LookupString(const StyleRecord& record, const QString& key, const QString& defaultValue);
+
+// ---- Colours ---------------------------------------------------------------------------------
+// A paint value: a colour keyword, rgb()/rgba(), or hexadecimal digits. Never fails: a text it
+// cannot read gives opaque black ("transparent" gives a fully transparent colour).
+Color determineColor(const QString& text);
+// Hexadecimal digits with or without "#": 3 or 6 digits opaque, 4 or 8 digits with the last
+// digits as opacity (as in CSS). Any other text gives opaque black.
+Color colorFromHex(const QString& text);
+// A gradient stop's style text: "stop-color:" and "stop-opacity:" declarations; black and
+// opacity 1 by default. The stop opacity alone decides the transparency.
+Color DetermineStopColor(const QString& style);
+
+// ---- Matrices --------------------------------------------------------------------------------
+// Degrees to radians, as every angle of the module converts them.
+inline constexpr double DegreesToRadians = 0.0174533;
+
+Matrix identityMatrix();
+// SVG's matrix(a, b, c, d, e, f).
+Matrix matrix(double a, double b, double c, double d, double e, double f);
+Matrix translationMatrix(double tx, double ty);
+Matrix scaleMatrix(double sx, double sy);
+Matrix rotationMatrix(double degrees);
+Matrix skewXMatrix(double degrees);
+Matrix skewYMatrix(double degrees);
+// A·B: maps a point through B first, then through A.
+Matrix matrixMultiply(const Matrix& a, const Matrix& b);
+// Exactly 1, 0 / 0, 1 in the linear part and 0, 0, 1 in the last row; translation is free.
+bool isTranslationMatrix(const Matrix& m);
+// Replaces (x, y) by its image under m (no guard for w = 0).
+void transformPoint(double& x, double& y, const Matrix& m);
+// The same, each coordinate truncated toward zero (not-a-number gives 0; beyond the integer
+// range the nearest end of it).
+void transformPoint(qint64& x, qint64& y, const Matrix& m);
+// The angle from u to v in whole degrees, 0 to 359 (non-finite input gives 0).
+double angleBetweenVectors(double ux, double uy, double vx, double vy);
+// The matrix of an SVG transform list (matrix, rotate, scale, skewX, skewY, translate).
+Matrix buildTransformationMatrix(const QString& transform);
+
+// ---- Pictures under a general transform -------------------------------------------------------
+// Draws picture onto g through m (projective matrices included), bilinearly sampled, in one
+// draw of a transparent picture as large as g's device.
+void DrawTransformedPicture(QPainter& g, const QImage& picture, const Matrix& m);
+// The smallest and largest coordinates of the points, each truncated toward zero.
+void getBoundingRectangle(const QList<QPointF>& points, QPointF& topLeft, QPointF& bottomRight);
+// Mapping matrices take points as rows: [x' y' w'] = [x y 1]·M.
+// The mapping from the unit square onto the quadrilateral (corners for (0,0), (1,0), (1,1), (0,1)).
+Matrix mapQuadToQuad(const QList<QPointF>& quad);
+// The mapping from the first quadrilateral onto the second.
+Matrix mapQuadToQuad(const QList<QPointF>& from, const QList<QPointF>& to);
+// The transposed matrix of cofactors (the inverse times the determinant).
+Matrix matrixAdjugate(const Matrix& m);
+double matrixDeterminant2x2(double a, double b, double c, double d);
+// The picture of a data reference ("data:image/png;base64,..."): the Base64 text after the
+// first comma, decoded. A null image when href has no comma; NilObjectException when the bytes
+// are no picture.
+QImage loadImage(const QString& href);
+
+} // namespace TarveshSVGPelmore
