@@ -61,12 +61,15 @@ public:
     // The addresses the window opens.
     static QString WebsiteURL();
     static constexpr const char* BootstrapLicenseURL = "https://github.com/twbs/bootstrap/blob/main/LICENSE";
-    static constexpr const char* MarkedLicenseURL = "https://github.com/markedjs/marked/blob/master/LICENSE.md";
-    static constexpr const char* DOMPurifyLicenseURL = "https://github.com/cure53/DOMPurify/blob/main/LICENSE";
+    static constexpr const char* MarkedLicenseURL =
+        "https://github.com/markedjs/marked/blob/master/LICENSE.md";
+    static constexpr const char* DOMPurifyLicenseURL =
+        "https://github.com/cure53/DOMPurify/blob/main/LICENSE";
     static constexpr const char* MarkJSLicenseURL = "https://github.com/julmot/mark.js/blob/master/LICENSE";
     static constexpr const char* FontAwesomeLicenseURL = "https://fontawesome.com/license/free";
     static constexpr const char* AceEditorLicenseURL = "https://github.com/ajaxorg/ace/blob/master/LICENSE";
-    static constexpr const char* PrettierLicenseURL = "https://github.com/prettier/prettier/blob/main/LICENSE";
+    static constexpr const char* PrettierLicenseURL =
+        "https://github.com/prettier/prettier/blob/main/LICENSE";
 
     // The copyright notice before the year.
     static constexpr const char* CopyrightNotice = "Copyright \u00A9 Tarvesh Darevirazuruza, ";

@@ -136,7 +136,8 @@ void windowSettings::layoutControls() {
     diffs->setGeometry(20, 46, 20, 20);
     connect(diffs, &QCheckBox::toggled, this, &windowSettings::showEditDiffsValue_ValueChanged);
 
-    makeLabel(content, "defaultViewLabelHeader", QRect(20, 78, 288, 20), QStringLiteral("Default View"), false);
+    makeLabel(content, "defaultViewLabelHeader", QRect(20, 78, 288, 20), QStringLiteral("Default View"),
+              false);
 
     const QString captions[ChoiceCount] = {QStringLiteral("Viewer"), QStringLiteral("Editor"),
                                            QStringLiteral("Side-by-Side")};
@@ -439,5 +440,6 @@ int windowSettings::TextToInteger(const QString& text) {
     }
     if (negative)
         value = -value;
-    return int(qBound(qint64(std::numeric_limits<int>::min()), value, qint64(std::numeric_limits<int>::max())));
+    return int(
+        qBound(qint64(std::numeric_limits<int>::min()), value, qint64(std::numeric_limits<int>::max())));
 }

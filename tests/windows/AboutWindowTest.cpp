@@ -14,8 +14,8 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTest>
-#include <gtest/gtest.h>
 #include <ctime>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -121,9 +121,11 @@ TEST_F(AboutWindowTest, LinksShowTheirCaptionsInLinkBlueAndOpenTheirLicences) {
         QRect frame;
     };
     const Link links[] = {
-        {window->linkBootstrap(), "Bootstrap (MIT)", windowAbout::BootstrapLicenseURL, QRect(37, 132, 166, 24)},
+        {window->linkBootstrap(), "Bootstrap (MIT)", windowAbout::BootstrapLicenseURL,
+         QRect(37, 132, 166, 24)},
         {window->linkMarked(), "Marked.js", windowAbout::MarkedLicenseURL, QRect(215, 132, 171, 24)},
-        {window->linkDOMPurify(), "DOMPurify (Apache)", windowAbout::DOMPurifyLicenseURL, QRect(37, 161, 166, 24)},
+        {window->linkDOMPurify(), "DOMPurify (Apache)", windowAbout::DOMPurifyLicenseURL,
+         QRect(37, 161, 166, 24)},
         {window->linkMarkJS(), "Mark.js (MIT)", windowAbout::MarkJSLicenseURL, QRect(215, 161, 171, 24)},
         {window->linkFontAwesome(), "FontAwesome (CC BY 4.0)", windowAbout::FontAwesomeLicenseURL,
          QRect(37, 190, 166, 24)},

@@ -299,7 +299,8 @@ TEST_F(SettingsWindowTest, UnusableStoredSecretsShowEmptyAndStayStoredUntilTheNe
     EXPECT_FALSE(QFileInfo::exists(keyFolder + QStringLiteral("/agentEndpoint")));
 
     // Not Base64, and Base64 that is no cipher of this key.
-    store({{"AgentKey", "%%% not base64 %%%"}, {"AgentEndpoint", QString::fromLatin1(QByteArray(7, 'x').toBase64())}});
+    store({{"AgentKey", "%%% not base64 %%%"},
+           {"AgentEndpoint", QString::fromLatin1(QByteArray(7, 'x').toBase64())}});
     open();
     EXPECT_EQ(window->aiAgentKeyValue()->text(), QString());
     EXPECT_EQ(window->aiAgentEndpointValue()->text(), QString());
