@@ -15,6 +15,7 @@
 #include "platform/SpecialFolder.h"
 #include "suite/TarveshUpdater.h"
 #include "windows/windowAbout.h"
+#include "windows/windowSettings.h"
 
 #include <QCursor>
 #include <QDebug>
@@ -378,6 +379,7 @@ void App::_ApplicationAddMenuHandlers(MainMenuBar* bar) {
 
 // The menu commands act on the frontmost main window and its current document.
 bool App::_EditSettings_Action() {
+    windowSettings::instance()->ShowModal(frontmostWindow);
     return true;
 }
 bool App::_ExportDiffPDF_Action() {
@@ -420,6 +422,7 @@ bool App::_GitRefresh_Action() {
     return true;
 }
 bool App::_HelpAbout_Action() {
+    windowAbout::instance()->Show();
     return true;
 }
 bool App::_HelpCheckforUpdates_Action() {

@@ -1,0 +1,5 @@
+#include "windows/defaultViewLabel.h"
+
+defaultViewLabel::defaultViewLabel(int index, QWidget* parent) : ColoredLabel(parent), mIndex(index) {}
+
+defaultViewLabel::~defaultViewLabel() = default;
