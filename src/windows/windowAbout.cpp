@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/BuildConfig.h"
 #include "controls/ColoredLabel.h"
+#include "controls/ThemeColors.h"
 #include "suite/BaseCanvas.h"
 #include "suite/TarveshLink.h"
 
@@ -32,6 +33,11 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QRect& frame, const Q
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setGeometry(frame);
+    // Black or the system's text colour would be unreadable on the theme background: the labels
+    // take the theme's text colour, as the heading does.
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, ThemeColors::Text.toQColor());
+    label->setPalette(palette);
     return label;
 }
 
