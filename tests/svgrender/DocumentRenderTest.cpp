@@ -87,8 +87,8 @@ TEST(DocumentRenderTest, UseWithoutKnownTargetFailsAndDrawsNothing) {
         image.fill(Qt::transparent);
         QPainter g(&image);
         try {
-            DrawSVG(g, QString("<svg xmlns:xlink='x'><rect id='r' width='10' height='10'/>%1</svg>").arg(use), 0,
-                    0, 40, 40, 0, 0, 40, 40);
+            DrawSVG(g, QString("<svg xmlns:xlink='x'><rect id='r' width='10' height='10'/>%1</svg>").arg(use),
+                    0, 0, 40, 40, 0, 0, 40, 40);
             ADD_FAILURE() << use;
         } catch (const SVGException& e) {
             EXPECT_EQ(e.ErrorNumber(), 3);
@@ -120,7 +120,8 @@ TEST(DocumentRenderTest, DestinationRectangleScalesThePicture) {
     QImage image(40, 40, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter g(&image);
-    DrawSVG(g, "<svg width='10' height='10'><rect width='10' height='10'/></svg>", 10, 10, 20, 20, 0, 0, 10, 10);
+    DrawSVG(g, "<svg width='10' height='10'><rect width='10' height='10'/></svg>", 10, 10, 20, 20, 0, 0, 10,
+            10);
     g.end();
     EXPECT_TRUE(isTransparent(image, 8, 8));
     EXPECT_TRUE(isBlack(image, 11, 11));

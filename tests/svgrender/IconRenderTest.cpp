@@ -2,16 +2,14 @@
 
 #include "suite/svg/TarveshFontAwesome.h"
 
+#include "ProgramIcons.h"
+
 #include <gtest/gtest.h>
 
 using T = TarveshFontAwesome::IconTypes;
 
 TEST(IconRenderTest, EveryIconTheProgramAsksForIsDrawn) {
-    const QStringList solid{"caret-down",  "chevron-down", "chevron-right", "clock-rotate-left",
-                            "code",        "code-compare", "file-circle-exclamation",
-                            "file-lines",  "heading",      "house-chimney-window",
-                            "magnifying-glass", "note-sticky", "plus", "print", "robot",
-                            "table-columns", "thumbtack",  "wand-magic",    "xmark"};
+    const QStringList solid = ProgramSolidIcons();
     const auto check = [](T type, const QString& name) {
         const QImage icon = TarveshFontAwesome::Render(type, name, std::nullopt, 32, 32);
         ASSERT_FALSE(icon.isNull()) << name.toStdString();
@@ -27,7 +25,8 @@ TEST(IconRenderTest, EveryIconTheProgramAsksForIsDrawn) {
 }
 
 TEST(IconRenderTest, IconInAColourHasThatColour) {
-    const QImage icon = TarveshFontAwesome::Render(T::Solid, "plus", ColorGroup(Color::RGB(200, 30, 60)), 32, 32);
+    const QImage icon =
+        TarveshFontAwesome::Render(T::Solid, "plus", ColorGroup(Color::RGB(200, 30, 60)), 32, 32);
     ASSERT_FALSE(icon.isNull());
     int opaque = 0;
     for (int y = 0; y < icon.height(); ++y) {

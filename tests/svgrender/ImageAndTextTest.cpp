@@ -28,7 +28,8 @@ QColor firstPaintedColour(const QImage& image) {
 
 TEST(ImageTest, EmbeddedPictureIsPlacedAndScaled) {
     const QString red = dataReference(4, 4, Qt::red);
-    const QImage image = renderBody("<image x='10' y='20' xlink:href='" + red + "'/>"
+    const QImage image = renderBody("<image x='10' y='20' xlink:href='" + red +
+                                    "'/>"
                                     "<image transform='translate(25,0)' width='8' height='8' xlink:href='" +
                                     red + "'/>");
     EXPECT_TRUE(hasColour(image, 10, 20, Qt::red));
@@ -43,7 +44,8 @@ TEST(ImageTest, EmbeddedPictureIsPlacedAndScaled) {
 TEST(ImageTest, PictureUnderRotationIsResampled) {
     const QString blue = dataReference(10, 10, Qt::blue);
     // A quarter turn about (20, 20) of a picture placed at (20, 10): a 10 by 10 square again.
-    const QImage image = renderBody("<image transform='rotate(90 20 20)' x='20' y='10' xlink:href='" + blue + "'/>");
+    const QImage image =
+        renderBody("<image transform='rotate(90 20 20)' x='20' y='10' xlink:href='" + blue + "'/>");
     EXPECT_GT(paintedPixels(image), 60);
     EXPECT_EQ(firstPaintedColour(image), QColor(Qt::blue));
 }
@@ -79,14 +81,16 @@ TEST(TextTest, RunsTspansAndInvisibleText) {
     EXPECT_GT(paintedPixels(runs.copy(0, 0, 30, 20)), 5);
     EXPECT_GT(paintedPixels(runs.copy(40, 20, 40, 20)), 5);
     for (const char* hidden : {"fill='none'", "fill-opacity='0'", "fill-opacity='0.0'", "fill-opacity='x'"})
-        EXPECT_EQ(paintedPixels(renderBody(QString("<text x='5' y='15' %1>A<tspan>B</tspan></text>").arg(hidden))),
-                  0)
+        EXPECT_EQ(
+            paintedPixels(renderBody(QString("<text x='5' y='15' %1>A<tspan>B</tspan></text>").arg(hidden))),
+            0)
             << hidden;
     EXPECT_EQ(paintedPixels(renderBody("<text x='5' y='15'>  \n  </text>")), 0);
 }
 
 TEST(TextTest, RotatedTextIsDrawnThroughAPicture) {
-    const QImage image = renderBody("<text transform='rotate(90 20 20)' x='10' y='20' fill='#0000ff'>Hello</text>");
+    const QImage image =
+        renderBody("<text transform='rotate(90 20 20)' x='10' y='20' fill='#0000ff'>Hello</text>");
     EXPECT_GT(paintedPixels(image), 20);
     // Turned a quarter: the run runs downward, about a column.
     EXPECT_EQ(paintedPixels(image.copy(0, 0, 12, 40)), 0);

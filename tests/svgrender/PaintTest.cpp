@@ -14,8 +14,9 @@ TEST(PaintTest, FillOpacityMakesTheFillTransparentOrTurnsItOff) {
 }
 
 TEST(PaintTest, StrokeLiesOnTheOutlineOverTheFill) {
-    const QImage image = renderBody("<rect x='10' y='10' width='20' height='20' fill='#0000ff' stroke='#ff0000' "
-                                    "stroke-width='4'/>");
+    const QImage image =
+        renderBody("<rect x='10' y='10' width='20' height='20' fill='#0000ff' stroke='#ff0000' "
+                   "stroke-width='4'/>");
     EXPECT_TRUE(hasColour(image, 10, 20, Qt::red));
     EXPECT_TRUE(hasColour(image, 8, 20, Qt::red));
     EXPECT_TRUE(hasColour(image, 20, 29, Qt::red));
@@ -57,10 +58,11 @@ TEST(PaintTest, LinearGradientRunsAcrossTheShapesBox) {
 }
 
 TEST(PaintTest, PaintReferencesThatAreNoGradientFillBlack) {
-    const QImage image = renderBody("<defs><radialGradient id='r'><stop offset='0' style='stop-color:#ff0000'/>"
-                                    "</radialGradient></defs>"
-                                    "<rect width='10' height='10' fill='url(#r)'/>"
-                                    "<rect x='20' width='10' height='10' fill='url(#missing)' fill-opacity='0'/>");
+    const QImage image =
+        renderBody("<defs><radialGradient id='r'><stop offset='0' style='stop-color:#ff0000'/>"
+                   "</radialGradient></defs>"
+                   "<rect width='10' height='10' fill='url(#r)'/>"
+                   "<rect x='20' width='10' height='10' fill='url(#missing)' fill-opacity='0'/>");
     EXPECT_TRUE(isBlack(image, 5, 5));
     // An unknown reference is colour text, and fill-opacity does not apply to it.
     EXPECT_TRUE(isBlack(image, 25, 5));

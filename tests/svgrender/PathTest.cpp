@@ -16,8 +16,8 @@ QString pathError(const QString& data) {
     image.fill(Qt::transparent);
     QPainter g(&image);
     try {
-        DrawSVG(g, QString("<svg><rect width='10' height='10'/><path d='%1'/></svg>").arg(data), 0, 0, 40, 40, 0,
-                0, 40, 40);
+        DrawSVG(g, QString("<svg><rect width='10' height='10'/><path d='%1'/></svg>").arg(data), 0, 0, 40, 40,
+                0, 0, 40, 40);
     } catch (const RuntimeException& e) {
         g.end();
         // A failing element leaves the whole document undrawn.
@@ -113,8 +113,8 @@ TEST(PathTest, ArcsFollowTheirFlags) {
 }
 
 TEST(PathTest, EveryClosedSubpathIsOutlinedWhole) {
-    const QImage image = renderPath("M5 5 h10 v10 h-10 Z M25 5 h10 v10 h-10",
-                                    "fill='none' stroke='#ff0000' stroke-width='2'");
+    const QImage image =
+        renderPath("M5 5 h10 v10 h-10 Z M25 5 h10 v10 h-10", "fill='none' stroke='#ff0000' stroke-width='2'");
     EXPECT_TRUE(hasColour(image, 5, 10, Qt::red));
     EXPECT_TRUE(isTransparent(image, 25, 10));
     EXPECT_TRUE(hasColour(image, 35, 10, Qt::red));

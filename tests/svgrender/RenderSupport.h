@@ -31,8 +31,8 @@ inline bool isTransparent(const QImage& image, int x, int y) {
 // Opaque (or nearly) and within a small distance of the colour.
 inline bool hasColour(const QImage& image, int x, int y, const QColor& colour) {
     const QColor c = image.pixelColor(x, y);
-    return c.alpha() >= 250 && std::abs(c.red() - colour.red()) <= 3 && std::abs(c.green() - colour.green()) <= 3 &&
-           std::abs(c.blue() - colour.blue()) <= 3;
+    return c.alpha() >= 250 && std::abs(c.red() - colour.red()) <= 3 &&
+           std::abs(c.green() - colour.green()) <= 3 && std::abs(c.blue() - colour.blue()) <= 3;
 }
 
 inline bool isBlack(const QImage& image, int x, int y) {

@@ -69,9 +69,9 @@ TEST(ShapesTest, PointListsKeepOnlyCommaPairs) {
         bool paints;
     };
     const Case cases[] = {
-        {"polygon", "10,10  30,10 30,30", true}, {"polygon", "10 10 30 10 30 30", false},
+        {"polygon", "10,10  30,10 30,30", true},        {"polygon", "10 10 30 10 30 30", false},
         {"polygon", "10,10,5 30,10 30,30 10,30", true}, {"polyline", "10,10", false},
-        {"polyline", "10,10 30,10 30,30 40", true}, {"polygon", "", false},
+        {"polyline", "10,10 30,10 30,30 40", true},     {"polygon", "", false},
     };
     for (const Case& c : cases) {
         const QImage image = renderBody(QString("<%1 points='%2'/>").arg(c.element, c.points));

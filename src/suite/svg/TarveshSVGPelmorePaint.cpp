@@ -111,8 +111,8 @@ void RenderPath(QPainter& g, const QPainterPath& path, const StyleRecord& style,
         pen.setWidthF(penWidth);
         pen.setStyle(Qt::SolidLine);
         if (style.contains("stroke-dasharray")) {
-            QList<qreal> pattern =
-                dashPattern(LookupString(style, QStringLiteral("stroke-dasharray"), {}), widthScale, penWidth);
+            QList<qreal> pattern = dashPattern(LookupString(style, QStringLiteral("stroke-dasharray"), {}),
+                                               widthScale, penWidth);
             // The painter wants an even count of lengths: an odd list repeats once, as SVG says; a
             // list with a negative entry or nothing but zeros draws a solid line.
             const bool usable = std::all_of(pattern.begin(), pattern.end(), [](qreal v) { return v >= 0; }) &&

@@ -381,7 +381,8 @@ private:
         const qint64 stepSign = sweepAngle > 0 ? 1 : -1;
         const double angleStep = double(sweepAngle) / 360;
         const qint64 endLimit = stepSign * (startAngle + sweepAngle);
-        for (double arcAngle = startAngle + angleStep; arcAngle * stepSign <= endLimit; arcAngle += angleStep) {
+        for (double arcAngle = startAngle + angleStep; arcAngle * stepSign <= endLimit;
+             arcAngle += angleStep) {
             double x = std::cos(arcAngle * DegreesToRadians) * radiusX + centreX;
             double y = std::sin(arcAngle * DegreesToRadians) * radiusY + centreY;
             transformPoint(x, y, arcMatrix);

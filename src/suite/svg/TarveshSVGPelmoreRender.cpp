@@ -2,8 +2,8 @@
 
 #include "platform/TextNumber.h"
 
-#include <QPainter>
 #include <QPaintDevice>
+#include <QPainter>
 #include <cmath>
 
 namespace TarveshSVGPelmore {
@@ -64,7 +64,8 @@ void elementContext(const XMLNode& node, const Matrix& current, const StyleRecor
     ApplyValues(effective, inherited);
     ApplyValues(effective, own);
     // The transform is the element's own: an ancestor's reaches it through the current matrix.
-    combined = matrixMultiply(current, buildTransformationMatrix(LookupString(own, QStringLiteral("transform"), {})));
+    combined = matrixMultiply(current,
+                              buildTransformationMatrix(LookupString(own, QStringLiteral("transform"), {})));
 }
 
 double strokeScale(const Matrix& m) {
@@ -118,10 +119,10 @@ void renderNode(const XMLNode& node, QPainter& g, const Matrix& matrix, const St
     static const struct {
         const char* name;
         Renderer renderer;
-    } renderers[] = {{"circle", render_circle},   {"ellipse", render_ellipse}, {"g", render_g},
-                     {"image", render_image},     {"line", render_line},       {"path", render_path},
+    } renderers[] = {{"circle", render_circle},   {"ellipse", render_ellipse},   {"g", render_g},
+                     {"image", render_image},     {"line", render_line},         {"path", render_path},
                      {"polygon", render_polygon}, {"polyline", render_polyline}, {"rect", render_rect},
-                     {"svg", render_svg},         {"text", render_text},       {"use", render_use}};
+                     {"svg", render_svg},         {"text", render_text},         {"use", render_use}};
     if (named(node, "defs")) {
         process_defs(node);
         return;

@@ -45,11 +45,13 @@ bool pointPair(const QString& entry, QPointF& point) {
     return true;
 }
 
-void renderPoints(const XMLNode& node, QPainter& g, const Matrix& matrix, const StyleRecord& style, bool closed) {
+void renderPoints(const XMLNode& node, QPainter& g, const Matrix& matrix, const StyleRecord& style,
+                  bool closed) {
     StyleRecord effective;
     Matrix combined;
     elementContext(node, matrix, style, effective, combined);
-    const QStringList pointPairs = LookupString(effective, QStringLiteral("points"), {}).split(QLatin1Char(' '));
+    const QStringList pointPairs =
+        LookupString(effective, QStringLiteral("points"), {}).split(QLatin1Char(' '));
     if (!closed && pointPairs.size() < 2)
         return;
     QPainterPath path;

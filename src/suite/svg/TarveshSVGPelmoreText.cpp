@@ -20,10 +20,10 @@ bool named(const XMLNode& node, const char* name) {
 QFont runFont(const StyleRecord& run, double size) {
     QFont font(LookupString(run, QStringLiteral("font-family"), QStringLiteral("Arial")));
     font.setPixelSize(std::max(1, int(std::lround(size))));
-    font.setBold(LookupString(run, QStringLiteral("font-weight"), {}).compare(QLatin1String("bold"),
-                                                                            Qt::CaseInsensitive) == 0);
-    font.setItalic(LookupString(run, QStringLiteral("font-style"), {}).compare(QLatin1String("italic"),
-                                                                             Qt::CaseInsensitive) == 0);
+    font.setBold(LookupString(run, QStringLiteral("font-weight"), {})
+                     .compare(QLatin1String("bold"), Qt::CaseInsensitive) == 0);
+    font.setItalic(LookupString(run, QStringLiteral("font-style"), {})
+                       .compare(QLatin1String("italic"), Qt::CaseInsensitive) == 0);
     return font;
 }
 
