@@ -139,3 +139,12 @@ TEST(PathTest, MisplacedNumbersAndShortDataFailTheWholeDocument) {
         EXPECT_TRUE(pathError(data).startsWith("OutOfBoundsException")) << data;
     EXPECT_EQ(pathError(""), "");
 }
+
+TEST(PathTest, AxisLinesTurnWithTheMatrix) {
+    // Under a quarter turn "H" runs down the picture: the segment is horizontal in user units only.
+    const QImage image =
+        renderPath("M20 -20 H30", "transform='rotate(90)' fill='none' stroke='#ff0000' stroke-width='2'");
+    EXPECT_TRUE(hasColour(image, 19, 25, Qt::red));
+    EXPECT_EQ(paintedPixels(image.copy(0, 0, 40, 19)), 0);
+    EXPECT_EQ(paintedPixels(image.copy(0, 32, 40, 8)), 0);
+}

@@ -19,7 +19,7 @@ class QPainterPath;
 
 // The SVG module: routines with module-wide state and no instances. This header holds its model
 // (document entry, node table, style records and CSS rules, colours, matrices, pictures under a
-// general transform) and the one entry point of the element renderer, renderXML.
+// general transform) and its renderer (renderXML, the element walk and one renderer per element).
 //
 // Everything runs on the UI thread, one drawing at a time: mClasses and mNodes are shared by
 // every drawing without a lock.
@@ -73,8 +73,10 @@ void process_defs(const XMLNode& defs);
 void process_style(const XMLNode& style);
 
 // ---- Renderer entry (the element renderer builds on this) -----------------------------------
-// Draws the document's top-level "svg" element into g: destination rectangle first, then the
-// source rectangle of the offscreen picture. Resets the module state and builds the node table.
+// Draws the document's top-level "svg" element into g: resets the module state, builds the node
+// table, renders the root into an offscreen picture (its "width" and "height", plain or a
+// percentage of g's size, else g's size) and copies the source rectangle of that picture onto
+// the destination rectangle of g. An error while rendering leaves g untouched.
 void renderXML(QPainter& g, const XMLDocument& doc, int x, int y, int destWidth, int destHeight, int sourceX,
                int sourceY, int sourceWidth, int sourceHeight);
 
