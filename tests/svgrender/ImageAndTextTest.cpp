@@ -86,6 +86,10 @@ TEST(TextTest, RunsTspansAndInvisibleText) {
             0)
             << hidden;
     EXPECT_EQ(paintedPixels(renderBody("<text x='5' y='15'>  \n  </text>")), 0);
+    // The colour is the text element's: a tspan's own fill is not used.
+    const QImage colour =
+        renderBody("<text x='5' y='25' font-size='20'><tspan fill='#ff0000'>H</tspan></text>");
+    EXPECT_EQ(firstPaintedColour(colour), QColor(Qt::black));
 }
 
 TEST(TextTest, RotatedTextIsDrawnThroughAPicture) {
