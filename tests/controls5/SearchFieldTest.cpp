@@ -214,12 +214,16 @@ TEST_F(SearchFieldTest, PaintedColoursBorderAndTextPlace) {
     EXPECT_EQ(image.pixel(200, 0), border.toQColor().rgba());
     EXPECT_EQ(image.pixel(200, 29), border.toQColor().rgba());
     EXPECT_EQ(image.pixel(390, 15), Rgb(0x102080));
-    // The hint in the text colour, from x 33 on (the field's left edge plus 2).
-    const QRect hint =
-        Bounds(image, [](QRgb c) { return qRed(c) > 0x90 && qBlue(c) > 0x90 && qGreen(c) > 0x90; });
+    // The hint in the text colour, from x 33 on (the field's left edge plus 2); left of x 27 the
+    // magnifier is drawn in the same colour.
+    const auto light = [](QRgb c) { return qRed(c) > 0x90 && qBlue(c) > 0x90 && qGreen(c) > 0x90; };
+    const QRect hint = Bounds(image.copy(27, 0, image.width() - 27, image.height()), light).translated(27, 0);
     ASSERT_FALSE(hint.isEmpty());
     EXPECT_GE(hint.left(), 33);
     EXPECT_LE(hint.left(), 36);
+    const QRect magnifier = Bounds(image.copy(0, 0, 27, image.height()), light);
+    ASSERT_FALSE(magnifier.isEmpty());
+    EXPECT_GE(magnifier.left(), 8);
 
     // Disabled: the background darkened by 10, the text keeps its colour, and no focus shows the field.
     box->setEnabled(false);

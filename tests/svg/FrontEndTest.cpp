@@ -62,15 +62,17 @@ TEST(FrontEndTest, ToPictureKeepsOrStretchesTheViewBoxSize) {
 }
 
 TEST(FrontEndTest, DrawSvgDrawsNothingOutsideItsBounds) {
-    // With a module that draws a transparent picture, "drawn" shows as the red target untouched
-    // under SourceOver; what this pins down is that bad bounds and bad text raise nothing.
+    // Bounds beyond the target or the picture, and bad text, draw nothing and raise nothing.
     QImage target(50, 50, QImage::Format_ARGB32_Premultiplied);
     target.fill(Qt::red);
     QPainter g(&target);
-    EXPECT_NO_THROW(TarveshSVG::DrawSVG(g, icon384, 0, 0, -1, -1, 0, 0, -1, -1));
     EXPECT_NO_THROW(TarveshSVG::DrawSVG(g, icon384, 60, 0, -1, -1, 0, 0, -1, -1));
     EXPECT_NO_THROW(TarveshSVG::DrawSVG(g, icon384, 0, 0, 10, 10, 400, 0, 10, 10));
     EXPECT_NO_THROW(TarveshSVG::DrawSVG(g, "<svg", 0, 0, 10, 10, 0, 0, 10, 10));
-    g.end();
     EXPECT_EQ(target.pixelColor(25, 25), QColor(Qt::red));
+    // At its own size the black icon covers the whole target.
+    EXPECT_NO_THROW(TarveshSVG::DrawSVG(g, icon384, 0, 0, -1, -1, 0, 0, -1, -1));
+    g.end();
+    EXPECT_EQ(target.pixelColor(25, 25), QColor(Qt::black));
+    EXPECT_EQ(target.pixelColor(49, 49), QColor(Qt::black));
 }

@@ -2,6 +2,8 @@
 
 #include "platform/RuntimeException.h"
 
+#include "ProgramIcons.h"
+
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
@@ -32,25 +34,7 @@ TEST(IconSetTest, IconDataHoldsEveryStyle) {
 }
 
 TEST(IconSetTest, EveryIconTheProgramAsksForExists) {
-    const QStringList solid{"caret-down",
-                            "chevron-down",
-                            "chevron-right",
-                            "clock-rotate-left",
-                            "code",
-                            "code-compare",
-                            "file-circle-exclamation",
-                            "file-lines",
-                            "heading",
-                            "house-chimney-window",
-                            "magnifying-glass",
-                            "note-sticky",
-                            "plus",
-                            "print",
-                            "robot",
-                            "table-columns",
-                            "thumbtack",
-                            "wand-magic",
-                            "xmark"};
+    const QStringList solid = ProgramSolidIcons();
     const QStringList solidNames = TarveshFontAwesome::Names(T::Solid);
     for (const QString& name : solid)
         EXPECT_TRUE(solidNames.contains(name)) << name.toStdString();

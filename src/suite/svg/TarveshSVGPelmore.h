@@ -15,10 +15,11 @@
 #include <memory>
 
 class QPainter;
+class QPainterPath;
 
 // The SVG module: routines with module-wide state and no instances. This header holds its model
 // (document entry, node table, style records and CSS rules, colours, matrices, pictures under a
-// general transform) and the one entry point of the element renderer, renderXML.
+// general transform) and its renderer (renderXML, the element walk and one renderer per element).
 //
 // Everything runs on the UI thread, one drawing at a time: mClasses and mNodes are shared by
 // every drawing without a lock.
@@ -72,10 +73,50 @@ void process_defs(const XMLNode& defs);
 void process_style(const XMLNode& style);
 
 // ---- Renderer entry (the element renderer builds on this) -----------------------------------
-// Draws the document's top-level "svg" element into g: destination rectangle first, then the
-// source rectangle of the offscreen picture. Resets the module state and builds the node table.
+// Draws the document's top-level "svg" element into g: resets the module state, builds the node
+// table, renders the root into an offscreen picture (its "width" and "height", plain or a
+// percentage of g's size, else g's size) and copies the source rectangle of that picture onto
+// the destination rectangle of g. An error while rendering leaves g untouched.
 void renderXML(QPainter& g, const XMLDocument& doc, int x, int y, int destWidth, int destHeight, int sourceX,
                int sourceY, int sourceWidth, int sourceHeight);
+
+// ---- Element renderers ------------------------------------------------------------------------
+// Every renderer takes the element, the offscreen picture's painter, the current matrix (parent
+// coordinates to pixels) and the inherited style record; it changes neither of the last two.
+//
+// Draws one node: dispatches on its name (letter case ignored) to the renderer of that element;
+// names it does not draw (and their children) are passed over. A "use" element draws the element
+// its "xlink:href" names; SVGException 3 when no element bears that id.
+void renderNode(const XMLNode& node, QPainter& g, const Matrix& matrix, const StyleRecord& style);
+// A g or svg element: its children under its effective style and combined matrix.
+void render_g(const XMLNode& node, QPainter& g, const Matrix& matrix, const StyleRecord& style);
+void render_svg(const XMLNode& node, QPainter& g, const Matrix& matrix, const StyleRecord& style);
+// A path element: its "d" data (SVGException 2 for a number where a command belongs,
+// OutOfBoundsException when the data ends inside a command's arguments).
+void render_path(const XMLNode& node, QPainter& g, const Matrix& matrix, const StyleRecord& style);
+void render_circle(const XMLNode& node, QPainter& g, const Matrix& matrix, const StyleRecord& style);
+void render_ellipse(const XMLNode& node, QPainter& g, const Matrix& matrix, const StyleRecord& style);
+void render_line(const XMLNode& node, QPainter& g, const Matrix& matrix, const StyleRecord& style);
+void render_rect(const XMLNode& node, QPainter& g, const Matrix& matrix, const StyleRecord& style);
+void render_polygon(const XMLNode& node, QPainter& g, const Matrix& matrix, const StyleRecord& style);
+void render_polyline(const XMLNode& node, QPainter& g, const Matrix& matrix, const StyleRecord& style);
+// An image element with a picture embedded as a data reference.
+void render_image(const XMLNode& node, QPainter& g, const Matrix& matrix, const StyleRecord& style);
+// A text element: its character data and its tspan children, one run each.
+void render_text(const XMLNode& node, QPainter& g, const Matrix& matrix, const StyleRecord& style);
+
+// The element's effective style (a fresh record: the inherited one with the element's own style
+// written over it) and its combined matrix (current x the matrix of its own "transform").
+void elementContext(const XMLNode& node, const Matrix& current, const StyleRecord& inherited,
+                    StyleRecord& effective, Matrix& combined);
+// How much the matrix scales lengths: the square root of the area factor of its linear part, so
+// a rotated or mirrored shape keeps its outline width.
+double strokeScale(const Matrix& m);
+// Paints a shape given in pixels: the fill (a colour or a linear gradient the fill references),
+// then the outline (colour, width x widthScale, dashes, cap, join). closeOutline closes the last
+// subpath of the outline; the fill always treats subpaths as closed (non-zero winding).
+void RenderPath(QPainter& g, const QPainterPath& path, const StyleRecord& style, double widthScale,
+                bool closeOutline, bool fillAllowed, bool strokeAllowed);
 
 // ---- Styles and CSS rules --------------------------------------------------------------------
 // The element's own style record: the element-name rule, then each attribute in document order
