@@ -3,8 +3,13 @@
 #include "suite/WebLibraries.h"
 
 namespace {
+// Blocks of the content outside the viewport skip style, layout and paint until they come near it:
+// on a long document that work is most of the time to the first picture. Each block is laid out
+// at once when a script asks for its geometry, and keeps its last rendered size when it leaves the
+// viewport again, so scrolling stays steady.
 const char* backToTopStyle = "#backToTopButton{display:none;position:fixed;bottom:20px;right:30px;z-index:99;"
-                             "opacity:50%;}#backToTopButton:hover{opacity:100%;}";
+                             "opacity:50%;}#backToTopButton:hover{opacity:100%;}"
+                             "#content>*{content-visibility:auto;contain-intrinsic-size:auto 80px;}";
 const char* searchMatchStyle = ".search-match{background:#ff0;color:#000;}";
 
 const char* mainPanel = R"HTML(
@@ -152,8 +157,23 @@ QString MarkdownPage::RenderScript() {
 })();)JS");
 }
 
+// The content's top-level blocks skip their rendering while off screen (see the page's style),
+// which also makes each of them the offset parent of what it holds. A link's position is taken
+// from the parent it has without that: the block's own offset is added unless the block is one
+// by itself (positioned, or a table cell or table).
 QString MarkdownPage::ScrollScript() {
-    return QStringLiteral(R"JS(window.onscroll = function() {
+    return QStringLiteral(R"JS((function() {
+const content = document.getElementById('content');
+const ownOffsetParent = function(block) {
+  return /^(TABLE|TD|TH)$/.test(block.tagName) || getComputedStyle(block).position !== 'static';
+};
+const offsetTopOf = function(link) {
+  let top = link.offsetTop;
+  const parent = link.offsetParent;
+  if (parent && parent.parentElement === content && !ownOffsetParent(parent)) top += parent.offsetTop + parent.clientTop;
+  return top;
+};
+window.onscroll = function() {
   const button = document.getElementById('backToTopButton');
   if (button) {
     button.style.display = (document.body.scrollTop > 20 || document.documentElement.scrollTop > 20) ? 'block' : 'none';
@@ -161,7 +181,7 @@ QString MarkdownPage::ScrollScript() {
   if (window.scrollSection === undefined) window.scrollSection = '';
   const links = document.getElementsByTagName('a');
   for (let i = 0; i < links.length; i++) {
-    const top = links[i].offsetTop;
+    const top = offsetTopOf(links[i]);
     if (top >= window.scrollY && top <= window.scrollY + window.innerHeight) {
       if (links[i].id !== window.scrollSection) {
         window.scrollSection = links[i].id;
@@ -170,7 +190,8 @@ QString MarkdownPage::ScrollScript() {
       break;
     }
   }
-};)JS");
+};
+})();)JS");
 }
 
 QString MarkdownPage::HeadingsScript() {

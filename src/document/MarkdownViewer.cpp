@@ -98,8 +98,17 @@ QString MarkdownViewer::HTMLEncode(const QString& text) {
     return encoded;
 }
 
-QString MarkdownViewer::buildDocument(const QString& markdown) const {
-    return MarkdownPage::Head() + HTMLEncode(markdown) + MarkdownPage::Tail();
+// The page as the UTF-8 text that is written: the fixed parts are converted once per process.
+QByteArray MarkdownViewer::buildDocument(const QString& markdown) const {
+    static const QByteArray head = MarkdownPage::Head().toUtf8();
+    static const QByteArray tail = MarkdownPage::Tail().toUtf8();
+    const QByteArray payload = HTMLEncode(markdown).toUtf8();
+    QByteArray page;
+    page.reserve(head.size() + payload.size() + tail.size());
+    page += head;
+    page += payload;
+    page += tail;
+    return page;
 }
 
 // ---- Loading --------------------------------------------------------------------------------
@@ -114,26 +123,26 @@ void MarkdownViewer::LoadContent(const QString& markdown) {
     mHost->LoadPage(file);
 }
 
-QString MarkdownViewer::writeCurrent(const QString& html) {
+QString MarkdownViewer::writeCurrent(const QByteArray& html) {
     const QString folder = SpecialFolder::ProgramTemporary();
     const QString path =
         QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".html"));
     QSaveFile file(path);
-    const QByteArray bytes = html.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(html) != html.size() || !file.commit())
         throw IOException(
             QStringLiteral("Cannot write the page file \"%1\": %2").arg(path, file.errorString()), 5);
     return path;
 }
 
 void MarkdownViewer::updateContent(const QString& markdown) {
-    Json::Value options = Json::Value::object();
-    options["content"] = Json::Std(HTMLEncode(markdown));
+    // {"content": HTMLEncode(markdown)}, quoted straight from UTF-16: the text can be megabytes.
+    const QString options =
+        QStringLiteral("{\"content\":") + Json::Quote(HTMLEncode(markdown)) + QLatin1Char('}');
     // The highlighting pass of the page runs once at load; code of later texts is coloured here.
     mHost->ExecuteJavaScript(
         QStringLiteral("(function() {"
                        "  let options = ") +
-        optionsJson(options) +
+        options +
         QStringLiteral(","
                        "      contentContainer = document.getElementById('content'),"
                        "      rawPayloadEl = document.getElementById('raw-markdown-payload');"

@@ -62,10 +62,10 @@ protected:
     virtual void revealFile(const QString& path);
 
 private:
-    QString buildDocument(const QString& markdown) const;
+    QByteArray buildDocument(const QString& markdown) const;
     static QString HTMLEncode(const QString& text);
     void updateContent(const QString& markdown);
-    QString writeCurrent(const QString& html);
+    QString writeCurrent(const QByteArray& html);
     void handleURL(const QString& url, bool newWindow);
     void writePDF(const QString& path, bool reveal);
 

@@ -29,6 +29,56 @@ QString Json::Dump(const Value& value, int indent) {
     return QString::fromUtf8(DumpUtf8(value, indent));
 }
 
+QString Json::Quote(const QString& text) {
+    static const char hex[] = "0123456789abcdef";
+    QString quoted;
+    quoted.reserve(text.size() + text.size() / 8 + 2);
+    quoted += QLatin1Char('"');
+    const QChar* const begin = text.constData();
+    const QChar* const end = begin + text.size();
+    for (const QChar* at = begin; at < end; ++at) {
+        const char16_t c = at->unicode();
+        switch (c) {
+        case '"':
+            quoted += QLatin1String("\\\"");
+            continue;
+        case '\\':
+            quoted += QLatin1String("\\\\");
+            continue;
+        case '\b':
+            quoted += QLatin1String("\\b");
+            continue;
+        case '\f':
+            quoted += QLatin1String("\\f");
+            continue;
+        case '\n':
+            quoted += QLatin1String("\\n");
+            continue;
+        case '\r':
+            quoted += QLatin1String("\\r");
+            continue;
+        case '\t':
+            quoted += QLatin1String("\\t");
+            continue;
+        default:
+            break;
+        }
+        if (c < 0x20) {
+            const char escape[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xf]};
+            quoted += QLatin1String(escape, 6);
+        } else if (QChar::isHighSurrogate(c) && at + 1 < end && at[1].isLowSurrogate()) {
+            quoted += *at;
+            quoted += *++at;
+        } else if (QChar::isSurrogate(c)) {
+            quoted += QLatin1Char('?');
+        } else {
+            quoted += *at;
+        }
+    }
+    quoted += QLatin1Char('"');
+    return quoted;
+}
+
 QString Json::ToText(const Value& value) {
     if (value.is_string())
         return Q(value.get<std::string>());

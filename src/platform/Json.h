@@ -20,6 +20,10 @@ public:
     // strings is replaced rather than failing.
     static QString Dump(const Value& value, int indent = -1);
     static QByteArray DumpUtf8(const Value& value, int indent = -1);
+    // The text as a JSON string literal, quotes included: the same text Dump gives for a string
+    // value made with Std (a lone surrogate becomes "?", as Qt's UTF-8 conversion writes it), made
+    // straight from UTF-16 in one pass, for texts of many megabytes.
+    static QString Quote(const QString& text);
 
     // A member as text: strings as they are, other values as their compact JSON text, null as "".
     static QString ToText(const Value& value);

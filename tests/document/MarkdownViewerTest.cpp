@@ -9,7 +9,10 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QSignalSpy>
+#include <QDeadlineTimer>
 #include <QTest>
+#include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,7 +60,19 @@ protected:
     void show(const QString& markdown) {
         const size_t before = trees.size();
         viewer->LoadContent(markdown);
-        QTRY_VERIFY_WITH_TIMEOUT(trees.size() > before, WaitMs);
+        ASSERT_TRUE(waitUntil([&] { return trees.size() > before; })) << "no headings arrived";
+    }
+
+    // Spins the event loop until condition holds; false when it still does not after WaitMs. (A
+    // failed QTRY_ macro does not fail a GoogleTest test.)
+    static bool waitUntil(const std::function<bool()>& condition) {
+        QDeadlineTimer deadline(WaitMs);
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            QTest::qWait(20);
+        }
+        return true;
     }
 
     QString eval(const QString& script) {
@@ -259,6 +274,33 @@ TEST_F(MarkdownViewerTest, LiveUpdateKeepsThePageAndReportsHeadingsAgain) {
     EXPECT_EQ(Json::Dump(trees[2]), QStringLiteral("[]"));
     viewer.reset();
     EXPECT_TRUE(pageFiles().isEmpty());
+}
+
+// Blocks far from the viewport are not laid out until needed; scrolling to a heading must still
+// land on it, and the section the page reports must be the one in view.
+TEST_F(MarkdownViewerTest, ScrollingALongDocumentLandsOnTheHeadingAndReportsItsSection) {
+    QStringList sections;
+    QObject::connect(viewer.get(), &MarkdownViewer::ScrollChanged, [&](const QString& id) { sections << id; });
+    QString markdown;
+    for (int i = 0; i < 400; ++i)
+        markdown += QStringLiteral("## Section %1\n\nText %1 with a [link](other.md) and more words to wrap "
+                                   "around the line.\n\n| a | b |\n|---|---|\n| %1 | [x](y.md) |\n\n"
+                                   "```js\nlet x = %1;\n```\n\n- one\n- two\n\n")
+                        .arg(i);
+    show(markdown);
+    const auto headingTop = [this](const QString& id) {
+        return eval(QStringLiteral("String(Math.round(document.getElementById('%1').getBoundingClientRect().top))")
+                        .arg(id))
+            .toInt();
+    };
+    for (const QString& id : {QStringLiteral("section-300"), QStringLiteral("section-120"),
+                              QStringLiteral("section-390"), QStringLiteral("section-7")}) {
+        viewer->ScrollTo(id);
+        EXPECT_TRUE(waitUntil([&] { return !sections.isEmpty() && sections.last() == id; }))
+            << id.toStdString() << " reported " << sections.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return std::abs(headingTop(id)) <= 2; }))
+            << id.toStdString() << " at " << headingTop(id);
+    }
 }
 
 TEST_F(MarkdownViewerTest, LoadsBeforeTheFirstHeadingsWriteNewPagesAndKeepOnlyTheShownOne) {
