@@ -5,11 +5,12 @@
 #include "platform/SpecialFolder.h"
 #include "suite/WebPageHost.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QSignalSpy>
-#include <QDeadlineTimer>
 #include <QTest>
 #include <cmath>
 #include <functional>
@@ -280,7 +281,8 @@ TEST_F(MarkdownViewerTest, LiveUpdateKeepsThePageAndReportsHeadingsAgain) {
 // land on it, and the section the page reports must be the one in view.
 TEST_F(MarkdownViewerTest, ScrollingALongDocumentLandsOnTheHeadingAndReportsItsSection) {
     QStringList sections;
-    QObject::connect(viewer.get(), &MarkdownViewer::ScrollChanged, [&](const QString& id) { sections << id; });
+    QObject::connect(viewer.get(), &MarkdownViewer::ScrollChanged,
+                     [&](const QString& id) { sections << id; });
     QString markdown;
     for (int i = 0; i < 400; ++i)
         markdown += QStringLiteral("## Section %1\n\nText %1 with a [link](other.md) and more words to wrap "
@@ -289,7 +291,8 @@ TEST_F(MarkdownViewerTest, ScrollingALongDocumentLandsOnTheHeadingAndReportsItsS
                         .arg(i);
     show(markdown);
     const auto headingTop = [this](const QString& id) {
-        return eval(QStringLiteral("String(Math.round(document.getElementById('%1').getBoundingClientRect().top))")
+        return eval(QStringLiteral(
+                        "String(Math.round(document.getElementById('%1').getBoundingClientRect().top))")
                         .arg(id))
             .toInt();
     };
@@ -442,4 +445,23 @@ TEST_F(MarkdownViewerTest, WritesThePageAsPDF) {
     ASSERT_EQ(dialogs->History().size(), 2);
     EXPECT_EQ(dialogs->History()[1].Title, QStringLiteral("Save PDF"));
     EXPECT_EQ(dialogs->History()[1].SuggestedPath, QStringLiteral("file.pdf"));
+}
+
+// Blocks far below the view are skipped by layout until they are shown; printing must still
+// give every one of them.
+TEST_F(MarkdownViewerTest, PDFOfALongDocumentHoldsItsLastSection) {
+    QString markdown;
+    for (int i = 1; i <= 300; ++i)
+        markdown += QStringLiteral("## Section %1\n\nParagraph number %1 of the long document.\n\n").arg(i);
+    show(markdown);
+    const QString target = QDir(documentFolder()).filePath(QStringLiteral("long.pdf"));
+    const FolderItem file(target, FolderItem::PathMode::Native);
+    viewer->PrintToPDF(&file);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(target), WaitMs);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {target, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString out = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QStringLiteral("Paragraph number 300 of the long document.")));
+    EXPECT_TRUE(out.contains(QStringLiteral("Section 150")));
 }
