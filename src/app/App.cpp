@@ -12,7 +12,7 @@
 #include "platform/NamedMutex.h"
 #include "platform/PopupMenu.h"
 #include "platform/RuntimeException.h"
-#include "platform/SpecialFolder.h"
+#include "platform/KnownFolders.h"
 #include "suite/TarveshUpdater.h"
 #include "windows/windowAbout.h"
 #include "windows/windowSettings.h"
@@ -29,7 +29,7 @@ constexpr qint64 BuildMoment = 1787329718;
 
 QIcon loadIcon(const char* base) {
     QIcon icon;
-    const QDir resources(SpecialFolder::Resources());
+    const QDir resources(KnownFolders::Resources());
     icon.addFile(resources.filePath(QStringLiteral("%1.png").arg(QLatin1String(base))));
     icon.addFile(resources.filePath(QStringLiteral("%1@2x.png").arg(QLatin1String(base))));
     return icon;
@@ -95,7 +95,7 @@ void App::Opening() {
         return;
     setQuitOnLastWindowClosed(false);
 
-    const QString folder = SpecialFolder::ProgramData();
+    const QString folder = KnownFolders::ProgramData();
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         throw IOException(QStringLiteral("Cannot create the folder \"%1\"").arg(folder), 2);
     ipc = std::make_unique<IPCSocket>();
@@ -313,11 +313,11 @@ void App::checkForUpdates(bool force) {
 void App::rebuildHome() {
     if (!HomeTemplate)
         HomeTemplate = std::make_shared<BookmarkedFolderItem>(
-            QDir(SpecialFolder::Resources()).filePath(QStringLiteral("home.md")),
+            QDir(KnownFolders::Resources()).filePath(QStringLiteral("home.md")),
             FolderItem::PathMode::Native, true);
     const QString page = HomeFile
                              ? HomeFile->NativePath()
-                             : QDir(SpecialFolder::ProgramTemporary()).filePath(QStringLiteral("home.md"));
+                             : QDir(KnownFolders::ProgramTemporary()).filePath(QStringLiteral("home.md"));
     HomePage::Write(HomeTemplate->NativePath(), page,
                     recents ? recents->Files() : QList<BookmarkedFolderItemPtr>());
     const BookmarkedFolderItem written(page, FolderItem::PathMode::Native, true);

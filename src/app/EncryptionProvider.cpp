@@ -1,7 +1,7 @@
 #include "app/EncryptionProvider.h"
 
 #include "platform/RuntimeException.h"
-#include "platform/SpecialFolder.h"
+#include "platform/KnownFolders.h"
 
 #include <QDebug>
 #include <QDir>
@@ -65,7 +65,7 @@ void EncryptionProvider::checkValid() const {
 }
 
 QString EncryptionProvider::KeyFolder() const {
-    return QDir(SpecialFolder::UserHome()).filePath(QStringLiteral(".") + bundleId);
+    return QDir(KnownFolders::UserHome()).filePath(QStringLiteral(".") + bundleId);
 }
 
 QString EncryptionProvider::KeyFile() const {
@@ -82,7 +82,7 @@ QByteArray EncryptionProvider::generate() {
 void EncryptionProvider::setPassword(bool overwrite) {
     checkValid();
     // Only the user may reach the keys; errors here pass to the caller.
-    SpecialFolder::EnsurePrivateFolder(KeyFolder());
+    KnownFolders::EnsurePrivateFolder(KeyFolder());
     const QString path = KeyFile();
     const QFileInfo info(path);
     if ((info.exists() || info.isSymLink()) && !overwrite)

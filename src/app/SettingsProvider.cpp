@@ -1,7 +1,7 @@
 #include "app/SettingsProvider.h"
 
 #include "platform/RuntimeException.h"
-#include "platform/SpecialFolder.h"
+#include "platform/KnownFolders.h"
 
 #include <QDebug>
 #include <QDir>
@@ -10,7 +10,7 @@
 #include <QSaveFile>
 
 SettingsProvider::SettingsProvider(const QString& identifier) {
-    const QString folder = QDir(SpecialFolder::ApplicationData()).filePath(identifier);
+    const QString folder = QDir(KnownFolders::ApplicationData()).filePath(identifier);
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
         throw IOException(QStringLiteral("Cannot create the settings folder \"%1\"").arg(folder), 2);
     mPath = QDir(folder).filePath(QStringLiteral("settings.json"));

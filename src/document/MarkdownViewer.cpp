@@ -8,7 +8,7 @@
 #include "document/MarkdownPage.h"
 #include "platform/DialogService.h"
 #include "platform/RuntimeException.h"
-#include "platform/SpecialFolder.h"
+#include "platform/KnownFolders.h"
 #include "suite/WebPageHost.h"
 
 #include <QDebug>
@@ -124,7 +124,7 @@ void MarkdownViewer::LoadContent(const QString& markdown) {
 }
 
 QString MarkdownViewer::writeCurrent(const QByteArray& html) {
-    const QString folder = SpecialFolder::ProgramTemporary();
+    const QString folder = KnownFolders::ProgramTemporary();
     const QString path =
         QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".html"));
     QSaveFile file(path);

@@ -1,7 +1,7 @@
 #include "suite/TarveshSyntaxEditor.h"
 
 #include "platform/RuntimeException.h"
-#include "platform/SpecialFolder.h"
+#include "platform/KnownFolders.h"
 #include "suite/WebLibraries.h"
 #include "suite/WebPageHost.h"
 
@@ -344,7 +344,7 @@ QString aceFile(const QString& name) {
 
 // A script of the editor page from the program's resources.
 QString editorFile(const QString& name) {
-    const QString path = SpecialFolder::Resources() + QStringLiteral("/editor/") + name;
+    const QString path = KnownFolders::Resources() + QStringLiteral("/editor/") + name;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw IOException(QStringLiteral("The editor file \"%1\" is missing").arg(path), 2);

@@ -7,7 +7,7 @@
 #include "platform/DialogService.h"
 #include "platform/FolderItem.h"
 #include "platform/RuntimeException.h"
-#include "platform/SpecialFolder.h"
+#include "platform/KnownFolders.h"
 #include "suite/TarveshHTMLExporter.h"
 #include "suite/WebPageHost.h"
 
@@ -124,8 +124,8 @@ void TarveshSyntaxEditor::PrintDocument(const QString& title) {
     const QString page = SourcePrintPage(Text(), title);
     preparePrintViewer(title, QStringLiteral("print"));
     const QString folder =
-        QDir(SpecialFolder::ProgramTemporary()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
-    SpecialFolder::EnsurePrivateFolder(folder);
+        QDir(KnownFolders::ProgramTemporary()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    KnownFolders::EnsurePrivateFolder(folder);
     // The page is needed as long as the view that prints it.
     connect(mPrintViewer, &QObject::destroyed, [folder] { QDir(folder).removeRecursively(); });
     const QString file = QDir(folder).filePath(QStringLiteral("_sourcePrint.html"));
@@ -136,7 +136,7 @@ void TarveshSyntaxEditor::PrintDocument(const QString& title) {
 void TarveshSyntaxEditor::PrintToPDF(const QString& title) {
     const QString page = SourcePrintPage(Text(), title);
     preparePrintViewer(title, QStringLiteral("pdf"));
-    printViewerHost()->LoadHtml(page, QUrl::fromLocalFile(SpecialFolder::ProgramTemporary() + u'/'));
+    printViewerHost()->LoadHtml(page, QUrl::fromLocalFile(KnownFolders::ProgramTemporary() + u'/'));
 }
 
 void TarveshSyntaxEditor::preparePrintViewer(const QString& title, const QString& operation) {
@@ -303,7 +303,7 @@ FolderItemPtr TarveshSyntaxEditor::PrintDocument1(const QString& title, Themes t
                                                   bool landscape) {
     const QString page = PrintDocument1Page(title, theme, wrap, landscape);
     const QString path =
-        QDir(SpecialFolder::ProgramTemporary())
+        QDir(KnownFolders::ProgramTemporary())
             .filePath(QString::number(QDateTime::currentSecsSinceEpoch()) + QStringLiteral("_print.html"));
     writeWhole(path, page);
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));

@@ -1,7 +1,7 @@
 #include "suite/WebLibraries.h"
 
 #include "platform/RuntimeException.h"
-#include "platform/SpecialFolder.h"
+#include "platform/KnownFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +31,7 @@ const QString languagesKey = QStringLiteral("\x01highlightjs-languages");
 } // namespace
 
 QString WebLibraries::Folder() {
-    return QDir(SpecialFolder::Resources()).filePath(QStringLiteral("lib"));
+    return QDir(KnownFolders::Resources()).filePath(QStringLiteral("lib"));
 }
 
 QString WebLibraries::Text(const QString& relativePath) {

@@ -2,7 +2,7 @@
 
 #include "app/App.h"
 #include "platform/RuntimeException.h"
-#include "platform/SpecialFolder.h"
+#include "platform/KnownFolders.h"
 #include "suite/WebBridge.h"
 #include "suite/WebProfiles.h"
 
@@ -202,7 +202,7 @@ void WebPageHost::LoadHtml(const QString& html, const QUrl& baseUrl) {
     // The engine carries setHtml text in a data URL, which has a size limit: write a file instead.
     const QString previous = mLargePageFile;
     const QString path =
-        QDir(SpecialFolder::ProgramTemporary())
+        QDir(KnownFolders::ProgramTemporary())
             .filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".html"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())

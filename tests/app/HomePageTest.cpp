@@ -2,7 +2,7 @@
 
 #include "app/HomePage.h"
 #include "platform/RuntimeException.h"
-#include "platform/SpecialFolder.h"
+#include "platform/KnownFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -102,6 +102,6 @@ TEST_F(HomePageTest, WriteReplacesThePageFromTheTemplate) {
 
 TEST_F(HomePageTest, ShippedTemplateHoldsThePlaceholderOnALineOfItsOwn) {
     const QByteArray shipped =
-        TestEnvironment::ReadFile(QDir(SpecialFolder::Resources()).filePath(QStringLiteral("home.md")));
+        TestEnvironment::ReadFile(QDir(KnownFolders::Resources()).filePath(QStringLiteral("home.md")));
     EXPECT_TRUE(shipped.contains("\n[[RECENTS]]\n")) << shipped.toStdString();
 }

@@ -3,7 +3,7 @@
 #include "app/SettingsProvider.h"
 #include "platform/Json.h"
 #include "platform/RuntimeException.h"
-#include "platform/SpecialFolder.h"
+#include "platform/KnownFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +17,7 @@ const QString Id = QStringLiteral("com.tarveshdarevirazuruza.quendrel");
 class SettingsProviderTest : public ::testing::Test {
 protected:
     void SetUp() override { TestEnvironment::Reset(); }
-    QString folder() const { return QDir(SpecialFolder::ApplicationData()).filePath(Id); }
+    QString folder() const { return QDir(KnownFolders::ApplicationData()).filePath(Id); }
     QString file() const { return QDir(folder()).filePath(QStringLiteral("settings.json")); }
 };
 } // namespace

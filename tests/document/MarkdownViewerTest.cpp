@@ -2,7 +2,7 @@
 
 #include "document/MarkdownViewer.h"
 #include "platform/ScriptedDialogService.h"
-#include "platform/SpecialFolder.h"
+#include "platform/KnownFolders.h"
 #include "suite/WebPageHost.h"
 
 #include <QDeadlineTimer>
@@ -101,7 +101,7 @@ protected:
     }
 
     QStringList pageFiles() {
-        return QDir(SpecialFolder::ProgramTemporary()).entryList({QStringLiteral("*.html")}, QDir::Files);
+        return QDir(KnownFolders::ProgramTemporary()).entryList({QStringLiteral("*.html")}, QDir::Files);
     }
 
     ScriptedDialogService* dialogs = nullptr;
@@ -246,7 +246,7 @@ TEST_F(MarkdownViewerTest, SearchNumbersCountsAndClearsMatches) {
 TEST_F(MarkdownViewerTest, LiveUpdateKeepsThePageAndReportsHeadingsAgain) {
     show(QStringLiteral("# First\n\n```js\nlet a = 1;\n```\n"));
     const QString page = viewer->currentPageFile();
-    EXPECT_TRUE(page.startsWith(SpecialFolder::ProgramTemporary() + QLatin1Char('/')));
+    EXPECT_TRUE(page.startsWith(KnownFolders::ProgramTemporary() + QLatin1Char('/')));
     EXPECT_EQ(pageFiles().size(), 1);
     const QUrl url = viewer->url();
     eval(QStringLiteral("window.sameDocument = true; ''"));
@@ -313,7 +313,7 @@ TEST_F(MarkdownViewerTest, LoadsBeforeTheFirstHeadingsWriteNewPagesAndKeepOnlyTh
     QTRY_COMPARE_WITH_TIMEOUT(Json::Dump(trees.back()[0]["text"]), QStringLiteral("\"Two\""), WaitMs);
     EXPECT_EQ(viewer->url(), QUrl::fromLocalFile(viewer->currentPageFile()));
     QTRY_COMPARE_WITH_TIMEOUT(pageFiles().size(), 1, WaitMs);
-    EXPECT_EQ(QDir(SpecialFolder::ProgramTemporary()).filePath(pageFiles().first()),
+    EXPECT_EQ(QDir(KnownFolders::ProgramTemporary()).filePath(pageFiles().first()),
               viewer->currentPageFile());
 }
 

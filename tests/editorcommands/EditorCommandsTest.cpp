@@ -4,7 +4,7 @@
 
 #include "platform/DialogService.h"
 #include "platform/ScriptedDialogService.h"
-#include "platform/SpecialFolder.h"
+#include "platform/KnownFolders.h"
 #include "suite/TarveshSyntaxEditor.h"
 #include "suite/WebPageHost.h"
 
@@ -609,7 +609,7 @@ TEST_F(EditorPrintTest, PrintingThroughThePrintDialog) {
 
 TEST_F(EditorPrintTest, ThePrintPageGoesWithThePrintView) {
     load(QStringLiteral("Printed and cleaned up\n"));
-    const QDir temporary(SpecialFolder::ProgramTemporary());
+    const QDir temporary(KnownFolders::ProgramTemporary());
     const auto printPages = [&] {
         QDirIterator pages(temporary.path(), {QStringLiteral("_sourcePrint.html")}, QDir::Files,
                            QDirIterator::Subdirectories);

@@ -1,7 +1,7 @@
 #include "TestEnvironment.h"
 
 #include "platform/RuntimeException.h"
-#include "platform/SpecialFolder.h"
+#include "platform/KnownFolders.h"
 #include "suite/WebLibraries.h"
 #include "suite/WebPageHost.h"
 #include "suite/WebProfiles.h"
@@ -105,7 +105,7 @@ TEST_F(WebPageHostTest, LargePagesLoadFromAFileThatGoesWithThePage) {
                    QStringLiteral("</div><script>executeInCorvelSync('big');</script></body></html>")));
     EXPECT_TRUE(page->url().isLocalFile());
     const QString file = page->url().toLocalFile();
-    EXPECT_TRUE(file.startsWith(SpecialFolder::ProgramTemporary()));
+    EXPECT_TRUE(file.startsWith(KnownFolders::ProgramTemporary()));
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_EQ(page->EvaluateText(QStringLiteral("String(document.getElementById('d').textContent.length)")),
               QString::number(filler.size()));

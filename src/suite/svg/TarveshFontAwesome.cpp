@@ -2,7 +2,7 @@
 
 #include "platform/Json.h"
 #include "platform/RuntimeException.h"
-#include "platform/SpecialFolder.h"
+#include "platform/KnownFolders.h"
 #include "suite/svg/TarveshSVG.h"
 
 #include <QFile>
@@ -11,7 +11,7 @@
 std::unique_ptr<TarveshFontAwesome> TarveshFontAwesome::instance;
 
 QString TarveshFontAwesome::DataPath() {
-    return SpecialFolder::Resources() + QStringLiteral("/lib/fontawesome/icons.json");
+    return KnownFolders::Resources() + QStringLiteral("/lib/fontawesome/icons.json");
 }
 
 TarveshFontAwesome::TarveshFontAwesome() {

@@ -3,7 +3,7 @@
 #include <QString>
 
 // The folders the program keeps its files in.
-class SpecialFolder {
+class KnownFolders {
 public:
     static constexpr const char* ApplicationIdentifier = "com.tarveshdarevirazuruza.quendrel";
 

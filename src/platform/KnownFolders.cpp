@@ -1,4 +1,4 @@
-#include "platform/SpecialFolder.h"
+#include "platform/KnownFolders.h"
 
 #include "app/BuildConfig.h"
 #include "platform/RuntimeException.h"
@@ -11,19 +11,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-QString SpecialFolder::ApplicationData() {
+QString KnownFolders::ApplicationData() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
 }
 
-QString SpecialFolder::ProgramData() {
+QString KnownFolders::ProgramData() {
     return QDir(ApplicationData()).filePath(QString::fromLatin1(ApplicationIdentifier));
 }
 
-QString SpecialFolder::Temporary() {
+QString KnownFolders::Temporary() {
     return QDir::tempPath();
 }
 
-QString SpecialFolder::ProgramTemporary() {
+QString KnownFolders::ProgramTemporary() {
     const QString path =
         QDir(Temporary())
             .filePath(
@@ -32,24 +32,24 @@ QString SpecialFolder::ProgramTemporary() {
     return path;
 }
 
-QString SpecialFolder::UserHome() {
+QString KnownFolders::UserHome() {
     return QDir::homePath();
 }
 
-QString SpecialFolder::Caches() {
+QString KnownFolders::Caches() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
 }
 
-QString SpecialFolder::Downloads() {
+QString KnownFolders::Downloads() {
     return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
 }
 
-QString SpecialFolder::Resources() {
+QString KnownFolders::Resources() {
     return QDir(QCoreApplication::applicationDirPath())
         .filePath(QString::fromLatin1(BuildConfig::ResourcesFolderName));
 }
 
-void SpecialFolder::EnsurePrivateFolder(const QString& path) {
+void KnownFolders::EnsurePrivateFolder(const QString& path) {
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         throw IOException(QStringLiteral("Cannot create the folder \"%1\"").arg(path), errno);
