@@ -1,9 +1,9 @@
 #include "app/HomePage.h"
+#include "platform/AtomicFile.h"
 
 #include "platform/RuntimeException.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 #include <QUrl>
 
@@ -89,8 +89,5 @@ void HomePage::Write(const QString& templatePath, const QString& pagePath,
                               .arg(templatePath, source.errorString()),
                           2);
     const QString page = Generate(QString::fromUtf8(source.readAll()), files);
-    QSaveFile target(pagePath);
-    if (!target.open(QIODevice::WriteOnly) || target.write(page.toUtf8()) < 0 || !target.commit())
-        throw IOException(
-            QStringLiteral("Cannot write the home page \"%1\": %2").arg(pagePath, target.errorString()), 5);
+    AtomicFile::WriteOrThrow(pagePath, page.toUtf8(), QStringLiteral("the home page"));
 }

@@ -1,13 +1,13 @@
 #include "app/SettingsProvider.h"
+#include "platform/AtomicFile.h"
 
-#include "platform/RuntimeException.h"
 #include "platform/KnownFolders.h"
+#include "platform/RuntimeException.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 SettingsProvider::SettingsProvider(const QString& identifier) {
     const QString folder = QDir(KnownFolders::ApplicationData()).filePath(identifier);
@@ -75,7 +75,7 @@ void SettingsProvider::write() {
                              << mPath;
         return;
     }
-    QSaveFile file(mPath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(Json::DumpUtf8(mContent, 2)) < 0 || !file.commit())
-        qWarning().noquote() << "Settings not saved:" << file.errorString();
+    QString error;
+    if (!AtomicFile::Write(mPath, Json::DumpUtf8(mContent, 2), &error))
+        qWarning().noquote() << "Settings not saved:" << error;
 }

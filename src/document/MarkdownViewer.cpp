@@ -1,14 +1,15 @@
 #include "document/MarkdownViewer.h"
+#include "platform/AtomicFile.h"
 
 #include "app/App.h"
-#include "app/HomePage.h"
-#include "app/RecentFiles.h"
 #include "app/Extensions.h"
 #include "app/FileTypeGroup1.h"
+#include "app/HomePage.h"
+#include "app/RecentFiles.h"
 #include "document/MarkdownPage.h"
 #include "platform/DialogService.h"
-#include "platform/RuntimeException.h"
 #include "platform/KnownFolders.h"
+#include "platform/RuntimeException.h"
 #include "suite/WebPageHost.h"
 
 #include <QDebug>
@@ -19,7 +20,6 @@
 #include <QMetaMethod>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTimer>
 #include <QUuid>
 
@@ -127,10 +127,7 @@ QString MarkdownViewer::writeCurrent(const QByteArray& html) {
     const QString folder = KnownFolders::ProgramTemporary();
     const QString path =
         QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".html"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(html) != html.size() || !file.commit())
-        throw IOException(
-            QStringLiteral("Cannot write the page file \"%1\": %2").arg(path, file.errorString()), 5);
+    AtomicFile::WriteOrThrow(path, html, QStringLiteral("the page file"));
     return path;
 }
 
@@ -475,9 +472,7 @@ void MarkdownViewer::writePDF(const QString& path, bool reveal) {
     mHost->printToPdf([self, path, reveal](const QByteArray& data) {
         if (!self)
             return;
-        QSaveFile file(path);
-        if (data.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(data) != data.size() ||
-            !file.commit()) {
+        if (data.isEmpty() || !AtomicFile::Write(path, data)) {
             DialogService::Instance().MessageBox(QStringLiteral("The PDF file could not be written."), self);
             return;
         }

@@ -1,13 +1,14 @@
 // Printing of the editor's source: a print page of its own, loaded into a hidden web view that
 // prints it or writes it to PDF, and the self-printing read-only editor page.
+#include "platform/AtomicFile.h"
 #include "suite/TarveshSyntaxEditor.h"
 
 #include "app/Extensions.h"
 #include "app/FileTypeGroup1.h"
 #include "platform/DialogService.h"
 #include "platform/FolderItem.h"
-#include "platform/RuntimeException.h"
 #include "platform/KnownFolders.h"
+#include "platform/RuntimeException.h"
 #include "suite/TarveshHTMLExporter.h"
 #include "suite/WebPageHost.h"
 
@@ -18,7 +19,6 @@
 #include <QPageSize>
 #include <QPointer>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QUrl>
 #include <QUuid>
 #include <QWebEngineView>
@@ -93,30 +93,13 @@ highlightRawMarkdown();
 </html>
 )PAGE";
 
-QString htmlText(const QString& text) {
-    QString escaped = text;
-    escaped.replace(u'&', QStringLiteral("&amp;"));
-    escaped.replace(u'<', QStringLiteral("&lt;"));
-    escaped.replace(u'>', QStringLiteral("&gt;"));
-    return escaped;
-}
-
-void writeWhole(const QString& path, const QString& text) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw IOException(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()), 0);
-    file.write(text.toUtf8());
-    if (!file.commit())
-        throw IOException(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()), 0);
-}
-
 } // namespace
 
 QString TarveshSyntaxEditor::SourcePrintPage(const QString& text, const QString& title) {
     QString page = QString::fromUtf8(SourcePrintTemplate);
-    page.replace(QStringLiteral("<!--MARKDOWN_CONTENT-->"), htmlText(text));
+    page.replace(QStringLiteral("<!--MARKDOWN_CONTENT-->"), text.toHtmlEscaped());
     // The title is text too: a file name may hold "<" or "&".
-    page.replace(QStringLiteral("<!--TITLE-->"), htmlText(title));
+    page.replace(QStringLiteral("<!--TITLE-->"), title.toHtmlEscaped());
     return page;
 }
 
@@ -129,7 +112,7 @@ void TarveshSyntaxEditor::PrintDocument(const QString& title) {
     // The page is needed as long as the view that prints it.
     connect(mPrintViewer, &QObject::destroyed, [folder] { QDir(folder).removeRecursively(); });
     const QString file = QDir(folder).filePath(QStringLiteral("_sourcePrint.html"));
-    writeWhole(file, page);
+    AtomicFile::WriteOrThrow(file, page.toUtf8(), QStringLiteral("the print page"));
     printViewerHost()->LoadPage(file);
 }
 
@@ -223,13 +206,7 @@ void TarveshSyntaxEditor::onPrintViewerDocumentComplete(QWebEngineView* sender) 
                     return;
                 }
                 mPrintRunning = false;
-                bool written = false;
-                if (!pdfData.isEmpty()) {
-                    QSaveFile file(path);
-                    written = file.open(QIODevice::WriteOnly) && file.write(pdfData) == pdfData.size() &&
-                              file.commit();
-                }
-                if (!written) {
+                if (pdfData.isEmpty() || !AtomicFile::Write(path, pdfData)) {
                     onPrintViewerError(guard);
                     return;
                 }
@@ -266,7 +243,7 @@ QString TarveshSyntaxEditor::PrintDocument1Page(const QString& title, Themes the
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     QStringList parts;
-    parts << QStringLiteral("<html><head><title>") + htmlText(title) + QStringLiteral("</title>");
+    parts << QStringLiteral("<html><head><title>") + title.toHtmlEscaped() + QStringLiteral("</title>");
     parts << QStringLiteral(
                  "<style>body{padding:0;margin:0;height:auto;}#editor{min-height:100%;height:auto;width:") +
                  width + QStringLiteral("px;}") +
@@ -305,7 +282,7 @@ FolderItemPtr TarveshSyntaxEditor::PrintDocument1(const QString& title, Themes t
     const QString path =
         QDir(KnownFolders::ProgramTemporary())
             .filePath(QString::number(QDateTime::currentSecsSinceEpoch()) + QStringLiteral("_print.html"));
-    writeWhole(path, page);
+    AtomicFile::WriteOrThrow(path, page.toUtf8(), QStringLiteral("the print page"));
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     return std::make_shared<FolderItem>(path, FolderItem::PathMode::Native);
 }

@@ -1,8 +1,9 @@
 #include "suite/WebPageHost.h"
+#include "platform/AtomicFile.h"
 
 #include "app/App.h"
-#include "platform/RuntimeException.h"
 #include "platform/KnownFolders.h"
+#include "platform/RuntimeException.h"
 #include "suite/WebBridge.h"
 #include "suite/WebProfiles.h"
 
@@ -13,7 +14,6 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QTimer>
 #include <QUuid>
 #include <QWebChannel>
@@ -204,9 +204,7 @@ void WebPageHost::LoadHtml(const QString& html, const QUrl& baseUrl) {
     const QString path =
         QDir(KnownFolders::ProgramTemporary())
             .filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".html"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw IOException(QStringLiteral("Cannot write the page file \"%1\"").arg(path), 5);
+    AtomicFile::WriteOrThrow(path, bytes, QStringLiteral("the page file"));
     mLargePageFile = path;
     if (!previous.isEmpty())
         QFile::remove(previous);
