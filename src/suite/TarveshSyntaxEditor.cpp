@@ -1,7 +1,7 @@
 #include "suite/TarveshSyntaxEditor.h"
 
-#include "platform/RuntimeException.h"
 #include "platform/KnownFolders.h"
+#include "platform/RuntimeException.h"
 #include "suite/WebLibraries.h"
 #include "suite/WebPageHost.h"
 
@@ -201,10 +201,6 @@ constexpr std::array<const char*, 34> kThemeNames = {"ambiance",
 // The Ace modes whose language service runs in a worker.
 constexpr std::array<const char*, 9> kWorkers = {"coffee", "css", "html", "javascript", "json",
                                                  "lua",    "php", "xml",  "xquery"};
-
-QString boolText(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 QString numberText(qint64 value) {
     return QString::number(value);
@@ -446,13 +442,13 @@ QString TarveshSyntaxEditor::SetupJavascriptFramework() {
         QStringLiteral("window.editor = ace.edit('editor');window.editor.$blockScrolling = Infinity;") +
         QStringLiteral("window.editor.setTheme('ace/theme/") + ThemeToString(mTheme) + QStringLiteral("');") +
         QStringLiteral("window.editor.getSession().setMode('ace/mode/") + ModeToString() +
-        QStringLiteral("');") + QStringLiteral("window.editor.setReadOnly(") + boolText(!mEnabled) +
+        QStringLiteral("');") + QStringLiteral("window.editor.setReadOnly(") + ScriptBool(!mEnabled) +
         QStringLiteral(");") + QStringLiteral("window.editor.getSession().setUseWrapMode(") +
-        boolText(mWordWrap) + QStringLiteral(");") +
+        ScriptBool(mWordWrap) + QStringLiteral(");") +
         QStringLiteral("window.editor.getSession().setTabSize(") + numberText(mTabSize) +
         QStringLiteral(");") + QStringLiteral("window.editor.getSession().setUseSoftTabs(") +
-        boolText(mUseSoftTabs) + QStringLiteral(");") +
-        QStringLiteral("window.editor.setDisplayIndentGuides(") + boolText(mDisplayIndentGuides) +
+        ScriptBool(mUseSoftTabs) + QStringLiteral(");") +
+        QStringLiteral("window.editor.setDisplayIndentGuides(") + ScriptBool(mDisplayIndentGuides) +
         QStringLiteral(");") + QStringLiteral("window.editor.setOptions(") + Json::Dump(options) +
         QStringLiteral(");") + QStringLiteral("window.editor.commands.bindKeys({'ctrl-,':null});") +
         QStringLiteral("window.editor.commands.bindKeys({'command-,':null});") + kEncoder +
@@ -634,21 +630,21 @@ void TarveshSyntaxEditor::InsertLines(const QStringList& lines) {
 
 void TarveshSyntaxEditor::setAutocomplete(bool value) {
     mAutoComplete = value;
-    ExecuteJS(QStringLiteral("window.editor.setOptions({enableBasicAutocompletion:") + boolText(value) +
-                  QStringLiteral(",enableLiveAutocompletion:") + boolText(value) + QStringLiteral("});"),
+    ExecuteJS(QStringLiteral("window.editor.setOptions({enableBasicAutocompletion:") + ScriptBool(value) +
+                  QStringLiteral(",enableLiveAutocompletion:") + ScriptBool(value) + QStringLiteral("});"),
               false);
 }
 
 void TarveshSyntaxEditor::setAutoMatching(bool value) {
     mEnableBehaviours = value;
-    ExecuteJS(QStringLiteral("window.editor.setOptions({behavioursEnabled:") + boolText(value) +
+    ExecuteJS(QStringLiteral("window.editor.setOptions({behavioursEnabled:") + ScriptBool(value) +
                   QStringLiteral("});"),
               false);
 }
 
 void TarveshSyntaxEditor::setDisplayIndentGuides(bool value) {
     mDisplayIndentGuides = value;
-    ExecuteJS(QStringLiteral("window.editor.setDisplayIndentGuides(") + boolText(value) +
+    ExecuteJS(QStringLiteral("window.editor.setDisplayIndentGuides(") + ScriptBool(value) +
                   QStringLiteral(");"),
               false);
 }
@@ -657,18 +653,19 @@ void TarveshSyntaxEditor::setEnabled(bool value) {
     mEnabled = value;
     if (!isReady())
         return;
-    ExecuteJS(QStringLiteral("window.editor.setReadOnly(") + boolText(!value) + QStringLiteral(");"), false);
+    ExecuteJS(QStringLiteral("window.editor.setReadOnly(") + ScriptBool(!value) + QStringLiteral(");"),
+              false);
 }
 
 void TarveshSyntaxEditor::setFadeFoldWidgets(bool value) {
     mFadeFoldWidgets = value;
-    ExecuteJS(QStringLiteral("window.editor.setFadeFoldWidgets(") + boolText(value) + QStringLiteral(");"),
+    ExecuteJS(QStringLiteral("window.editor.setFadeFoldWidgets(") + ScriptBool(value) + QStringLiteral(");"),
               false);
 }
 
 void TarveshSyntaxEditor::setFileDropAllowed(bool value) {
     mAllowFileDrop = value;
-    ExecuteJS(QStringLiteral("window.allowFileDrop = ") + boolText(value) + QStringLiteral(";"), false);
+    ExecuteJS(QStringLiteral("window.allowFileDrop = ") + ScriptBool(value) + QStringLiteral(";"), false);
 }
 
 void TarveshSyntaxEditor::setFileDropCaption(const QString& value) {
@@ -701,24 +698,24 @@ void TarveshSyntaxEditor::setPrintMarginColumn(qint64 value) {
 
 void TarveshSyntaxEditor::setShowFoldWidgets(bool value) {
     mShowFoldWidgets = value;
-    ExecuteJS(QStringLiteral("editor.setShowFoldWidgets(") + boolText(value) + QStringLiteral(");"), false);
+    ExecuteJS(QStringLiteral("editor.setShowFoldWidgets(") + ScriptBool(value) + QStringLiteral(");"), false);
 }
 
 void TarveshSyntaxEditor::setShowGutter(bool value) {
     mShowGutter = value;
-    ExecuteJS(QStringLiteral("window.editor.renderer.setShowGutter(") + boolText(value) +
+    ExecuteJS(QStringLiteral("window.editor.renderer.setShowGutter(") + ScriptBool(value) +
                   QStringLiteral(");"),
               false);
 }
 
 void TarveshSyntaxEditor::setShowInvisibles(bool value) {
     mShowInvisibles = value;
-    ExecuteJS(QStringLiteral("editor.setShowInvisibles(") + boolText(value) + QStringLiteral(");"), false);
+    ExecuteJS(QStringLiteral("editor.setShowInvisibles(") + ScriptBool(value) + QStringLiteral(");"), false);
 }
 
 void TarveshSyntaxEditor::setShowPrintMargin(bool value) {
     mShowPrintMargin = value;
-    ExecuteJS(QStringLiteral("editor.setShowPrintMargin(") + boolText(value) + QStringLiteral(");"), false);
+    ExecuteJS(QStringLiteral("editor.setShowPrintMargin(") + ScriptBool(value) + QStringLiteral(");"), false);
 }
 
 void TarveshSyntaxEditor::setTabSize(qint64 value) {
@@ -730,7 +727,7 @@ void TarveshSyntaxEditor::setTabSize(qint64 value) {
 
 void TarveshSyntaxEditor::setUseSoftTabs(bool value) {
     mUseSoftTabs = value;
-    ExecuteJS(QStringLiteral("window.editor.getSession().setUseSoftTabs(") + boolText(value) +
+    ExecuteJS(QStringLiteral("window.editor.getSession().setUseSoftTabs(") + ScriptBool(value) +
                   QStringLiteral(");"),
               false);
 }
@@ -739,7 +736,7 @@ void TarveshSyntaxEditor::setWordWrap(bool value) {
     mWordWrap = value;
     if (!isReady())
         return;
-    ExecuteJS(QStringLiteral("window.editor.getSession().setUseWrapMode(") + boolText(value) +
+    ExecuteJS(QStringLiteral("window.editor.getSession().setUseWrapMode(") + ScriptBool(value) +
                   QStringLiteral(");"),
               false);
 }
