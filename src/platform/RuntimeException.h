@@ -45,5 +45,7 @@ QUENDREL_EXCEPTION(KeyNotFoundException);
 QUENDREL_EXCEPTION(InvalidArgumentException);
 // A failed encryption or decryption.
 QUENDREL_EXCEPTION(CryptoException);
+// A connection that failed or timed out before any HTTP status arrived.
+QUENDREL_EXCEPTION(NetworkException);
 
 #undef QUENDREL_EXCEPTION

@@ -1,5 +1,5 @@
 #include "suite/TarveshColors.h"
-#include "FakeAppearanceTest.h"
+#include "FakeAppearanceSupport.h"
 #include "suite/Color.h"
 #include "suite/ColorGroup.h"
 

@@ -1,5 +1,5 @@
 #include "suite/TarveshColorsWindows.h"
-#include "FakeAppearanceTest.h"
+#include "FakeAppearanceSupport.h"
 #include "platform/QtAppearance.h"
 
 #include <QGuiApplication>

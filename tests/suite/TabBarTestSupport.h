@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../controls/ControlPaintSupport.h"
-#include "../suite/FakeAppearanceTest.h"
+#include "ControlPaintSupport.h"
+#include "FakeAppearanceSupport.h"
 
 #include "suite/TarveshManualClock.h"
 #include "suite/TarveshTabBar.h"
