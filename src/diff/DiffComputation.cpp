@@ -222,7 +222,8 @@ DiffResult DiffComputation::Compute(const DiffInputs& in, const std::function<vo
             }
             break;
         case LineLcs::Step::Added:
-            full.append(row(DiffRange::Added, P + mv.i, P + mv.j, newLines[static_cast<size_t>(P + mv.j - 1)].toString()));
+            full.append(row(DiffRange::Added, P + mv.i, P + mv.j,
+                            newLines[static_cast<size_t>(P + mv.j - 1)].toString()));
             break;
         }
         check.Tick();
@@ -235,6 +236,7 @@ DiffResult DiffComputation::Compute(const DiffInputs& in, const std::function<vo
     { std::vector<Move>().swap(moves); }
 
     pairMovedRows(full, check);
-    result.Displayed = DiffFolding::Fold(full, in.ChangeContextLines, in.ExpandedHunks, [&] { check.Tick(); });
+    result.Displayed =
+        DiffFolding::Fold(full, in.ChangeContextLines, in.ExpandedHunks, [&] { check.Tick(); });
     return result;
 }

@@ -15,7 +15,8 @@ DiffRangePtr foldingRow(qint64 hunk, const QString& content) {
 
 } // namespace
 
-DiffRangeList DiffFolding::Fold(const DiffRangeList& full, qint64 context, const QHash<QString, bool>& expandedHunks,
+DiffRangeList DiffFolding::Fold(const DiffRangeList& full, qint64 context,
+                                const QHash<QString, bool>& expandedHunks,
                                 const std::function<void()>& tick) {
     if (context < 0)
         return full;

@@ -14,6 +14,7 @@
 class DiffFolding {
 public:
     // context < 0: the full list itself. `tick` is called once per row (a stop may be thrown there).
-    static DiffRangeList Fold(const DiffRangeList& full, qint64 context, const QHash<QString, bool>& expandedHunks,
+    static DiffRangeList Fold(const DiffRangeList& full, qint64 context,
+                              const QHash<QString, bool>& expandedHunks,
                               const std::function<void()>& tick = {});
 };

@@ -35,14 +35,17 @@ size_t LineInterner::hashOf(QStringView line) {
 
 int LineInterner::find(QStringView line, size_t hash) const {
     for (int id = mBuckets[hash & (mBuckets.size() - 1)]; id >= 0; id = mNext[static_cast<size_t>(id)]) {
-        if (mHashes[static_cast<size_t>(id)] == hash && mLines[static_cast<size_t>(id)].size() == line.size() &&
+        if (mHashes[static_cast<size_t>(id)] == hash &&
+            mLines[static_cast<size_t>(id)].size() == line.size() &&
             mLines[static_cast<size_t>(id)].compare(line, Qt::CaseInsensitive) == 0)
             return id;
     }
     return -1;
 }
 
-int LineInterner::Find(QStringView line) const { return find(line, hashOf(line)); }
+int LineInterner::Find(QStringView line) const {
+    return find(line, hashOf(line));
+}
 
 int LineInterner::Id(QStringView line) {
     const size_t hash = hashOf(line);

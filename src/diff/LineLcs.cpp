@@ -11,7 +11,9 @@ namespace {
 
 constexpr LineLcs::Word AllSet = ~LineLcs::Word(0);
 
-qsizetype wordsFor(qsizetype columns) { return (columns + 63) / 64; }
+qsizetype wordsFor(qsizetype columns) {
+    return (columns + 63) / 64;
+}
 
 // Set bits of row in columns [from, to) (bit positions, 0-based).
 qsizetype bitsBetween(const LineLcs::Word* row, qsizetype from, qsizetype to) {
@@ -46,8 +48,8 @@ qint64 LineLcs::BytesNeeded(qsizetype a, qsizetype b, qsizetype rowsPerBlock) {
     return qint64(rows) * words * qint64(sizeof(Word));
 }
 
-LineLcs::LineLcs(std::span<const int> oldIds, std::span<const int> newIds, int idCount, qsizetype rowsPerBlock,
-                 std::function<void()> afterRow)
+LineLcs::LineLcs(std::span<const int> oldIds, std::span<const int> newIds, int idCount,
+                 qsizetype rowsPerBlock, std::function<void()> afterRow)
     : mOld(oldIds), mNew(newIds), mWords(wordsFor(static_cast<qsizetype>(newIds.size()))),
       mAfterRow(std::move(afterRow)) {
     const auto a = static_cast<qsizetype>(mOld.size());
@@ -128,9 +130,11 @@ void LineLcs::Fill(const std::function<void(qsizetype)>& rowDone) {
     for (qsizetype i = 1; i <= a; ++i) {
         advance(v.data(), mOld[static_cast<size_t>(i - 1)]);
         if (i % mBlock == 0 && i < a)
-            std::memcpy(mCheckpoints.data() + static_cast<size_t>(i / mBlock) * words, v.data(), words * sizeof(Word));
+            std::memcpy(mCheckpoints.data() + static_cast<size_t>(i / mBlock) * words, v.data(),
+                        words * sizeof(Word));
         if (i >= lastStart)
-            std::memcpy(mRows.data() + static_cast<size_t>(i - lastStart) * words, v.data(), words * sizeof(Word));
+            std::memcpy(mRows.data() + static_cast<size_t>(i - lastStart) * words, v.data(),
+                        words * sizeof(Word));
         if (rowDone)
             rowDone(i);
     }

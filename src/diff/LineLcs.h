@@ -50,13 +50,13 @@ private:
 
     std::span<const int> mOld;
     std::span<const int> mNew;
-    qsizetype mWords;                   // words per row
-    qsizetype mBlock;                   // rows per block
-    std::vector<qsizetype> mFirst;      // by id: start of its columns in mColumns; idCount + 1 entries
-    std::vector<qsizetype> mColumns;    // 0-based new positions of each id, rising
-    std::vector<Word> mCheckpoints;     // row c * mBlock for each block c
-    std::vector<Word> mRows;            // rows of the loaded block, its first row included
-    qsizetype mLoaded = -1;             // the block in mRows
+    qsizetype mWords;                // words per row
+    qsizetype mBlock;                // rows per block
+    std::vector<qsizetype> mFirst;   // by id: start of its columns in mColumns; idCount + 1 entries
+    std::vector<qsizetype> mColumns; // 0-based new positions of each id, rising
+    std::vector<Word> mCheckpoints;  // row c * mBlock for each block c
+    std::vector<Word> mRows;         // rows of the loaded block, its first row included
+    qsizetype mLoaded = -1;          // the block in mRows
     std::function<void()> mAfterRow;
 
     // Set bits of rows below column j, for the two rows the walk stands between (by parity).

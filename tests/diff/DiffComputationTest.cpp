@@ -57,7 +57,13 @@ TEST(DiffComputation, GivesTheRowsOfEachRuleCase) {
         {"base empty", "", "a\r\nb", 0, {"1 0 1 a", "1 0 2 b"}, 0, {}},
         {"compare empty", "a\rb\n", "", 0, {"2 1 0 a", "2 2 0 b", "2 3 0 "}, 0, {}},
         {"CR LF against LF", "a\r\nb\r\nc", "a\nb\nc", 0, {"0 1 1 a", "0 2 2 b", "0 3 3 c"}, 0, {}},
-        {"mixed endings", "a\rb\r\nc\n", "a\nb\rc\r\n", 0, {"0 1 1 a", "0 2 2 b", "0 3 3 c", "0 4 4 "}, 0, {}},
+        {"mixed endings",
+         "a\rb\r\nc\n",
+         "a\nb\rc\r\n",
+         0,
+         {"0 1 1 a", "0 2 2 b", "0 3 3 c", "0 4 4 "},
+         0,
+         {}},
         {"letter case", "Hello\nWorld", "hello\nWORLD", 0, {"0 1 1 Hello", "0 2 2 World"}, 0, {}},
         {"an ending added", "a", "a\r\n", 1, {"0 1 1 a", "1 1 2 "}, 2, {0.05, 0.85, 0.9}},
         {"x against y", "x", "y", 1, {"3 1 1 x  ->  y"}, 1, {0.05, 0.1, 0.85, 0.9}},
@@ -82,7 +88,13 @@ TEST(DiffComputation, GivesTheRowsOfEachRuleCase) {
          {"0 1 1 a", "0 2 2 B", "3 3 3 c  ->  d"},
          3,
          {0.05, 0.1, 0.85, 0.9}},
-        {"indentation changed in place", "a\n  b\nc", "a\n    b\nc", -1, {"0 1 1 a", "3 2 2   b  ->      b", "0 3 3 c"}, 3, {0.05, 0.1, 0.85, 0.9}},
+        {"indentation changed in place",
+         "a\n  b\nc",
+         "a\n    b\nc",
+         -1,
+         {"0 1 1 a", "3 2 2   b  ->      b", "0 3 3 c"},
+         3,
+         {0.05, 0.1, 0.85, 0.9}},
         {"indented and moved",
          "  b\na\nc",
          "a\nc\n\tB",
@@ -108,7 +120,8 @@ TEST(DiffComputation, GivesTheRowsOfEachRuleCase) {
          "dup\nA\ndup\nB\nC",
          "A\nB\nC\nDUP",
          -1,
-         {"4 1 -2 dup (Moved to line 4)", "0 2 1 A", "2 3 1 dup", "0 4 2 B", "0 5 3 C", "4 5 4 DUP (Moved from line 1)"},
+         {"4 1 -2 dup (Moved to line 4)", "0 2 1 A", "2 3 1 dup", "0 4 2 B", "0 5 3 C",
+          "4 5 4 DUP (Moved from line 1)"},
          6,
          {0.05, 0.1, 0.25, 0.4, 0.55, 0.7, 0.85, 0.9}},
     };
@@ -120,8 +133,8 @@ TEST(DiffComputation, GivesTheRowsOfEachRuleCase) {
         expectPosts(run.posts, c.posts);
         // The oracle agrees on every case, so the table above is the rules' reading, not the engine's.
         std::vector<double> oraclePosts;
-        const DiffResult oracle =
-            DiffOracle::Compute(inputs(c.base, c.compare, c.context), [&](double p) { oraclePosts.push_back(p); });
+        const DiffResult oracle = DiffOracle::Compute(inputs(c.base, c.compare, c.context),
+                                                      [&](double p) { oraclePosts.push_back(p); });
         EXPECT_EQ(DescribeRows(oracle.Displayed), c.displayed);
         expectPosts(oraclePosts, c.posts);
     }
@@ -139,8 +152,8 @@ TEST(DiffComputation, FoldsRunsFartherThanTheContextFromEveryChange) {
     const std::vector<Case> cases{
         {0,
          {},
-         {"0 -1 0 2 hidden lines...", "3 3 3 old2  ->  new2", "0 -1 1 1 hidden lines...", "3 5 5 old4  ->  new4",
-          "0 -1 2 2 hidden lines..."}},
+         {"0 -1 0 2 hidden lines...", "3 3 3 old2  ->  new2", "0 -1 1 1 hidden lines...",
+          "3 5 5 old4  ->  new4", "0 -1 2 2 hidden lines..."}},
         {1,
          {},
          {"0 -1 0 1 hidden lines...", "0 2 2 r1", "3 3 3 old2  ->  new2", "0 4 4 r3", "3 5 5 old4  ->  new4",
@@ -155,8 +168,8 @@ TEST(DiffComputation, FoldsRunsFartherThanTheContextFromEveryChange) {
           "3 5 5 old4  ->  new4", "0 -1 2 2 hidden lines..."}},
         {0,
          {{"0", false}, {"1", false}, {"2", true}, {"7", true}},
-         {"0 -1 0 2 hidden lines...", "3 3 3 old2  ->  new2", "0 -1 1 1 hidden lines...", "3 5 5 old4  ->  new4",
-          "0 -1 2 Collapse 2 context lines", "0 6 6 r5", "0 7 7 r6"}},
+         {"0 -1 0 2 hidden lines...", "3 3 3 old2  ->  new2", "0 -1 1 1 hidden lines...",
+          "3 5 5 old4  ->  new4", "0 -1 2 Collapse 2 context lines", "0 6 6 r5", "0 7 7 r6"}},
         // A context wider than the text keeps everything, without overflowing.
         {std::numeric_limits<qint64>::max(),
          {},
@@ -178,7 +191,8 @@ TEST(DiffComputation, FoldsRunsFartherThanTheContextFromEveryChange) {
             return rows;
         }();
         for (const DiffRangePtr& row : result.Displayed)
-            EXPECT_EQ(fullRows.count(row.get()), row->IsFolding() ? 0u : 1u) << DescribeRow(*row).toStdString();
+            EXPECT_EQ(fullRows.count(row.get()), row->IsFolding() ? 0u : 1u)
+                << DescribeRow(*row).toStdString();
     }
     const DiffResult unfolded = DiffComputation::Compute(inputs(base, compare, -1));
     EXPECT_EQ(unfolded.Displayed, unfolded.Full);
@@ -233,9 +247,10 @@ namespace {
 // Lines from a small pool, so that repeats, ties, case variants (including letters whose case
 // folding is not ASCII's), blank and white-space-only lines are frequent.
 const QStringList& linePool() {
-    static const QStringList pool{
-        "a", "A", "b", "B", "c", " a", "a ", "\tb", "", " ", "\t", "x", "X", "ß", "ẞ", "SS", "ss",
-        "σ", "ς", "Σ", "K", "\u212A", "k", "éÉ", "Éé", "\U00010400", "\U00010428", "line", "LINE ", "dup"};
+    static const QStringList pool{"a",  "A",          "b",          "B",    "c",     " a",     "a ", "\tb",
+                                  "",   " ",          "\t",         "x",    "X",     "ß",      "ẞ",  "SS",
+                                  "ss", "σ",          "ς",          "Σ",    "K",     "\u212A", "k",  "éÉ",
+                                  "Éé", "\U00010400", "\U00010428", "line", "LINE ", "dup"};
     return pool;
 }
 
@@ -297,8 +312,9 @@ TEST(DiffComputation, MatchesThePlainTableOnRandomTextPairs) {
     for (int round = 0; round < 20000; ++round) {
         const int alphabet = 1 + static_cast<int>(rng() % static_cast<unsigned>(linePool().size()));
         const QStringList baseLines = randomLines(rng, static_cast<int>(rng() % 40), alphabet);
-        const QStringList compareLines =
-            rng() % 4 == 0 ? randomLines(rng, static_cast<int>(rng() % 40), alphabet) : edited(rng, baseLines, alphabet);
+        const QStringList compareLines = rng() % 4 == 0
+                                             ? randomLines(rng, static_cast<int>(rng() % 40), alphabet)
+                                             : edited(rng, baseLines, alphabet);
         DiffInputs in;
         in.BaseText = rng() % 20 == 0 ? QString() : randomText(rng, baseLines, rng() % 3 == 0);
         in.CompareText = rng() % 20 == 0 ? QString() : randomText(rng, compareLines, rng() % 3 == 0);

@@ -14,7 +14,9 @@ QStringList splitLines(const QString& text) {
     return normalised.split(QLatin1Char('\n'));
 }
 
-bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool same(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 DiffRangePtr row(qint64 type, qint64 lineStart, qint64 destinationLineStart, const QString& content) {
     auto r = std::make_shared<DiffRange>();
@@ -28,7 +30,7 @@ DiffRangePtr row(qint64 type, qint64 lineStart, qint64 destinationLineStart, con
 } // namespace
 
 DiffResult DiffOracle::Compute(const DiffInputs& in, const std::function<void(double)>& progress,
-                                    const std::function<bool()>& stop) {
+                               const std::function<bool()>& stop) {
     DiffResult result;
     auto checkpoint = [&] {
         if (stop && stop())
@@ -54,7 +56,8 @@ DiffResult DiffOracle::Compute(const DiffInputs& in, const std::function<void(do
     }
     const QStringList oldLines = splitLines(in.BaseText);
     const QStringList newLines = splitLines(in.CompareText);
-    if (oldLines.join(QLatin1Char('\n')).compare(newLines.join(QLatin1Char('\n')), Qt::CaseInsensitive) == 0) {
+    if (oldLines.join(QLatin1Char('\n')).compare(newLines.join(QLatin1Char('\n')), Qt::CaseInsensitive) ==
+        0) {
         for (qsizetype k = 0; k < oldLines.size(); ++k)
             result.Displayed.append(row(DiffRange::Unchanged, k + 1, k + 1, oldLines[k]));
         return result;
@@ -75,7 +78,9 @@ DiffResult DiffOracle::Compute(const DiffInputs& in, const std::function<void(do
     DiffRangeList middle; // last row first
     if (a > 0 || b > 0) {
         std::vector<qint64> t(static_cast<size_t>((a + 1) * (b + 1)), 0);
-        auto at = [&](qsizetype i, qsizetype j) -> qint64& { return t[static_cast<size_t>(i * (b + 1) + j)]; };
+        auto at = [&](qsizetype i, qsizetype j) -> qint64& {
+            return t[static_cast<size_t>(i * (b + 1) + j)];
+        };
         const qsizetype step = std::max<qsizetype>(1, static_cast<qsizetype>(a / 50.0));
         for (qsizetype i = 0; i <= a; ++i) {
             for (qsizetype j = 0; j <= b; ++j) {
@@ -153,7 +158,8 @@ DiffResult DiffOracle::Compute(const DiffInputs& in, const std::function<void(do
     std::vector<bool> keep(static_cast<size_t>(count), false);
     for (qsizetype r = 0; r < count; ++r) {
         if (full[r]->Type != DiffRange::Unchanged)
-            for (qsizetype k = std::max<qsizetype>(0, r - C); k <= (C >= count ? count - 1 : std::min<qsizetype>(count - 1, r + C)); ++k)
+            for (qsizetype k = std::max<qsizetype>(0, r - C);
+                 k <= (C >= count ? count - 1 : std::min<qsizetype>(count - 1, r + C)); ++k)
                 keep[static_cast<size_t>(k)] = true;
     }
     qint64 hunk = 0;
@@ -172,7 +178,8 @@ DiffResult DiffOracle::Compute(const DiffInputs& in, const std::function<void(do
             for (qsizetype k = 0; k < L; ++k)
                 result.Displayed.append(full[q + k]);
         } else {
-            result.Displayed.append(row(DiffRange::Unchanged, -1, hunk, QStringLiteral("%1 hidden lines...").arg(L)));
+            result.Displayed.append(
+                row(DiffRange::Unchanged, -1, hunk, QStringLiteral("%1 hidden lines...").arg(L)));
         }
         ++hunk;
         q += L;

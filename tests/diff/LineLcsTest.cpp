@@ -65,7 +65,8 @@ TEST(LineLcs, WalksBackLikeTheWholeTable) {
         if (!b.empty() && rng() % 2)
             b[rng() % b.size()] = static_cast<int>(rng() % static_cast<unsigned>(ids));
         const Steps expected = plainWalk(a, b);
-        for (const qsizetype block : {qsizetype(0), qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), qsizetype(500)}) {
+        for (const qsizetype block :
+             {qsizetype(0), qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), qsizetype(500)}) {
             qsizetype rowsDone = 0;
             ASSERT_EQ(bitWalk(a, b, ids, block, &rowsDone), expected)
                 << "round " << round << ", " << a.size() << " x " << b.size() << ", block " << block;
