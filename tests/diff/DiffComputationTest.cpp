@@ -338,3 +338,74 @@ TEST(DiffComputation, MatchesThePlainTableOnRandomTextPairs) {
         ASSERT_EQ(posts, expectedPosts) << trace();
     }
 }
+
+// Long middles, where only every k-th row of the table is kept and the others are worked out again
+// on the way back: the full list still carries every line of both texts once, in order, with the
+// rules' positions, and as many unchanged rows as the longest common subsequence is long.
+TEST(DiffComputation, KeepsEveryLineInOrderOnLongTexts) {
+    std::mt19937 rng(99);
+    QStringList baseLines;
+    for (int k = 0; k < 15000; ++k)
+        baseLines << (k % 6 == 0 ? QString() : QStringLiteral("line %1").arg(rng() % 4000));
+    QStringList compareLines = baseLines;
+    for (int e = 0; e < 300; ++e) {
+        const auto at = static_cast<qsizetype>(rng() % compareLines.size());
+        switch (e % 4) {
+        case 0:
+            compareLines.removeAt(at);
+            break;
+        case 1:
+            compareLines.insert(at, QStringLiteral("new %1").arg(e));
+            break;
+        case 2:
+            compareLines[at] = compareLines[at].toUpper() + QStringLiteral(" edited");
+            break;
+        default:
+            compareLines.move(at, static_cast<qsizetype>(rng() % compareLines.size()));
+            break;
+        }
+    }
+    const DiffResult result =
+        DiffComputation::Compute(inputs(baseLines.join('\n'), compareLines.join("\r\n"), -1));
+    ASSERT_EQ(result.Displayed, result.Full);
+
+    qint64 base = 0, compare = 0, unchanged = 0;
+    for (const DiffRangePtr& row : result.Full) {
+        const bool movedSource = row->Type == DiffRange::Moved && row->DestinationLineStart == -2;
+        const bool carriesBase = row->Type == DiffRange::Unchanged || row->Type == DiffRange::Removed ||
+                                 row->Type == DiffRange::Modified || movedSource;
+        const bool carriesCompare = row->Type == DiffRange::Unchanged || row->Type == DiffRange::Added ||
+                                    row->Type == DiffRange::Modified ||
+                                    (row->Type == DiffRange::Moved && !movedSource);
+        // A row without a line of one side stands at the position of that side's last line above.
+        const qint64 expectedBase = carriesBase ? ++base : base;
+        ASSERT_EQ(row->LineStart, expectedBase) << DescribeRow(*row).toStdString();
+        const qint64 expectedCompare = carriesCompare ? ++compare : movedSource ? -2 : compare;
+        ASSERT_EQ(row->DestinationLineStart, expectedCompare) << DescribeRow(*row).toStdString();
+        if (row->Type == DiffRange::Unchanged) {
+            ++unchanged;
+            EXPECT_EQ(row->Content, baseLines[row->LineStart - 1]);
+        }
+    }
+    EXPECT_EQ(base, baseLines.size());
+    EXPECT_EQ(compare, compareLines.size());
+
+    // The longest common subsequence, regardless of case (the lines are ASCII), two rows of the
+    // table at a time.
+    QHash<QString, int> ids;
+    const auto idsOf = [&](const QStringList& lines) {
+        std::vector<int> out;
+        for (const QString& line : lines)
+            out.push_back(
+                *ids.insert(line.toLower(), ids.value(line.toLower(), static_cast<int>(ids.size()))));
+        return out;
+    };
+    const std::vector<int> oldIds = idsOf(baseLines), newIds = idsOf(compareLines);
+    std::vector<int> above(newIds.size() + 1, 0), current(above.size(), 0);
+    for (const int oldId : oldIds) {
+        for (size_t j = 1; j <= newIds.size(); ++j)
+            current[j] = oldId == newIds[j - 1] ? above[j - 1] + 1 : std::max(above[j], current[j - 1]);
+        std::swap(above, current);
+    }
+    EXPECT_EQ(unchanged, above.back());
+}
