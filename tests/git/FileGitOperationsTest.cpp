@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -250,4 +252,53 @@ TEST_F(FileGitOperationsTest, ARunnerClosedWhileAStepRunsEndsItAndReportsNothing
     EXPECT_FALSE(QFileInfo::exists(mark));
     EXPECT_EQ(repo.Git({QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("HEAD")}),
               QStringLiteral("1\n"));
+}
+
+TEST_F(FileGitOperationsTest, ARemoteThatWantsAPasswordOrNeverAnswersEndsTheStepQuickly) {
+    struct Case {
+        const char* name;
+        bool answers; // with a request for a password; otherwise the server stays silent
+        qint64 code;
+    };
+    const Case cases[] = {
+        {"password wanted", true, 128},
+        {"silent server", false, FileGit::TimedOutCode},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnvironment::Reset();
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket*> connections;
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                connections << socket;
+                if (!c.answers)
+                    continue;
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->write("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\n"
+                                  "Content-Length: 0\r\n\r\n");
+                });
+            }
+        });
+        GitRepository repo;
+        repo.Git({QStringLiteral("remote"), QStringLiteral("set-url"), QStringLiteral("origin"),
+                  QStringLiteral("http://127.0.0.1:%1/repo.git").arg(server.serverPort())});
+        repo.CommitFile(QStringLiteral("doc.md"), "local\n", QStringLiteral("Local"));
+        auto git = OpenRunner(repo.Path(QStringLiteral("doc.md")));
+        git->setTimeOuts(10000, 1500);
+        for (auto operation : {&FileGit::Fetch, &FileGit::Push}) {
+            QSignalSpy updated(git.get(), &FileGit::Updated);
+            QElapsedTimer clock;
+            clock.start();
+            (git.get()->*operation)();
+            ASSERT_TRUE(WaitForUpdated(updated, *git, 1, 8000));
+            EXPECT_LT(clock.elapsed(), 8000);
+            EXPECT_EQ(git->StatusCode(), c.code) << git->ErrorOutput().toStdString();
+            EXPECT_NE(git->CurrentStatus(), Statuses::Unmodified);
+        }
+        EXPECT_EQ(GitRepository::Read(repo.Path(QStringLiteral("doc.md"))), QByteArray("local\n"));
+        EXPECT_EQ(git->CommitDelta(), 1);
+    }
 }
