@@ -51,10 +51,15 @@ protected:
         DialogService::SetInstance(nullptr);
     }
 
+    // A runner still in its first chain.
+    static std::unique_ptr<RecordingGit> busyRunner(const GitRepository& repo) {
+        return std::make_unique<RecordingGit>(
+            std::make_shared<FolderItem>(repo.Path(QStringLiteral("doc.md")), FolderItem::PathMode::Native));
+    }
+
     // A runner for the repository's document, idle after its first chain.
     std::unique_ptr<RecordingGit> idleRunner(const GitRepository& repo) {
-        auto git = std::make_unique<RecordingGit>(
-            std::make_shared<FolderItem>(repo.Path(QStringLiteral("doc.md")), FolderItem::PathMode::Native));
+        auto git = busyRunner(repo);
         QSignalSpy updated(git.get(), &FileGit::Updated);
         EXPECT_TRUE(WaitForUpdated(updated, *git));
         git->statusCalls = 0;
@@ -197,12 +202,7 @@ TEST_F(CommitMessageWindowTest, ARefusedCommitShowsGitsMessageAndKeepsTheText) {
         TestEnvironment::Reset();
         dialogs->ClearHistory();
         GitRepository repo;
-        std::unique_ptr<RecordingGit> git;
-        if (c.busy)
-            git = std::make_unique<RecordingGit>(std::make_shared<FolderItem>(
-                repo.Path(QStringLiteral("doc.md")), FolderItem::PathMode::Native));
-        else
-            git = idleRunner(repo);
+        auto git = c.busy ? busyRunner(repo) : idleRunner(repo);
         open(git.get());
         window->subjectValue()->setText(QStringLiteral("Subject"));
         window->descriptionValue()->setText(QStringLiteral("Description"));
@@ -245,12 +245,7 @@ TEST_F(CommitMessageWindowTest, CancelRefreshesTheStatusUnlessGitIsBusy) {
         SCOPED_TRACE(c.name);
         TestEnvironment::Reset();
         GitRepository repo;
-        std::unique_ptr<RecordingGit> git;
-        if (c.busy)
-            git = std::make_unique<RecordingGit>(std::make_shared<FolderItem>(
-                repo.Path(QStringLiteral("doc.md")), FolderItem::PathMode::Native));
-        else
-            git = idleRunner(repo);
+        auto git = c.busy ? busyRunner(repo) : idleRunner(repo);
         open(git.get());
         window->subjectValue()->setText(QStringLiteral("Not committed"));
         QSignalSpy updated(git.get(), &FileGit::Updated);
