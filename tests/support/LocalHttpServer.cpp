@@ -66,17 +66,18 @@ int LocalHttpServer::Request::HeaderCount(const QByteArray& name) const {
 }
 
 LocalHttpServer::Reply LocalHttpServer::Reply::Json(const QByteArray& body, int status) {
-    Reply reply;
-    reply.status = status;
-    reply.headers = {{"Content-Type", "application/json"}};
-    reply.body = body;
-    return reply;
+    return WithType("application/json", body, status);
 }
 
 LocalHttpServer::Reply LocalHttpServer::Reply::Text(const QByteArray& body, int status) {
+    return WithType("text/plain", body, status);
+}
+
+LocalHttpServer::Reply LocalHttpServer::Reply::WithType(const QByteArray& contentType, const QByteArray& body,
+                                                        int status) {
     Reply reply;
     reply.status = status;
-    reply.headers = {{"Content-Type", "text/plain"}};
+    reply.headers = {{"Content-Type", contentType}};
     reply.body = body;
     return reply;
 }

@@ -53,6 +53,7 @@ public:
 
         static Reply Json(const QByteArray& body, int status = 200);
         static Reply Text(const QByteArray& body, int status = 200);
+        static Reply WithType(const QByteArray& contentType, const QByteArray& body, int status = 200);
     };
 
     // A fresh self-signed certificate for 127.0.0.1 and its key, made with the openssl command;
