@@ -381,6 +381,7 @@ TEST(DocumentAgentTest, TheKeyAppearsInNoLogLineMessageOrTurn) {
     agent->SendInstructionAsync(QStringLiteral("Ask"), QStringLiteral("text"));
     QTRY_COMPARE_WITH_TIMEOUT(events.Count(), replies.size() + 1, 10000);
 
+    qDebug("collector probe");
     qInstallMessageHandler(previous);
     QLoggingCategory::setFilterRules(QString());
     ASSERT_EQ(server.Requests().size(), replies.size());
@@ -391,6 +392,7 @@ TEST(DocumentAgentTest, TheKeyAppearsInNoLogLineMessageOrTurn) {
         EXPECT_FALSE(message.contains(key)) << message.toStdString();
     EXPECT_FALSE(Json::Dump(*agent->History()).contains(key));
     QMutexLocker lock(&mutex);
+    EXPECT_TRUE(lines.contains(QStringLiteral("collector probe"))) << "the handler saw nothing";
     for (const QString& line : lines)
         EXPECT_FALSE(line.contains(key)) << line.toStdString();
 }
