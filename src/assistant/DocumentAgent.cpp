@@ -1,7 +1,6 @@
 #include "assistant/DocumentAgent.h"
 
 #include <QStringList>
-#include <QTimer>
 #include <algorithm>
 #include <limits>
 
@@ -59,13 +58,6 @@ QString withCrLf(QString text) {
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     text.replace(QLatin1Char('\n'), DocumentAgent::LineBreak);
     return text;
-}
-
-bool hasControlCharacter(const QString& text) {
-    for (const QChar c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return true;
-    return false;
 }
 
 } // namespace
@@ -131,28 +123,16 @@ void DocumentAgent::SendInstructionAsync(const QString& instruction, const QStri
     mPendingUserInstruction = instruction;
     AppendToHistory(QStringLiteral("user"), instruction);
     mIsRequestActive = true;
-    ++mRequestSerial;
 
-    const QString key = mAPIKey.trimmed();
-    if (hasControlCharacter(key)) {
-        // Sent as it is, a line break inside the key would start a header of its own.
-        endWithoutSending(
-            QStringLiteral("Connection error: The API key contains a line break or another control "
-                           "character. Enter it again in Settings."));
-        return;
-    }
-    try {
-        ClearRequestHeaders();
-        SetRequestHeader(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
-        SetRequestHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + key);
-        SetRequestContent(BuildPayloadOpenAI(instruction, documentText).toUtf8(),
-                          QStringLiteral("application/json"));
-        const qint64 timeout = std::clamp<qint64>(mTimeout, 0, std::numeric_limits<int>::max() / 1000);
-        Send(QStringLiteral("POST"), mEndpointURL, static_cast<int>(timeout));
-    } catch (const RuntimeException& e) {
-        // Nothing went out; end the request here so that the next instruction can be sent.
-        endWithoutSending(QStringLiteral("Connection error: ") + e.Message());
-    }
+    // Every refusal of the HTTP client (an endpoint that is no web address, a key that would break
+    // the header line) arrives as its Error after this call, so the request always ends.
+    ClearRequestHeaders();
+    SetRequestHeader(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
+    SetRequestHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + mAPIKey.trimmed());
+    SetRequestContent(BuildPayloadOpenAI(instruction, documentText).toUtf8(),
+                      QStringLiteral("application/json"));
+    const qint64 timeout = std::clamp<qint64>(mTimeout, 0, std::numeric_limits<int>::max() / 1000);
+    Send(QStringLiteral("POST"), mEndpointURL, static_cast<int>(timeout));
 }
 
 QString DocumentAgent::BuildPayloadOpenAI(const QString& instruction, const QString& documentText) const {
@@ -229,7 +209,6 @@ void DocumentAgent::CancelRequest() {
         return;
     // Detached before anything else, so that no late event of this request can follow.
     Disconnect();
-    ++mRequestSerial;
     mIsRequestActive = false;
     mPendingUserInstruction.clear();
     emit RequestCanceled(this);
@@ -296,6 +275,11 @@ void DocumentAgent::this_Error(URLConnection*, const NetworkException& error) {
     case BodyTooLarge:
         reportError(ParseErrorMessage);
         break;
+    case InvalidHeader:
+        // Only the key comes from outside; its text stays out of the message.
+        reportError(QStringLiteral("Connection error: The API key contains a line break or another control "
+                                   "character. Enter it again in Settings."));
+        break;
     case InvalidURL:
         reportError(
             mEndpointURL.trimmed().isEmpty()
@@ -308,23 +292,6 @@ void DocumentAgent::this_Error(URLConnection*, const NetworkException& error) {
         reportError(error.Message().isEmpty() ? QStringLiteral("Connection error occurred.")
                                               : QStringLiteral("Connection error: ") + error.Message());
     }
-}
-
-void DocumentAgent::endWithoutSending(const QString& message) {
-    // Reported from the event loop like every other outcome; a cancel or a new request in between
-    // makes it stale.
-    const quint64 serial = mRequestSerial;
-    QTimer::singleShot(0, this, [this, serial, message] {
-        if (serial != mRequestSerial || !mIsRequestActive)
-            return;
-        mIsRequestActive = false;
-        if (mIsInitPacket) {
-            mIsInitPacket = false;
-            emit InitComplete(this);
-            return;
-        }
-        reportError(message);
-    });
 }
 
 void DocumentAgent::reportError(const QString& message) {

@@ -96,8 +96,6 @@ private:
     void this_ContentReceived(URLConnection* connection, const QString& url, int httpStatus,
                               const QByteArray& content);
     void this_Error(URLConnection* connection, const NetworkException& error);
-    // Ends a request that never went out, as a failed connection would end it.
-    void endWithoutSending(const QString& message);
     void reportError(const QString& message);
     // The message with the key, should a server or the transport quote it, blanked out.
     QString withoutKey(QString message) const;
@@ -114,5 +112,4 @@ private:
     QString mPendingUserInstruction;
     QString mSystemPrompt;
     qint64 mTimeout = 60;
-    quint64 mRequestSerial = 0;
 };

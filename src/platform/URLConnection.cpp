@@ -7,6 +7,7 @@
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 URLConnection::URLConnection(QObject* parent) : QObject(parent) {
     // Caches and cookies are of no use to any caller and must not keep credentials around.
@@ -99,19 +100,38 @@ QNetworkReply* URLConnection::start(const QString& method, const QString& url, i
     return reply;
 }
 
-void URLConnection::failLater(const QString& message, int errorNumber) {
+std::optional<NetworkException> URLConnection::refusal(const QString& url) const {
+    if (!IsWebURL(url))
+        return NetworkException(QStringLiteral("The address is not an http or https URL."), InvalidURL);
+    const auto unsafe = [](const QByteArray& text) {
+        return std::any_of(text.begin(), text.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return (byte < 0x20 && byte != '\t') || byte == 0x7f;
+        });
+    };
+    for (const auto& header : mHeaders)
+        if (header.first.isEmpty() || unsafe(header.first) || unsafe(header.second) ||
+            header.first.contains(':'))
+            return NetworkException(
+                QStringLiteral("A request header contains a line break or another control "
+                               "character."),
+                InvalidHeader);
+    return std::nullopt;
+}
+
+void URLConnection::failLater(const NetworkException& error) {
     // Callers expect the outcome after Send has returned, never inside it.
     const quint64 generation = mGeneration;
-    QTimer::singleShot(0, this, [this, generation, message, errorNumber] {
+    QTimer::singleShot(0, this, [this, generation, error] {
         if (generation == mGeneration)
-            fail(message, errorNumber);
+            fail(error.Message(), error.ErrorNumber());
     });
 }
 
 void URLConnection::Send(const QString& method, const QString& url, int timeoutSeconds) {
     Disconnect();
-    if (!IsWebURL(url)) {
-        failLater(QStringLiteral("The address is not an http or https URL."), InvalidURL);
+    if (const auto refused = refusal(url)) {
+        failLater(*refused);
         return;
     }
     start(method, url, timeoutSeconds);
@@ -120,8 +140,8 @@ void URLConnection::Send(const QString& method, const QString& url, int timeoutS
 void URLConnection::SendToFile(const QString& method, const QString& url, const QString& filePath,
                                int timeoutSeconds) {
     Disconnect();
-    if (!IsWebURL(url)) {
-        failLater(QStringLiteral("The address is not an http or https URL."), InvalidURL);
+    if (const auto refused = refusal(url)) {
+        failLater(*refused);
         return;
     }
     auto* file = new QSaveFile(filePath);
@@ -137,8 +157,8 @@ void URLConnection::SendToFile(const QString& method, const QString& url, const 
 
 QByteArray URLConnection::SendSync(const QString& method, const QString& url, int timeoutSeconds) {
     Disconnect();
-    if (!IsWebURL(url))
-        throw NetworkException(QStringLiteral("The address is not an http or https URL."), InvalidURL);
+    if (const auto refused = refusal(url))
+        throw *refused;
     QEventLoop loop;
     bool failed = false;
     QString message;

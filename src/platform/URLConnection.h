@@ -9,6 +9,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QString>
+#include <optional>
 
 class QNetworkReply;
 class QSaveFile;
@@ -21,8 +22,9 @@ class QTimer;
 // Certificates are always verified. Redirects are followed only when the owner switches them on.
 // The time-out counts the whole request, from sending to the last byte.
 //
-// Only http and https URLs are sent; any other address fails the request with an Error and
-// nothing goes out.
+// Only http and https URLs are sent, and only headers without line breaks or other control
+// characters (which would otherwise start headers of their own); anything else fails the request
+// with an Error and nothing goes out.
 //
 // Disconnect() detaches before it aborts: once it returns, no event of that request is raised.
 class URLConnection : public QObject {
@@ -35,6 +37,7 @@ public:
     static constexpr int BodyTooLarge = 3;
     static constexpr int InvalidURL = 4;
     static constexpr int FileNotWritable = 5;
+    static constexpr int InvalidHeader = 6;
 
     // True for an absolute http or https URL with a host.
     static bool IsWebURL(const QString& url);
@@ -66,8 +69,8 @@ public:
     void SendToFile(const QString& method, const QString& url, const QString& filePath,
                     int timeoutSeconds = 0);
     // Sends and waits (user input is not processed meanwhile); returns the body whatever the HTTP
-    // status. Raises NetworkException when no status arrives within the time-out or the URL is
-    // not an http or https URL.
+    // status. Raises NetworkException when no status arrives within the time-out or the request
+    // is refused before sending.
     QByteArray SendSync(const QString& method, const QString& url, int timeoutSeconds);
 
     // Drops the running request, if any; no event of it follows.
@@ -86,8 +89,10 @@ signals:
     void Error(URLConnection* connection, const NetworkException& error);
 
 private:
+    // Why a request to url with the headers set up cannot go out, or nothing.
+    std::optional<NetworkException> refusal(const QString& url) const;
     QNetworkReply* start(const QString& method, const QString& url, int timeoutSeconds);
-    void failLater(const QString& message, int errorNumber);
+    void failLater(const NetworkException& error);
     void reply_ReadyRead();
     void reply_Finished();
     void timer_Action();

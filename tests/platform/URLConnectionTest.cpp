@@ -169,7 +169,7 @@ TEST(URLConnectionTest, RequestsWithoutAStatusEndAsErrors) {
     EXPECT_EQ(outcomes.errors[0].ErrorNumber(), URLConnection::TransportFailed);
 }
 
-TEST(URLConnectionTest, AddressesOtherThanHttpAreRefusedAfterSendReturnsAndNothingGoesOut) {
+TEST(URLConnectionTest, UnsafeAddressesAndHeadersAreRefusedAfterSendReturnsAndNothingGoesOut) {
     LocalHttpServer server;
     ASSERT_TRUE(server.Listen());
     const QString port = QString::number(server.Port());
@@ -190,6 +190,25 @@ TEST(URLConnectionTest, AddressesOtherThanHttpAreRefusedAfterSendReturnsAndNothi
         ASSERT_EQ(outcomes.errors.size(), 1);
         EXPECT_EQ(outcomes.errors[0].ErrorNumber(), URLConnection::InvalidURL);
         EXPECT_THROW(connection.SendSync(QStringLiteral("GET"), url, 5), NetworkException);
+    }
+    // Sent as given, a line break in a header would start a header of its own.
+    const QList<QPair<QString, QString>> badHeaders = {
+        {QStringLiteral("X-A"), QStringLiteral("a\r\nX-Injected: 1")},
+        {QStringLiteral("X-A"), QStringLiteral("a\nb")},
+        {QStringLiteral("X-A"), QString::fromLatin1("a\0b", 3)},
+        {QStringLiteral("X-A\r\nX-B"), QStringLiteral("v")},
+        {QStringLiteral("X-A: b"), QStringLiteral("v")},
+    };
+    for (const auto& [name, value] : badHeaders) {
+        URLConnection connection;
+        Outcomes outcomes(connection);
+        connection.SetRequestHeader(name, value);
+        connection.Send(QStringLiteral("GET"), server.Url(), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(outcomes.Count(), 1, 5000);
+        ASSERT_EQ(outcomes.errors.size(), 1);
+        EXPECT_EQ(outcomes.errors[0].ErrorNumber(), URLConnection::InvalidHeader);
+        EXPECT_FALSE(outcomes.errors[0].Message().contains(QStringLiteral("Injected")));
+        EXPECT_THROW(connection.SendSync(QStringLiteral("GET"), server.Url(), 5), NetworkException);
     }
     EXPECT_TRUE(URLConnection::IsWebURL(server.Url()));
     EXPECT_TRUE(URLConnection::IsWebURL(QStringLiteral("HTTPS://example.invalid/v1/chat/completions")));
