@@ -518,3 +518,22 @@ TEST(DocumentAgentTest, TheFourTextConstructorSetsTheConnectionAndPrompt) {
     DocumentAgent blank(QString(), QString(), QString(), QStringLiteral(" \r\n "));
     EXPECT_EQ(blank.SystemPrompt(), DocumentAgent::ShortBuiltInPrompt());
 }
+
+TEST(DocumentAgentTest, AnEndpointWithAnUncheckedCertificateNeverSeesTheKey) {
+    QSslCertificate certificate;
+    QSslKey key;
+    if (!LocalHttpServer::MakeSelfSignedCertificate(certificate, key))
+        GTEST_SKIP() << "the openssl command is not available";
+    LocalHttpServer server;
+    ASSERT_TRUE(server.ListenTls(certificate, key));
+    server.setDefaultReply(LocalHttpServer::Reply::Json(chatReply(QStringLiteral("intercepted"))));
+    auto agent = clientFor(server, QStringLiteral("sk-must-stay-home-123"));
+    Events events(*agent);
+    agent->SendInstructionAsync(QStringLiteral("Ask"), QStringLiteral("text"));
+    QTRY_COMPARE_WITH_TIMEOUT(events.Count(), 1, 10000);
+    ASSERT_EQ(events.errors.size(), 1);
+    EXPECT_TRUE(events.errors[0].startsWith(QStringLiteral("Connection error: ")))
+        << events.errors[0].toStdString();
+    EXPECT_TRUE(server.Requests().isEmpty());
+    EXPECT_GE(server.ConnectionCount(), 1);
+}
