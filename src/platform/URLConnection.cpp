@@ -1,12 +1,13 @@
 #include "platform/URLConnection.h"
 
-#include <QBuffer>
 #include <QEventLoop>
-#include <QFile>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSaveFile>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 URLConnection::URLConnection(QObject* parent) : QObject(parent) {
     // Caches and cookies are of no use to any caller and must not keep credentials around.
@@ -14,7 +15,17 @@ URLConnection::URLConnection(QObject* parent) : QObject(parent) {
     mManager.setCache(nullptr);
 }
 
-URLConnection::~URLConnection() { Disconnect(); }
+URLConnection::~URLConnection() {
+    Disconnect();
+}
+
+bool URLConnection::IsWebURL(const QString& url) {
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid() || parsed.host().isEmpty())
+        return false;
+    const QString scheme = parsed.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
 
 void URLConnection::SetRequestHeader(const QString& name, const QString& value) {
     const QByteArray key = name.toUtf8();
@@ -27,7 +38,9 @@ void URLConnection::SetRequestHeader(const QString& name, const QString& value) 
     mHeaders.append({key, value.toUtf8()});
 }
 
-void URLConnection::ClearRequestHeaders() { mHeaders.clear(); }
+void URLConnection::ClearRequestHeaders() {
+    mHeaders.clear();
+}
 
 void URLConnection::SetRequestContent(const QByteArray& content, const QString& mediaType) {
     mContent = content;
@@ -43,7 +56,6 @@ QString URLConnection::ResponseHeader(const QString& name) const {
 }
 
 QNetworkReply* URLConnection::start(const QString& method, const QString& url, int timeoutSeconds) {
-    Disconnect();
     mUrl = url;
     mBody.clear();
     mStatus = 0;
@@ -54,6 +66,11 @@ QNetworkReply* URLConnection::start(const QString& method, const QString& url, i
                          mFollowRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
                                           : QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // Stated rather than left to the default: no request of this program may go to a server whose
+    // certificate does not check out, whatever a caller or a later default asks.
+    QSslConfiguration tls = request.sslConfiguration();
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    request.setSslConfiguration(tls);
     for (const auto& header : mHeaders)
         request.setRawHeader(header.first, header.second);
     const bool hasContentType = request.hasRawHeader("Content-Type");
@@ -83,45 +100,89 @@ QNetworkReply* URLConnection::start(const QString& method, const QString& url, i
     return reply;
 }
 
+std::optional<NetworkException> URLConnection::refusal(const QString& url) const {
+    if (!IsWebURL(url))
+        return NetworkException(QStringLiteral("The address is not an http or https URL."), InvalidURL);
+    const auto unsafe = [](const QByteArray& text) {
+        return std::any_of(text.begin(), text.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return (byte < 0x20 && byte != '\t') || byte == 0x7f;
+        });
+    };
+    for (const auto& header : mHeaders)
+        if (header.first.isEmpty() || unsafe(header.first) || unsafe(header.second) ||
+            header.first.contains(':'))
+            return NetworkException(
+                QStringLiteral("A request header contains a line break or another control "
+                               "character."),
+                InvalidHeader);
+    return std::nullopt;
+}
+
+void URLConnection::failLater(const NetworkException& error) {
+    // Callers expect the outcome after Send has returned, never inside it.
+    const quint64 generation = mGeneration;
+    QTimer::singleShot(0, this, [this, generation, error] {
+        if (generation == mGeneration)
+            fail(error.Message(), error.ErrorNumber());
+    });
+}
+
 void URLConnection::Send(const QString& method, const QString& url, int timeoutSeconds) {
+    Disconnect();
+    if (const auto refused = refusal(url)) {
+        failLater(*refused);
+        return;
+    }
     start(method, url, timeoutSeconds);
 }
 
 void URLConnection::SendToFile(const QString& method, const QString& url, const QString& filePath,
                                int timeoutSeconds) {
     Disconnect();
-    auto* file = new QFile(filePath);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (const auto refused = refusal(url)) {
+        failLater(*refused);
+        return;
+    }
+    auto* file = new QSaveFile(filePath);
+    if (!file->open(QIODevice::WriteOnly)) {
         const QString reason = file->errorString();
         delete file;
-        throw NetworkException(QStringLiteral("The file %1 could not be written: %2").arg(filePath, reason), 5);
+        throw NetworkException(QStringLiteral("The file %1 could not be written: %2").arg(filePath, reason),
+                               FileNotWritable);
     }
     mFile = file;
     start(method, url, timeoutSeconds);
 }
 
 QByteArray URLConnection::SendSync(const QString& method, const QString& url, int timeoutSeconds) {
+    Disconnect();
+    if (const auto refused = refusal(url))
+        throw *refused;
     QEventLoop loop;
     bool failed = false;
     QString message;
+    int errorNumber = 0;
     QByteArray body;
     auto onContent = connect(this, &URLConnection::ContentReceived, &loop,
                              [&](URLConnection*, const QString&, int, const QByteArray& content) {
                                  body = content;
                                  loop.quit();
                              });
-    auto onError = connect(this, &URLConnection::Error, &loop, [&](URLConnection*, const NetworkException& e) {
-        failed = true;
-        message = e.Message();
-        loop.quit();
-    });
+    auto onError =
+        connect(this, &URLConnection::Error, &loop, [&](URLConnection*, const NetworkException& e) {
+            failed = true;
+            message = e.Message();
+            errorNumber = e.ErrorNumber();
+            loop.quit();
+        });
     start(method, url, timeoutSeconds > 0 ? timeoutSeconds : 60);
     if (mReply)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     disconnect(onContent);
     disconnect(onError);
     if (failed)
-        throw NetworkException(message);
+        throw NetworkException(message, errorNumber);
     return body;
 }
 
@@ -131,11 +192,12 @@ void URLConnection::reply_ReadyRead() {
     const QByteArray chunk = mReply->readAll();
     if (mFile) {
         if (mFile->write(chunk) != chunk.size())
-            fail(QStringLiteral("The download could not be written: %1").arg(mFile->errorString()));
+            fail(QStringLiteral("The download could not be written: %1").arg(mFile->errorString()),
+                 FileNotWritable);
         return;
     }
     if (mBody.size() + chunk.size() > mMaximumBodySize) {
-        fail(QStringLiteral("The response is larger than %1 bytes.").arg(mMaximumBodySize));
+        fail(QStringLiteral("The response is larger than %1 bytes.").arg(mMaximumBodySize), BodyTooLarge);
         return;
     }
     mBody.append(chunk);
@@ -150,7 +212,13 @@ void URLConnection::reply_Finished() {
         return;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
-        fail(reply->errorString());
+        fail(reply->errorString(), TransportFailed);
+        return;
+    }
+    // A body cut off before its announced end is a failed transfer, not a reply to act on.
+    if (reply->error() == QNetworkReply::RemoteHostClosedError ||
+        reply->error() == QNetworkReply::UnknownNetworkError) {
+        fail(reply->errorString(), TransportFailed);
         return;
     }
     mStatus = status.toInt();
@@ -165,8 +233,11 @@ void URLConnection::finishWithStatus() {
     const bool toFile = mFile != nullptr;
     if (toFile) {
         filePath = mFile->fileName();
-        mFile->flush();
-        mFile->close();
+        if (!mFile->commit()) {
+            fail(QStringLiteral("The download could not be written: %1").arg(mFile->errorString()),
+                 FileNotWritable);
+            return;
+        }
     }
     const QByteArray body = mBody;
     cleanUp();
@@ -176,16 +247,17 @@ void URLConnection::finishWithStatus() {
         emit ContentReceived(this, url, status, body);
 }
 
-void URLConnection::timer_Action() { fail(QStringLiteral("The request timed out.")); }
+void URLConnection::timer_Action() {
+    fail(QStringLiteral("The request timed out."), TimedOut);
+}
 
-void URLConnection::fail(const QString& message) {
-    if (mFile)
-        mFile->close();
+void URLConnection::fail(const QString& message, int errorNumber) {
     cleanUp();
-    emit Error(this, NetworkException(message));
+    emit Error(this, NetworkException(message, errorNumber));
 }
 
 void URLConnection::cleanUp() {
+    ++mGeneration;
     if (mTimer) {
         mTimer->stop();
         mTimer->deleteLater();
@@ -198,13 +270,15 @@ void URLConnection::cleanUp() {
             reply->abort();
         reply->deleteLater();
     }
-    delete mFile;
-    mFile = nullptr;
+    if (mFile) {
+        // An unfinished download never replaces the file it was meant for.
+        mFile->cancelWriting();
+        delete mFile;
+        mFile = nullptr;
+    }
     mBody.clear();
 }
 
 void URLConnection::Disconnect() {
-    if (mFile)
-        mFile->close();
     cleanUp();
 }
