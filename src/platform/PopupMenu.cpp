@@ -14,8 +14,8 @@ bool isSeparator(const PopupMenu::Item& item) {
 }
 } // namespace
 
-void PopupMenu::AddItem(const QString& caption, const QVariant& tag) {
-    mItems.append(Item{caption, tag});
+void PopupMenu::AddItem(const QString& caption, const QVariant& tag, bool enabled) {
+    mItems.append(Item{caption, tag, enabled});
 }
 
 void PopupMenu::SetChooser(Chooser value) {
@@ -37,12 +37,15 @@ std::optional<PopupMenu::Item> PopupMenu::Show(const QPoint& globalPosition, QWi
             // Plain text: an ampersand in a caption is shown, not taken for a mnemonic.
             QString caption = item.Caption;
             caption.replace(QLatin1Char('&'), QLatin1String("&&"));
-            menu.addAction(caption)->setData(i);
+            QAction* action = menu.addAction(caption);
+            action->setData(i);
+            action->setEnabled(item.Enabled);
         }
         if (QAction* action = menu.exec(globalPosition))
             chosen = action->data().toInt();
     }
-    if (!chosen || *chosen < 0 || *chosen >= mItems.size() || isSeparator(mItems.at(*chosen)))
+    if (!chosen || *chosen < 0 || *chosen >= mItems.size() || isSeparator(mItems.at(*chosen)) ||
+        !mItems.at(*chosen).Enabled)
         return std::nullopt;
     return mItems.at(*chosen);
 }

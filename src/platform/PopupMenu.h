@@ -17,9 +17,11 @@ public:
     struct Item {
         QString Caption;
         QVariant Tag;
+        // A disabled item is shown greyed and cannot be chosen.
+        bool Enabled = true;
     };
 
-    void AddItem(const QString& caption, const QVariant& tag = {});
+    void AddItem(const QString& caption, const QVariant& tag = {}, bool enabled = true);
     const QList<Item>& Items() const { return mItems; }
 
     // Shows the menu at globalPosition (screen coordinates) and waits for the choice.
