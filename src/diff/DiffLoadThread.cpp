@@ -21,6 +21,8 @@ QList<DiffLoadThread::Update> DiffLoadThread::TakeUpdates() {
 }
 
 void DiffLoadThread::post(Update update) {
+    if (mStop)
+        return;
     bool first = false;
     {
         QMutexLocker lock(&mMutex);

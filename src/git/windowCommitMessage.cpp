@@ -1,0 +1,285 @@
+#include "git/windowCommitMessage.h"
+
+#include "controls/ColoredButton.h"
+#include "controls/ColoredTextField.h"
+#include "controls/DesktopRectangle.h"
+#include "controls/ThemeColors.h"
+#include "git/FileGit.h"
+#include "platform/DialogService.h"
+#include "platform/RuntimeException.h"
+#include "suite/TarveshColors.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+
+namespace {
+
+template <typename T> T* named(const QObject* window, const char* name) {
+    return window->findChild<T*>(QString::fromLatin1(name));
+}
+
+ColoredTextField* makeField(QWidget* parent, const char* name, const QRect& frame, const QString& hint,
+                            int maximumLength) {
+    auto* field = new ColoredTextField(parent);
+    field->setObjectName(QString::fromLatin1(name));
+    field->setGeometry(frame);
+    field->setBackgroundColor(ColorGroup(Color(0x00FFFFFFu)));
+    field->setTextColor(ColorGroup(Color(0x00000000u)));
+    field->setPlaceholderText(hint);
+    if (maximumLength > 0)
+        field->setMaxLength(maximumLength);
+    field->setHasBorder(true);
+    field->setFocusPolicy(Qt::StrongFocus);
+    return field;
+}
+
+ColoredButton* makeButton(QWidget* parent, const char* name, const QRect& frame, const QString& caption,
+                          bool isDefault) {
+    auto* button = new ColoredButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(frame);
+    button->setText(caption);
+    button->setDefault(isDefault);
+    button->setCancel(!isDefault);
+    button->setState(false);
+    // The buttons never take the focus from the fields, so Return and Escape keep working.
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+// Never seen (it stands above and left of the window): it is what Return or Escape presses.
+QPushButton* makeBackingButton(QWidget* parent, const char* name, const QRect& frame, bool isDefault) {
+    auto* button = new QPushButton(QStringLiteral("Button"), parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(frame);
+    button->setDefault(isDefault);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+} // namespace
+
+windowCommitMessage::windowCommitMessage(FileGit* git) : lsWindow(nullptr), mGit(git) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    // A fixed-size dialog with a close box only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Commit Message"));
+    setFixedSize(328, 244);
+    setWindowSettingsName(QString());
+    layoutControls();
+    if (mGit)
+        connect(mGit, &FileGit::Updated, this, &windowCommitMessage::git_Updated);
+}
+
+windowCommitMessage::~windowCommitMessage() = default;
+
+void windowCommitMessage::ShowModal() {
+    setWindowModality(Qt::ApplicationModal);
+    QPointer<windowCommitMessage> guard(this);
+    QEventLoop loop;
+    connect(this, &windowCommitMessage::Closed, &loop, &QEventLoop::quit);
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    show();
+    raise();
+    activateWindow();
+    if (guard && !mClosing)
+        loop.exec(QEventLoop::DialogExec);
+}
+
+void windowCommitMessage::layoutControls() {
+    auto* content = new QWidget(this);
+    content->setObjectName(QStringLiteral("content"));
+    setCentralWidget(content);
+
+    auto* titlebar = new DesktopRectangle(content);
+    titlebar->setObjectName(QStringLiteral("rectTitlebar"));
+    titlebar->setGeometry(0, 0, 328, 34);
+    titlebar->setBorderThickness(1);
+    titlebar->setCornerSize(0);
+    titlebar->setBorderColor(ColorGroup(Color(0x00000000u)));
+    titlebar->setFillColor(ColorGroup(Color(0x00FFFFFFu)));
+
+    auto* title = new QLabel(QStringLiteral("Commit Message"), titlebar);
+    title->setObjectName(QStringLiteral("labelTitle"));
+    title->setGeometry(20, 7, 288, 20);
+    title->setAlignment(Qt::AlignCenter);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    QPalette titlePalette = title->palette();
+    titlePalette.setColor(QPalette::WindowText, Color(0x00010100u).toQColor());
+    title->setPalette(titlePalette);
+
+    auto* subject =
+        makeField(content, "subjectValue", QRect(20, 46, 288, 22), QStringLiteral("Subject (Required)"), 50);
+    auto* description =
+        makeField(content, "descriptionValue", QRect(20, 80, 288, 114), QStringLiteral("Description"), 0);
+    setTabOrder(subject, description);
+
+    auto* submit =
+        makeButton(content, "buttonSubmit", QRect(228, 206, 80, 24), QStringLiteral("Commit"), true);
+    connect(submit, &ColoredButton::Pressed, this, &windowCommitMessage::buttonSubmit_Pressed);
+    // A commit needs a subject: the button waits for one.
+    submit->setEnabled(false);
+    connect(subject, &QLineEdit::textChanged, this, [this] { updateSubmit(); });
+    auto* cancel =
+        makeButton(content, "buttonCancel", QRect(136, 206, 80, 24), QStringLiteral("Cancel"), false);
+    connect(cancel, &ColoredButton::Pressed, this, &windowCommitMessage::buttonCancel_Pressed);
+
+    auto* backingDefault =
+        makeBackingButton(content, "backingDefaultButton", QRect(-168, -208, 80, 20), true);
+    connect(backingDefault, &QPushButton::clicked, this, &windowCommitMessage::backingDefaultButton_Pressed);
+    auto* backingCancel = makeBackingButton(content, "backingCancelButton", QRect(-168, -176, 80, 20), false);
+    connect(backingCancel, &QPushButton::clicked, this, &windowCommitMessage::backingCancelButton_Pressed);
+
+    for (const QKeySequence& sequence : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(sequence, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, backingDefault, &QPushButton::click);
+    }
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, backingCancel, &QPushButton::click);
+}
+
+// ---- Controls --------------------------------------------------------------------------------
+
+DesktopRectangle* windowCommitMessage::rectTitlebar() const {
+    return named<DesktopRectangle>(this, "rectTitlebar");
+}
+QLabel* windowCommitMessage::labelTitle() const {
+    return named<QLabel>(this, "labelTitle");
+}
+ColoredTextField* windowCommitMessage::subjectValue() const {
+    return named<ColoredTextField>(this, "subjectValue");
+}
+ColoredTextField* windowCommitMessage::descriptionValue() const {
+    return named<ColoredTextField>(this, "descriptionValue");
+}
+ColoredButton* windowCommitMessage::buttonSubmit() const {
+    return named<ColoredButton>(this, "buttonSubmit");
+}
+ColoredButton* windowCommitMessage::buttonCancel() const {
+    return named<ColoredButton>(this, "buttonCancel");
+}
+QPushButton* windowCommitMessage::backingDefaultButton() const {
+    return named<QPushButton>(this, "backingDefaultButton");
+}
+QPushButton* windowCommitMessage::backingCancelButton() const {
+    return named<QPushButton>(this, "backingCancelButton");
+}
+
+// ---- Opening ---------------------------------------------------------------------------------
+
+void windowCommitMessage::openingPass() {
+    // The two fields and buttons open themselves; the title strip and label open here, before the
+    // window.
+    rectTitlebar_Opening();
+    labelTitle_Opening();
+    lsWindow::openingPass();
+    subjectValue()->setFocus();
+}
+
+void windowCommitMessage::rectTitlebar_Opening() {
+    rectTitlebar()->setFillColor(ColorGroup(TarveshColors::Saturate(ThemeColors::Theme, 10)));
+    // Alpha 255 is fully transparent: the strip has no visible border.
+    rectTitlebar()->setBorderColor(ColorGroup(Color::RGB(0, 0, 0, 255)));
+}
+
+void windowCommitMessage::labelTitle_Opening() {
+    QPalette palette = labelTitle()->palette();
+    palette.setColor(QPalette::WindowText, ThemeColors::Text.toQColor());
+    labelTitle()->setPalette(palette);
+}
+
+// ---- Actions ---------------------------------------------------------------------------------
+
+void windowCommitMessage::buttonSubmit_Pressed() {
+    backingDefaultButton()->click();
+}
+
+void windowCommitMessage::buttonCancel_Pressed() {
+    backingCancelButton()->click();
+}
+
+void windowCommitMessage::backingDefaultButton_Pressed() {
+    if (mCommitting)
+        return;
+    if (!mGit) {
+        close();
+        return;
+    }
+    const QString subject = subjectValue()->text();
+    if (subject.isEmpty()) {
+        subjectValue()->setFocus();
+        return;
+    }
+    // The window waits for git's answer: a refused commit must leave the message to be corrected.
+    mCommitting = true;
+    setEditable(false);
+    try {
+        mGit->Commit(subject, descriptionValue()->text());
+    } catch (const RuntimeException& error) {
+        mCommitting = false;
+        setEditable(true);
+        showFailure(error.Message(), QString());
+    }
+}
+
+void windowCommitMessage::git_Updated() {
+    if (!mCommitting || mClosing || !mGit)
+        return;
+    // The commit step failed when the chain ended on it (or never started: no file); a failure of
+    // the status read after it leaves the commit made.
+    const bool failed =
+        mGit->StatusCode() != 0 && (mGit->LastOperation() == FileGit::Operations::Commit || !mGit->path());
+    mCommitting = false;
+    setEditable(true);
+    if (!failed) {
+        close();
+        return;
+    }
+    const QString message = mGit->ErrorOutput().isEmpty() ? mGit->StatusText() : mGit->ErrorOutput();
+    showFailure(QStringLiteral("Git did not make the commit."), message);
+}
+
+void windowCommitMessage::backingCancelButton_Pressed() {
+    // While git is busy (a commit on its way included) its chain ends with a status of its own.
+    if (mGit && !mGit->IsRunning())
+        mGit->Status();
+    close();
+}
+
+void windowCommitMessage::setEditable(bool editable) {
+    subjectValue()->setReadOnly(!editable);
+    descriptionValue()->setReadOnly(!editable);
+    mEditable = editable;
+    updateSubmit();
+    if (editable)
+        subjectValue()->setFocus();
+}
+
+void windowCommitMessage::updateSubmit() {
+    buttonSubmit()->setEnabled(mEditable && !subjectValue()->text().isEmpty());
+}
+
+void windowCommitMessage::showFailure(const QString& text, const QString& explanation) {
+    DialogService::Message message;
+    message.Title = QStringLiteral("Commit Message");
+    message.Text = text;
+    message.Explanation = explanation;
+    message.Kind = DialogService::Icon::Caution;
+    DialogService::Instance().ShowMessage(this, message);
+}
+
+void windowCommitMessage::closeEvent(QCloseEvent* event) {
+    lsWindow::closeEvent(event);
+    if (!event->isAccepted())
+        return;
+    mClosing = true;
+    mCommitting = false;
+    emit Closed();
+}
