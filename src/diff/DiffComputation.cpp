@@ -1,29 +1,105 @@
 #include "diff/DiffComputation.h"
 
-#include <QStringList>
+#include "diff/DiffFolding.h"
+#include "diff/LineInterner.h"
+#include "diff/LineLcs.h"
 
+#include <span>
 #include <vector>
 
-// A plain first version: the full table, as the rows are defined. The engine that replaces it
-// must give identical rows in bounded memory.
 namespace {
 
-QStringList splitLines(const QString& text) {
-    QString normalised = text;
-    normalised.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    normalised.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return normalised.split(QLatin1Char('\n'));
+// Asks the stop callback at the end of loop passes: at every call of Force, and at every 1024th
+// call of Tick, so that cheap passes do not pay for a call each while a stop still takes effect
+// within a fraction of a millisecond.
+class StopCheck {
+public:
+    explicit StopCheck(const std::function<bool()>& stop) : mStop(stop) {}
+    void Tick() {
+        if ((++mCount & 1023) == 0)
+            Force();
+    }
+    void Force() const {
+        if (mStop && mStop())
+            throw DiffStopped{};
+    }
+
+private:
+    const std::function<bool()>& mStop;
+    unsigned mCount = 0;
+};
+
+// Lines of a text whose endings may be CR LF, a lone CR or a lone LF: k endings give k + 1 lines,
+// so a text that ends with an ending ends with an empty line. The views point into `text`.
+std::vector<QStringView> splitLines(QStringView text, StopCheck& check) {
+    std::vector<QStringView> lines;
+    qsizetype start = 0;
+    const qsizetype size = text.size();
+    for (qsizetype k = 0; k < size; ++k) {
+        const char16_t c = text[k].unicode();
+        if (c != u'\n' && c != u'\r')
+            continue;
+        lines.push_back(text.sliced(start, k - start));
+        if (c == u'\r' && k + 1 < size && text[k + 1] == u'\n')
+            ++k;
+        start = k + 1;
+        check.Tick();
+    }
+    lines.push_back(text.sliced(start));
+    return lines;
 }
 
-bool same(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
-DiffRangePtr row(qint64 type, qint64 lineStart, qint64 destinationLineStart, const QString& content) {
+DiffRangePtr row(qint64 type, qint64 lineStart, qint64 destinationLineStart, QString content) {
     auto r = std::make_shared<DiffRange>();
     r->Type = type;
     r->LineStart = lineStart;
     r->DestinationLineStart = destinationLineStart;
-    r->Content = content;
+    r->Content = std::move(content);
     return r;
+}
+
+// Pairs each removed row, top to bottom, with the topmost added row not yet paired whose text
+// equals its own once both are trimmed (regardless of case). The added rows wait in one queue per
+// trimmed text, so each removed row finds its partner at once.
+void pairMovedRows(DiffRangeList& full, StopCheck& check) {
+    LineInterner texts;
+    std::vector<std::vector<qsizetype>> queues;
+    for (qsizetype r = 0; r < full.size(); ++r) {
+        if (full[r]->Type == DiffRange::Added) {
+            const int id = texts.Id(QStringView(full[r]->Content).trimmed());
+            if (static_cast<size_t>(id) == queues.size())
+                queues.emplace_back();
+            queues[static_cast<size_t>(id)].push_back(r);
+        }
+        check.Tick();
+    }
+    if (queues.empty())
+        return;
+    // The pairs are settled before any text changes: the queues' keys are views of those texts.
+    std::vector<size_t> taken(queues.size(), 0);
+    std::vector<std::pair<qsizetype, qsizetype>> pairs;
+    for (qsizetype r = 0; r < full.size(); ++r) {
+        if (full[r]->Type == DiffRange::Removed) {
+            const int id = texts.Find(QStringView(full[r]->Content).trimmed());
+            if (id >= 0) {
+                const auto& queue = queues[static_cast<size_t>(id)];
+                size_t& next = taken[static_cast<size_t>(id)];
+                if (next < queue.size())
+                    pairs.emplace_back(r, queue[next++]);
+            }
+        }
+        check.Tick();
+    }
+    for (const auto& [from, to] : pairs) {
+        DiffRange& removed = *full[from];
+        DiffRange& added = *full[to];
+        removed.Type = DiffRange::Moved;
+        added.Type = DiffRange::Moved;
+        removed.Content += QStringLiteral(" (Moved to line %1)").arg(added.DestinationLineStart);
+        added.Content += QStringLiteral(" (Moved from line %1)").arg(removed.LineStart);
+        removed.DestinationLineStart = -2;
+        check.Tick();
+    }
 }
 
 } // namespace
@@ -31,153 +107,136 @@ DiffRangePtr row(qint64 type, qint64 lineStart, qint64 destinationLineStart, con
 DiffResult DiffComputation::Compute(const DiffInputs& in, const std::function<void(double)>& progress,
                                     const std::function<bool()>& stop) {
     DiffResult result;
-    auto checkpoint = [&] {
-        if (stop && stop())
-            throw DiffStopped{};
-    };
+    StopCheck check(stop);
     auto post = [&](double value) {
         if (progress)
             progress(value);
     };
     if (in.BaseText.isEmpty() && in.CompareText.isEmpty())
         return result;
-    if (in.CompareText.isEmpty()) {
-        const QStringList lines = splitLines(in.BaseText);
-        for (qsizetype k = 0; k < lines.size(); ++k)
-            result.Displayed.append(row(DiffRange::Removed, k + 1, 0, lines[k]));
+    if (in.CompareText.isEmpty() || in.BaseText.isEmpty()) {
+        const bool removed = in.CompareText.isEmpty();
+        const std::vector<QStringView> lines = splitLines(removed ? in.BaseText : in.CompareText, check);
+        result.Displayed.reserve(static_cast<qsizetype>(lines.size()));
+        for (size_t k = 0; k < lines.size(); ++k) {
+            const qint64 number = static_cast<qint64>(k) + 1;
+            result.Displayed.append(removed ? row(DiffRange::Removed, number, 0, lines[k].toString())
+                                            : row(DiffRange::Added, 0, number, lines[k].toString()));
+            check.Tick();
+        }
         return result;
     }
-    if (in.BaseText.isEmpty()) {
-        const QStringList lines = splitLines(in.CompareText);
-        for (qsizetype k = 0; k < lines.size(); ++k)
-            result.Displayed.append(row(DiffRange::Added, 0, k + 1, lines[k]));
-        return result;
+
+    const std::vector<QStringView> oldLines = splitLines(in.BaseText, check);
+    const std::vector<QStringView> newLines = splitLines(in.CompareText, check);
+    LineInterner interner(static_cast<qsizetype>(oldLines.size() + newLines.size()));
+    std::vector<int> oldIds(oldLines.size());
+    std::vector<int> newIds(newLines.size());
+    for (size_t k = 0; k < oldLines.size(); ++k) {
+        oldIds[k] = interner.Id(oldLines[k]);
+        check.Tick();
     }
-    const QStringList oldLines = splitLines(in.BaseText);
-    const QStringList newLines = splitLines(in.CompareText);
-    if (oldLines.join(QLatin1Char('\n')).compare(newLines.join(QLatin1Char('\n')), Qt::CaseInsensitive) == 0) {
-        for (qsizetype k = 0; k < oldLines.size(); ++k)
-            result.Displayed.append(row(DiffRange::Unchanged, k + 1, k + 1, oldLines[k]));
+    for (size_t k = 0; k < newLines.size(); ++k) {
+        newIds[k] = interner.Id(newLines[k]);
+        check.Tick();
+    }
+    if (oldIds == newIds) {
+        result.Displayed.reserve(static_cast<qsizetype>(oldLines.size()));
+        for (size_t k = 0; k < oldLines.size(); ++k) {
+            const qint64 number = static_cast<qint64>(k) + 1;
+            result.Displayed.append(row(DiffRange::Unchanged, number, number, oldLines[k].toString()));
+            check.Tick();
+        }
         return result;
     }
     post(0.05);
-    const qsizetype n = oldLines.size(), m = newLines.size();
+
+    const auto n = static_cast<qsizetype>(oldIds.size());
+    const auto m = static_cast<qsizetype>(newIds.size());
     qsizetype P = 0;
-    while (P < n && P < m && same(oldLines[P], newLines[P])) {
+    while (P < n && P < m && oldIds[static_cast<size_t>(P)] == newIds[static_cast<size_t>(P)]) {
         ++P;
-        checkpoint();
+        check.Tick();
     }
     qsizetype S = 0;
-    while (n - S - 1 >= P && m - S - 1 >= P && same(oldLines[n - 1 - S], newLines[m - 1 - S])) {
+    while (n - S - 1 >= P && m - S - 1 >= P &&
+           oldIds[static_cast<size_t>(n - 1 - S)] == newIds[static_cast<size_t>(m - 1 - S)]) {
         ++S;
-        checkpoint();
+        check.Tick();
     }
-    const qsizetype a = n - P - S, b = m - P - S;
-    DiffRangeList middle; // last row first
-    if (a > 0 || b > 0) {
-        std::vector<qint64> t(static_cast<size_t>((a + 1) * (b + 1)), 0);
-        auto at = [&](qsizetype i, qsizetype j) -> qint64& { return t[static_cast<size_t>(i * (b + 1) + j)]; };
-        const qsizetype step = std::max<qsizetype>(1, static_cast<qsizetype>(a / 50.0));
-        for (qsizetype i = 0; i <= a; ++i) {
-            for (qsizetype j = 0; j <= b; ++j) {
-                if (i == 0 || j == 0)
-                    at(i, j) = 0;
-                else if (same(oldLines[P + i - 1], newLines[P + j - 1]))
-                    at(i, j) = at(i - 1, j - 1) + 1;
-                else
-                    at(i, j) = std::max(at(i - 1, j), at(i, j - 1));
-            }
-            checkpoint();
+    const qsizetype a = n - P - S;
+    const qsizetype b = m - P - S;
+
+    // The walk back gives the middle bottom up; it is kept as steps and turned into rows top down.
+    struct Move {
+        LineLcs::Step kind;
+        qsizetype i;
+        qsizetype j;
+    };
+    std::vector<Move> moves;
+    {
+        LineLcs lcs(std::span<const int>(oldIds).subspan(static_cast<size_t>(P), static_cast<size_t>(a)),
+                    std::span<const int>(newIds).subspan(static_cast<size_t>(P), static_cast<size_t>(b)),
+                    interner.Count(), 0, [&] { check.Force(); });
+        // The table reports at most 50 times or so, whatever its size; an empty old middle has one
+        // row, reported as done (0.85).
+        const qsizetype step = std::max<qsizetype>(1, static_cast<qsizetype>(static_cast<double>(a) / 50.0));
+        lcs.Fill([&](qsizetype i) {
+            check.Force();
             if (i % step == 0 || i == a)
-                post(0.1 + 0.75 * (a == 0 ? 1.0 : double(i) / double(a)));
-        }
-        qsizetype i = a, j = b;
-        while (i > 0 || j > 0) {
-            if (i > 0 && j > 0 && same(oldLines[P + i - 1], newLines[P + j - 1])) {
-                middle.append(row(DiffRange::Unchanged, P + i, P + j, oldLines[P + i - 1]));
-                --i;
-                --j;
-            } else if (i > 0 && (j == 0 || at(i - 1, j) > at(i, j - 1))) {
-                middle.append(row(DiffRange::Removed, P + i, P + j, oldLines[P + i - 1]));
-                --i;
-            } else {
-                middle.append(row(DiffRange::Added, P + i, P + j, newLines[P + j - 1]));
-                --j;
-            }
-            checkpoint();
-        }
+                post(0.1 + 0.75 * (a == 0 ? 1.0 : static_cast<double>(i) / static_cast<double>(a)));
+        });
+        moves.reserve(static_cast<size_t>(a + b));
+        lcs.Backtrack([&](LineLcs::Step kind, qsizetype i, qsizetype j) {
+            moves.push_back({kind, i, j});
+            check.Tick();
+        });
     }
     post(0.9);
+
     DiffRangeList& full = result.Full;
-    for (qsizetype k = 0; k < P; ++k)
-        full.append(row(DiffRange::Unchanged, k + 1, k + 1, oldLines[k]));
-    for (qsizetype k = middle.size() - 1; k >= 0; --k)
-        full.append(middle[k]);
-    for (qsizetype k = 0; k < S; ++k)
-        full.append(row(DiffRange::Unchanged, P + a + k + 1, P + b + k + 1, oldLines[P + a + k]));
-    // Modified pass.
-    for (qsizetype e = 0; e < full.size() - 1;) {
-        if (full[e]->Type == DiffRange::Removed && full[e + 1]->Type == DiffRange::Added) {
-            full[e]->Type = DiffRange::Modified;
-            full[e]->Content = full[e]->Content + QStringLiteral("  ->  ") + full[e + 1]->Content;
-            full[e]->DestinationLineStart = full[e + 1]->DestinationLineStart;
-            full.removeAt(e + 1);
-        } else {
-            ++e;
-        }
-        checkpoint();
+    full.reserve(P + static_cast<qsizetype>(moves.size()) + S);
+    for (qsizetype k = 0; k < P; ++k) {
+        full.append(row(DiffRange::Unchanged, k + 1, k + 1, oldLines[static_cast<size_t>(k)].toString()));
+        check.Tick();
     }
-    // Moved pass.
-    for (const DiffRangePtr& removed : full) {
-        if (removed->Type != DiffRange::Removed)
-            continue;
-        const QString key = removed->Content.trimmed();
-        for (const DiffRangePtr& added : full) {
-            if (added->Type == DiffRange::Added && same(added->Content.trimmed(), key)) {
-                removed->Type = DiffRange::Moved;
-                added->Type = DiffRange::Moved;
-                removed->Content += QStringLiteral(" (Moved to line %1)").arg(added->DestinationLineStart);
-                added->Content += QStringLiteral(" (Moved from line %1)").arg(removed->LineStart);
-                removed->DestinationLineStart = -2;
-                break;
+    // Top down, a removed row directly followed by an added one becomes one modified row: in each
+    // run of changes its last removed line with its first added line.
+    for (auto k = static_cast<qsizetype>(moves.size()) - 1; k >= 0; --k) {
+        const Move& mv = moves[static_cast<size_t>(k)];
+        const QStringView oldLine = mv.i > 0 ? oldLines[static_cast<size_t>(P + mv.i - 1)] : QStringView();
+        switch (mv.kind) {
+        case LineLcs::Step::Same:
+            full.append(row(DiffRange::Unchanged, P + mv.i, P + mv.j, oldLine.toString()));
+            break;
+        case LineLcs::Step::Removed:
+            if (k > 0 && moves[static_cast<size_t>(k - 1)].kind == LineLcs::Step::Added) {
+                const Move& added = moves[static_cast<size_t>(--k)];
+                const QStringView newLine = newLines[static_cast<size_t>(P + added.j - 1)];
+                QString content;
+                content.reserve(oldLine.size() + 6 + newLine.size());
+                content.append(oldLine).append(u"  ->  ").append(newLine);
+                full.append(row(DiffRange::Modified, P + mv.i, P + added.j, std::move(content)));
+            } else {
+                full.append(row(DiffRange::Removed, P + mv.i, P + mv.j, oldLine.toString()));
             }
+            break;
+        case LineLcs::Step::Added:
+            full.append(row(DiffRange::Added, P + mv.i, P + mv.j,
+                            newLines[static_cast<size_t>(P + mv.j - 1)].toString()));
+            break;
         }
-        checkpoint();
+        check.Tick();
     }
-    // Folding.
-    const qint64 C = in.ChangeContextLines;
-    if (C < 0) {
-        result.Displayed = full;
-        return result;
+    for (qsizetype k = 0; k < S; ++k) {
+        full.append(row(DiffRange::Unchanged, P + a + k + 1, P + b + k + 1,
+                        oldLines[static_cast<size_t>(P + a + k)].toString()));
+        check.Tick();
     }
-    const qsizetype count = full.size();
-    std::vector<bool> keep(static_cast<size_t>(count), false);
-    for (qsizetype r = 0; r < count; ++r) {
-        if (full[r]->Type != DiffRange::Unchanged)
-            for (qsizetype k = std::max<qsizetype>(0, r - C); k <= std::min<qsizetype>(count - 1, r + C); ++k)
-                keep[static_cast<size_t>(k)] = true;
-    }
-    qint64 hunk = 0;
-    for (qsizetype q = 0; q < count;) {
-        if (keep[static_cast<size_t>(q)]) {
-            result.Displayed.append(full[q]);
-            ++q;
-            continue;
-        }
-        qsizetype L = 0;
-        while (q + L < count && !keep[static_cast<size_t>(q + L)])
-            ++L;
-        if (in.ExpandedHunks.value(QString::number(hunk), false)) {
-            result.Displayed.append(
-                row(DiffRange::Unchanged, -1, hunk, QStringLiteral("Collapse %1 context lines").arg(L)));
-            for (qsizetype k = 0; k < L; ++k)
-                result.Displayed.append(full[q + k]);
-        } else {
-            result.Displayed.append(row(DiffRange::Unchanged, -1, hunk, QStringLiteral("%1 hidden lines...").arg(L)));
-        }
-        ++hunk;
-        q += L;
-        checkpoint();
-    }
+    { std::vector<Move>().swap(moves); }
+
+    pairMovedRows(full, check);
+    result.Displayed =
+        DiffFolding::Fold(full, in.ChangeContextLines, in.ExpandedHunks, [&] { check.Tick(); });
     return result;
 }

@@ -28,9 +28,11 @@ struct DiffStopped {};
 
 class DiffComputation {
 public:
-    // Progress posts (0.05, 0.1 + 0.75 * rows done, 0.9) go to `progress` when it is given; `stop`
-    // is asked at the end of each loop pass and, when it answers true, Compute throws DiffStopped.
-    // Throws RuntimeException with a clear message for a pair of texts that cannot be compared.
+    // Progress posts (0.05, 0.1 + 0.75 * rows done, 0.9) go to `progress` when it is given; an empty
+    // old middle posts its one table row as 0.85. `stop` is asked after every table row and every
+    // 1024th pass of the other loops (well within a millisecond) and, when it answers true, Compute
+    // throws DiffStopped. Throws RuntimeException with a clear message for a pair of texts whose
+    // changed middles are too long to compare in bounded memory (LineLcs::MaxBytes).
     static DiffResult Compute(const DiffInputs& inputs, const std::function<void(double)>& progress = {},
                               const std::function<bool()>& stop = {});
 };

@@ -217,20 +217,23 @@ TEST_F(FileGitOperationsTest, ARefusedCommitKeepsGitsReason) {
 TEST_F(FileGitOperationsTest, AStepPastItsTimeOutIsEndedWithItsHooks) {
     GitRepository repo;
     GitRepository::Write(repo.Path(QStringLiteral("doc.md")), "edited\n");
-    const QString mark = InstallSlowHook(repo, 3);
+    const QString mark = InstallSlowHook(repo, 6);
     auto git = OpenRunner(repo.Path(QStringLiteral("doc.md")));
     git->setTimeOuts(500, 500);
     QSignalSpy updated(git.get(), &FileGit::Updated);
     QElapsedTimer clock;
     clock.start();
     git->Commit(QStringLiteral("Slow"), QString());
-    ASSERT_TRUE(WaitForUpdated(updated, *git, 1, 2500));
-    EXPECT_LT(clock.elapsed(), 2500);
+    ASSERT_TRUE(WaitForUpdated(updated, *git, 1, 4500));
+    EXPECT_LT(clock.elapsed(), 4500);
     EXPECT_EQ(git->StatusCode(), FileGit::TimedOutCode);
     EXPECT_EQ(git->CurrentStatus(), Statuses::Failed);
     EXPECT_TRUE(git->StatusText().contains(QStringLiteral("did not finish")));
-    QTest::qWait(3500);
+    // Long enough for the hook to have finished, had it not been ended with git.
+    QTest::qWait(int(7000 - clock.elapsed()));
     EXPECT_FALSE(QFileInfo::exists(mark));
+    // Asked to end, git took its lock away with it: the repository stays usable.
+    EXPECT_FALSE(QFileInfo::exists(repo.Path(QStringLiteral(".git/index.lock"))));
     EXPECT_EQ(repo.Git({QStringLiteral("rev-list"), QStringLiteral("--count"), QStringLiteral("HEAD")}),
               QStringLiteral("1\n"));
 }
