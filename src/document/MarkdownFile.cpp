@@ -22,8 +22,6 @@
 #include <QFileInfo>
 #include <QResizeEvent>
 
-using TarveshSuite::TarveshSyntaxEditor;
-
 namespace {
 
 // Sets a flag for the life of a scope, so every way out of a save clears it.
@@ -89,6 +87,9 @@ void MarkdownFile::refreshGitStatus() {
 }
 
 void MarkdownFile::handleOpening() {
+    // The panes open with the container, before it, whether or not the first view shows them.
+    viewer->Open();
+    editor->Open();
     lsContainer::handleOpening();
     bool ok = false;
     const qint64 index = SettingsAccess::Lookup(QStringLiteral("defaultView"), QStringLiteral("0")).toLongLong(&ok);
@@ -102,7 +103,7 @@ void MarkdownFile::viewer_Opening() {
 }
 
 void MarkdownFile::editor_Opening() {
-    editor->setTheme(TarveshColors::IsDarkMode(false) ? TarveshSyntaxEditor::Themes::tomorrow_night_eighties
+    editor->setTheme(TarveshColors::SystemAware::IsDarkMode(false) ? TarveshSyntaxEditor::Themes::tomorrow_night_eighties
                                                       : TarveshSyntaxEditor::Themes::chrome);
     editor->setText(savedContent);
     diff->setBaseText(savedContent);

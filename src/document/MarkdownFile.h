@@ -15,10 +15,8 @@
 class DiffViewer;
 class FileGit;
 class MarkdownViewer;
-class windowAgent;
-namespace TarveshSuite {
 class TarveshSyntaxEditor;
-}
+class windowAgent;
 
 // One open document: its file, the text last read or written, its front matter and change state,
 // and the panes that show it (rendered view, source editor, difference pane), with its git runner
@@ -78,7 +76,7 @@ public:
     QString savedContent;
 
     MarkdownViewer* viewer = nullptr;
-    TarveshSuite::TarveshSyntaxEditor* editor = nullptr;
+    TarveshSyntaxEditor* editor = nullptr;
     DiffViewer* diff = nullptr;
 
 signals:

@@ -4,11 +4,13 @@
 #include "app/SettingsProvider.h"
 #include "diff/DiffViewer.h"
 #include "document/MarkdownFile.h"
+#include "git/FileGit.h"
 #include "platform/ScriptedDialogService.h"
 #include "suite/TarveshSyntaxEditor.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -124,7 +126,7 @@ TEST_F(MarkdownFileTest, UneditedSaveIsByteIdentical) {
 TEST_F(MarkdownFileTest, SaveAsMovesTheDocument) {
     const QString path = file(QStringLiteral("first.md"), "one\n");
     MarkdownFile* doc = open(path);
-    FileGit* before = doc->git;
+    QPointer<FileGit> before = doc->git;
     doc->setSourceCode(QStringLiteral("two\n"));
     mDialogs->AnswerPath(QString()); // cancelled
     EXPECT_FALSE(doc->SaveChanges(true));
@@ -141,7 +143,7 @@ TEST_F(MarkdownFileTest, SaveAsMovesTheDocument) {
     EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("one\n"));
     EXPECT_EQ(mDialogs->History().last().Title, QStringLiteral("Save Markdown File"));
     // The git runner follows the new file once it is idle.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->git != before && !doc->git->IsRunning(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return before.isNull() && doc->git && !doc->git->IsRunning(); }, 20000));
 }
 
 TEST_F(MarkdownFileTest, SavePromptAnswers) {
