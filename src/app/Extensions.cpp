@@ -1,5 +1,6 @@
 #include "app/Extensions.h"
 
+#include "platform/FileManager.h"
 #include "platform/FolderItem.h"
 #include "platform/RuntimeException.h"
 
@@ -9,32 +10,13 @@
 #include <QUrl>
 
 QStringList Extensions::ShowOnDiskCommand(const QString& path) {
-    // dbus-send splits array elements at commas, so a comma in the URI is percent-encoded.
-    QString uri = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
-    uri.replace(u',', QStringLiteral("%2C"));
-    return {QStringLiteral("dbus-send"),
-            QStringLiteral("--session"),
-            QStringLiteral("--print-reply"),
-            QStringLiteral("--dest=org.freedesktop.FileManager1"),
-            QStringLiteral("--type=method_call"),
-            QStringLiteral("/org/freedesktop/FileManager1"),
-            QStringLiteral("org.freedesktop.FileManager1.ShowItems"),
-            QStringLiteral("array:string:") + uri,
-            QStringLiteral("string:")};
+    return FileManager::ShowOnDiskCommand(path);
 }
 
 void Extensions::ShowOnDisk(const FolderItem* item) {
     if (!item)
         throw NilObjectException(QStringLiteral("ShowOnDisk of Nil"), 0);
-    QStringList command = ShowOnDiskCommand(item->NativePath());
-    QProcess process;
-    process.start(command.takeFirst(), command);
-    const bool shown = process.waitForFinished(5000) && process.exitStatus() == QProcess::NormalExit &&
-                       process.exitCode() == 0;
-    if (!shown) {
-        process.kill();
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(item->NativePath()).absolutePath()));
-    }
+    FileManager::ShowOnDisk(item->NativePath());
 }
 
 bool Extensions::IsVerticalScrollBarVisible(const ListBoxMetrics& list) {

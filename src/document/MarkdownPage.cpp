@@ -91,11 +91,22 @@ QString MarkdownPage::ThemeScript() {
 // so that every heading of the tree can be scrolled to. The sanitiser drops ids that name
 // document properties ("title", "links", "images"), so the ids travel in a data attribute and are
 // set on the headings and their anchors after sanitising.
+//
+// A document may carry any id and any name (a heading's slug, an element written in HTML), so
+// nothing of the page is ever looked up by id or global name once the document is in it: the
+// script takes its elements while the parser reaches it, before the first render, and keeps them
+// and its state in this closure. What the host calls lives in the read-only global corvelPage,
+// defined before any document content exists; an own property of the window is never shadowed
+// by a named element.
 QString MarkdownPage::RenderScript() {
     return QStringLiteral(R"JS((function() {
+  'use strict';
+  const content = document.getElementById('content'),
+        payload = document.getElementById('raw-markdown-payload');
   const customAllowed = /^(?:(?:https?|mailto|tel|recent):|[^a-z]|[a-z+.\-]+(?:[^a-z+.\-:]|$))/i;
   let usedIds = {};
   let registered = false;
+  let markInstance = null;
   const cleanId = function(text) {
     return String(text).replace(/<[^>]*>/g, '').toLowerCase().replace(/[^\w\s-]/g, '').trim().replace(/\s+/g, '-');
   };
@@ -120,9 +131,7 @@ QString MarkdownPage::RenderScript() {
     });
     registered = true;
   };
-  window.loadData = function() {
-    const content = document.getElementById('content'),
-          payload = document.getElementById('raw-markdown-payload');
+  const render = function() {
     if (!payload || typeof marked === 'undefined' || typeof DOMPurify === 'undefined') {
       content.innerHTML = '<div class="alert alert-danger">Critical security library failed to process contents securely.</div>';
       return;
@@ -151,19 +160,95 @@ QString MarkdownPage::RenderScript() {
       const align = cell.getAttribute('align');
       cell.classList.add(align === 'center' ? 'text-center' : align === 'right' ? 'text-end' : 'text-start');
     });
+    // Forms of a document are shown, never sent: a submission would navigate the page.
+    fragment.querySelectorAll('form').forEach(function(form) {
+      form.addEventListener('submit', function(event) { event.preventDefault(); });
+    });
     content.replaceChildren(fragment);
   };
-  document.addEventListener('DOMContentLoaded', function() { window.loadData(); });
+  const buildHeadingTree = function(list) {
+    const roots = [], stack = [];
+    list.forEach(function(node) {
+      while (stack.length && stack[stack.length - 1].level >= node.level) stack.pop();
+      if (stack.length) stack[stack.length - 1].children.push(node); else roots.push(node);
+      stack.push(node);
+    });
+    return roots;
+  };
+  const marks = function() {
+    if (!markInstance) markInstance = new Mark(content);
+    return markInstance;
+  };
+  const page = Object.freeze({
+    // Replaces the Markdown by the HTML-encoded text and renders it; code is coloured here, as the
+    // page's own highlighting pass runs once at load.
+    update: function(encoded) {
+      content.replaceChildren();
+      payload.innerHTML = encoded;
+      render();
+      if (typeof hljs !== 'undefined') content.querySelectorAll('pre code').forEach(function(block) { hljs.highlightElement(block); });
+    },
+    html: function() { return content.innerHTML; },
+    headings: function() {
+      const nodes = Array.from(content.querySelectorAll('h1, h2, h3, h4, h5, h6')).map(function(heading) {
+        const clone = heading.cloneNode(true);
+        const anchor = clone.querySelector('.header-anchor');
+        if (anchor) anchor.remove();
+        return { level: parseInt(heading.tagName.substring(1), 10), id: heading.id || '', text: clone.textContent.trim(), children: [] };
+      });
+      executeInCorvelSync('headings', JSON.stringify(buildHeadingTree(nodes)));
+    },
+    // The link is reported as written in the document (its href attribute), not as the page
+    // resolves it: the page lives in the temporary folder, and relative links are meant for the
+    // document's own.
+    captureLinks: function() {
+      content.querySelectorAll('a[href]').forEach(function(link) {
+        link.addEventListener('click', function(event) {
+          event.preventDefault();
+          executeInCorvelSync('linkPressed', link.getAttribute('href'));
+        });
+      });
+    },
+    search: function(options) {
+      marks().unmark();
+      marks().mark(options.keyword, options);
+      const results = Array.from(content.getElementsByClassName('search-match'));
+      results.forEach(function(element, index) {
+        if (index == 0) element.scrollIntoView({ behavior: 'smooth' });
+        element.classList.add('search-match-' + index);
+      });
+      executeInCorvelSync('searchResults', results.length);
+    },
+    searchClear: function() { marks().unmark(); },
+    scrollToIndex: function(index) {
+      const target = content.getElementsByClassName('search-match-' + index)[0];
+      if (target) target.scrollIntoView({ behavior: 'smooth' });
+    },
+    scrollToAnchor: function(id) {
+      const target = Array.from(content.querySelectorAll('[id]')).find(function(el) { return el.id === id; });
+      if (target) target.scrollIntoView({ behavior: 'smooth' });
+    }
+  });
+  const define = function(name, value) {
+    Object.defineProperty(window, name, { value: value, writable: false, configurable: false, enumerable: false });
+  };
+  define('corvelPage', page);
+  define('loadData', render);
+  document.addEventListener('DOMContentLoaded', render);
 })();)JS");
 }
 
 // The content's top-level blocks skip their rendering while off screen (see the page's style),
 // which also makes each of them the offset parent of what it holds. A link's position is taken
 // from the parent it has without that: the block's own offset is added unless the block is one
-// by itself (positioned, or a table cell or table).
+// by itself (positioned, or a table cell or table). The button and the last reported section are
+// kept here, out of reach of the document's ids.
 QString MarkdownPage::ScrollScript() {
     return QStringLiteral(R"JS((function() {
+'use strict';
 const content = document.getElementById('content');
+const button = document.getElementById('backToTopButton');
+let scrollSection = '';
 const ownOffsetParent = function(block) {
   return /^(TABLE|TD|TH)$/.test(block.tagName) || getComputedStyle(block).position !== 'static';
 };
@@ -174,17 +259,15 @@ const offsetTopOf = function(link) {
   return top;
 };
 window.onscroll = function() {
-  const button = document.getElementById('backToTopButton');
   if (button) {
     button.style.display = (document.body.scrollTop > 20 || document.documentElement.scrollTop > 20) ? 'block' : 'none';
   }
-  if (window.scrollSection === undefined) window.scrollSection = '';
-  const links = document.getElementsByTagName('a');
+  const links = content.getElementsByTagName('a');
   for (let i = 0; i < links.length; i++) {
     const top = offsetTopOf(links[i]);
     if (top >= window.scrollY && top <= window.scrollY + window.innerHeight) {
-      if (links[i].id !== window.scrollSection) {
-        window.scrollSection = links[i].id;
+      if (links[i].id !== scrollSection) {
+        scrollSection = links[i].id;
         executeInCorvelSync('currentSection', links[i].id);
       }
       break;
@@ -195,39 +278,11 @@ window.onscroll = function() {
 }
 
 QString MarkdownPage::HeadingsScript() {
-    return QStringLiteral(R"JS((function() {
-  const content = document.getElementById('content');
-  const headings = content ? Array.from(content.querySelectorAll('h1, h2, h3, h4, h5, h6')) : [];
-  const nodes = headings.map(function(heading) {
-    const clone = heading.cloneNode(true);
-    const anchor = clone.querySelector('.header-anchor');
-    if (anchor) anchor.remove();
-    return { level: parseInt(heading.tagName.substring(1), 10), id: heading.id || '', text: clone.textContent.trim(), children: [] };
-  });
-  const buildHeadingTree = function(list) {
-    const roots = [], stack = [];
-    list.forEach(function(node) {
-      while (stack.length && stack[stack.length - 1].level >= node.level) stack.pop();
-      if (stack.length) stack[stack.length - 1].children.push(node); else roots.push(node);
-      stack.push(node);
-    });
-    return roots;
-  };
-  executeInCorvelSync('headings', JSON.stringify(buildHeadingTree(nodes)));
-})();)JS");
+    return QStringLiteral("corvelPage.headings();");
 }
 
-// The link is reported as written in the document (its href attribute), not as the page resolves
-// it: the page lives in the temporary folder, and relative links are meant for the document's own.
 QString MarkdownPage::LinkCaptureScript() {
-    return QStringLiteral("(function() {"
-                          "  document.querySelectorAll('a[href]').forEach(link => {"
-                          "    link.addEventListener('click', (event) => {"
-                          "      event.preventDefault();"
-                          "      executeInCorvelSync('linkPressed', link.getAttribute('href'));"
-                          "    });"
-                          "  });"
-                          "})();");
+    return QStringLiteral("corvelPage.captureLinks();");
 }
 
 QString MarkdownPage::CorvelGrammar() {

@@ -54,15 +54,18 @@ MarkdownViewer::MarkdownViewer(QWidget* parent) : QWebEngineView(parent) {
         QTimer::singleShot(0, this, [this, text] { handleURL(text, true); });
     });
     connect(mHost, &QWebEnginePage::loadFinished, this, &MarkdownViewer::DocumentComplete);
+    connect(mHost, &WebPageHost::PageLeft, this, [this] { PageLeft(); });
+    mHost->setErrorSink([](const RuntimeException& error) {
+        if (auto* app = App::instance())
+            app->UnhandledException(error);
+    });
 }
 
 MarkdownViewer::~MarkdownViewer() {
-    // The page goes first, so that no file is removed under a page still reading it.
+    // The page and its files go first, before the view they are shown in.
     setPage(nullptr);
     delete mHost;
     mHost = nullptr;
-    for (const QString& file : std::as_const(mPageFiles))
-        QFile::remove(file);
 }
 
 void MarkdownViewer::Open() {
@@ -118,52 +121,35 @@ void MarkdownViewer::LoadContent(const QString& markdown) {
         updateContent(markdown);
         return;
     }
-    const QString file = writeCurrent(buildDocument(markdown));
-    mPageFiles << file;
-    mHost->LoadPage(file);
-}
-
-QString MarkdownViewer::writeCurrent(const QByteArray& html) {
-    const QString folder = KnownFolders::ProgramTemporary();
-    const QString path =
-        QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".html"));
-    AtomicFile::WriteOrThrow(path, html, QStringLiteral("the page file"));
-    return path;
+    mMarkdown = markdown;
+    mCurrentPageFile = mHost->LoadPageText(buildDocument(markdown));
 }
 
 void MarkdownViewer::updateContent(const QString& markdown) {
+    mMarkdown = markdown;
     // {"content": HTMLEncode(markdown)}, quoted straight from UTF-16: the text can be megabytes.
     const QString options =
         QStringLiteral("{\"content\":") + Json::Quote(HTMLEncode(markdown)) + QLatin1Char('}');
-    // The highlighting pass of the page runs once at load; code of later texts is coloured here.
-    mHost->ExecuteJavaScript(
-        QStringLiteral("(function() {"
-                       "  let options = ") +
-        options +
-        QStringLiteral(","
-                       "      contentContainer = document.getElementById('content'),"
-                       "      rawPayloadEl = document.getElementById('raw-markdown-payload');"
-                       "  contentContainer.replaceChildren();"
-                       "  rawPayloadEl.innerHTML = options.content;"
-                       "  window.loadData();"
-                       "  if (window.hljs) contentContainer.querySelectorAll('pre code')"
-                       ".forEach(function(block) { hljs.highlightElement(block); });"
-                       "})();"));
+    mHost->ExecuteJavaScript(QStringLiteral("(function() {"
+                                            "  let options = ") +
+                             options +
+                             QStringLiteral(";"
+                                            "  corvelPage.update(options.content);"
+                                            "})();"));
     mHost->ExecuteJavaScript(MarkdownPage::HeadingsScript());
     mHost->ExecuteJavaScript(MarkdownPage::LinkCaptureScript());
 }
 
-void MarkdownViewer::DocumentComplete(bool ok) {
-    const QString shown = mHost->url().adjusted(QUrl::RemoveFragment).toLocalFile();
-    if (ok && !shown.isEmpty() && shown == currentPageFile())
-        removePageFilesBefore(shown);
+void MarkdownViewer::DocumentComplete(bool) {
     mHost->ExecuteJavaScript(MarkdownPage::HeadingsScript());
     mHost->ExecuteJavaScript(MarkdownPage::LinkCaptureScript());
 }
 
-void MarkdownViewer::removePageFilesBefore(const QString& kept) {
-    while (!mPageFiles.isEmpty() && mPageFiles.first() != kept)
-        QFile::remove(mPageFiles.takeFirst());
+// A page that a script moved away is built anew with the text last shown: its page file holds
+// only the text of the first load.
+void MarkdownViewer::PageLeft() {
+    mIsLoaded = false;
+    mCurrentPageFile = mHost->LoadPageText(buildDocument(mMarkdown));
 }
 
 // ---- Page messages --------------------------------------------------------------------------
@@ -228,16 +214,12 @@ void MarkdownViewer::ScrollTo(qint64 index) {
         return;
     Json::Value options = Json::Value::object();
     options["index"] = index;
-    mHost->ExecuteJavaScript(
-        QStringLiteral("(function() {"
-                       "  let options = ") +
-        optionsJson(options) +
-        QStringLiteral(","
-                       "      results = document.getElementsByClassName('search-match-' + "
-                       "options.index),"
-                       "      target = results ? results[0] : undefined;"
-                       "  target?.scrollIntoView({ behavior: 'smooth' });"
-                       "})();"));
+    mHost->ExecuteJavaScript(QStringLiteral("(function() {"
+                                            "  let options = ") +
+                             optionsJson(options) +
+                             QStringLiteral(";"
+                                            "  corvelPage.scrollToIndex(options.index);"
+                                            "})();"));
 }
 
 void MarkdownViewer::ScrollTo(const QString& anchor) {
@@ -245,13 +227,12 @@ void MarkdownViewer::ScrollTo(const QString& anchor) {
         return;
     Json::Value options = Json::Value::object();
     options["anchor"] = Json::Std(toSlug(anchor));
-    mHost->ExecuteJavaScript(
-        QStringLiteral("(function() {"
-                       "  let options = ") +
-        optionsJson(options) +
-        QStringLiteral(";"
-                       "  document.getElementById(options.anchor).scrollIntoView({ behavior: 'smooth' });"
-                       "})();"));
+    mHost->ExecuteJavaScript(QStringLiteral("(function() {"
+                                            "  let options = ") +
+                             optionsJson(options) +
+                             QStringLiteral(";"
+                                            "  corvelPage.scrollToAnchor(options.anchor);"
+                                            "})();"));
 }
 
 void MarkdownViewer::Search(const QString& text) {
@@ -263,36 +244,22 @@ void MarkdownViewer::Search(const QString& text) {
     options["mark"] = "span";
     options["className"] = "search-match";
     options["separateWordSearch"] = false;
-    mHost->ExecuteJavaScript(
-        QStringLiteral("  (function() {"
-                       "    setTimeout(() => {"
-                       "      let options = ") +
-        optionsJson(options) +
-        QStringLiteral(","
-                       "          content = document.getElementById('content');"
-                       "      if (!window.markInstance) window.markInstance = new Mark(content);"
-                       "      window.markInstance.unmark();"
-                       "      window.markInstance.mark(options.keyword, options);"
-                       "      let results = "
-                       "Array.from(document.getElementsByClassName('search-match'));"
-                       "      results.forEach((element, index) => {"
-                       "        if (index == 0) element.scrollIntoView({ behavior: 'smooth' });"
-                       "        element.classList.add('search-match-' + index);"
-                       "      });"
-                       "      executeInCorvelSync('searchResults', results.length);"
-                       "    }, 100);"
-                       "  })();"));
+    mHost->ExecuteJavaScript(QStringLiteral("  (function() {"
+                                            "    setTimeout(() => {"
+                                            "      let options = ") +
+                             optionsJson(options) +
+                             QStringLiteral(";"
+                                            "      corvelPage.search(options);"
+                                            "    }, 100);"
+                                            "  })();"));
 }
 
 void MarkdownViewer::SearchClear() {
-    mHost->ExecuteJavaScript(
-        QStringLiteral("  (function() {"
-                       "    setTimeout(() => {"
-                       "      let content = document.getElementById('content');"
-                       "      if (!window.markInstance) window.markInstance = new Mark(content);"
-                       "      window.markInstance.unmark();"
-                       "    }, 100);"
-                       "  })();"));
+    mHost->ExecuteJavaScript(QStringLiteral("  (function() {"
+                                            "    setTimeout(() => {"
+                                            "      corvelPage.searchClear();"
+                                            "    }, 100);"
+                                            "  })();"));
 }
 
 void MarkdownViewer::ToHTML(const QString& id) {
@@ -305,9 +272,8 @@ void MarkdownViewer::ToHTML(const QString& id) {
     mHost->ExecuteJavaScript(QStringLiteral("(function() {"
                                             "  let options = ") +
                              optionsJson(options) +
-                             QStringLiteral(","
-                                            "      content = document.getElementById('content').innerHTML;"
-                                            "  executeInCorvel('html', options.id, content);"
+                             QStringLiteral(";"
+                                            "  executeInCorvel('html', options.id, corvelPage.html());"
                                             "})();"));
 }
 

@@ -43,7 +43,7 @@ public:
     static QString toSlug(const QString& text);
 
     // The page file shown or being loaded; empty before the first LoadContent.
-    QString currentPageFile() const { return mPageFiles.isEmpty() ? QString() : mPageFiles.last(); }
+    QString currentPageFile() const { return mCurrentPageFile; }
     bool isLoaded() const { return mIsLoaded; }
     WebPageHost* host() const { return mHost; }
 
@@ -65,7 +65,6 @@ private:
     QByteArray buildDocument(const QString& markdown) const;
     static QString HTMLEncode(const QString& text);
     void updateContent(const QString& markdown);
-    QString writeCurrent(const QByteArray& html);
     void handleURL(const QString& url, bool newWindow);
     void writePDF(const QString& path, bool reveal);
 
@@ -75,13 +74,15 @@ private:
     void openRelative(const QString& relativePath, bool newWindow);
     void openFileURL(const QString& url, bool newWindow);
     void openRecent(const QString& url, bool newWindow);
-    void removePageFilesBefore(const QString& kept);
+    void PageLeft();
 
     WebPageHost* mHost = nullptr;
     QString currentHeaderSlug;
     bool mIsLoaded = false;
     bool isUpdatingScroll = false;
     FolderItemPtr mPath;
-    // Page files written by this view, oldest first; the last is the one shown or loading.
-    QStringList mPageFiles;
+    // The page file shown or loading (the host writes and removes them).
+    QString mCurrentPageFile;
+    // The text last shown.
+    QString mMarkdown;
 };

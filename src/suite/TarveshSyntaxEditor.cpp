@@ -207,7 +207,7 @@ QString numberText(qint64 value) {
 }
 
 QString quoted(const QString& text) {
-    return QStringLiteral("'") + TarveshWebUIControl::EscapeString(text) + QStringLiteral("'");
+    return WebPageHost::Quote(text);
 }
 
 // The page's encoder for texts it sends to the host: UTF-8 (lone surrogates become U+FFFD, as
@@ -352,11 +352,6 @@ QStringList aceFiles(const QString& pattern) {
     return folder.entryList({pattern}, QDir::Files, QDir::Name);
 }
 
-QString jsonString(const QString& text) {
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.mid(1, array.size() - 2));
-}
-
 QString buildHeadMarkup() {
     // One script element per library file, so that a file that fails leaves the others in effect.
     QString scripts;
@@ -381,7 +376,7 @@ QString buildHeadMarkup() {
         const QString name = QString::fromLatin1(worker);
         add(QStringLiteral("ace.config.setModuleUrl('ace/mode/%1_worker', URL.createObjectURL(new Blob([")
                 .arg(name) +
-            jsonString(aceFile(QStringLiteral("worker-%1.js").arg(name))) +
+            WebPageHost::Quote(aceFile(QStringLiteral("worker-%1.js").arg(name))) +
             QStringLiteral("], {type: 'application/javascript'})));"));
     }
     for (const QString& name : aceFiles(QStringLiteral("theme-*.js")))
@@ -485,12 +480,21 @@ void TarveshSyntaxEditor::OnControlReady() {
 // ---- text and selection ---------------------------------------------------------------------------
 
 QString TarveshSyntaxEditor::Text() {
+    bool fresh = false;
+    return Text(fresh);
+}
+
+QString TarveshSyntaxEditor::Text(bool& fresh) {
+    // Before the page is ready nothing can have been typed: the cache is the text.
+    fresh = !isReady();
     if (!isReady())
         return mContent;
     const std::optional<QVariant> answer = Host()->Evaluate(QStringLiteral("window?.editor?.getValue();"));
-    // No answer (time-out, no editor): the cache. An empty editor is an empty text.
+    // No answer (time-out, no editor): the cache, which may be older than what the page shows. An
+    // empty editor is an empty text.
     if (!answer || !answer->isValid() || answer->isNull())
         return mContent;
+    fresh = true;
     mContent = answer->toString();
     Lines = splitLines(mContent);
     return mContent;
@@ -808,16 +812,16 @@ void TarveshSyntaxEditor::AddTheme(const QString& themeName, const QString& scri
 void TarveshSyntaxEditor::updateCustomMode() {
     if (mModeName.isEmpty() || mMode != Modes::Custom || !modeCustomScripts.contains(mModeName))
         return;
-    ExecuteJS(modeCustomScripts.value(mModeName) +
-                  QStringLiteral("window.editor.getSession().setMode('ace/mode/") + mModeName +
-                  QStringLiteral("');"),
+    ExecuteJS(modeCustomScripts.value(mModeName) + QStringLiteral("window.editor.getSession().setMode(") +
+                  quoted(QStringLiteral("ace/mode/") + mModeName) + QStringLiteral(");"),
               false);
 }
 
 void TarveshSyntaxEditor::updateCustomTheme() {
     if (mThemeName.isEmpty() || mTheme != Themes::Custom || !themeCustomScripts.contains(mThemeName))
         return;
-    ExecuteJS(QStringLiteral("window.editor.setTheme('ace/theme/") + mThemeName + QStringLiteral("');"),
+    ExecuteJS(QStringLiteral("window.editor.setTheme(") + quoted(QStringLiteral("ace/theme/") + mThemeName) +
+                  QStringLiteral(");"),
               false);
 }
 

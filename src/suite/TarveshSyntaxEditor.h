@@ -219,6 +219,10 @@ public:
     // Text and selection. Reads ask the page when it is ready; without an answer (page not ready,
     // time-out) they give the cache.
     QString Text();
+    // The same; fresh tells whether the text is the page's own now (or the page is not ready, so
+    // nothing can have been typed) rather than a cache the page did not confirm in time. A save
+    // refuses a text that is not fresh.
+    QString Text(bool& fresh);
     void setText(const QString& value);
     qint64 SelStart();
     void setSelStart(qint64 value);

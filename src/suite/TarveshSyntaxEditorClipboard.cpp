@@ -39,17 +39,17 @@ void TarveshSyntaxEditor::Delete() {
 void TarveshSyntaxEditor::Paste() {
     if (!isReady())
         return;
-    const QString text = EscapeString(QGuiApplication::clipboard()->text());
+    const QString text = WebPageHost::Quote(QGuiApplication::clipboard()->text());
     ExecuteJS(QStringList{
         QStringLiteral("var focusedEl = document.activeElement;"),
         QStringLiteral("if(focusedEl.className == 'ace_search_field') {"),
-        QStringLiteral("var textInsert = '") + text + QStringLiteral("';"),
+        QStringLiteral("var textInsert = ") + text + QStringLiteral(";"),
         QStringLiteral("var jqEl = $(focusedEl);"),
         QStringLiteral("jqEl.val(jqEl.val().substring(0, focusedEl.selectionStart) + textInsert + "
                        "jqEl.val().substring(focusedEl.selectionEnd));"),
         QStringLiteral("} else {"),
-        QStringLiteral("window.editor.getSession().replace(window.editor.getSelection().getRange(), '") +
-            text + QStringLiteral("');"),
+        QStringLiteral("window.editor.getSession().replace(window.editor.getSelection().getRange(), ") +
+            text + QStringLiteral(");"),
         QStringLiteral("}"),
     });
 }

@@ -3,9 +3,9 @@
 #include "platform/AtomicFile.h"
 #include "suite/TarveshSyntaxEditor.h"
 
-#include "app/Extensions.h"
-#include "app/FileTypeGroup1.h"
 #include "platform/DialogService.h"
+#include "platform/FileManager.h"
+#include "platform/FileType.h"
 #include "platform/FolderItem.h"
 #include "platform/KnownFolders.h"
 #include "platform/RuntimeException.h"
@@ -93,6 +93,17 @@ highlightRawMarkdown();
 </html>
 )PAGE";
 
+// The PDF document type, as the save dialog offers it.
+FileType PDFFileType() {
+    FileType type;
+    type.Name = QStringLiteral("PDFdocument");
+    type.Extensions = QStringLiteral(".pdf");
+    type.Imported = true;
+    type.ConformsTo = QStringLiteral("public.data, public.item, public.composite-content, public.content");
+    type.UTI = QStringLiteral("public.pdf");
+    return type;
+}
+
 } // namespace
 
 QString TarveshSyntaxEditor::SourcePrintPage(const QString& text, const QString& title) {
@@ -106,14 +117,8 @@ QString TarveshSyntaxEditor::SourcePrintPage(const QString& text, const QString&
 void TarveshSyntaxEditor::PrintDocument(const QString& title) {
     const QString page = SourcePrintPage(Text(), title);
     preparePrintViewer(title, QStringLiteral("print"));
-    const QString folder =
-        QDir(KnownFolders::ProgramTemporary()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces));
-    KnownFolders::EnsurePrivateFolder(folder);
-    // The page is needed as long as the view that prints it.
-    connect(mPrintViewer, &QObject::destroyed, [folder] { QDir(folder).removeRecursively(); });
-    const QString file = QDir(folder).filePath(QStringLiteral("_sourcePrint.html"));
-    AtomicFile::WriteOrThrow(file, page.toUtf8(), QStringLiteral("the print page"));
-    printViewerHost()->LoadPage(file);
+    // The page file lives as long as the view's page that prints it.
+    printViewerHost()->LoadPageText(page.toUtf8());
 }
 
 void TarveshSyntaxEditor::PrintToPDF(const QString& title) {
@@ -184,10 +189,8 @@ void TarveshSyntaxEditor::onPrintViewerDocumentComplete(QWebEngineView* sender) 
         mPrintRunning = true;
         sender->print(mPrinter.get());
     } else if (mPrintOp == QStringLiteral("pdf")) {
-        const FileType* pdf = FileTypeGroup1::PDFdocument();
-        const QString path = DialogService::Instance().SaveFile(
-            window(), QStringLiteral("Save PDF"), QStringLiteral("file.pdf"),
-            pdf ? QList<FileType>{*pdf} : QList<FileType>{});
+        const QString path = DialogService::Instance().SaveFile(window(), QStringLiteral("Save PDF"),
+                                                                QStringLiteral("file.pdf"), {PDFFileType()});
         if (path.isEmpty())
             return;
         const QPageLayout layout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF());
@@ -211,12 +214,7 @@ void TarveshSyntaxEditor::onPrintViewerDocumentComplete(QWebEngineView* sender) 
                     return;
                 }
                 onPrintViewerComplete(guard);
-                try {
-                    const FolderItem item(path, FolderItem::PathMode::Native);
-                    Extensions::ShowOnDisk(&item);
-                } catch (const RuntimeException&) {
-                    // Revealing the file is a courtesy; the PDF is written.
-                }
+                FileManager::ShowOnDisk(path);
             },
             layout);
     }

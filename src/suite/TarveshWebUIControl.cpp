@@ -14,7 +14,6 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -143,11 +142,6 @@ TarveshWebUIControl::~TarveshWebUIControl() {
     mHost->disconnect(this);
     mHost->setRequestHandler({});
     mHost->setNavigationHandler({});
-    // The page file and its private folder are the control's alone.
-    if (!mFileLocation.isEmpty()) {
-        QFile::remove(mFileLocation);
-        QDir().rmdir(QFileInfo(mFileLocation).absolutePath());
-    }
 }
 
 void TarveshWebUIControl::setIsReady(bool value) {
@@ -185,36 +179,12 @@ void TarveshWebUIControl::Open() {
     const QString page = BuildPage();
 
     OnDebugMessage(MessageLevels::Log, QStringLiteral("Setting up temporary file"));
-    // A new folder of the temporary folder, reachable by the user only.
-    QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("TarveshWebUIControl-XXXXXX")));
-    if (!folder.isValid()) {
-        OnDebugMessage(MessageLevels::Log, QStringLiteral("Temporary file is Nil."));
-        throw NilObjectException(QStringLiteral("Temporary file is Nil."), 1);
-    }
-    folder.setAutoRemove(false);
-    const QString path =
-        QDir(folder.path())
-            .filePath(QStringLiteral("TarveshWebUIControl") + GenerateUUID() + QStringLiteral(".html"));
-    OnDebugMessage(MessageLevels::Log, QStringLiteral("Loading from: ") + QDir::toNativeSeparators(path));
-
-    if (QFileInfo::exists(path)) {
-        OnDebugMessage(MessageLevels::Log, QStringLiteral("Temporary file already exists."));
-    } else {
-        OnDebugMessage(MessageLevels::Log, QStringLiteral("Creating temporary file."));
-        QFile file(path);
-        const QByteArray bytes = page.toUtf8();
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(bytes) != bytes.size() ||
-            !file.flush())
-            throw IOException(QStringLiteral("Cannot write the page file \"%1\"").arg(path), 5);
-        file.close();
-    }
-    OnDebugMessage(MessageLevels::Log, QStringLiteral("Waiting for temporary file."));
-    if (!QFileInfo::exists(path))
-        throw IOException(QStringLiteral("The page file \"%1\" is missing").arg(path), 2);
-
+    // The host writes the page to a new file of a folder of its own, reachable by the user only,
+    // and removes both when it goes.
     OnDebugMessage(MessageLevels::Log, QStringLiteral("Loading content."));
-    mFileLocation = path;
-    mHost->LoadPage(path);
+    mFileLocation = mHost->LoadPageText(page.toUtf8());
+    OnDebugMessage(MessageLevels::Log,
+                   QStringLiteral("Loading from: ") + QDir::toNativeSeparators(mFileLocation));
 
     OnDebugMessage(MessageLevels::Log, QStringLiteral("Raising Open."));
     OnOpening();

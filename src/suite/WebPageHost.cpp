@@ -1,19 +1,22 @@
 #include "suite/WebPageHost.h"
-#include "platform/AtomicFile.h"
 
-#include "app/App.h"
+#include "platform/AtomicFile.h"
+#include "platform/Json.h"
 #include "platform/KnownFolders.h"
 #include "platform/RuntimeException.h"
 #include "suite/WebBridge.h"
+#include "suite/WebPageHostFileGuard.h"
 #include "suite/WebProfiles.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUuid>
 #include <QWebChannel>
@@ -23,17 +26,6 @@
 #include <memory>
 
 namespace {
-// Hands an error from a page call to the application's handler after the call has returned, so
-// that no dialog opens inside the engine's callback.
-void reportUnhandled(const RuntimeException& error) {
-    auto* app = qobject_cast<App*>(QCoreApplication::instance());
-    if (!app) {
-        qWarning() << "Unhandled error in a page call:" << error.Message();
-        return;
-    }
-    QTimer::singleShot(0, app, [app, error] { app->UnhandledException(error); });
-}
-
 QString webChannelClient() {
     QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     if (!file.open(QIODevice::ReadOnly))
@@ -45,6 +37,8 @@ QString webChannelClient() {
 WebPageHost::WebPageHost(Kind kind, QObject* parent)
     : QWebEnginePage(kind == Kind::Rendered ? WebProfiles::Rendered() : WebProfiles::Controls(), parent),
       mKind(kind) {
+    mFileGuard = new WebPageHostFileGuard(kind == Kind::Rendered, this);
+    setUrlRequestInterceptor(mFileGuard);
     mBridge = new WebBridge(this);
     mChannel = new QWebChannel(this);
     mChannel->registerObject(QStringLiteral("corvelBridge"), mBridge);
@@ -63,14 +57,20 @@ WebPageHost::WebPageHost(Kind kind, QObject* parent)
     connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
         emit NewWindowRequested(request.requestedUrl(), request.isUserInitiated());
     });
-    connect(this, &QWebEnginePage::loadFinished, this, [this](bool) {
-        if (!mLargePageFile.isEmpty() && withoutFragment(url()) != QUrl::fromLocalFile(mLargePageFile))
-            removeLargePageFile();
+    connect(this, &QWebEnginePage::urlChanged, this, &WebPageHost::urlChangedTo);
+    connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (ok)
+            removePageFilesBefore(withoutFragment(url()).toLocalFile());
     });
 }
 
 WebPageHost::~WebPageHost() {
-    removeLargePageFile();
+    setUrlRequestInterceptor(nullptr);
+    removePageFiles();
+}
+
+QString WebPageHost::Quote(const QString& text) {
+    return Json::Quote(text);
 }
 
 QString WebPageHost::BridgeMarker() {
@@ -85,14 +85,13 @@ QString WebPageHost::BridgeMarker() {
 
 QString WebPageHost::BridgeScript() {
     static const QString script = [] {
-        const QString marker =
-            QString::fromUtf8(QJsonDocument(QJsonArray{BridgeMarker()}).toJson(QJsonDocument::Compact));
+        const QString marker = Quote(BridgeMarker());
         // The web channel client stays local to the function, so the page only sees the two
         // bridge functions. Both are read-only, and prompt is captured before any page script runs.
         return QStringLiteral("(function() {\n'use strict';\n") + webChannelClient() +
                QStringLiteral("\nif (window.executeInCorvel) return;\n"
                               "const marker = ") +
-               marker + QStringLiteral(R"JS([0];
+               marker + QStringLiteral(R"JS(;
 const promptFunction = window.prompt.bind(window);
 const queue = [];
 let bridge = null;
@@ -133,28 +132,43 @@ QString WebPageHost::dispatch(const QString& packet, bool synchronous) {
     if (parameters.isEmpty() || !parameters.first().isString() || !mRequestHandler)
         return {};
     const QString method = parameters.takeAt(0).toString();
+    // The error is handed on after the call has returned, so that no dialog opens inside the
+    // engine's callback.
+    const auto report = [this](const RuntimeException& error) {
+        if (!mErrorSink) {
+            qWarning() << "Unhandled error in a page call:" << error.Message();
+            return;
+        }
+        QTimer::singleShot(0, this, [sink = mErrorSink, error] { sink(error); });
+    };
     try {
         return mRequestHandler(method, parameters, synchronous);
     } catch (const RuntimeException& error) {
-        reportUnhandled(error);
+        report(error);
     } catch (const std::exception& error) {
-        reportUnhandled(RuntimeException(QString::fromUtf8(error.what()), 1));
+        report(RuntimeException(QString::fromUtf8(error.what()), 1));
     }
     return {};
 }
 
+// Whether the page shown is one the host loaded (not one a script moved to) and the prompt comes
+// from it.
 bool WebPageHost::isOwnOrigin(const QUrl& origin) const {
+    const QUrl page = url();
+    if (mShownUrl.isEmpty() || withoutFragment(page) != mShownUrl)
+        return false;
     // Pages loaded from text have an opaque origin; the marker alone identifies their calls.
     if (origin.isEmpty() || origin.scheme().isEmpty())
         return true;
-    const QUrl page = url();
     return origin.scheme().compare(page.scheme(), Qt::CaseInsensitive) == 0 &&
            origin.host().compare(page.host(), Qt::CaseInsensitive) == 0;
 }
 
 bool WebPageHost::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
                                    const QString& defaultValue, QString* result) {
-    if (msg != BridgeMarker() || !isOwnOrigin(securityOrigin))
+    if (!isOwnOrigin(securityOrigin))
+        return false;
+    if (msg != BridgeMarker())
         return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
     const QString answer = dispatch(defaultValue, true);
     if (result)
@@ -174,11 +188,42 @@ QUrl WebPageHost::withoutFragment(const QUrl& url) {
 bool WebPageHost::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
     if (isMainFrame && mOwnLoadPending) {
         mOwnLoadPending = false;
+        mOwnLoadAccepted = true;
         return true;
     }
-    if (isMainFrame && !mRequestedUrl.isEmpty() && withoutFragment(url) == mRequestedUrl)
+    if (isMainFrame && !mPendingUrl.isEmpty() && withoutFragment(url) == mPendingUrl) {
+        mPendingUrl.clear();
+        mOwnLoadAccepted = true;
+        return true;
+    }
+    // Sent or reloaded, the page would show its original file again, not its current content.
+    if (type == NavigationTypeFormSubmitted || type == NavigationTypeReload)
+        return false;
+    if (isMainFrame && !mRequestedUrl.isEmpty() && url.hasFragment() && withoutFragment(url) == mRequestedUrl)
         return true;
     return mNavigationHandler ? mNavigationHandler(url, type, isMainFrame) : false;
+}
+
+// Some navigations never ask (about:blank, for one). A page that moved anywhere but within the
+// document the host loaded is taken back to it.
+void WebPageHost::urlChangedTo(const QUrl& url) {
+    const QUrl base = withoutFragment(url);
+    if (mOwnLoadAccepted) {
+        mOwnLoadAccepted = false;
+        mShownUrl = base;
+        return;
+    }
+    if (base == mShownUrl || mShownUrl.isEmpty())
+        return;
+    mShownUrl.clear();
+    emit PageLeft(url);
+    // The owner may have loaded a page of its own in answer.
+    if (!mPendingUrl.isEmpty() || mOwnLoadPending || !mRequestedUrl.isLocalFile())
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (mShownUrl.isEmpty() && mPendingUrl.isEmpty() && !mOwnLoadPending)
+            LoadPage(mRequestedUrl.toLocalFile());
+    });
 }
 
 QWebEnginePage* WebPageHost::createWindow(WebWindowType) {
@@ -187,8 +232,52 @@ QWebEnginePage* WebPageHost::createWindow(WebWindowType) {
 
 void WebPageHost::LoadPage(const QString& filePath) {
     mRequestedUrl = QUrl::fromLocalFile(filePath);
+    mPendingUrl = mRequestedUrl;
     mOwnLoadPending = false;
     load(mRequestedUrl);
+}
+
+QString WebPageHost::LoadPageText(const QByteArray& html) {
+    const QString path = writePageFile(html);
+    LoadPage(path);
+    return path;
+}
+
+QString WebPageHost::PageFolder() const {
+    return mPageFolder ? mPageFolder->path() : QString();
+}
+
+QString WebPageHost::writePageFile(const QByteArray& html) {
+    if (!mPageFolder || !QFileInfo::exists(mPageFolder->path())) {
+        const QString parent = KnownFolders::ProgramTemporary();
+        KnownFolders::EnsurePrivateFolder(parent);
+        // QTemporaryDir makes the folder for the user alone (mode 0700).
+        auto folder = std::make_unique<QTemporaryDir>(QDir(parent).filePath(QStringLiteral("pages-XXXXXX")));
+        if (!folder->isValid())
+            throw IOException(QStringLiteral("Cannot make a folder for the page files in \"%1\"").arg(parent),
+                              5);
+        mPageFolder = std::move(folder);
+    }
+    const QString path =
+        QDir(mPageFolder->path())
+            .filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".html"));
+    AtomicFile::WriteOrThrow(path, html, QStringLiteral("the page file"));
+    mPageFiles << path;
+    return path;
+}
+
+void WebPageHost::removePageFilesBefore(const QString& shown) {
+    const qsizetype at = mPageFiles.indexOf(shown);
+    for (qsizetype i = 0; i < at; ++i)
+        QFile::remove(mPageFiles.takeFirst());
+}
+
+void WebPageHost::removePageFiles() {
+    for (const QString& file : std::as_const(mPageFiles))
+        QFile::remove(file);
+    mPageFiles.clear();
+    // QTemporaryDir removes the folder with whatever is left in it.
+    mPageFolder.reset();
 }
 
 void WebPageHost::LoadHtml(const QString& html, const QUrl& baseUrl) {
@@ -200,22 +289,7 @@ void WebPageHost::LoadHtml(const QString& html, const QUrl& baseUrl) {
         return;
     }
     // The engine carries setHtml text in a data URL, which has a size limit: write a file instead.
-    const QString previous = mLargePageFile;
-    const QString path =
-        QDir(KnownFolders::ProgramTemporary())
-            .filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".html"));
-    AtomicFile::WriteOrThrow(path, bytes, QStringLiteral("the page file"));
-    mLargePageFile = path;
-    if (!previous.isEmpty())
-        QFile::remove(previous);
-    LoadPage(path);
-}
-
-void WebPageHost::removeLargePageFile() {
-    if (mLargePageFile.isEmpty())
-        return;
-    QFile::remove(mLargePageFile);
-    mLargePageFile.clear();
+    LoadPageText(bytes);
 }
 
 void WebPageHost::ExecuteJavaScript(const QString& script) {

@@ -2,13 +2,18 @@
 
 #include <QJsonArray>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QTemporaryDir;
 class QWebChannel;
+class QWebEngineUrlRequestInterceptor;
+class RuntimeException;
 class WebBridge;
 
 // The program's web page: the one QWebEnginePage subclass behind every web view (the rendered
@@ -24,11 +29,14 @@ class WebBridge;
 //   executeInCorvelSync(method, ...parameters)  synchronous: the page's script waits for the host's
 //                                               answer text. Carried by prompt() with a marker that
 //                                               is random per process and the call as JSON;
-//                                               prompts without the marker, or from another
-//                                               origin than the page's own, go to the base class.
+//                                               a bridge prompt from another origin than the
+//                                               page's own, or any prompt of a page the host did
+//                                               not load, is refused without a dialog; other
+//                                               prompts of the page go to the base class.
 // Both reach the host's RequestHandler (method, parameters as JSON values, synchronous flag); its
 // text is the synchronous caller's result (asynchronous results are dropped). An exception that
-// escapes the handler goes to App's unhandled-exception handler, as one from an event would.
+// escapes the handler goes, once the call has returned, to the ErrorSink the owner gave (without
+// one it is logged), as one from an event would.
 //
 // Host to page.
 //   ExecuteJavaScript(script)                   asynchronous, no result; scripts run in the order
@@ -42,15 +50,27 @@ class WebBridge;
 //
 // Loading.
 //   LoadPage(filePath)                          loads a page file.
-//   LoadHtml(html, baseUrl)                     loads page text; above 2 MB the text is written to a
-//                                               file of the program's temporary folder and loaded
-//                                               from there (the engine's setHtml limit), the file
-//                                               being removed when the page shows another or goes.
+//   LoadPageText(html)                          writes the page to a new "<uuid>.html" of the
+//                                               host's private folder (made on first use below the
+//                                               program's temporary folder) and loads it.
+//   LoadHtml(html, baseUrl)                     loads page text; above 2 MB (the engine's setHtml
+//                                               limit) it goes through a page file as above.
+// Page files are the host's alone: each one is removed once a later one has been shown, and all of
+// them with the private folder when the host goes.
 //
-// Navigation. A page may load what the host asked it to load (LoadPage, LoadHtml, reloads) and
-// move within that document (fragments). Every other navigation goes to the NavigationHandler
-// (url, type, main frame); without one it is refused. New windows are never created: the request
-// is reported as NewWindowRequested and dropped.
+// Navigation. A page may load what the host asked it to load (LoadPage, LoadPageText, LoadHtml)
+// and move within that document (fragments). A form submission or a reload that the page starts
+// is refused (it would show the page's original file, not what the host has put in it since).
+// Every other navigation goes to the NavigationHandler (url, type, main frame); without one it is
+// refused. New windows are never created: the request is reported as NewWindowRequested and
+// dropped.
+//
+// Local files. Rendered pages may not read files by script; their sub-resources from file URLs
+// are only images that are regular files. No page of either kind loads a file URL that is not a
+// regular file (a FIFO or a device would stall the load for good).
+//
+// Script text. Quote(text) is the one way a text goes into a script: a JSON string literal, which
+// the page reads back as the same text whatever it holds.
 //
 // Kinds. Kind::Rendered pages use WebProfiles::Rendered(), Kind::Control pages
 // WebProfiles::Controls() (which carries the controls' user agent).
@@ -64,6 +84,8 @@ public:
     using RequestHandler = std::function<QString(const QString&, const QJsonArray&, bool)>;
     // url, navigation type, main frame → allow
     using NavigationHandler = std::function<bool(const QUrl&, NavigationType, bool)>;
+    // An error that escaped a page call.
+    using ErrorSink = std::function<void(const RuntimeException&)>;
 
     static constexpr qsizetype LargePageBytes = 2 * 1024 * 1024;
     static constexpr int DefaultTimeoutMs = 5000;
@@ -75,13 +97,20 @@ public:
 
     void setRequestHandler(RequestHandler handler) { mRequestHandler = std::move(handler); }
     void setNavigationHandler(NavigationHandler handler) { mNavigationHandler = std::move(handler); }
+    void setErrorSink(ErrorSink sink) { mErrorSink = std::move(sink); }
 
     void LoadPage(const QString& filePath);
+    // Writes html to a new page file and loads it; gives the file's path. Raises IOException when
+    // the file cannot be written (nothing is loaded then).
+    QString LoadPageText(const QByteArray& html);
     void LoadHtml(const QString& html, const QUrl& baseUrl = {});
 
     void ExecuteJavaScript(const QString& script);
     std::optional<QVariant> Evaluate(const QString& script, int timeoutMs = DefaultTimeoutMs);
     std::optional<QString> EvaluateText(const QString& script, int timeoutMs = DefaultTimeoutMs);
+
+    // text as a script string literal (JSON, quotes included).
+    static QString Quote(const QString& text);
 
     // The marker of this process's synchronous bridge calls.
     static QString BridgeMarker();
@@ -89,10 +118,15 @@ public:
     static QString BridgeScript();
     // The URL the host loaded last (without fragment); empty before the first load.
     QUrl requestedUrl() const { return mRequestedUrl; }
+    // The folder of this host's page files; empty until the first one is written.
+    QString PageFolder() const;
 
 signals:
     // A page asked for a new window; none was made.
     void NewWindowRequested(const QUrl& url, bool userInitiated);
+    // The page moved away from what the host loaded, to url; the host takes it back to its page
+    // file unless the owner loads another page in answer.
+    void PageLeft(const QUrl& url);
     // The page's console output.
     void ConsoleMessage(int level, const QString& message, int line, const QString& source);
 
@@ -107,7 +141,10 @@ protected:
 private:
     QString dispatch(const QString& packet, bool synchronous);
     bool isOwnOrigin(const QUrl& origin) const;
-    void removeLargePageFile();
+    void urlChangedTo(const QUrl& url);
+    QString writePageFile(const QByteArray& html);
+    void removePageFilesBefore(const QString& shown);
+    void removePageFiles();
     static QUrl withoutFragment(const QUrl& url);
 
     Kind mKind;
@@ -115,7 +152,17 @@ private:
     WebBridge* mBridge = nullptr;
     RequestHandler mRequestHandler;
     NavigationHandler mNavigationHandler;
+    ErrorSink mErrorSink;
+    QWebEngineUrlRequestInterceptor* mFileGuard = nullptr;
     QUrl mRequestedUrl;
     bool mOwnLoadPending = false;
-    QString mLargePageFile;
+    // The page file the host asked for last and has not yet seen requested.
+    QUrl mPendingUrl;
+    // Whether the host let its own load through and waits for it to show.
+    bool mOwnLoadAccepted = false;
+    // The page the host loaded as shown (without fragment); empty while another is shown.
+    QUrl mShownUrl;
+    std::unique_ptr<QTemporaryDir> mPageFolder;
+    // Page files written by this host, oldest first.
+    QStringList mPageFiles;
 };

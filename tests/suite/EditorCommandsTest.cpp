@@ -611,9 +611,11 @@ TEST_F(EditorPrintTest, ThePrintPageGoesWithThePrintView) {
     load(QStringLiteral("Printed and cleaned up\n"));
     const QDir temporary(KnownFolders::ProgramTemporary());
     const auto printPages = [&] {
-        QDirIterator pages(temporary.path(), {QStringLiteral("_sourcePrint.html")}, QDir::Files,
-                           QDirIterator::Subdirectories);
-        return pages.hasNext();
+        QDirIterator pages(temporary.path(), {QStringLiteral("*.html")}, QDir::Files, QDirIterator::Subdirectories);
+        while (pages.hasNext())
+            if (TestEnvironment::ReadFile(pages.next()).contains("Printed and cleaned up"))
+                return true;
+        return false;
     };
     dialogs->AnswerPrint(QDir(TestEnvironment::Root()).filePath(QStringLiteral("cleaned.pdf")));
     editor->PrintDocument(QStringLiteral("cleaned"));

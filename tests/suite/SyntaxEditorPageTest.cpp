@@ -255,3 +255,34 @@ TEST_F(SyntaxEditorPage, CorvelModeColoursAndFolds) {
               R"({"start":{"row":1,"column":14},"end":{"row":3,"column":0}})");
     editor->setMode(Modes::markdown);
 }
+
+TEST_F(SyntaxEditorPage, ModeAndThemeNamesReachThePageAsText) {
+    const QString name = QStringLiteral("x');document.title='1337';//");
+    editor->eval("document.title = 'kept'; ''");
+    editor->AddMode(name, kCustomMode);
+    editor->AddTheme(name, QStringLiteral("window.themeScriptRan = true;"));
+    editor->setMode(Modes::Custom);
+    editor->setModeName(name);
+    editor->setTheme(Themes::Custom);
+    editor->setThemeName(name);
+    settle();
+    EXPECT_EQ(editor->eval("document.title"), QStringLiteral("kept"));
+    editor->setMode(Modes::markdown);
+    editor->setTheme(Themes::chrome);
+    settle();
+}
+
+TEST_F(SyntaxEditorPage, TextTellsThePagesAnswerFromTheCache) {
+    editor->setText("answered by the page");
+    settle();
+    bool fresh = false;
+    EXPECT_EQ(editor->Text(fresh), QStringLiteral("answered by the page"));
+    EXPECT_TRUE(fresh);
+    // A page busy for longer than the host waits: the text given is the cache, and says so.
+    editor->Host()->ExecuteJavaScript("const end = Date.now() + 8000; while (Date.now() < end) {}");
+    EXPECT_EQ(editor->Text(fresh), QStringLiteral("answered by the page"));
+    EXPECT_FALSE(fresh);
+    settle();
+    EXPECT_EQ(editor->Text(fresh), QStringLiteral("answered by the page"));
+    EXPECT_TRUE(fresh);
+}

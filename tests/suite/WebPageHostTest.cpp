@@ -1,7 +1,7 @@
 #include "TestEnvironment.h"
 
-#include "platform/RuntimeException.h"
 #include "platform/KnownFolders.h"
+#include "platform/RuntimeException.h"
 #include "suite/WebLibraries.h"
 #include "suite/WebPageHost.h"
 #include "suite/WebProfiles.h"
@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
@@ -176,4 +177,63 @@ TEST_F(WebPageHostTest, LibraryTextsAreReadOnce) {
     EXPECT_TRUE(WebLibraries::Text(QStringLiteral("marked/marked.umd.js")).isSharedWith(marked));
     EXPECT_TRUE(WebLibraries::HighlightLanguages().contains(QLatin1String("registerLanguage")));
     EXPECT_THROW(WebLibraries::Text(QStringLiteral("missing/none.js")), RuntimeException);
+}
+
+TEST_F(WebPageHostTest, QuotedTextsComeBackUnchanged) {
+    auto page = makePage();
+    ASSERT_TRUE(loadHtml(*page, QStringLiteral("<html><body></body></html>")));
+    const QStringList texts{QString(),
+                            QStringLiteral("x');document.title='1337';//"),
+                            QStringLiteral("\"double\" \\ back\\slash"),
+                            QStringLiteral("line\nbreak\r\nand\ttab"),
+                            QStringLiteral("</script><script>alert(1)</script>"),
+                            QStringLiteral("separators \u2028 \u2029 and ${template} `tick`"),
+                            QStringLiteral("Ελληνικά 日本語 😀")};
+    for (const QString& text : texts) {
+        EXPECT_EQ(page->EvaluateText(WebPageHost::Quote(text)), text) << text.toStdString();
+    }
+    EXPECT_EQ(page->EvaluateText(QStringLiteral("document.title")), QString());
+}
+
+TEST_F(WebPageHostTest, ErrorsOfAPageCallGoToTheOwnersSink) {
+    auto page = makePage();
+    QStringList reported;
+    page->setRequestHandler([](const QString&, const QJsonArray&, bool) -> QString {
+        throw IOException(QStringLiteral("handler failed"), 5);
+    });
+    page->setErrorSink([&](const RuntimeException& error) { reported << error.Message(); });
+    ASSERT_TRUE(loadHtml(*page, QStringLiteral("<html><body><script>window.answer = executeInCorvelSync('x');"
+                                               "</script></body></html>")));
+    EXPECT_EQ(page->EvaluateText(QStringLiteral("window.answer")), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(reported, QStringList{QStringLiteral("handler failed")}, LoadWaitMs);
+}
+
+TEST_F(WebPageHostTest, PageFilesLiveInAPrivateFolderUntilALaterOneShows) {
+    auto page = makePage();
+    QSignalSpy finished(page.get(), &QWebEnginePage::loadFinished);
+    const QString first = page->LoadPageText("<html><body>first</body></html>");
+    ASSERT_TRUE(finished.wait(LoadWaitMs));
+    const QString folder = page->PageFolder();
+    EXPECT_EQ(QFileInfo(first).absolutePath(), folder);
+    EXPECT_TRUE(QFileInfo(folder).absolutePath().startsWith(KnownFolders::ProgramTemporary()));
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+    const QString second = page->LoadPageText("<html><body>second</body></html>");
+    ASSERT_TRUE(finished.wait(LoadWaitMs));
+    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_TRUE(QFile::exists(second));
+    page.reset();
+    EXPECT_FALSE(QFile::exists(second));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST_F(WebPageHostTest, PagesNeitherSendFormsNorReloadTheirFile) {
+    auto page = makePage();
+    QSignalSpy finished(page.get(), &QWebEnginePage::loadFinished);
+    page->LoadPageText("<html><body><form id='f'><input name='q' value='1'></form>"
+                       "<script>window.mark = 'same page';</script></body></html>");
+    ASSERT_TRUE(finished.wait(LoadWaitMs));
+    page->Evaluate(QStringLiteral("window.mark = 'changed'; document.getElementById('f').submit(); ''"));
+    page->Evaluate(QStringLiteral("location.reload(); ''"));
+    QTest::qWait(1000);
+    EXPECT_EQ(page->EvaluateText(QStringLiteral("window.mark")), QStringLiteral("changed"));
 }

@@ -1,0 +1,273 @@
+#include "TestEnvironment.h"
+
+#include "app/SettingsAccess.h"
+#include "app/SettingsProvider.h"
+#include "diff/DiffViewer.h"
+#include "document/MarkdownFile.h"
+#include "git/FileGit.h"
+#include "platform/ScriptedDialogService.h"
+#include "suite/TarveshSyntaxEditor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int kReady = 60000;
+
+class MarkdownFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mRoot = TestEnvironment::Reset();
+        mSettings = std::make_unique<SettingsProvider>(QStringLiteral("com.tarveshdarevirazuruza.quendrel"));
+        SettingsAccess::SetOverride(mSettings.get());
+        auto dialogs = std::make_unique<ScriptedDialogService>();
+        mDialogs = dialogs.get();
+        DialogService::SetInstance(std::move(dialogs));
+    }
+    void TearDown() override {
+        mDocs.clear();
+        DialogService::SetInstance(nullptr);
+        SettingsAccess::SetOverride(nullptr);
+    }
+
+    QString file(const QString& name, const QByteArray& content) {
+        const QString path = QDir(mRoot).filePath(QStringLiteral("docs/") + name);
+        TestEnvironment::WriteFile(path, content);
+        return path;
+    }
+    QString pathOf(const QString& name) const { return QDir(mRoot).filePath(QStringLiteral("docs/") + name); }
+
+    // Opens a document as the main window does and waits for its editor page.
+    MarkdownFile* open(const QString& path, bool editable = true) {
+        auto ref = path.isEmpty() ? BookmarkedFolderItemPtr()
+                                  : std::make_shared<BookmarkedFolderItem>(path, FolderItem::PathMode::Native);
+        auto doc = std::make_unique<MarkdownFile>(ref, editable);
+        doc->resize(900, 600);
+        QSignalSpy ready(doc->editor, &TarveshWebUIControl::UIReady);
+        Openable::OpenTree(doc.get());
+        doc->show();
+        EXPECT_TRUE(ready.count() > 0 || ready.wait(kReady));
+        mDocs.push_back(std::move(doc));
+        return mDocs.back().get();
+    }
+
+    // The events of a document in the order raised.
+    static std::shared_ptr<QStringList> record(MarkdownFile* doc) {
+        auto events = std::make_shared<QStringList>();
+        QObject::connect(doc, &MarkdownFile::Changed, [events] { events->append(QStringLiteral("Changed")); });
+        QObject::connect(doc, &MarkdownFile::Saved, [events] { events->append(QStringLiteral("Saved")); });
+        return events;
+    }
+
+    QString mRoot;
+    std::unique_ptr<SettingsProvider> mSettings;
+    ScriptedDialogService* mDialogs = nullptr;
+    std::vector<std::unique_ptr<MarkdownFile>> mDocs;
+};
+
+TEST_F(MarkdownFileTest, OpenEditSaveReload) {
+    const QString path = file(QStringLiteral("a.md"), "---\r\ntitle: A\r\n---\r\n# Head\r\n\r\nText\r\n");
+    MarkdownFile* doc = open(path);
+    EXPECT_EQ(doc->savedContent, QStringLiteral("---\r\ntitle: A\r\n---\r\n# Head\r\n\r\nText\r\n"));
+    EXPECT_EQ(doc->Metadata.Value(QStringLiteral("title")), QStringLiteral("A"));
+    EXPECT_EQ(doc->diff->BaseText(), doc->savedContent);
+    EXPECT_FALSE(doc->IsChanged());
+
+    // A change of letter case alone is an edit.
+    doc->setSourceCode(QStringLiteral("---\ntitle: A\n---\n# head\n\nText\n"));
+    EXPECT_TRUE(doc->IsChanged());
+    doc->setSourceCode(QStringLiteral("---\ntitle: B\n---\n# Head\n\nMore text\n"));
+    EXPECT_EQ(doc->Metadata.Value(QStringLiteral("title")), QStringLiteral("B"));
+    EXPECT_EQ(doc->diff->CompareText(), QStringLiteral("---\ntitle: B\n---\n# Head\n\nMore text\n"));
+
+    auto events = record(doc);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode().contains(QStringLiteral("More text")); }, 10000));
+    ASSERT_TRUE(doc->SaveChanges(false));
+    EXPECT_EQ(*events, QStringList({"Changed", "Changed", "Saved"}));
+    EXPECT_FALSE(doc->IsWriting);
+    EXPECT_FALSE(doc->IsChanged());
+    // The file keeps its CR LF line endings.
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("---\r\ntitle: B\r\n---\r\n# Head\r\n\r\nMore text\r\n"));
+    EXPECT_TRUE(mDialogs->History().isEmpty());
+
+    // The difference base stays the text of the first load.
+    doc->Reload();
+    EXPECT_FALSE(doc->IsChanged());
+    EXPECT_EQ(doc->diff->BaseText(), QStringLiteral("---\r\ntitle: A\r\n---\r\n# Head\r\n\r\nText\r\n"));
+    EXPECT_EQ(doc->savedContent, QStringLiteral("---\r\ntitle: B\r\n---\r\n# Head\r\n\r\nMore text\r\n"));
+}
+
+TEST_F(MarkdownFileTest, UneditedSaveIsByteIdentical) {
+    const QByteArray texts[] = {
+        "# No block\n\ntext",
+        "---\ntitle: never closed\n\nbody",
+        "---\n# a comment\ntitle: \"Quoted: yes\" # trailing\ntags:\n  - one\n  - two\nmeta:\n  nested: true\n: empty key\n---\n\n\nBody\n",
+        "---\r\ntitle: 'single'\r\n---\r\nCR LF body\r\n",
+        "\xEF\xBB\xBF---\ntitle: with a byte-order mark\n---\nbody\n",
+        "mixed\r\nline\nendings\r\n",
+    };
+    int n = 0;
+    for (const QByteArray& bytes : texts) {
+        const QString path = file(QStringLiteral("t%1.md").arg(n++), bytes);
+        MarkdownFile* doc = open(path);
+        ASSERT_TRUE(doc->SaveChanges(false)) << bytes.constData();
+        EXPECT_EQ(TestEnvironment::ReadFile(path), bytes) << bytes.constData();
+    }
+}
+
+TEST_F(MarkdownFileTest, SaveAsMovesTheDocument) {
+    const QString path = file(QStringLiteral("first.md"), "one\n");
+    MarkdownFile* doc = open(path);
+    QPointer<FileGit> before = doc->git;
+    doc->setSourceCode(QStringLiteral("two\n"));
+    mDialogs->AnswerPath(QString()); // cancelled
+    EXPECT_FALSE(doc->SaveChanges(true));
+    EXPECT_TRUE(doc->IsChanged());
+    EXPECT_FALSE(doc->IsWriting);
+
+    const QString target = pathOf(QStringLiteral("sub/second.md"));
+    QDir().mkpath(QFileInfo(target).path());
+    mDialogs->AnswerPath(target);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode() == QStringLiteral("two\n"); }, 10000));
+    ASSERT_TRUE(doc->SaveChanges(true));
+    EXPECT_EQ(doc->path->NativePath(), target);
+    EXPECT_EQ(TestEnvironment::ReadFile(target), QByteArray("two\n"));
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("one\n"));
+    EXPECT_EQ(mDialogs->History().last().Title, QStringLiteral("Save Markdown File"));
+    // The git runner follows the new file once it is idle.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return before.isNull() && doc->git && !doc->git->IsRunning(); }, 20000));
+}
+
+TEST_F(MarkdownFileTest, SavePromptAnswers) {
+    const QString path = file(QStringLiteral("p.md"), "start\n");
+    MarkdownFile* doc = open(path);
+    doc->setSourceCode(QStringLiteral("edited\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode() == QStringLiteral("edited\n"); }, 10000));
+
+    mDialogs->AnswerMessage(QStringLiteral("Cancel"));
+    EXPECT_FALSE(doc->AskToSave());
+    mDialogs->AnswerMessage(QStringLiteral("No"));
+    EXPECT_TRUE(doc->AskToSave());
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("start\n"));
+    const auto& shown = mDialogs->History().last().Content;
+    EXPECT_EQ(shown.Title, QStringLiteral("Save Changes"));
+    EXPECT_EQ(shown.Text, QStringLiteral("You have made changes to the file p.md."));
+    EXPECT_EQ(shown.Explanation, QStringLiteral("Do you wish to save?"));
+    EXPECT_EQ(shown.Buttons, QStringList({"Yes", "No", "Cancel"}));
+    mDialogs->AnswerMessage(QStringLiteral("Yes"));
+    EXPECT_TRUE(doc->AskToSave());
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("edited\n"));
+
+    // A new document: "Yes" and then a cancelled save dialog stops the closing.
+    MarkdownFile* fresh = open(QString());
+    fresh->setSourceCode(QStringLiteral("new text"));
+    mDialogs->AnswerMessage(QStringLiteral("Yes"));
+    mDialogs->AnswerPath(QString());
+    EXPECT_FALSE(fresh->AskToSave());
+    EXPECT_EQ(mDialogs->History().at(mDialogs->History().size() - 2).Content.Text,
+              QStringLiteral("You have unsaved changes."));
+    EXPECT_FALSE(fresh->IsWriting);
+}
+
+TEST_F(MarkdownFileTest, FailedSavesKeepTheFileAndTheEdits) {
+    const QByteArray original(4096, 'x');
+    const QString path = file(QStringLiteral("big.md"), original);
+    MarkdownFile* doc = open(path);
+    const QString edited = QString(20000, QLatin1Char('y'));
+    doc->setSourceCode(edited);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode() == edited; }, 10000));
+
+    // A file system that takes no more than 8 KiB per file: the write fails part-way.
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 8192;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = doc->SaveChanges(false);
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(TestEnvironment::ReadFile(path), original);
+    EXPECT_TRUE(doc->IsChanged());
+    EXPECT_FALSE(doc->IsWriting);
+    ASSERT_FALSE(mDialogs->MessageTexts().isEmpty());
+    EXPECT_TRUE(mDialogs->MessageTexts().last().startsWith(QStringLiteral("The file ") + path + " could not be saved"));
+
+    // A file that cannot be replaced (immutable where the file system allows it, root included).
+    if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0) {
+        EXPECT_FALSE(doc->SaveChanges(false));
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+        EXPECT_EQ(TestEnvironment::ReadFile(path), original);
+        EXPECT_TRUE(doc->IsChanged());
+    }
+    // The prompt's "Yes" with a failed save stops the closing.
+    signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    mDialogs->AnswerMessage(QStringLiteral("Yes"));
+    const bool mayClose = doc->AskToSave();
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(mayClose);
+    EXPECT_EQ(TestEnvironment::ReadFile(path), original);
+}
+
+TEST_F(MarkdownFileTest, RefusesToSaveBeforeTheEditorIsReady) {
+    const QString path = file(QStringLiteral("early.md"), "keep me\n");
+    MarkdownFile doc(std::make_shared<BookmarkedFolderItem>(path, FolderItem::PathMode::Native), true);
+    EXPECT_FALSE(doc.SaveChanges(false));
+    EXPECT_FALSE(doc.IsWriting);
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("keep me\n"));
+    ASSERT_EQ(mDialogs->MessageTexts().size(), 1);
+}
+
+TEST_F(MarkdownFileTest, InvalidUTF8IsToldAndAskedBeforeReplacing) {
+    const QByteArray latin1("caf\xE9 au lait\n");
+    const QString path = file(QStringLiteral("latin.md"), latin1);
+    MarkdownFile* doc = open(path);
+    ASSERT_EQ(mDialogs->MessageTexts().size(), 1);
+    EXPECT_TRUE(mDialogs->MessageTexts().first().contains(QStringLiteral("not valid UTF-8")));
+    // Unedited, a save writes the very same bytes.
+    ASSERT_TRUE(doc->SaveChanges(false));
+    EXPECT_EQ(TestEnvironment::ReadFile(path), latin1);
+
+    doc->setSourceCode(doc->savedContent + QStringLiteral("more\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode().endsWith(QStringLiteral("more\n")); }, 10000));
+    mDialogs->AnswerMessage(QStringLiteral("No"));
+    EXPECT_FALSE(doc->SaveChanges(false));
+    EXPECT_EQ(TestEnvironment::ReadFile(path), latin1);
+    mDialogs->AnswerMessage(QStringLiteral("Yes"));
+    EXPECT_TRUE(doc->SaveChanges(false));
+    EXPECT_TRUE(TestEnvironment::ReadFile(path).endsWith("more\n"));
+}
+
+TEST_F(MarkdownFileTest, NotReadableOrEditableDocumentsAreLeftAlone) {
+    // The home document is not editable: nothing is written.
+    const QString home = file(QStringLiteral("home.md"), "home\n");
+    MarkdownFile* doc = open(home, false);
+    EXPECT_FALSE(doc->SaveChanges(false));
+    EXPECT_FALSE(doc->IsWriting);
+    // A new document has no file, no pin and no notes.
+    MarkdownFile* fresh = open(QString());
+    fresh->Reload();
+    EXPECT_FALSE(fresh->IsChanged());
+    fresh->setIsPinned(true);
+    EXPECT_FALSE(fresh->IsPinned());
+    EXPECT_TRUE(fresh->Notes().isEmpty());
+    fresh->AddNote(MarkdownNote(QStringLiteral("t"), QStringLiteral("c")));
+    EXPECT_TRUE(fresh->Notes().isEmpty());
+    // A document with a file pins and keeps notes beside it.
+    doc->setIsPinned(true);
+    EXPECT_TRUE(doc->IsPinned());
+    doc->AddNote(MarkdownNote(QStringLiteral("t"), QStringLiteral("c")));
+    EXPECT_EQ(doc->Notes().size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(pathOf(QStringLiteral("home.mdnotes"))));
+}
+
+} // namespace

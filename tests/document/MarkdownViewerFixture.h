@@ -1,0 +1,127 @@
+#pragma once
+
+// The rendered view's test fixture: a shown view whose ways out of the program are recorded.
+#include "TestEnvironment.h"
+
+#include "document/MarkdownViewer.h"
+#include "platform/KnownFolders.h"
+#include "platform/ScriptedDialogService.h"
+#include "suite/WebPageHost.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+constexpr int WaitMs = 60000;
+
+// A view whose ways out of the program (opening documents, the system's URL handler, the file
+// manager) are recorded instead of taken.
+class RecordingViewer : public MarkdownViewer {
+public:
+    std::vector<std::pair<QString, bool>> opened;
+    QList<BookmarkedFolderItemPtr> recents;
+    QList<QUrl> external;
+    QStringList revealed;
+
+protected:
+    void openFile(const BookmarkedFolderItemPtr& file, bool newWindow) override {
+        opened.emplace_back(file->NativePath(), newWindow);
+    }
+    QList<BookmarkedFolderItemPtr> recentFiles() const override { return recents; }
+    void openExternalURL(const QUrl& url) override { external << url; }
+    void revealFile(const QString& path) override { revealed << path; }
+};
+
+class MarkdownViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestEnvironment::Reset();
+        auto service = std::make_unique<ScriptedDialogService>();
+        dialogs = service.get();
+        DialogService::SetInstance(std::move(service));
+        viewer = std::make_unique<RecordingViewer>();
+        viewer->resize(900, 700);
+        viewer->show();
+        QObject::connect(viewer.get(), &MarkdownViewer::HeadingsAvailable,
+                         [this](const HeadingTree& tree) { trees.push_back(tree.Nodes); });
+        QObject::connect(viewer.get(), &MarkdownViewer::SearchResultsCount,
+                         [this](qint64 count) { counts.push_back(count); });
+    }
+    void TearDown() override {
+        viewer.reset();
+        DialogService::SetInstance(nullptr);
+    }
+
+    // Shows markdown and waits for the headings that follow.
+    void show(const QString& markdown) {
+        const size_t before = trees.size();
+        viewer->LoadContent(markdown);
+        ASSERT_TRUE(waitUntil([&] { return trees.size() > before; })) << "no headings arrived";
+    }
+
+    // Spins the event loop until condition holds; false when it still does not after WaitMs. (A
+    // failed QTRY_ macro does not fail a GoogleTest test.)
+    static bool waitUntil(const std::function<bool()>& condition) {
+        QDeadlineTimer deadline(WaitMs);
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            QTest::qWait(20);
+        }
+        return true;
+    }
+
+    QString eval(const QString& script) {
+        const std::optional<QString> value = viewer->host()->EvaluateText(script, WaitMs);
+        EXPECT_TRUE(value.has_value()) << script.toStdString();
+        return value.value_or(QString());
+    }
+
+    // Clicks the first link whose href attribute is href, as the user would.
+    void click(const QString& href) {
+        const QString selector =
+            QString::fromUtf8(QJsonDocument(QJsonArray{QStringLiteral("a[href=\"%1\"]").arg(href)})
+                                  .toJson(QJsonDocument::Compact));
+        ASSERT_EQ(eval(QStringLiteral("(function() { const a = document.querySelector(%1[0]);"
+                                      " if (!a) return 'missing'; a.click(); return 'clicked'; })()")
+                           .arg(selector)),
+                  QStringLiteral("clicked"))
+            << href.toStdString();
+    }
+
+    QString documentFolder() {
+        const QString folder = QDir(TestEnvironment::Root()).filePath(QStringLiteral("home/docs/current"));
+        QDir().mkpath(folder);
+        return folder;
+    }
+
+    // The page files of the view's page.
+    QStringList pageFiles() {
+        const QString folder = viewer->host()->PageFolder();
+        return folder.isEmpty() ? QStringList()
+                                : QDir(folder).entryList({QStringLiteral("*.html")}, QDir::Files);
+    }
+
+    ScriptedDialogService* dialogs = nullptr;
+    std::unique_ptr<RecordingViewer> viewer;
+    std::vector<Json::Value> trees;
+    std::vector<qint64> counts;
+};
+
+Json::Value node(int level, const char* id, const char* text, Json::Value children = Json::Value::array()) {
+    Json::Value value = Json::Value::object();
+    value["level"] = level;
+    value["id"] = id;
+    value["text"] = text;
+    value["children"] = std::move(children);
+    return value;
+}
+} // namespace
