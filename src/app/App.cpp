@@ -304,11 +304,12 @@ void App::checkForUpdates(bool force) {
     const QDateTime now = QDateTime::currentDateTime();
     const QString fallback = now.addYears(-1).toString(QString::fromLatin1(SQLDateTimeFormat));
     try {
-        const QString last = settings->Lookup(QStringLiteral("lastUpdateCheck"), fallback);
+        const QString last =
+            settings->Lookup(QString::fromLatin1(SettingsValues::LastUpdateCheckKey), fallback);
         if (force || UpdateCheckDue(last, now)) {
             TarveshUpdater::Check(QString::fromLatin1(ApplicationIdentifier), UpdateFeedURL(), !force,
                                   icon1024());
-            settings->setValue(QStringLiteral("lastUpdateCheck"),
+            settings->setValue(QString::fromLatin1(SettingsValues::LastUpdateCheckKey),
                                now.toString(QString::fromLatin1(SQLDateTimeFormat)));
         }
     } catch (const std::exception& error) {

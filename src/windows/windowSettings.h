@@ -2,6 +2,7 @@
 
 #include "app/AgentSecrets.h"
 #include "controls/lsWindow.h"
+#include "platform/SettingsValues.h"
 
 #include <QString>
 
@@ -24,9 +25,9 @@ class windowSettings : public lsWindow {
     Q_OBJECT
 
 public:
-    // Settings keys and the names of the secrets in the secret store.
-    static constexpr const char* ModelKey = "AgentModel";
-    static constexpr const char* TimeoutKey = "AgentTimeout";
+    // The assistant's plain settings (its secrets are AgentSecrets').
+    static constexpr const char* ModelKey = SettingsValues::AgentModelKey;
+    static constexpr const char* TimeoutKey = SettingsValues::AgentTimeoutKey;
     // The height the window grows by to show why a secret cannot be used.
     static constexpr int ProblemHeight = 48;
     // The shortest time-out the assistant is given, in seconds.
