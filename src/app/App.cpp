@@ -9,10 +9,12 @@
 #include "mainwindow/windowMain.h"
 #include "menus/MainMenuBar.h"
 #include "platform/IPCSocket.h"
+#include "platform/KnownFolders.h"
 #include "platform/NamedMutex.h"
 #include "platform/PopupMenu.h"
 #include "platform/RuntimeException.h"
-#include "platform/KnownFolders.h"
+#include "platform/SettingsLookup.h"
+#include "platform/SettingsValues.h"
 #include "suite/TarveshUpdater.h"
 #include "windows/windowAbout.h"
 #include "windows/windowSettings.h"
@@ -44,7 +46,10 @@ App::App(int& argc, char** argv, QString sentryDSN)
     setWindowIcon(icon128());
 }
 
-App::~App() = default;
+App::~App() {
+    if (SettingsLookup::Current() == settings.get())
+        SettingsLookup::Install(nullptr);
+}
 
 App* App::instance() {
     // A plain QApplication (tests) is no App: the accessor then gives nullptr.
@@ -91,6 +96,8 @@ int App::ExitCodeFor(int errorNumber) {
 
 void App::Opening() {
     settings = std::make_unique<SettingsProvider>(QString::fromLatin1(ApplicationIdentifier));
+    // The controls and windows find the store here.
+    SettingsLookup::Install(settings.get());
     if (!InitializeSentry(mSentryDSN))
         return;
     setQuitOnLastWindowClosed(false);
@@ -108,7 +115,7 @@ void App::Opening() {
         mutexEntered = true;
         connect(ipc.get(), &IPCSocket::DataAvailable, this, &App::onIPCDataAvailable);
         if (ipc->Listen())
-            qInfo().noquote() << "Instance channel listening at" << ipc->Path();
+            qInfo().noquote() << "Instance channel listening at" << ipc->Address();
         checkForUpdates(false);
         if (QSystemTrayIcon::isSystemTrayAvailable()) {
             trayIcon = std::make_unique<AppTrayItem>();
@@ -120,8 +127,7 @@ void App::Opening() {
         });
         connect(recents.get(), &RecentFiles::Updated, this, [this] { onRecentsUpdated(recents.get()); });
         rebuildHome();
-        ShowDiffs = settings->Lookup(QStringLiteral("showDiffs"), QStringLiteral("False"))
-                        .compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0;
+        ShowDiffs = SettingsValues::ShowDiffs(*settings);
         frontmostWindow = new windowMain();
         frontmostWindow->Show();
         // This system has no document-open request of its own: the first instance hands its own
@@ -298,11 +304,12 @@ void App::checkForUpdates(bool force) {
     const QDateTime now = QDateTime::currentDateTime();
     const QString fallback = now.addYears(-1).toString(QString::fromLatin1(SQLDateTimeFormat));
     try {
-        const QString last = settings->Lookup(QStringLiteral("lastUpdateCheck"), fallback);
+        const QString last =
+            settings->Lookup(QString::fromLatin1(SettingsValues::LastUpdateCheckKey), fallback);
         if (force || UpdateCheckDue(last, now)) {
             TarveshUpdater::Check(QString::fromLatin1(ApplicationIdentifier), UpdateFeedURL(), !force,
                                   icon1024());
-            settings->setValue(QStringLiteral("lastUpdateCheck"),
+            settings->setValue(QString::fromLatin1(SettingsValues::LastUpdateCheckKey),
                                now.toString(QString::fromLatin1(SQLDateTimeFormat)));
         }
     } catch (const std::exception& error) {
@@ -313,8 +320,8 @@ void App::checkForUpdates(bool force) {
 void App::rebuildHome() {
     if (!HomeTemplate)
         HomeTemplate = std::make_shared<BookmarkedFolderItem>(
-            QDir(KnownFolders::Resources()).filePath(QStringLiteral("home.md")),
-            FolderItem::PathMode::Native, true);
+            QDir(KnownFolders::Resources()).filePath(QStringLiteral("home.md")), FolderItem::PathMode::Native,
+            true);
     const QString page = HomeFile
                              ? HomeFile->NativePath()
                              : QDir(KnownFolders::ProgramTemporary()).filePath(QStringLiteral("home.md"));

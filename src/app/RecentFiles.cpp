@@ -2,9 +2,10 @@
 
 #include "app/SettingsProvider.h"
 #include "platform/Json.h"
+#include "platform/SettingsValues.h"
 
 namespace {
-const QString RecentsKey = QStringLiteral("recents");
+const QString RecentsKey = QString::fromLatin1(SettingsValues::RecentsKey);
 } // namespace
 
 RecentFiles::RecentFiles(SettingsProvider& settings, ExcludedFiles excluded, QObject* parent)

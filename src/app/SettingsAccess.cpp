@@ -1,28 +1,21 @@
 #include "app/SettingsAccess.h"
 
-#include "app/App.h"
 #include "app/SettingsProvider.h"
-
-namespace {
-SettingsProvider* gOverride = nullptr;
-}
+#include "platform/SettingsLookup.h"
+#include "platform/SettingsValues.h"
 
 SettingsProvider* SettingsAccess::Current() {
-    if (gOverride)
-        return gOverride;
-    App* app = App::instance();
-    return app ? app->settings.get() : nullptr;
+    return dynamic_cast<SettingsProvider*>(SettingsLookup::Current());
 }
 
 void SettingsAccess::SetOverride(SettingsProvider* settings) {
-    gOverride = settings;
+    SettingsLookup::Install(settings);
 }
 
 QString SettingsAccess::Lookup(const QString& key, const QString& defaultValue) {
-    SettingsProvider* settings = Current();
-    return settings ? settings->Lookup(key, defaultValue) : defaultValue;
+    return SettingsLookup::LookupOr(key, defaultValue);
 }
 
 bool SettingsAccess::IsTrue(const QString& text) {
-    return text == QLatin1String("1") || text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    return SettingsValues::IsTrueOrOne(text);
 }

@@ -4,13 +4,14 @@
 
 class SettingsProvider;
 
-// Where controls and windows find the settings store: App's settings while the application object
-// exists. Code that runs without one (tests on a plain QApplication) installs its own store here.
+// Where windows find the settings store as the program's own SettingsProvider: the store
+// start-up installs in SettingsLookup. Code that runs without the application object (tests on a
+// plain QApplication) installs its own store here.
 class SettingsAccess {
 public:
-    // The store in use, or nullptr when there is none.
+    // The store in use, or nullptr when there is none (or it is no SettingsProvider).
     static SettingsProvider* Current();
-    // Replaces App's store for everything that asks here; nullptr goes back to App's.
+    // Installs settings for everything that asks here or in SettingsLookup; nullptr removes it.
     static void SetOverride(SettingsProvider* settings);
 
     // Lookup on the current store; the default when there is none.

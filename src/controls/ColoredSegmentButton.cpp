@@ -1,8 +1,9 @@
 #include "controls/ColoredSegmentButton.h"
 
-#include "app/SettingsAccess.h"
 #include "controls/ThemeColors.h"
 #include "platform/RuntimeException.h"
+#include "platform/SettingsLookup.h"
+#include "platform/SettingsValues.h"
 #include "suite/TarveshColors.h"
 
 #include <QDebug>
@@ -216,9 +217,8 @@ void ColoredSegmentButton::mouseMoveEvent(QMouseEvent* event) {
         return;
     const ColoredSegmentButtonItemPtr item = itemFromPoint(event->position());
     // Looked up on every move, so a change of the setting applies at once.
-    const bool show = item && !item->HelpText.isEmpty() &&
-                      SettingsAccess::Lookup(QStringLiteral("tooltips"), QStringLiteral("True"))
-                              .compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    SettingsLookup* settings = SettingsLookup::Current();
+    const bool show = item && !item->HelpText.isEmpty() && (!settings || SettingsValues::Tooltips(*settings));
     setToolTip(show ? item->HelpText : QString());
 }
 

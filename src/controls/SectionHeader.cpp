@@ -1,7 +1,7 @@
 #include "controls/SectionHeader.h"
 
-#include "controls/ShadowPainter.h"
 #include "controls/ThemeColors.h"
+#include "suite/ShadowPainter.h"
 #include "suite/TarveshColors.h"
 
 #include <QFontMetricsF>

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "platform/ControlHost.h"
 #include "platform/Openable.h"
 
 #include <QWidget>
 
 // The base of the program's embeddable panels: the theme background, and the opening passed on.
-class lsContainer : public QWidget, public Openable {
+class lsContainer : public QWidget, public Openable, public ControlHost {
     Q_OBJECT
 
 public:

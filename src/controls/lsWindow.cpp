@@ -1,9 +1,9 @@
 #include "controls/lsWindow.h"
 
-#include "app/SettingsAccess.h"
-#include "app/SettingsProvider.h"
 #include "controls/ThemeColors.h"
 #include "platform/Json.h"
+#include "platform/SettingsLookup.h"
+#include "platform/SettingsValues.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -38,13 +38,12 @@ void lsWindow::openingPass() {
 }
 
 bool lsWindow::restoreWindowSettings() {
-    if (mWindowSettingsName.isEmpty() ||
-        !SettingsAccess::IsTrue(
-            SettingsAccess::Lookup(QStringLiteral("rememberWindowPosition"), QStringLiteral("True"))))
+    SettingsLookup* settings = SettingsLookup::Current();
+    if (!settings || mWindowSettingsName.isEmpty() || !SettingsValues::RememberWindowPosition(*settings))
         return false;
 
-    const auto record = Json::Parse(SettingsAccess::Lookup(settingsKey(), QStringLiteral("{}")));
-    if (!record || !record->is_object() || record->empty())
+    const auto record = SettingsValues::WindowRecord(*settings, mWindowSettingsName);
+    if (!record)
         return false;
     // A record that is not whole (or holds no usable size) counts as missing: the window opens
     // centred rather than at a made-up place.
@@ -114,7 +113,7 @@ void lsWindow::paintEvent(QPaintEvent* event) {
 }
 
 QString lsWindow::settingsKey() const {
-    return QStringLiteral("windowPosition") + mWindowSettingsName;
+    return SettingsValues::WindowPositionKey(mWindowSettingsName);
 }
 
 void lsWindow::updateWindowSettings() {
@@ -134,10 +133,8 @@ void lsWindow::FlushWindowSettings() {
 }
 
 void lsWindow::writeWindowSettings() {
-    SettingsProvider* settings = SettingsAccess::Current();
-    if (!settings || mWindowSettingsName.isEmpty() ||
-        !SettingsAccess::IsTrue(
-            settings->Lookup(QStringLiteral("rememberWindowPosition"), QStringLiteral("True"))))
+    SettingsLookup* settings = SettingsLookup::Current();
+    if (!settings || mWindowSettingsName.isEmpty() || !SettingsValues::RememberWindowPosition(*settings))
         return;
 
     const QRect content = geometry();
@@ -148,9 +145,8 @@ void lsWindow::writeWindowSettings() {
     record["top"] = content.y();
     record["width"] = content.width();
     record["height"] = content.height();
-    const QString text = Json::Dump(record);
-    if (settings->Lookup(settingsKey(), QStringLiteral("{}")) != text)
-        settings->setValue(settingsKey(), text);
+    if (settings->Lookup(settingsKey(), QStringLiteral("{}")) != Json::Dump(record))
+        SettingsValues::setWindowRecord(*settings, mWindowSettingsName, record);
 }
 
 QVector<lsWindow::Display> lsWindow::Displays() {

@@ -16,7 +16,7 @@ class QPainter;
 // centred on the nearest display, or, with saved geometry, pulled back onto the nearest display
 // when no display holds its whole frame.
 //
-// Settings come from SettingsAccess (App's store, or the one a test installs). Saves are
+// Settings come from SettingsLookup (the store start-up installs, or the one a test installs). Saves are
 // coalesced: at most one write per SaveDelay, always of the geometry current at the write, and a
 // pending write is done at once when the window hides or is destroyed.
 class lsWindow : public QMainWindow, public Openable {

@@ -1,34 +1,113 @@
 #include "platform/IPCSocket.h"
 
+#include "platform/KnownFolders.h"
+
+#include <QCryptographicHash>
 #include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <sys/un.h>
 #include <utility>
 
-IPCSocket::IPCSocket(QObject* parent) : QObject(parent) {}
+namespace {
+// How often the listener looks at its server and its peers.
+constexpr int WatchInterval = 500;
+
+bool fitsSocketAddress(const QString& path) {
+    return QFile::encodeName(path).size() < qsizetype(sizeof(sockaddr_un::sun_path));
+}
+} // namespace
+
+IPCSocket::IPCSocket(QObject* parent) : QObject(parent) {
+    mWatch.setInterval(WatchInterval);
+    connect(&mWatch, &QTimer::timeout, this, &IPCSocket::watchServer);
+}
 
 IPCSocket::~IPCSocket() {
     Close();
 }
 
+QString IPCSocket::AddressFor(const QString& path) {
+    if (path.isEmpty() || fitsSocketAddress(path))
+        return path;
+    // A long application-data path cannot be a socket address. Every start with the same path
+    // derives the same short name in the user's own private folder, so a later start finds it.
+    const QString folder = KnownFolders::SharedPrivate();
+    if (folder.isEmpty())
+        return {};
+    const QByteArray digest =
+        QCryptographicHash::hash(QFile::encodeName(path), QCryptographicHash::Sha256).toHex().left(24);
+    const QString shortPath = QDir(folder).filePath(QStringLiteral("ipc-") + QString::fromLatin1(digest));
+    return fitsSocketAddress(shortPath) ? shortPath : QString();
+}
+
+QString IPCSocket::Address() const {
+    return AddressFor(mPath);
+}
+
 bool IPCSocket::Listen() {
-    if (mServer)
-        return mServer->isListening();
+    mWanted = true;
+    mWatch.start();
+    if (mServer && mServer->isListening())
+        return true;
+    return startServer(true);
+}
+
+bool IPCSocket::startServer(bool report) {
+    stopServer();
+    mAddress = Address();
+    if (mAddress.isEmpty()) {
+        if (report)
+            qWarning().noquote() << "The instance channel has no usable address for" << mPath;
+        return false;
+    }
     // The caller holds the single-instance mutex, so a socket file still standing here belongs to
-    // no live listener: it is what a crashed instance left behind.
-    if (QFileInfo(mPath).exists() && !QLocalServer::removeServer(mPath))
-        qWarning().noquote() << "Cannot remove the old instance channel" << mPath;
+    // no live listener: it is what a crashed instance (or our own failed server) left behind.
+    const QFileInfo existing(mAddress);
+    if ((existing.exists() || existing.isSymLink()) && !QLocalServer::removeServer(mAddress))
+        qWarning().noquote() << "Cannot remove the old instance channel" << mAddress;
     mServer = new QLocalServer(this);
     mServer->setSocketOptions(QLocalServer::UserAccessOption);
     connect(mServer, &QLocalServer::newConnection, this, &IPCSocket::acceptConnections);
-    if (!mServer->listen(mPath)) {
-        qWarning().noquote() << "The instance channel cannot listen at" << mPath << ":"
-                             << mServer->errorString();
+    if (!mServer->listen(mAddress)) {
+        if (report)
+            qWarning().noquote() << "The instance channel cannot listen at" << mAddress << ":"
+                                 << mServer->errorString();
         return false;
     }
     return true;
+}
+
+void IPCSocket::stopServer() {
+    if (!mServer)
+        return;
+    mServer->disconnect(this);
+    mServer->close();
+    mServer->deleteLater();
+    mServer = nullptr;
+}
+
+void IPCSocket::watchServer() {
+    // A server whose accept failed (no descriptors left) closes itself and removes its socket
+    // file without a signal; a socket file removed by someone else leaves the server deaf. Either
+    // way later starts could no longer reach this one: listen again.
+    const bool deaf = !mServer || !mServer->isListening() || !QFileInfo::exists(mAddress);
+    if (mWanted && deaf && !Address().isEmpty()) {
+        // Told once per failure, not on every retry.
+        if (!mRetrying)
+            qWarning().noquote() << "The instance channel stopped listening; listening again at" << Address();
+        mRetrying = !startServer(!mRetrying);
+        if (!mRetrying)
+            qInfo().noquote() << "The instance channel listens again at" << mAddress;
+    }
+    const QList<QLocalSocket*> peers = mPeers.keys();
+    for (QLocalSocket* peer : peers)
+        if (mPeers.value(peer).quiet.hasExpired(mIdleTimeout))
+            dropPeer(peer, "stayed silent");
 }
 
 bool IPCSocket::IsListening() const {
@@ -37,13 +116,30 @@ bool IPCSocket::IsListening() const {
 
 void IPCSocket::acceptConnections() {
     while (QLocalSocket* peer = mServer->nextPendingConnection()) {
-        mPartial.insert(peer, QByteArray());
+        if (mPeers.size() >= MaxPeers) {
+            // The longest silent peer makes room, so a flood of idle connections cannot keep a
+            // later start out.
+            QLocalSocket* oldest = nullptr;
+            qint64 longest = -1;
+            for (auto it = mPeers.cbegin(); it != mPeers.cend(); ++it)
+                if (it->quiet.elapsed() > longest) {
+                    longest = it->quiet.elapsed();
+                    oldest = it.key();
+                }
+            dropPeer(oldest, "made room for a new one");
+        }
+        // Peers outlive a server that is replaced after a failure.
+        peer->setParent(this);
+        Peer& entry = mPeers[peer];
+        entry.quiet.start();
         connect(peer, &QLocalSocket::readyRead, this, [this, peer] { readFrom(peer); });
         connect(peer, &QLocalSocket::disconnected, this, [this, peer] {
             readFrom(peer);
-            if (!mPartial.value(peer).isEmpty())
-                qWarning() << "Instance channel: a peer left without ending its message";
-            mPartial.remove(peer);
+            if (auto it = mPeers.find(peer); it != mPeers.end()) {
+                if (!it->partial.isEmpty())
+                    qWarning() << "Instance channel: a peer left without ending its message";
+                mPeers.erase(it);
+            }
             peer->deleteLater();
         });
         // Data may have arrived before the signals were connected.
@@ -52,17 +148,37 @@ void IPCSocket::acceptConnections() {
     }
 }
 
+void IPCSocket::dropPeer(QLocalSocket* peer, const char* why) {
+    if (!peer || !mPeers.contains(peer))
+        return;
+    qWarning().noquote() << "Instance channel: dropped a peer that" << why;
+    mPeers.remove(peer);
+    peer->disconnect(this);
+    peer->abort();
+    peer->deleteLater();
+}
+
 void IPCSocket::readFrom(QLocalSocket* peer) {
-    auto it = mPartial.find(peer);
-    if (it == mPartial.end())
+    auto it = mPeers.find(peer);
+    if (it == mPeers.end())
         return;
-    it->append(peer->readAll());
-    const qsizetype end = it->lastIndexOf('\0');
-    if (end < 0)
+    const QByteArray arrived = peer->readAll();
+    if (arrived.isEmpty())
         return;
-    mComplete.append(it->left(end + 1));
-    it->remove(0, end + 1);
-    emit DataAvailable(this);
+    it->quiet.restart();
+    it->partial.append(arrived);
+    const qsizetype end = it->partial.lastIndexOf('\0');
+    if (end >= 0) {
+        mComplete.append(it->partial.left(end + 1));
+        it->partial.remove(0, end + 1);
+    }
+    // A message is a short path; a peer piling up more than that without ending it is no later
+    // start of this program.
+    const bool overflow = it->partial.size() > MaxPending;
+    if (overflow)
+        dropPeer(peer, "sent too much without ending its message");
+    if (end >= 0)
+        emit DataAvailable(this);
 }
 
 QByteArray IPCSocket::ReadAll() {
@@ -74,7 +190,10 @@ bool IPCSocket::Connect(int timeoutMs) {
         mClient = new QLocalSocket(this);
     if (mClient->state() == QLocalSocket::ConnectedState)
         return true;
-    mClient->connectToServer(mPath);
+    const QString address = Address();
+    if (address.isEmpty())
+        return false;
+    mClient->connectToServer(address);
     return mClient->waitForConnected(timeoutMs);
 }
 
@@ -102,10 +221,15 @@ void IPCSocket::Close() {
         }
         delete mClient;
     }
-    for (QLocalSocket* peer : mPartial.keys())
-        peer->disconnect(this);
-    mPartial.clear();
+    mWanted = false;
+    mWatch.stop();
+    for (auto it = mPeers.cbegin(); it != mPeers.cend(); ++it) {
+        it.key()->disconnect(this);
+        it.key()->deleteLater();
+    }
+    mPeers.clear();
     if (mServer) {
+        mServer->disconnect(this);
         mServer->close();
         delete mServer;
         mServer = nullptr;

@@ -3,8 +3,19 @@
 #include "platform/RuntimeException.h"
 
 std::optional<Json::Value> Json::Parse(const QByteArray& utf8) {
-    Value value = Value::parse(utf8.constBegin(), utf8.constEnd(), nullptr, false);
-    if (value.is_discarded())
+    // The callback sees the depth of every value as it starts; past the limit the whole text is
+    // refused. Discarding that value keeps the tree the parser builds shallow while it skips on.
+    bool tooDeep = false;
+    const Value::parser_callback_t limitDepth = [&tooDeep](int depth, Value::parse_event_t event, Value&) {
+        if ((event == Value::parse_event_t::object_start || event == Value::parse_event_t::array_start) &&
+            depth >= MaxDepth) {
+            tooDeep = true;
+            return false;
+        }
+        return !tooDeep;
+    };
+    Value value = Value::parse(utf8.constBegin(), utf8.constEnd(), limitDepth, false);
+    if (tooDeep || value.is_discarded())
         return std::nullopt;
     return value;
 }

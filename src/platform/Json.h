@@ -10,7 +10,12 @@ class Json {
 public:
     using Value = nlohmann::ordered_json;
 
-    // Parses text; gives nothing when it is not valid JSON.
+    // The deepest nesting of arrays and objects Parse accepts. Text from outside (settings,
+    // page messages, sidecars, replies) could otherwise nest deeply enough for the library's
+    // recursive copy and destruction to exhaust the stack.
+    static constexpr int MaxDepth = 512;
+
+    // Parses text; gives nothing when it is not valid JSON or nests deeper than MaxDepth.
     static std::optional<Value> Parse(const QString& text);
     static std::optional<Value> Parse(const QByteArray& utf8);
     // Parses text; raises JSONException when it is not valid JSON.

@@ -13,10 +13,18 @@ public:
     static QString ProgramData();
     // The system's temporary folder.
     static QString Temporary();
-    // The program's folder inside the temporary folder: private to the user (mode 0700, owned by
-    // the user, never a symbolic link). Created on first use; raises IOException when it cannot be
-    // made safe.
+    // The user's runtime folder (XDG_RUNTIME_DIR) when it is set and safe: an absolute path to a
+    // folder of the user's own that nobody else can enter. Empty otherwise.
+    static QString Runtime();
+    // The program's private temporary folder (mode 0700, owned by the user, never a symbolic
+    // link), created on first use: the program's folder in Runtime() when there is one, else
+    // "<temp>/<identifier>-<uid>". When another user holds that name first, a fresh folder made
+    // with mkdtemp takes its place for the rest of the process, so nobody can keep the program
+    // from starting. Raises IOException only when no private folder can be made at all.
     static QString ProgramTemporary();
+    // The same folder for a later start: Runtime()'s or the fixed temporary one, never a fresh
+    // one; empty when neither is the user's own. Created when missing.
+    static QString SharedPrivate();
     static QString UserHome();
     // The user's cache folder.
     static QString Caches();

@@ -1,6 +1,6 @@
 #include "suite/TarveshLink.h"
 
-#include "controls/ShadowPainter.h"
+#include "suite/ShadowPainter.h"
 #include "suite/SuiteDrawing.h"
 #include "suite/TarveshColors.h"
 

@@ -1,6 +1,6 @@
 #include "suite/TarveshSearchField.h"
 
-#include "controls/lsContainer.h"
+#include "platform/ControlHost.h"
 #include "platform/PopupMenu.h"
 #include "platform/RuntimeException.h"
 #include "suite/SuiteDrawing.h"
@@ -203,7 +203,7 @@ QString TarveshSearchField::findValue(const QString& prefix) const {
 QWidget* TarveshSearchField::getTrueParent() const {
     // The nearest window or container: the field lives there, in its coordinates.
     QWidget* current = parentWidget();
-    while (current && !current->isWindow() && !qobject_cast<lsContainer*>(current))
+    while (current && !current->isWindow() && !dynamic_cast<ControlHost*>(current))
         current = current->parentWidget();
     return current;
 }

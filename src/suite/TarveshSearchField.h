@@ -16,8 +16,8 @@
 // single-line text field lies over its text area. It keeps a history of searches, newest first,
 // completes typed text inline from it, and offers it in a pop-up menu.
 //
-// The hosted field is a child of the nearest enclosing window or container (an lsContainer), in
-// whose coordinates it is placed over the box at every paint.
+// The hosted field is a child of the nearest enclosing window or container (a ControlHost, such as the
+// program's panels), in whose coordinates it is placed over the box at every paint.
 class TarveshSearchField : public TarveshUIControl {
     Q_OBJECT
 

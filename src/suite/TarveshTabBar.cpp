@@ -1,7 +1,7 @@
 #include "suite/TarveshTabBar.h"
 
-#include "controls/ShadowPainter.h"
 #include "platform/RuntimeException.h"
+#include "suite/ShadowPainter.h"
 
 #include <QContextMenuEvent>
 #include <QEnterEvent>

@@ -1,7 +1,7 @@
 #include "windows/windowSettings.h"
 
+#include "app/AgentSecrets.h"
 #include "app/App.h"
-#include "app/EncryptionProvider.h"
 #include "app/SettingsAccess.h"
 #include "app/SettingsProvider.h"
 #include "controls/ColoredButton.h"
@@ -9,6 +9,7 @@
 #include "controls/DesktopRectangle.h"
 #include "controls/ThemeColors.h"
 #include "platform/RuntimeException.h"
+#include "platform/SettingsValues.h"
 #include "suite/TarveshColors.h"
 #include "windows/defaultViewLabel.h"
 #include "windows/defaultViewValue.h"
@@ -24,8 +25,6 @@
 #include <QRegularExpressionValidator>
 #include <QShortcut>
 #include <QSignalBlocker>
-#include <QStringDecoder>
-#include <limits>
 
 namespace {
 
@@ -193,6 +192,16 @@ void windowSettings::layoutControls() {
     timeout->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), timeout));
     makeLabel(content, "aiAgentTimeoutLabel", QRect(42, 342, 89, 20), QStringLiteral("Timeout"), false);
+
+    // Shown only when a secret's key cannot be used.
+    auto* problem =
+        makeLabel(content, "labelSecretsProblem", QRect(20, 370, 288, ProblemHeight - 4), QString(), true);
+    problem->setWordWrap(true);
+    problem->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QFont small = problem->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    problem->setFont(small);
+    problem->hide();
 }
 
 // ---- Controls --------------------------------------------------------------------------------
@@ -229,6 +238,9 @@ QPushButton* windowSettings::backingButton() const {
 }
 ColoredButton* windowSettings::buttonSubmit() const {
     return named<ColoredButton>(this, "buttonSubmit");
+}
+ColoredLabel* windowSettings::labelSecretsProblem() const {
+    return named<ColoredLabel>(this, "labelSecretsProblem");
 }
 ColoredLabel* windowSettings::defaultViewLabelHeader1() const {
     return named<ColoredLabel>(this, "defaultViewLabelHeader1");
@@ -294,23 +306,22 @@ void windowSettings::labelTitle_Opening() {
 }
 
 void windowSettings::showEditDiffsValue_Opening() {
-    const QString value = store().Lookup(key(ShowDiffsKey), QStringLiteral("False"));
-    showEditDiffsValue()->setChecked(value.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0);
+    showEditDiffsValue()->setChecked(SettingsValues::ShowDiffs(store()));
 }
 
 void windowSettings::defaultViewValue_Opening(int) {
-    const int n = TextToInteger(store().Lookup(key(DefaultViewKey), QStringLiteral("0")));
+    const int n = SettingsValues::DefaultView(store());
     // A number that names no choice leaves all three clear.
     if (QRadioButton* choice = defaultViewValue(n))
         choice->setChecked(true);
 }
 
 void windowSettings::aiAgentEndpointValue_Opening() {
-    aiAgentEndpointValue()->setText(loadSecret(EndpointKey, EndpointSecretName));
+    aiAgentEndpointValue()->setText(loadSecret(AgentSecrets::Secret::Endpoint));
 }
 
 void windowSettings::aiAgentKeyValue_Opening() {
-    aiAgentKeyValue()->setText(loadSecret(KeyKey, KeySecretName));
+    aiAgentKeyValue()->setText(loadSecret(AgentSecrets::Secret::Key));
 }
 
 void windowSettings::aiAgentModelValue_Opening() {
@@ -322,36 +333,33 @@ void windowSettings::aiAgentTimeoutValue_Opening() {
     aiAgentTimeoutValue()->setText(QString::number(qMax(t, MinimumTimeout)));
 }
 
-QString windowSettings::loadSecret(const char* settingsKey, const char* secretName) {
-    const QString stored = store().Lookup(key(settingsKey), QString());
-    if (stored.trimmed().isEmpty())
-        return {};
-    EncryptionProvider secrets(QString::fromLatin1(App::ApplicationIdentifier), key(secretName));
-    // Whatever cannot be decoded or decrypted (a damaged value, a replaced key) shows as nothing; the
-    // stored value stays until the next save replaces it.
-    try {
-        const auto decoded =
-            QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded)
-            return {};
-        const QByteArray plain = secrets.decryptContent(*decoded);
-        // This window only ever stores UTF-8; anything else is a wrong key whose padding happened
-        // to check out, not the user's text.
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        const QString text = utf8.decode(plain);
-        if (utf8.hasError())
-            return {};
-        return text;
-    } catch (const std::exception&) {
-        return {};
+QString windowSettings::loadSecret(AgentSecrets::Secret secret) {
+    // Whatever cannot be decoded or decrypted shows as nothing; the stored value stays until the
+    // next save replaces it. A key that cannot be used is also said in the window.
+    AgentSecrets secrets(store(), QString::fromLatin1(App::ApplicationIdentifier));
+    const QString text = secrets.Read(secret);
+    if (!secrets.Problem().isEmpty())
+        showProblem(secrets.Problem());
+    return text;
+}
+
+void windowSettings::showProblem(const QString& message) {
+    ColoredLabel* label = labelSecretsProblem();
+    if (!label->text().isEmpty() && label->text().contains(message))
+        return;
+    label->setText(label->text().isEmpty() ? message : label->text() + QLatin1Char('\n') + message);
+    if (label->isHidden()) {
+        // The window grows to make room for the message below the fields.
+        setFixedSize(width(), height() + ProblemHeight);
+        buttonSubmit()->move(buttonSubmit()->x(), buttonSubmit()->y() + ProblemHeight);
+        label->show();
     }
 }
 
 // ---- Changes ---------------------------------------------------------------------------------
 
 void windowSettings::showEditDiffsValue_ValueChanged() {
-    store().setValue(key(ShowDiffsKey),
-                     showEditDiffsValue()->isChecked() ? QStringLiteral("True") : QStringLiteral("False"));
+    SettingsValues::setShowDiffs(store(), showEditDiffsValue()->isChecked());
 }
 
 bool windowSettings::showEditDiffsLabel_MouseDown(int, int) {
@@ -362,7 +370,7 @@ bool windowSettings::showEditDiffsLabel_MouseDown(int, int) {
 void windowSettings::defaultViewValue_ValueChanged(int index) {
     // A member that has just been cleared writes nothing; the one selected writes its index.
     if (QRadioButton* choice = defaultViewValue(index); choice && choice->isChecked())
-        store().setValue(key(DefaultViewKey), QString::number(index));
+        SettingsValues::setDefaultView(store(), index);
 }
 
 bool windowSettings::defaultViewLabel_MouseDown(int index, int, int) {
@@ -393,19 +401,20 @@ void windowSettings::buttonSubmit_Pressed() {
 
 void windowSettings::backingButton_Pressed() {
     // Each assignment rewrites the settings file; an error stops here with the earlier ones stored
-    // and the window still open.
-    storeSecret(KeyKey, KeySecretName, aiAgentKeyValue()->text());
-    storeSecret(EndpointKey, EndpointSecretName, aiAgentEndpointValue()->text());
+    // and the window still open. A secret whose key cannot be used is not stored: the window
+    // stays open and says why.
+    AgentSecrets secrets(store(), QString::fromLatin1(App::ApplicationIdentifier));
+    bool secretsStored = secrets.Write(AgentSecrets::Secret::Key, aiAgentKeyValue()->text());
+    secretsStored =
+        secrets.Write(AgentSecrets::Secret::Endpoint, aiAgentEndpointValue()->text()) && secretsStored;
     store().setValue(key(ModelKey), aiAgentModelValue()->text());
     const int t = TextToInteger(aiAgentTimeoutValue()->text());
     store().setValue(key(TimeoutKey), QString::number(qMax(t, MinimumTimeout)));
+    if (!secretsStored) {
+        showProblem(secrets.Problem());
+        return;
+    }
     close();
-}
-
-void windowSettings::storeSecret(const char* settingsKey, const char* secretName, const QString& text) {
-    EncryptionProvider secrets(QString::fromLatin1(App::ApplicationIdentifier), key(secretName));
-    const QByteArray cipher = secrets.encryptContent(text.toUtf8());
-    store().setValue(key(settingsKey), QString::fromLatin1(cipher.toBase64()));
 }
 
 void windowSettings::closeEvent(QCloseEvent* event) {
@@ -426,20 +435,5 @@ SettingsProvider& windowSettings::store() {
 }
 
 int windowSettings::TextToInteger(const QString& text) {
-    int i = 0;
-    while (i < text.size() && text.at(i).isSpace())
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+')))
-        negative = text.at(i++) == QLatin1Char('-');
-    qint64 value = 0;
-    for (; i < text.size() && text.at(i) >= QLatin1Char('0') && text.at(i) <= QLatin1Char('9'); ++i) {
-        value = value * 10 + (text.at(i).unicode() - '0');
-        if (value > qint64(std::numeric_limits<int>::max()) + 1)
-            break;
-    }
-    if (negative)
-        value = -value;
-    return int(
-        qBound(qint64(std::numeric_limits<int>::min()), value, qint64(std::numeric_limits<int>::max())));
+    return SettingsValues::ToInteger(text);
 }

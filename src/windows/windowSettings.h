@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/AgentSecrets.h"
 #include "controls/lsWindow.h"
+#include "platform/SettingsValues.h"
 
 #include <QString>
 
@@ -23,15 +25,11 @@ class windowSettings : public lsWindow {
     Q_OBJECT
 
 public:
-    // Settings keys and the names of the secrets in the secret store.
-    static constexpr const char* ShowDiffsKey = "showDiffs";
-    static constexpr const char* DefaultViewKey = "defaultView";
-    static constexpr const char* EndpointKey = "AgentEndpoint";
-    static constexpr const char* KeyKey = "AgentKey";
-    static constexpr const char* ModelKey = "AgentModel";
-    static constexpr const char* TimeoutKey = "AgentTimeout";
-    static constexpr const char* EndpointSecretName = "agentEndpoint";
-    static constexpr const char* KeySecretName = "agentKey";
+    // The assistant's plain settings (its secrets are AgentSecrets').
+    static constexpr const char* ModelKey = SettingsValues::AgentModelKey;
+    static constexpr const char* TimeoutKey = SettingsValues::AgentTimeoutKey;
+    // The height the window grows by to show why a secret cannot be used.
+    static constexpr int ProblemHeight = 48;
     // The shortest time-out the assistant is given, in seconds.
     static constexpr int MinimumTimeout = 10;
 
@@ -62,6 +60,8 @@ public:
     ColoredLabel* aiAgentModelLabel() const;
     QLineEdit* aiAgentTimeoutValue() const;
     ColoredLabel* aiAgentTimeoutLabel() const;
+    // Why a secret cannot be read or saved (a damaged key); hidden while there is nothing to say.
+    ColoredLabel* labelSecretsProblem() const;
 
     // The integer at the start of text after leading blanks (an optional sign, then digits), 0
     // when there is none; clamped to the int range.
@@ -98,11 +98,10 @@ private:
 
     // The settings store written to; raises NilObjectException when there is none.
     static SettingsProvider& store();
-    // The stored secret under settingsKey, decrypted with the secret named secretName; empty when
-    // nothing usable is stored.
-    static QString loadSecret(const char* settingsKey, const char* secretName);
-    // Encrypts text with the secret named secretName and stores it under settingsKey as Base64.
-    static void storeSecret(const char* settingsKey, const char* secretName, const QString& text);
+    // The stored secret; empty when nothing usable is stored.
+    QString loadSecret(AgentSecrets::Secret secret);
+    // Shows why a secret cannot be used, growing the window the first time.
+    void showProblem(const QString& message);
 
     bool mClosing = false;
 };

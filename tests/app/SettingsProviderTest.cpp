@@ -2,8 +2,8 @@
 
 #include "app/SettingsProvider.h"
 #include "platform/Json.h"
-#include "platform/RuntimeException.h"
 #include "platform/KnownFolders.h"
+#include "platform/RuntimeException.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,7 +92,10 @@ TEST_F(SettingsProviderTest, AssigningTheSameValueStillRewritesTheFile) {
 // A file that exists but cannot be read or parsed may hold the user's recents, pins and
 // secrets: lookups fall back to defaults and no assignment replaces it.
 TEST_F(SettingsProviderTest, DamagedFileGivesDefaultsAndIsNeverOverwritten) {
-    const QByteArray cases[] = {"{\"recents\": \"[]\", broken", "[1, 2, 3]", "\"text\"", "\xff\xfe{"};
+    // The last one nests 60,000 levels deep (120 KB), past what the JSON helper accepts.
+    const QByteArray cases[] = {"{\"recents\": \"[]\", broken", "[1, 2, 3]", "\"text\"", "\xff\xfe{",
+                                "{\"a\":" + QByteArray("[").repeated(60000) +
+                                    QByteArray("]").repeated(60000) + "}"};
     for (const QByteArray& content : cases) {
         TestEnvironment::WriteFile(file(), content);
         SettingsProvider settings(Id);

@@ -191,8 +191,8 @@ TEST_F(SingleInstanceTest, StartUpWritesThePrivateHomePageAndMendsADamagedUpdate
     ASSERT_TRUE(checked.isValid()) << Json::String(*stored, "lastUpdateCheck").toStdString();
     EXPECT_LT(qAbs(checked.secsTo(QDateTime::currentDateTime())), 600);
 
-    const QString folder =
-        QDir(mRoot).filePath(QStringLiteral("tmp/com.tarveshdarevirazuruza.quendrel-%1").arg(::getuid()));
+    // The private temporary folder lives in the runtime folder, where nobody else can take its name.
+    const QString folder = QDir(mRoot).filePath(QStringLiteral("runtime/com.tarveshdarevirazuruza.quendrel"));
     struct stat st {};
     ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);

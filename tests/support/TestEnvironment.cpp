@@ -21,12 +21,16 @@ QString makeRoot() {
     if (!::mkdtemp(pattern.data()))
         std::abort();
     const QString root = QString::fromLocal8Bit(pattern);
-    for (const char* sub : {"home", "config", "cache", "tmp"})
+    for (const char* sub : {"home", "config", "cache", "tmp", "runtime"})
         QDir(root).mkpath(QString::fromLatin1(sub));
+    // The runtime folder must be private, or the program will not use it.
+    QFile::setPermissions(root + "/runtime",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     ::setenv("HOME", QFile::encodeName(root + "/home").constData(), 1);
     ::setenv("XDG_CONFIG_HOME", QFile::encodeName(root + "/config").constData(), 1);
     ::setenv("XDG_CACHE_HOME", QFile::encodeName(root + "/cache").constData(), 1);
     ::setenv("TMPDIR", QFile::encodeName(root + "/tmp").constData(), 1);
+    ::setenv("XDG_RUNTIME_DIR", QFile::encodeName(root + "/runtime").constData(), 1);
     gAllRoots << root;
     return root;
 }

@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// Each test executable runs with HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME and TMPDIR in a fresh
+// Each test executable runs with HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME, TMPDIR and XDG_RUNTIME_DIR
+// (mode 0700) in a fresh
 // folder of its own, so no test sees the user's files or another test's.
 class TestEnvironment {
 public:

@@ -374,3 +374,63 @@ TEST_F(SettingsWindowTest, ShowModalReturnsWhenTheWindowCloses) {
     EXPECT_EQ(stored("AgentModel"), QStringLiteral("modal"));
     EXPECT_TRUE(closedAndGone());
 }
+
+// A damaged key (a key file that is empty, 15 bytes long or not Base64, or a key folder that is a
+// symbolic link) used to end the program from Save or on opening the window. Now the window says
+// what is wrong, the secret counts as missing, and nothing stored or on disk is lost.
+TEST_F(SettingsWindowTest, ADamagedKeyIsSaidInTheWindowAndEndsNothing) {
+    const struct {
+        const char* what;
+        QByteArray content; // written over the key file; empty with link
+        bool link;          // the key folder becomes a symbolic link to a copy of itself
+    } cases[] = {
+        {"an empty key file", QByteArray(), false},
+        {"a key file of 15 bytes", QByteArray("AAAAAAAAAAAAAAA"), false},
+        {"a key file that is not Base64", QByteArray("not base64 at all!!!!!!!"), false},
+        {"a key folder that is a symbolic link", QByteArray(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (window)
+            delete window.data();
+        SettingsAccess::SetOverride(nullptr);
+        TestEnvironment::Reset();
+        settings = std::make_unique<RecordingSettings>();
+        SettingsAccess::SetOverride(settings.get());
+        const QString keyFolder = QDir::homePath() + QStringLiteral("/.") + Id;
+        const QString keyFile = keyFolder + QStringLiteral("/agentKey");
+        const QString storedKey = encryptForStore(QStringLiteral("agentKey"), QStringLiteral("sk-1"));
+        const QString storedEndpoint =
+            encryptForStore(QStringLiteral("agentEndpoint"), QStringLiteral("https://e"));
+        store({{"AgentKey", storedKey}, {"AgentEndpoint", storedEndpoint}});
+        if (c.link) {
+            ASSERT_TRUE(QDir().rename(keyFolder, keyFolder + QStringLiteral("-real")));
+            ASSERT_TRUE(QFile::link(keyFolder + QStringLiteral("-real"), keyFolder));
+        } else {
+            TestEnvironment::WriteFile(keyFile, c.content);
+        }
+        const QByteArray keyBefore = TestEnvironment::ReadFile(keyFile);
+
+        ASSERT_NO_THROW(open());
+        EXPECT_EQ(window->aiAgentKeyValue()->text(), QString());
+        EXPECT_EQ(window->aiAgentEndpointValue()->text(), c.link ? QString() : QStringLiteral("https://e"));
+        EXPECT_TRUE(window->labelSecretsProblem()->isVisible());
+        EXPECT_TRUE(window->labelSecretsProblem()->text().contains(QStringLiteral("API key")))
+            << window->labelSecretsProblem()->text().toStdString();
+        EXPECT_TRUE(settings->writes.isEmpty());
+
+        window->aiAgentKeyValue()->setText(QStringLiteral("sk-2"));
+        window->aiAgentModelValue()->setText(QStringLiteral("m"));
+        ASSERT_NO_THROW(window->buttonSubmit()->Press());
+        QCoreApplication::processEvents();
+        // The window stays open with its message; what could be stored is stored.
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(stored("AgentKey"), storedKey);
+        EXPECT_EQ(stored("AgentModel"), QStringLiteral("m"));
+        EXPECT_EQ(stored("AgentTimeout"), QStringLiteral("60"));
+        EXPECT_EQ(settings->writes.contains(QStringLiteral("AgentEndpoint")), !c.link);
+        EXPECT_EQ(TestEnvironment::ReadFile(keyFile), keyBefore);
+        EXPECT_GT(window->height(), 412);
+    }
+}

@@ -17,8 +17,8 @@ namespace {
 
 // The source stretched over a new width by height picture; null when that size cannot be made.
 QImage stretched(const QImage& source, qint64 width, qint64 height) {
-    constexpr qint64 limit = std::numeric_limits<int>::max();
-    if (width <= 0 || height <= 0 || width > limit || height > limit)
+    // A size beyond the module's picture bounds is never allocated.
+    if (!TarveshSVGPelmore::PictureSizeAllowed(width, height))
         return {};
     if (source.width() == width && source.height() == height)
         return source;

@@ -18,6 +18,11 @@ void resetState() {
     mNodes.clear();
 }
 
+bool PictureSizeAllowed(qint64 width, qint64 height) {
+    return width >= 1 && height >= 1 && width <= MaxPictureSide && height <= MaxPictureSide &&
+           width * height <= MaxPicturePixels;
+}
+
 std::shared_ptr<const XMLNode> findNode(const QString& reference) {
     return mNodes.value(reference);
 }
@@ -59,7 +64,8 @@ QImage ToPicture(const QString& svg) {
             return {};
         const int width = viewBoxSize(items[2]);
         const int height = viewBoxSize(items[3]);
-        if (width <= 0 || height <= 0)
+        // Checked before anything is allocated.
+        if (!PictureSizeAllowed(width, height))
             return {};
         QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
         if (picture.isNull())

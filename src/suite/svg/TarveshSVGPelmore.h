@@ -32,12 +32,25 @@ using Matrix = std::array<double, 9>;
 using StyleRecord = Json::Value;
 
 // The module's exception: 1 "Malformed XML.", 2 "Expected path command: " + token,
-// 3 "Node not found: " + reference.
+// 3 "Node not found: " + reference, 4 "Too much to draw." (beyond the bounds below).
 class SVGException : public RuntimeException {
 public:
     SVGException(int errorNumber, const QString& message) : RuntimeException(message, errorNumber) {}
     QString Type() const override { return QStringLiteral("SVGException"); }
 };
+
+// ---- Bounds of one drawing ------------------------------------------------------------------
+// SVG text can ask for unbounded work (use elements that each draw the one below twice) or memory
+// (a view box of 60,000 by 60,000): a drawing past these bounds makes no picture, at once.
+// The most elements one drawing draws, use targets counted each time they are drawn.
+inline constexpr int MaxElements = 50000;
+// The deepest nesting of elements (use elements included) one drawing walks.
+inline constexpr int MaxDepth = 256;
+// The largest side and the largest area, in pixels, of any picture the module allocates.
+inline constexpr qint64 MaxPictureSide = 16384;
+inline constexpr qint64 MaxPicturePixels = qint64(16) * 1024 * 1024;
+// Whether a width by height picture is within those bounds (and at least one pixel).
+bool PictureSizeAllowed(qint64 width, qint64 height);
 
 // ---- Module state --------------------------------------------------------------------------
 // The rule table: selector text (lower case) to rule (a style record). Empty before the first

@@ -127,13 +127,11 @@ void RenderPath(QPainter& g, const QPainterPath& path, const StyleRecord& style,
         pen.setCapStyle(equalsWord(cap, "round")    ? Qt::RoundCap
                         : equalsWord(cap, "square") ? Qt::SquareCap
                                                     : Qt::FlatCap);
+        // Mitre is the default join (the painter's own default is bevel).
         const QString join = LookupString(style, QStringLiteral("stroke-linejoin"), {});
-        if (equalsWord(join, "miter"))
-            pen.setJoinStyle(Qt::MiterJoin);
-        else if (equalsWord(join, "bevel"))
-            pen.setJoinStyle(Qt::BevelJoin);
-        else if (equalsWord(join, "round"))
-            pen.setJoinStyle(Qt::RoundJoin);
+        pen.setJoinStyle(equalsWord(join, "bevel")   ? Qt::BevelJoin
+                         : equalsWord(join, "round") ? Qt::RoundJoin
+                                                     : Qt::MiterJoin);
         QPainterPath outline = path;
         if (closeOutline)
             outline.closeSubpath();

@@ -31,9 +31,22 @@ double rootSize(const QString& attribute, double targetSize) {
     return 0;
 }
 
-// The largest side of an offscreen picture; a root asking for more draws nothing rather than
-// allocating without bound.
-constexpr double maxPictureSide = 16384;
+// The elements drawn so far in this drawing and how deep the walk is now.
+int drawnElements = 0;
+int walkDepth = 0;
+
+// Counts one element into the drawing's bounds for as long as it is being drawn.
+class WalkStep {
+public:
+    WalkStep() {
+        if (++drawnElements > MaxElements || walkDepth >= MaxDepth)
+            throw SVGException(4, QStringLiteral("Too much to draw."));
+        ++walkDepth;
+    }
+    ~WalkStep() { --walkDepth; }
+    WalkStep(const WalkStep&) = delete;
+    WalkStep& operator=(const WalkStep&) = delete;
+};
 
 void render_use(const XMLNode& node, QPainter& g, const Matrix& matrix, const StyleRecord& style) {
     const QString href = node.GetAttribute(QStringLiteral("xlink:href"));
@@ -77,6 +90,8 @@ void renderXML(QPainter& g, const XMLDocument& doc, int x, int y, int destWidth,
                int sourceY, int sourceWidth, int sourceHeight) {
     resetState();
     useChain.clear();
+    drawnElements = 0;
+    walkDepth = 0;
     const Matrix identity = identityMatrix();
     const double targetWidth = g.device() ? g.device()->width() : 0;
     const double targetHeight = g.device() ? g.device()->height() : 0;
@@ -91,8 +106,10 @@ void renderXML(QPainter& g, const XMLDocument& doc, int x, int y, int destWidth,
             width = targetWidth;
         if (height == 0)
             height = targetHeight;
-        // A picture of less than one pixel (or an absurd size) cannot hold a drawing.
-        if (!(width >= 1 && height >= 1 && width <= maxPictureSide && height <= maxPictureSide))
+        // A picture of less than one pixel, or beyond the bounds, is never allocated.
+        if (!(width >= 1 && height >= 1 && width <= double(MaxPictureSide) &&
+              height <= double(MaxPictureSide)) ||
+            !PictureSizeAllowed(qint64(width), qint64(height)))
             continue;
         QImage picture(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
         if (picture.isNull())
@@ -115,6 +132,7 @@ void renderXML(QPainter& g, const XMLDocument& doc, int x, int y, int destWidth,
 void renderNode(const XMLNode& node, QPainter& g, const Matrix& matrix, const StyleRecord& style) {
     if (!node.IsElement())
         return;
+    const WalkStep step;
     using Renderer = void (*)(const XMLNode&, QPainter&, const Matrix&, const StyleRecord&);
     static const struct {
         const char* name;

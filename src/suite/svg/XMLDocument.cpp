@@ -36,6 +36,10 @@ XMLDocument::XMLDocument(const QString& text)
                 std::make_shared<XMLNode>(XMLNode::Kind::Element, reader.qualifiedName().toString());
             for (const QXmlStreamAttribute& attribute : reader.attributes())
                 element->AppendAttribute(attribute.qualifiedName().toString(), attribute.value().toString());
+            // Deeper trees are no picture anyone draws, and tearing one down recursively could
+            // exhaust the stack.
+            if (open.size() > size_t(MaxDepth))
+                throw XMLException(QStringLiteral("Elements nested deeper than %1 levels").arg(MaxDepth));
             XMLNode* raw = element.get();
             open.back()->AppendChild(std::move(element));
             open.push_back(raw);

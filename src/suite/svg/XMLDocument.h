@@ -10,7 +10,10 @@
 // order. The document type declaration is not kept.
 class XMLDocument {
 public:
-    // Raises XMLException when the text is not well-formed.
+    // The deepest nesting of elements a document may have.
+    static constexpr int MaxDepth = 1024;
+
+    // Raises XMLException when the text is not well-formed or nests deeper than MaxDepth.
     explicit XMLDocument(const QString& text);
 
     int ChildCount() const { return mRoot->ChildCount(); }

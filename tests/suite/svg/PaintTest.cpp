@@ -93,3 +93,24 @@ TEST(PaintTest, NoStrokeWithoutAStrokeColourOrWidth) {
                                     "stroke-width='0'/>");
     EXPECT_EQ(paintedPixels(image), 0);
 }
+
+// Without stroke-linejoin an outline's corners are mitred, as the framework joins them, not
+// bevelled as the painter would by default.
+TEST(PaintTest, CornersJoinAsMitresUnlessTheStyleSaysOtherwise) {
+    const struct {
+        const char* join;
+        bool cornerPainted;
+    } cases[] = {{nullptr, true}, {"miter", true}, {"bevel", false}, {"round", false}, {"unknown", true}};
+    for (const auto& c : cases) {
+        const QString join =
+            c.join ? QStringLiteral(" stroke-linejoin='%1'").arg(QLatin1String(c.join)) : QString();
+        const QImage image = renderBody(
+            QStringLiteral(
+                "<path d='M 5 30 L 30 30 L 30 5' fill='none' stroke='#000000' stroke-width='10'%1/>")
+                .arg(join));
+        // The outer corner of the turn at (30, 30) lies at (35, 35); only a mitre reaches it.
+        EXPECT_EQ(hasColour(image, 34, 34, Qt::black), c.cornerPainted) << (c.join ? c.join : "(absent)");
+        EXPECT_TRUE(isTransparent(image, 37, 37));
+        EXPECT_TRUE(isBlack(image, 31, 31));
+    }
+}

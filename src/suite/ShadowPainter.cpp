@@ -1,4 +1,4 @@
-#include "controls/ShadowPainter.h"
+#include "suite/ShadowPainter.h"
 
 #include <QImage>
 #include <QPaintDevice>
