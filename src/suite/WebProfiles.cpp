@@ -7,7 +7,6 @@
 
 namespace {
 QWebEngineProfile* makeProfile() {
-    // Pages are local files; by default they could read any other local file by script.
     // No storage name: off the record, nothing written to disk.
     auto* profile = new QWebEngineProfile(QCoreApplication::instance());
     profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
@@ -15,7 +14,6 @@ QWebEngineProfile* makeProfile() {
     QWebEngineSettings* settings = profile->settings();
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
     settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
@@ -25,8 +23,12 @@ QWebEngineProfile* makeProfile() {
 
 QWebEngineProfile* WebProfiles::Rendered() {
     static QPointer<QWebEngineProfile> profile;
-    if (!profile)
+    if (!profile) {
         profile = makeProfile();
+        // The engine loads a document's local images only with this on; WebPageHostFileGuard lets
+        // a rendered page load nothing from file URLs but regular image files (no script reads).
+        profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    }
     return profile;
 }
 
@@ -35,6 +37,8 @@ QWebEngineProfile* WebProfiles::Controls() {
     if (!profile) {
         profile = makeProfile();
         profile->setHttpUserAgent(QString::fromLatin1(ControlUserAgent));
+        // The editor's language workers start from blob URLs, which a file page without this
+        // cannot run; the pages of controls show no document content of their own.
     }
     return profile;
 }

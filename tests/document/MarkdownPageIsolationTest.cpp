@@ -83,7 +83,7 @@ TEST_F(MarkdownViewerTest, FormsNeverNavigateAndTheViewAlwaysComesBackToItsPage)
     });
     closer.start(50);
     viewer->host()->ExecuteJavaScript(QStringLiteral("location.replace('about:blank'); setTimeout(function() "
-                                                     "{ executeInCorvelSync('headings', '[]'); }, 0);"));
+                                                     "{ executeInCorvelSync('probe'); }, 0);"));
     ASSERT_TRUE(waitUntil([&] {
         return viewer->url().isLocalFile() && viewer->isLoaded() &&
                eval(QStringLiteral("String(document.querySelector('h1')?.textContent.trim())")) ==

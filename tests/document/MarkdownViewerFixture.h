@@ -105,15 +105,18 @@ protected:
 
     // The page files of the view's page.
     QStringList pageFiles() {
-        const QString folder = viewer->host()->PageFolder();
-        return folder.isEmpty() ? QStringList()
-                                : QDir(folder).entryList({QStringLiteral("*.html")}, QDir::Files);
+        // After the view has gone, its last folder is looked at (and should be gone with it).
+        if (viewer)
+            pageFolder = viewer->host()->PageFolder();
+        return pageFolder.isEmpty() ? QStringList()
+                                    : QDir(pageFolder).entryList({QStringLiteral("*.html")}, QDir::Files);
     }
 
     ScriptedDialogService* dialogs = nullptr;
     std::unique_ptr<RecordingViewer> viewer;
     std::vector<Json::Value> trees;
     std::vector<qint64> counts;
+    QString pageFolder;
 };
 
 Json::Value node(int level, const char* id, const char* text, Json::Value children = Json::Value::array()) {

@@ -3,8 +3,8 @@
 #include "TestEnvironment.h"
 
 #include "platform/DialogService.h"
-#include "platform/ScriptedDialogService.h"
 #include "platform/KnownFolders.h"
+#include "platform/ScriptedDialogService.h"
 #include "suite/TarveshSyntaxEditor.h"
 #include "suite/WebPageHost.h"
 
@@ -611,7 +611,8 @@ TEST_F(EditorPrintTest, ThePrintPageGoesWithThePrintView) {
     load(QStringLiteral("Printed and cleaned up\n"));
     const QDir temporary(KnownFolders::ProgramTemporary());
     const auto printPages = [&] {
-        QDirIterator pages(temporary.path(), {QStringLiteral("*.html")}, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator pages(temporary.path(), {QStringLiteral("*.html")}, QDir::Files,
+                           QDirIterator::Subdirectories);
         while (pages.hasNext())
             if (TestEnvironment::ReadFile(pages.next()).contains("Printed and cleaned up"))
                 return true;

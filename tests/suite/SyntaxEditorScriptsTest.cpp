@@ -37,8 +37,8 @@ TEST(SyntaxEditorScripts, SettingsKeepTheirFieldsAndSendOneScriptEach) {
         {[&] { editor.setDisplayIndentGuides(false); }, "window.editor.setDisplayIndentGuides(false);"},
         {[&] { editor.setFadeFoldWidgets(true); }, "window.editor.setFadeFoldWidgets(true);"},
         {[&] { editor.setFileDropAllowed(true); }, "window.allowFileDrop = true;"},
-        {[&] { editor.setFileDropCaption("Drop 'here'"); }, "window.fdCaption = 'Drop \\'here\\'';"},
-        {[&] { editor.setFileDropCaptionWorking("Wait"); }, "window.fdWorking = 'Wait';"},
+        {[&] { editor.setFileDropCaption("Drop 'here'"); }, "window.fdCaption = \"Drop 'here'\";"},
+        {[&] { editor.setFileDropCaptionWorking("Wait"); }, "window.fdWorking = \"Wait\";"},
         {[&] { editor.setFontFamily("Courier New"); }, R"(editor.setOptions({"fontFamily":"Courier New"});)"},
         {[&] { editor.setFontSize(14); }, "editor.setFontSize(14);"},
         {[&] { editor.setPrintMarginColumn(-3); }, "editor.setPrintMarginColumn(-3);"},
@@ -118,7 +118,7 @@ TEST(SyntaxEditorScripts, CustomModesAndThemes) {
     editor.AddMode("foo", "defineFoo();");
     EXPECT_EQ(
         editor.scripts,
-        (QStringList{"defineFoo();", "defineFoo();window.editor.getSession().setMode('ace/mode/foo');"}));
+        (QStringList{"defineFoo();", "defineFoo();window.editor.getSession().setMode(\"ace/mode/foo\");"}));
     editor.scripts.clear();
     editor.AddMode("foo", "other();");
     EXPECT_TRUE(editor.scripts.isEmpty());
@@ -126,7 +126,7 @@ TEST(SyntaxEditorScripts, CustomModesAndThemes) {
     editor.setTheme(Themes::Custom);
     editor.scripts.clear();
     editor.setThemeName("night");
-    EXPECT_EQ(editor.scripts, QStringList{"window.editor.setTheme('ace/theme/night');"});
+    EXPECT_EQ(editor.scripts, QStringList{"window.editor.setTheme(\"ace/theme/night\");"});
 
     // Scripts added before the page was ready run at set-up, so selecting them works.
     const QString setup = editor.SetupJavascriptFramework();
@@ -160,7 +160,7 @@ TEST(SyntaxEditorScripts, ScriptsOfTextAndSelectionOnAReadyPage) {
     ASSERT_EQ(editor.scripts.size(), 3);
     EXPECT_EQ(
         editor.scripts[0],
-        R"(window.settingValue = true;window.editor.setValue('it\'s \"q\"\n\\');window.settingValue = false;)");
+        R"(window.settingValue = true;window.editor.setValue("it's \"q\"\n\\");window.settingValue = false;)");
     EXPECT_EQ(editor.scripts[1],
               "var rangeStart = window.editor.getSession().getDocument().indexToPosition(0);"
               "var rangeEnd = window.editor.getSession().getDocument().indexToPosition(5);"
@@ -168,7 +168,7 @@ TEST(SyntaxEditorScripts, ScriptsOfTextAndSelectionOnAReadyPage) {
               "rangeStart.column},end: {row: rangeEnd.row,column: rangeEnd.column}});");
     EXPECT_EQ(editor.scripts[2],
               "var selRange = window.editor.getSelectionRange();var currRow = selRange.start.row;"
-              "window.editor.getSession().getDocument().insertLines(currRow, ['a\\'','b']);");
+              "window.editor.getSession().getDocument().insertLines(currRow, [\"a'\",\"b\"]);");
 }
 
 TEST(SyntaxEditorScripts, PacketsUpdateTheCachesAndRaiseEvents) {

@@ -132,7 +132,8 @@ TEST(WebUIControl, EachControlWritesItsPageToANewPrivateFolder) {
     PageControl second;
     first.Open();
     second.Open();
-    const QRegularExpression name(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.html$"));
+    const QRegularExpression name(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.html$"));
     for (PageControl* control : {&first, &second}) {
         const QFileInfo file(control->PageFile());
         EXPECT_TRUE(file.exists());
