@@ -300,10 +300,11 @@ void App::checkForUpdates(bool force) {
     try {
         const QString last = settings->Lookup(QStringLiteral("lastUpdateCheck"), fallback);
         if (force || UpdateCheckDue(last, now)) {
-            TarveshUpdater::Check(QString::fromLatin1(ApplicationIdentifier), UpdateFeedURL(), !force,
-                                  icon1024());
-            settings->setValue(QStringLiteral("lastUpdateCheck"),
-                               now.toString(QString::fromLatin1(SQLDateTimeFormat)));
+            // Only a check that reached the server counts: an unreachable one is tried again soon.
+            if (TarveshUpdater::Check(QString::fromLatin1(ApplicationIdentifier), UpdateFeedURL(), !force,
+                                      icon1024()))
+                settings->setValue(QStringLiteral("lastUpdateCheck"),
+                                   now.toString(QString::fromLatin1(SQLDateTimeFormat)));
         }
     } catch (const std::exception& error) {
         qWarning().noquote() << "Update check failed:" << error.what();

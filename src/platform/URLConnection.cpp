@@ -43,7 +43,6 @@ QString URLConnection::ResponseHeader(const QString& name) const {
 }
 
 QNetworkReply* URLConnection::start(const QString& method, const QString& url, int timeoutSeconds) {
-    Disconnect();
     mUrl = url;
     mBody.clear();
     mStatus = 0;
@@ -84,6 +83,7 @@ QNetworkReply* URLConnection::start(const QString& method, const QString& url, i
 }
 
 void URLConnection::Send(const QString& method, const QString& url, int timeoutSeconds) {
+    Disconnect();
     start(method, url, timeoutSeconds);
 }
 
@@ -101,6 +101,7 @@ void URLConnection::SendToFile(const QString& method, const QString& url, const 
 }
 
 QByteArray URLConnection::SendSync(const QString& method, const QString& url, int timeoutSeconds) {
+    Disconnect();
     QEventLoop loop;
     bool failed = false;
     QString message;
