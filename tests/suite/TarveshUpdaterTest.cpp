@@ -313,3 +313,25 @@ TEST_F(UpdaterTest, LaunchFailureIsToldAndTheProgramKeepsRunning) {
     EXPECT_EQ(TarveshUpdater::instance(), nullptr);
 }
 } // namespace
+
+namespace {
+TEST_F(UpdaterTest, EscapeAndClosingTheWindowAskLikeCancel) {
+    offerFile(fileOf(100));
+    TarveshUpdater* updater = check();
+    ASSERT_NE(updater, nullptr);
+    // Unanswered, the question takes its cancel button, "No".
+    QTest::keyClick(updater, Qt::Key_Escape);
+    ASSERT_EQ(dialogs_->History().size(), 1);
+    EXPECT_EQ(dialogs_->History().at(0).Content.Text,
+              QStringLiteral("Are you sure you wish to cancel the update process?"));
+    EXPECT_EQ(TarveshUpdater::instance(), updater);
+    EXPECT_TRUE(updater->isVisible());
+
+    // Closed from outside, as the window manager would.
+    dialogs_->AnswerMessage(QStringLiteral("Yes"));
+    updater->close();
+    QTRY_VERIFY(!TarveshUpdater::instance());
+    EXPECT_EQ(dialogs_->History().size(), 2);
+    EXPECT_EQ(server_->Count("GET", FilePath), 0);
+}
+} // namespace
