@@ -335,3 +335,28 @@ TEST_F(UpdaterTest, EscapeAndClosingTheWindowAskLikeCancel) {
     EXPECT_EQ(server_->Count("GET", FilePath), 0);
 }
 } // namespace
+
+namespace {
+TEST_F(UpdaterTest, CancelDuringTheDigestStopsItAndDeletesTheFile) {
+    offerFile(fileOf(5000000));
+    TarveshUpdater* updater = check();
+    ASSERT_NE(updater, nullptr);
+    QStringList seen;
+    dialogs_->AnswerMessage(QStringLiteral("Yes"));
+    QObject::connect(updater->progress(), &QProgressBar::valueChanged, updater, [updater, &seen] {
+        seen << updater->labelProgress()->text();
+        if (seen.last().startsWith(QStringLiteral("Computing file hash")) && !updater->canceled())
+            updater->buttonCancel()->click();
+    });
+    updater->buttonDownload()->click();
+    const QString saved = updater->downloadPath();
+    QTRY_VERIFY_WITH_TIMEOUT(!TarveshUpdater::instance(), 10000);
+    QTest::qWait(200);
+    // Nothing of the digest arrived after the first hash line, and nothing was opened.
+    EXPECT_EQ(seen.last(), QStringLiteral("Computing file hash... (20.00%)"));
+    EXPECT_TRUE(log_->Launched.isEmpty());
+    EXPECT_EQ(dialogs_->MessageTexts(),
+              QStringList{QStringLiteral("Are you sure you wish to cancel the update process?")});
+    EXPECT_FALSE(QFileInfo::exists(saved));
+}
+} // namespace

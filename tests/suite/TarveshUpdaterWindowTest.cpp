@@ -1,7 +1,9 @@
 #include "TarveshUpdaterTestSupport.h"
 #include "suite/BaseCanvas.h"
 
+#include <QCloseEvent>
 #include <QDir>
+#include <QEventLoop>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -145,5 +147,35 @@ TEST_F(UpdaterTest, Screenshots) {
     QTRY_VERIFY_WITH_TIMEOUT(!updater->timerAnimation()->isActive(), 5000);
     QTest::qWait(300);
     updater->grab().save(QDir(folder).filePath(QStringLiteral("updater-progress.png")));
+}
+} // namespace
+
+namespace {
+class RefusingWindow : public QWidget {
+public:
+    bool Refuse = true;
+
+protected:
+    void closeEvent(QCloseEvent* event) override { event->setAccepted(!Refuse); }
+};
+
+// Runs loop until the hand-over's quit ends it (0) or 300 ms pass (7).
+int quitWithin(TarveshUpdaterHandOver& handOver) {
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&handOver] { handOver.Quit(); });
+    QTimer::singleShot(300, &loop, [&loop] { loop.exit(7); });
+    return loop.exec();
+}
+
+TEST(TarveshUpdaterHandOver, QuitEndsTheProgramOnlyWhenEveryWindowClosed) {
+    RefusingWindow window;
+    window.show();
+    TarveshUpdaterHandOver handOver;
+    // A window that keeps unsaved changes refuses to close: the program goes on.
+    EXPECT_EQ(quitWithin(handOver), 7);
+    EXPECT_TRUE(window.isVisible());
+    window.Refuse = false;
+    EXPECT_EQ(quitWithin(handOver), 0);
+    EXPECT_FALSE(window.isVisible());
 }
 } // namespace
