@@ -133,9 +133,9 @@ TEST_F(UpdaterTest, DownloadsDigestsOnTheWorkerAndHandsOver) {
     EXPECT_FALSE(updater->buttonDownload()->isVisible());
     EXPECT_FALSE(updater->canvasLogo()->isVisible());
     EXPECT_TRUE(updater->buttonCancel()->isDefault());
-    QTRY_COMPARE_WITH_TIMEOUT(updater->labelProgress()->text(),
-                              QStringLiteral("Downloading Update (40.00%)..."), 10000);
-    EXPECT_EQ(updater->progress()->value(), 40);
+    // 40.00 shows from 999,999 bytes on (rounded); the bar reaches 40 only with the millionth.
+    QTRY_COMPARE_WITH_TIMEOUT(updater->progress()->value(), 40, 10000);
+    EXPECT_EQ(updater->labelProgress()->text(), QStringLiteral("Downloading Update (40.00%)..."));
 
     server_->Resume();
     QTRY_COMPARE_WITH_TIMEOUT(log_->Launched.size(), 1, 10000);

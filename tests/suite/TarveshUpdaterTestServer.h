@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <memory>
 
 // A small HTTP/1.1 server on 127.0.0.1 for the updater's tests: fixed answers by method and path,
 // every request recorded, and answers that stop part-way until the test resumes them.
@@ -84,7 +85,8 @@ public:
         mHeld.clear();
         for (const Held& answer : held)
             if (answer.Socket) {
-                answer.Socket->write(answer.Rest);
+                answer.Socket->write(*answer.Last + answer.Rest);
+                answer.Last->clear();
                 answer.Socket->disconnectFromHost();
             }
     }
@@ -101,6 +103,7 @@ public:
 private:
     struct Held {
         QPointer<QTcpSocket> Socket;
+        std::shared_ptr<QByteArray> Last;
         QByteArray Rest;
     };
 
@@ -141,17 +144,20 @@ private:
         head += "Connection: close\r\n\r\n";
         const QByteArray body = request.Method == "HEAD" ? QByteArray() : response.Body;
         if (response.HoldAfter >= 0 && response.HoldAfter < body.size()) {
-            // In two pieces, 300 ms apart: the client reports progress at most every 150 ms, so
-            // the second piece shows where the answer stopped.
-            const qsizetype half = response.HoldAfter / 2;
-            socket->write(head + body.left(half));
+            // The last byte before the stop goes 300 ms after the rest: the client reports
+            // progress at most every 150 ms, so that byte's report shows where the answer stopped.
+            const qsizetype early = qMax<qsizetype>(0, response.HoldAfter - 1);
+            socket->write(head + body.left(early));
+            // Shared with Resume, which sends it first when the timer has not yet.
+            auto last = std::make_shared<QByteArray>(body.mid(early, response.HoldAfter - early));
             const QPointer<QTcpSocket> guarded(socket);
-            const QByteArray second = body.mid(half, response.HoldAfter - half);
-            QTimer::singleShot(300, &mServer, [guarded, second] {
-                if (guarded)
-                    guarded->write(second);
-            });
-            mHeld.append({socket, body.mid(response.HoldAfter)});
+            if (!last->isEmpty())
+                QTimer::singleShot(300, &mServer, [guarded, last] {
+                    if (guarded)
+                        guarded->write(*last);
+                    last->clear();
+                });
+            mHeld.append({socket, last, body.mid(response.HoldAfter)});
             return;
         }
         socket->write(head + body);
