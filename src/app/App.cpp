@@ -307,10 +307,11 @@ void App::checkForUpdates(bool force) {
         const QString last =
             settings->Lookup(QString::fromLatin1(SettingsValues::LastUpdateCheckKey), fallback);
         if (force || UpdateCheckDue(last, now)) {
-            TarveshUpdater::Check(QString::fromLatin1(ApplicationIdentifier), UpdateFeedURL(), !force,
-                                  icon1024());
-            settings->setValue(QString::fromLatin1(SettingsValues::LastUpdateCheckKey),
-                               now.toString(QString::fromLatin1(SQLDateTimeFormat)));
+            // Only a check that reached the server counts: an unreachable one is tried again soon.
+            if (TarveshUpdater::Check(QString::fromLatin1(ApplicationIdentifier), UpdateFeedURL(), !force,
+                                      icon1024()))
+                settings->setValue(QString::fromLatin1(SettingsValues::LastUpdateCheckKey),
+                                   now.toString(QString::fromLatin1(SQLDateTimeFormat)));
         }
     } catch (const std::exception& error) {
         qWarning().noquote() << "Update check failed:" << error.what();

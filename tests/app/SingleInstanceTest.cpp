@@ -168,7 +168,7 @@ TEST_F(SingleInstanceTest, TheFirstInstanceOpensItsOwnMarkdownDocumentAfterStart
     }
 }
 
-TEST_F(SingleInstanceTest, StartUpWritesThePrivateHomePageAndMendsADamagedUpdateDate) {
+TEST_F(SingleInstanceTest, StartUpWritesThePrivateHomePageAndRecordsNoUnreachedUpdateCheck) {
     const QString recent = document(QStringLiteral("my docs/a b.md"));
     Json::Value recents = Json::Value::array();
     recents.push_back(Json::Std(recent));
@@ -186,10 +186,9 @@ TEST_F(SingleInstanceTest, StartUpWritesThePrivateHomePageAndMendsADamagedUpdate
     const auto stored =
         Json::Parse(TestEnvironment::ReadFile(QDir(programData()).filePath(QStringLiteral("settings.json"))));
     ASSERT_TRUE(stored);
-    const QDateTime checked = QDateTime::fromString(Json::String(*stored, "lastUpdateCheck"),
-                                                    QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    ASSERT_TRUE(checked.isValid()) << Json::String(*stored, "lastUpdateCheck").toStdString();
-    EXPECT_LT(qAbs(checked.secsTo(QDateTime::currentDateTime())), 600);
+    // The default update server (127.0.0.1:9) never answers: a check that reached no server is
+    // not recorded, so the damaged date still counts as due and the next start checks again.
+    EXPECT_EQ(Json::String(*stored, "lastUpdateCheck"), QStringLiteral("not a date"));
 
     // The private temporary folder lives in the runtime folder, where nobody else can take its name.
     const QString folder = QDir(mRoot).filePath(QStringLiteral("runtime/com.tarveshdarevirazuruza.quendrel"));
