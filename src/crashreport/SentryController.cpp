@@ -93,7 +93,8 @@ void SentryController::ParseDSN(const QString& dsn) {
         throw NilObjectException(QStringLiteral("The crash-report DSN cannot be parsed."), 1);
     PublicKey = match.captured(2);
     mProjectID = match.captured(5);
-    URI = match.captured(1) + QStringLiteral("://") + match.captured(3) + QStringLiteral(".") + match.captured(4);
+    URI = match.captured(1) + QStringLiteral("://") + match.captured(3) + QStringLiteral(".") +
+          match.captured(4);
 }
 
 QString SentryController::GetEnvelopeHeader() const {
@@ -104,7 +105,8 @@ QString SentryController::GetEnvelopeHeader() const {
 }
 
 QString SentryController::getAppVersion(bool includeBuild) const {
-    QString version = QStringLiteral("%1.%2.%3").arg(App::MajorVersion).arg(App::MinorVersion).arg(App::BugVersion);
+    QString version =
+        QStringLiteral("%1.%2.%3").arg(App::MajorVersion).arg(App::MinorVersion).arg(App::BugVersion);
     if (includeBuild)
         version += QStringLiteral("+%1").arg(App::NonReleaseVersion);
     return version;
@@ -124,6 +126,17 @@ QString SentryController::ExecutableName() const {
     return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
 }
 
+bool SentryController::IsSupportFrame(const QString& name) {
+    // The runtime's raising and support routines, and the handler that captured the stack,
+    // are never the culprit.
+    static const char* const prefixes[] = {"Raise", "Runtime", "App::notify", "App::UnhandledException",
+                                           "SentryError::"};
+    for (const char* prefix : prefixes)
+        if (name.startsWith(QLatin1String(prefix), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 QString SentryController::LevelText(int level) {
     static const char* const texts[] = {"fatal", "error", "warning", "info", "debug"};
     return level >= 0 && level <= 4 ? QString::fromLatin1(texts[level]) : QString();
@@ -133,9 +146,13 @@ QString SentryController::DateTimeText(const QDateTime& moment) {
     return moment.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
 }
 
-double SentryController::GetCurrentTimestamp() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
+double SentryController::GetCurrentTimestamp() {
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
 
-int SentryController::DrawPercent() { return int(QRandomGenerator::global()->bounded(101)); }
+int SentryController::DrawPercent() {
+    return int(QRandomGenerator::global()->bounded(101));
+}
 
 SentrySecretFilter SentryController::secretFilter() const {
     return SentrySecretFilter(mSecretSource ? mSecretSource() : QStringList());
@@ -158,8 +175,7 @@ Json::Value SentryController::GenerateJSON(const SentryError& error, const QStri
             frame["module"] = "-";
         }
         frames.push_back(frame);
-        if (!stack[i].Name.startsWith(QStringLiteral("Raise"), Qt::CaseInsensitive) &&
-            !stack[i].Name.startsWith(QStringLiteral("Runtime"), Qt::CaseInsensitive))
+        if (!IsSupportFrame(stack[i].Name))
             culprit = stack[i].Name;
     }
     const QString closing = !function.isEmpty() ? function : culprit.value_or(QString());
@@ -185,16 +201,19 @@ Json::Value SentryController::GenerateJSON(const SentryError& error, const QStri
 #endif
     if (!message.isEmpty())
         event["message"] = Json::Std(message);
-    const QString releaseName = mOptions && !mOptions->app_name.isEmpty() ? mOptions->app_name : ExecutableName();
+    const QString releaseName =
+        mOptions && !mOptions->app_name.isEmpty() ? mOptions->app_name : ExecutableName();
     event["release"] = Json::Std(releaseName + QStringLiteral("@") + getAppVersion(true));
 
     Json::Value exception = Json::Value::object();
     exception["type"] = Json::Std(error.Type());
     const QString number = QStringLiteral("ErrorNumber: %1").arg(error.ErrorNumber());
-    exception["value"] = Json::Std(error.Message().isEmpty() ? number : error.Message() + QStringLiteral(" - ") + number);
+    exception["value"] =
+        Json::Std(error.Message().isEmpty() ? number : error.Message() + QStringLiteral(" - ") + number);
     exception["stacktrace"] = Json::Value::object();
     exception["stacktrace"]["frames"] = frames;
-    if (function.isEmpty() || function.compare(QStringLiteral("App.UnhandledException"), Qt::CaseInsensitive) == 0 ||
+    if (function.isEmpty() ||
+        function.compare(QStringLiteral("App.UnhandledException"), Qt::CaseInsensitive) == 0 ||
         function.compare(QStringLiteral("Session.UnhandledException"), Qt::CaseInsensitive) == 0) {
         exception["mechanism"] = Json::Value::object();
         exception["mechanism"]["type"] = "generic";
@@ -307,8 +326,8 @@ std::optional<Json::Value> SentryController::GenerateUserData(const QString&) {
 
 // ---- Submission -------------------------------------------------------------------------------
 
-void SentryController::SubmitException(const SentryError& error, const QString& function, const QString& message,
-                                       int level, const QVariant& extra) {
+void SentryController::SubmitException(const SentryError& error, const QString& function,
+                                       const QString& message, int level, const QVariant& extra) {
     try {
         if (level == fatal || level == SentryController::error)
             ++errorCount;
@@ -380,10 +399,12 @@ void SentryController::SendToSentry(const QString& eventID, const QString& jsonT
     SentrySocket* socket = newSocket(QStringLiteral("application/json"));
     socket->SetRequestContent(jsonText.toUtf8(), QStringLiteral("application/json"));
     socket->tag = {{QStringLiteral("sentry-event_id"), eventID}, {QStringLiteral("sentry-data"), jsonText}};
-    socket->callBack = [this](const QString& content, const RuntimeException* error, const SentryResponse& response) {
+    socket->callBack = [this](const QString& content, const RuntimeException* error,
+                              const SentryResponse& response) {
         SendToSentry_Process(content, error, response);
     };
-    socket->Send(QStringLiteral("POST"), URI + QStringLiteral("/api/") + mProjectID + QStringLiteral("/store/"), 60);
+    socket->Send(QStringLiteral("POST"),
+                 URI + QStringLiteral("/api/") + mProjectID + QStringLiteral("/store/"), 60);
 }
 
 void SentryController::SendToSentry_Process(const QString&, const RuntimeException* error,
@@ -430,7 +451,8 @@ void SentryController::SendToSentry_Process(const QString&, const RuntimeExcepti
                 throw JSONException(QStringLiteral("not an object"));
             SaveOfflineException(id, parsed);
         } catch (...) {
-            qDebug().noquote() << "❌ Corvel_Sentry.SentryController.SendToSentry_Process Problem parsing/generating JSON";
+            qDebug().noquote()
+                << "❌ Corvel_Sentry.SentryController.SendToSentry_Process Problem parsing/generating JSON";
         }
         return;
     }
@@ -483,14 +505,17 @@ bool SentryController::WaitForPendingRequests(int msec) {
 
 // ---- Offline queue ----------------------------------------------------------------------------
 
-QString SentryController::GetSentryFolder() { return SentryOfflineStore(SentryOfflineStore::DefaultFolder()).Folder(); }
+QString SentryController::GetSentryFolder() {
+    return SentryOfflineStore(SentryOfflineStore::DefaultFolder()).Folder();
+}
 
 void SentryController::SaveOfflineException(const QString& eventID, const Json::Value& eventData) {
     Json::Value marked = eventData;
     if (marked.contains("tags") && marked["tags"].is_object())
         marked["tags"]["offline"] = true;
     else if (marked.contains("tags"))
-        qDebug().noquote() << "❌ Corvel_Sentry.SentryController.SaveOfflineException error1: tags is not an object";
+        qDebug().noquote()
+            << "❌ Corvel_Sentry.SentryController.SaveOfflineException error1: tags is not an object";
     secretFilter().Filter(marked);
     const QString folder = GetSentryFolder();
     if (folder.isEmpty())
@@ -563,7 +588,8 @@ void SentryController::SendSessionInfo(sessionStatus status, int duration) {
         sessionID.clear();
         errorCount = 0;
     }
-    const QString releaseName = mOptions && !mOptions->app_name.isEmpty() ? mOptions->app_name : ExecutableName();
+    const QString releaseName =
+        mOptions && !mOptions->app_name.isEmpty() ? mOptions->app_name : ExecutableName();
     Json::Value attrs = Json::Value::object();
     attrs["release"] = Json::Std(releaseName + QStringLiteral("@") + getAppVersion(true));
     attrs["environment"] = Json::Std(operatingSystemName());
@@ -573,12 +599,14 @@ void SentryController::SendSessionInfo(sessionStatus status, int duration) {
     envelope.AddLastItem(Json::Value{{"type", "session"}}, Json::DumpUtf8(document));
     SentrySocket* socket = newSocket(QStringLiteral("application/x-sentry-envelope"));
     socket->SetRequestContent(envelope.Body(), QStringLiteral("text/plain"));
-    socket->callBack = [this](const QString& content, const RuntimeException* error, const SentryResponse& response) {
+    socket->callBack = [this](const QString& content, const RuntimeException* error,
+                              const SentryResponse& response) {
         StartSession_Process(content, error, response);
     };
     // Every update leaves asynchronously, a final one with a short time-out: quitting waits for
     // it a bounded time (WaitForPendingRequests) instead of freezing the interface.
-    socket->Send(QStringLiteral("POST"), URI + QStringLiteral("/api/") + mProjectID + QStringLiteral("/envelope/"),
+    socket->Send(QStringLiteral("POST"),
+                 URI + QStringLiteral("/api/") + mProjectID + QStringLiteral("/envelope/"),
                  status == ok ? 60 : 3);
 }
 
@@ -600,8 +628,8 @@ void SentryController::AddBreadcrumb(const QString& category, const QString& mes
     appendBreadcrumb(std::nullopt, category, message, level, data);
 }
 
-void SentryController::AddBreadcrumb(const QString& type, const QString& category, const QString& message, int level,
-                                     const QVariantMap& data) {
+void SentryController::AddBreadcrumb(const QString& type, const QString& category, const QString& message,
+                                     int level, const QVariantMap& data) {
     appendBreadcrumb(type, category, message, level, data);
 }
 
@@ -626,7 +654,8 @@ void SentryController::appendBreadcrumb(const std::optional<QString>& type, cons
     CleanupBreadcrumbs(breadcrumbs);
 }
 
-void SentryController::AddBreadcrumbNavigation(const QString& from, const QString& to, const QString& message) {
+void SentryController::AddBreadcrumbNavigation(const QString& from, const QString& to,
+                                               const QString& message) {
     Json::Value crumb = Json::Value::object();
     crumb["type"] = "navigation";
     crumb["category"] = "navigation";
@@ -681,20 +710,20 @@ void SentryController::RemoveLastBreadcrumb(const QString&) {
 
 // ---- Context values ---------------------------------------------------------------------------
 
-void SentryController::AddGlobalTag(const QString& key, const QVariant& value) {
+void SentryController::addTagTo(std::optional<QVariantMap>& tags, const QString& key, const QVariant& value) {
     if (key.size() > 32 || !SentryValue::IsTagValue(value, 200))
         return;
-    if (!globalTags)
-        globalTags.emplace();
-    globalTags->insert(key, value);
+    if (!tags)
+        tags.emplace();
+    tags->insert(key, value);
+}
+
+void SentryController::AddGlobalTag(const QString& key, const QVariant& value) {
+    addTagTo(globalTags, key, value);
 }
 
 void SentryController::AddTag(const QString& key, const QVariant& value) {
-    if (key.size() > 32 || !SentryValue::IsTagValue(value, 200))
-        return;
-    if (!tempTags)
-        tempTags.emplace();
-    tempTags->insert(key, value);
+    addTagTo(tempTags, key, value);
 }
 
 void SentryController::RemoveAllGlobalTags() {
@@ -707,13 +736,16 @@ void SentryController::AddExtraKeyValue(const QString& key, const QVariant& valu
         tempExtra.emplace();
     if (value.metaType().id() == QMetaType::QVariantMap) {
         const auto converted = SentryValue::ToJson(value);
-        tempExtra->insert(key, converted ? Json::Dump(*converted) : QStringLiteral("Couldn't parse Corvel.core.dictionary"));
+        tempExtra->insert(key, converted ? Json::Dump(*converted)
+                                         : QStringLiteral("Couldn't parse Corvel.core.dictionary"));
         return;
     }
     tempExtra->insert(key, value);
 }
 
-void SentryController::AddLineNumber(int line) { AddExtraKeyValue(QStringLiteral("line_number"), line); }
+void SentryController::AddLineNumber(int line) {
+    AddExtraKeyValue(QStringLiteral("line_number"), line);
+}
 
 void SentryController::RemoveExtraKeyValue(const QString& key) {
     if (tempExtra)
@@ -740,7 +772,9 @@ void SentryController::DefineRequest(const QString& method, const QString& url, 
     lastRequest = request;
 }
 
-void SentryController::RemoveLastRequest() { lastRequest.reset(); }
+void SentryController::RemoveLastRequest() {
+    lastRequest.reset();
+}
 
 void SentryController::AddWebUser(const std::shared_ptr<SentryUser>& webUser, const QString& key) {
     webUsers.insert(key, webUser);
@@ -748,7 +782,8 @@ void SentryController::AddWebUser(const std::shared_ptr<SentryUser>& webUser, co
 
 // ---- Tracing ----------------------------------------------------------------------------------
 
-std::shared_ptr<SentryTrace> SentryController::StartTracing(const QString& op, const QString& description, int level) {
+std::shared_ptr<SentryTrace> SentryController::StartTracing(const QString& op, const QString& description,
+                                                            int level) {
     auto trace = std::make_shared<SentryTrace>(this);
     trace->start_timestamp = GetCurrentTimestamp();
     trace->event_id = GenerateUUID();
@@ -762,17 +797,20 @@ std::shared_ptr<SentryTrace> SentryController::StartTracing(const QString& op, c
 }
 
 std::shared_ptr<SentrySpan> SentryController::StartSpan(std::shared_ptr<SentryTrace> trace, const QString& op,
-                                                        const QString& description, const QString& parentSpanID) {
+                                                        const QString& description,
+                                                        const QString& parentSpanID) {
     if (!trace)
         trace = currentTrace;
     if (!trace) {
-        qDebug().noquote() << "Corvel_Sentry.SentryController.StartSpan A call to StartTracing is required before "
-                              "starting a span.";
+        qDebug().noquote()
+            << "Corvel_Sentry.SentryController.StartSpan A call to StartTracing is required before "
+               "starting a span.";
         return nullptr;
     }
     if (trace->stopped) {
-        qDebug().noquote() << "Corvel_Sentry.SentryController.StartSpan The parentTrace has already been Finished. "
-                              "Can't StartSpan on a finished Trace.";
+        qDebug().noquote()
+            << "Corvel_Sentry.SentryController.StartSpan The parentTrace has already been Finished. "
+               "Can't StartSpan on a finished Trace.";
         return nullptr;
     }
     auto span = std::make_shared<SentrySpan>(this);
@@ -826,7 +864,8 @@ void SentryController::StopTracing(SentryTrace* trace, const QString& message, c
     trace->stopped = true;
     if (trace->timestamp == 0)
         trace->timestamp = GetCurrentTimestamp();
-    if (mOptions && mOptions->traces_sample_rate < 1.0 && DrawPercent() / 100.0 > mOptions->traces_sample_rate)
+    if (mOptions && mOptions->traces_sample_rate < 1.0 &&
+        DrawPercent() / 100.0 > mOptions->traces_sample_rate)
         return;
     const Json::Value tags = GenerateTags(QString(), QString());
     trace->tags = std::make_shared<QVariantMap>();
@@ -871,7 +910,8 @@ Json::Value SentryController::eventIdHeader(const QString& eventID) const {
 
 void SentryController::postEnvelope(const QByteArray& body, bool resumesQueue, int timeoutSeconds) {
     if (IsPaused()) {
-        qDebug().noquote() << "Corvel_Sentry.SentryController envelope dropped while the service asks for a pause";
+        qDebug().noquote()
+            << "Corvel_Sentry.SentryController envelope dropped while the service asks for a pause";
         return;
     }
     SentrySocket* socket = newSocket(QStringLiteral("application/x-sentry-envelope"));
@@ -885,8 +925,8 @@ void SentryController::postEnvelope(const QByteArray& body, bool resumesQueue, i
         else if (resumesQueue)
             Socket_ContentReceived(content, error, response);
     };
-    socket->Send(QStringLiteral("POST"), URI + QStringLiteral("/api/") + mProjectID + QStringLiteral("/envelope/"),
-                 timeoutSeconds);
+    socket->Send(QStringLiteral("POST"),
+                 URI + QStringLiteral("/api/") + mProjectID + QStringLiteral("/envelope/"), timeoutSeconds);
 }
 
 void SentryController::Socket_ContentReceived(const QString& content, const RuntimeException*,
@@ -950,7 +990,8 @@ QByteArray SentryController::GenerateAttachmentEnvelope(const QString& content, 
     return attachmentItem(secretFilter().Filter(bytes), fileName, contentType);
 }
 
-void SentryController::SendAttachment(const QString& eventID, const QFileInfo& file, const QString& contentType) {
+void SentryController::SendAttachment(const QString& eventID, const QFileInfo& file,
+                                      const QString& contentType) {
     if (eventID.isEmpty() || file.filePath().isEmpty())
         return;
     SentryEnvelope envelope(eventIdHeader(eventID));
@@ -994,7 +1035,8 @@ void SentryController::SendUserFeedback(const QString& eventID, const QString& e
 }
 
 void SentryController::SendTestException() {
-    const SentryError error(QStringLiteral("RuntimeException"), QStringLiteral("Test exception from CorvelSentry"), 0);
+    const SentryError error(QStringLiteral("RuntimeException"),
+                            QStringLiteral("Test exception from CorvelSentry"), 0);
     SubmitException(error, QStringLiteral("Corvel_Sentry.SentryController.SendTestException"),
                     QStringLiteral("Only a test"), debug);
     QString path = QStringLiteral("/issues/?project=_PID_&statsPeriod=30d&utc=true");

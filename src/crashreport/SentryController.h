@@ -66,8 +66,8 @@ public:
 
     // ---- Submission and queue
     // Reports one failure; never raises.
-    void SubmitException(const SentryError& error, const QString& function, const QString& message,
-                         int level, const QVariant& extra = {});
+    void SubmitException(const SentryError& error, const QString& function, const QString& message, int level,
+                         const QVariant& extra = {});
     void RemoveAllExtra();
     void RemoveAllTags();
     // The start-up scan of stored reports; ends by sending the first.
@@ -83,7 +83,8 @@ public:
     void TerminateSession();
 
     // ---- Breadcrumbs
-    void AddBreadcrumb(const QString& category, const QString& message, int level, const QVariantMap& data = {});
+    void AddBreadcrumb(const QString& category, const QString& message, int level,
+                       const QVariantMap& data = {});
     void AddBreadcrumb(const QString& type, const QString& category, const QString& message, int level,
                        const QVariantMap& data);
     void AddBreadcrumbNavigation(const QString& from, const QString& to, const QString& message);
@@ -119,13 +120,17 @@ public:
                         const QString& contentType);
     void SendTestException();
     void SendUserFeedback(const QString& eventID, const QString& email, const QString& name,
-                          const QString& comments, const std::optional<QFileInfo>& file, const QString& contentType);
+                          const QString& comments, const std::optional<QFileInfo>& file,
+                          const QString& contentType);
 
     // Where the test exception opens the issue list (tests replace the system browser).
     void setURLOpener(std::function<void(const QUrl&)> opener) { mURLOpener = std::move(opener); }
     // The secrets to filter out; by default the assistant's key and endpoint from the settings.
     void setSecretSource(std::function<QStringList()> source) { mSecretSource = std::move(source); }
 
+    // Whether a stack frame belongs to the raising or capturing machinery rather than to the code
+    // that failed.
+    static bool IsSupportFrame(const QString& name);
     // Level texts "fatal" to "debug"; empty outside 0 to 4.
     static QString LevelText(int level);
     // "yyyy-MM-ddTHH:mm:ssZ" of a moment in UTC.
@@ -136,8 +141,8 @@ protected:
     explicit SentryController(const QString& dsn, QObject* parent = nullptr);
 
     // Event document builders.
-    Json::Value GenerateJSON(const SentryError& error, const QString& function, const QString& message, int level,
-                             const QVariant& extra);
+    Json::Value GenerateJSON(const SentryError& error, const QString& function, const QString& message,
+                             int level, const QVariant& extra);
     virtual Json::Value GenerateTags(const QString& culprit, const QString& unused);
     virtual Json::Value GenerateOSInfo();
     // Nothing when there is no user.
@@ -187,13 +192,18 @@ protected:
 
 private:
     void ParseDSN(const QString& dsn);
+    // Tag rules: key at most 32 characters; a text, number or Boolean of at most 200 characters.
+    static void addTagTo(std::optional<QVariantMap>& tags, const QString& key, const QVariant& value);
     void appendBreadcrumb(const std::optional<QString>& type, const QString& category, const QString& message,
                           int level, const QVariantMap& data);
     void SendToSentry(const QString& eventID, const QString& jsonText);
-    void SendToSentry_Process(const QString& content, const RuntimeException* error, const SentryResponse& response);
-    void Socket_ContentReceived(const QString& content, const RuntimeException* error, const SentryResponse& response);
+    void SendToSentry_Process(const QString& content, const RuntimeException* error,
+                              const SentryResponse& response);
+    void Socket_ContentReceived(const QString& content, const RuntimeException* error,
+                                const SentryResponse& response);
     QByteArray GenerateAttachmentEnvelope(const QFileInfo& file, const QString& contentType);
-    QByteArray GenerateAttachmentEnvelope(const QString& content, const QString& fileName, const QString& contentType);
+    QByteArray GenerateAttachmentEnvelope(const QString& content, const QString& fileName,
+                                          const QString& contentType);
     QByteArray attachmentItem(const QByteArray& payload, const QString& fileName, const QString& contentType);
 
     // A new socket with the client's headers, counted until it completes.

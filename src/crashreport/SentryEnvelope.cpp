@@ -10,4 +10,6 @@ void SentryEnvelope::AddLastItem(const Json::Value& itemHeader, const QByteArray
     mBody += Json::DumpUtf8(itemHeader) + '\n' + payload;
 }
 
-void SentryEnvelope::AddRaw(const QByteArray& item) { mBody += item; }
+void SentryEnvelope::AddRaw(const QByteArray& item) {
+    mBody += item;
+}

@@ -39,7 +39,9 @@ QString SentryOfflineStore::Folder() const {
     }
 }
 
-QString SentryOfflineStore::Path(const QString& eventID) const { return QDir(mFolder).filePath(eventID); }
+QString SentryOfflineStore::Path(const QString& eventID) const {
+    return QDir(mFolder).filePath(eventID);
+}
 
 bool SentryOfflineStore::Exists(const QString& eventID) const {
     return IsReportName(eventID) && QFileInfo::exists(Path(eventID));
@@ -79,7 +81,8 @@ QMap<QString, QByteArray> SentryOfflineStore::Scan() const {
     QMap<QString, QByteArray> reports;
     if (Folder().isEmpty())
         return reports;
-    const QFileInfoList items = QDir(mFolder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QFileInfoList items =
+        QDir(mFolder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QFileInfo& item : items) {
         const QString name = item.fileName();
         if (!IsReportName(name) || item.isSymLink())
@@ -90,8 +93,8 @@ QMap<QString, QByteArray> SentryOfflineStore::Scan() const {
         const QByteArray content = file.readAll();
         const auto parsed = Json::Parse(content);
         if (!parsed || !parsed->is_object()) {
-            qDebug().noquote() << "❌ Corvel_Sentry.SentryController.SendOfflineExceptions skipped a damaged report"
-                               << name;
+            qDebug().noquote()
+                << "❌ Corvel_Sentry.SentryController.SendOfflineExceptions skipped a damaged report" << name;
             continue;
         }
         reports.insert(name, content);

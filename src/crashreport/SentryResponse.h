@@ -8,7 +8,8 @@ class SentrySocket;
 class SentryResponse {
 public:
     SentryResponse(QString url, int httpStatus, SentrySocket* caller, QString retryAfter = {})
-        : mURL(std::move(url)), mHTTPStatus(httpStatus), mcaller(caller), mRetryAfter(std::move(retryAfter)) {}
+        : mURL(std::move(url)), mHTTPStatus(httpStatus), mcaller(caller), mRetryAfter(std::move(retryAfter)) {
+    }
 
     SentrySocket* caller() const { return mcaller; }
     int HTTPStatus() const { return mHTTPStatus; }

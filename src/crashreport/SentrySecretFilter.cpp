@@ -15,7 +15,8 @@ QString decryptSetting(SettingsProvider& settings, const QString& key, const QSt
         if (stored.trimmed().isEmpty())
             return {};
         EncryptionProvider provider(QString::fromLatin1(App::ApplicationIdentifier), name);
-        return QString::fromUtf8(provider.decryptContent(QByteArray::fromBase64(stored.toLatin1()))).trimmed();
+        return QString::fromUtf8(provider.decryptContent(QByteArray::fromBase64(stored.toLatin1())))
+            .trimmed();
     } catch (...) {
         return {};
     }
@@ -29,7 +30,8 @@ SentrySecretFilter::SentrySecretFilter(QStringList secrets) {
             mSecrets.append(secret);
     }
     // Longest first, so that a secret containing another is replaced whole.
-    std::sort(mSecrets.begin(), mSecrets.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    std::sort(mSecrets.begin(), mSecrets.end(),
+              [](const QString& a, const QString& b) { return a.size() > b.size(); });
 }
 
 QString SentrySecretFilter::Filter(QString text) const {

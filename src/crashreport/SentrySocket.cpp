@@ -19,7 +19,8 @@ void SentrySocket::socket_Error(URLConnection*, const NetworkException& error) {
     finish(QString(), &error, SentryResponse(QString(), 0, this));
 }
 
-void SentrySocket::finish(const QString& content, const RuntimeException* error, const SentryResponse& response) {
+void SentrySocket::finish(const QString& content, const RuntimeException* error,
+                          const SentryResponse& response) {
     SentryDelegate handler = std::move(callBack);
     callBack = nullptr;
     if (handler) {

@@ -14,8 +14,8 @@ class SentrySocket : public URLConnection {
     Q_OBJECT
 
 public:
-    using SentryDelegate =
-        std::function<void(const QString& content, const RuntimeException* error, const SentryResponse& response)>;
+    using SentryDelegate = std::function<void(const QString& content, const RuntimeException* error,
+                                              const SentryResponse& response)>;
 
     explicit SentrySocket(QObject* parent = nullptr);
     ~SentrySocket() override;
@@ -28,7 +28,8 @@ signals:
     void Completed(SentrySocket* socket);
 
 private:
-    void socket_ContentReceived(URLConnection* connection, const QString& url, int httpStatus, const QByteArray& content);
+    void socket_ContentReceived(URLConnection* connection, const QString& url, int httpStatus,
+                                const QByteArray& content);
     void socket_Error(URLConnection* connection, const NetworkException& error);
     void finish(const QString& content, const RuntimeException* error, const SentryResponse& response);
 };

@@ -6,14 +6,18 @@
 
 #include <QDateTime>
 
-SentrySpan::SentrySpan(SentryController* client) : mClient(client) { Start(); }
+SentrySpan::SentrySpan(SentryController* client) : mClient(client) {
+    Start();
+}
 
 SentrySpan::~SentrySpan() {
     if (!stopped)
         Finish(ok);
 }
 
-double SentrySpan::GetCurrentTimestamp() { return SentryController::GetCurrentTimestamp(); }
+double SentrySpan::GetCurrentTimestamp() {
+    return SentryController::GetCurrentTimestamp();
+}
 
 double SentrySpan::elapsed() const {
     if (start_timestamp == 0)
@@ -33,20 +37,34 @@ void SentrySpan::AddTagTo(std::shared_ptr<QVariantMap>& tags, const QString& key
 
 std::optional<QString> SentrySpan::StatusText(qint64 code) {
     switch (code) {
-    case 0: return QString();
-    case 200: return QStringLiteral("ok");
-    case 400: return QStringLiteral("failed_precondition");
-    case 401: return QStringLiteral("unauthenticated");
-    case 403: return QStringLiteral("permission_denied");
-    case 404: return QStringLiteral("not_found");
-    case 409: return QStringLiteral("aborted");
-    case 429: return QStringLiteral("resource_exhausted");
-    case 499: return QStringLiteral("cancelled");
-    case 500: return QStringLiteral("data_loss");
-    case 501: return QStringLiteral("unimplemented");
-    case 503: return QStringLiteral("unavailable");
-    case 504: return QStringLiteral("deadline_exceeded");
-    default: return std::nullopt;
+    case 0:
+        return QString();
+    case 200:
+        return QStringLiteral("ok");
+    case 400:
+        return QStringLiteral("failed_precondition");
+    case 401:
+        return QStringLiteral("unauthenticated");
+    case 403:
+        return QStringLiteral("permission_denied");
+    case 404:
+        return QStringLiteral("not_found");
+    case 409:
+        return QStringLiteral("aborted");
+    case 429:
+        return QStringLiteral("resource_exhausted");
+    case 499:
+        return QStringLiteral("cancelled");
+    case 500:
+        return QStringLiteral("data_loss");
+    case 501:
+        return QStringLiteral("unimplemented");
+    case 503:
+        return QStringLiteral("unavailable");
+    case 504:
+        return QStringLiteral("deadline_exceeded");
+    default:
+        return std::nullopt;
     }
 }
 

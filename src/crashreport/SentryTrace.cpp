@@ -22,7 +22,9 @@ double SentryTrace::elapsed() const {
     return (timestamp != 0 ? timestamp : SentryController::GetCurrentTimestamp()) - start_timestamp;
 }
 
-void SentryTrace::AddTag(const QString& key, const QVariant& value) { SentrySpan::AddTagTo(tags, key, value); }
+void SentryTrace::AddTag(const QString& key, const QVariant& value) {
+    SentrySpan::AddTagTo(tags, key, value);
+}
 
 std::shared_ptr<SentrySpan> SentryTrace::StartChild(const QString& childOp, const QString& childDescription) {
     if (!mClient)

@@ -78,8 +78,9 @@ void windowErrorReport::makeControls() {
     connect(title, &ColoredLabel::Opening, this, &windowErrorReport::labelTitle_Opening);
 
     auto* message = new ColoredLabel(
-        QStringLiteral("It looks like something went wrong that we hadn't planned for. Sorry about that. You can add "
-                       "some details below to help us find the problem, then submit this error to the developers."),
+        QStringLiteral(
+            "It looks like something went wrong that we hadn't planned for. Sorry about that. You can add "
+            "some details below to help us find the problem, then submit this error to the developers."),
         content);
     message->setObjectName(QStringLiteral("labelMessage"));
     message->setGeometry(20, 46, 560, 54);
@@ -129,16 +130,36 @@ void windowErrorReport::makeControls() {
 
 // ---- Controls --------------------------------------------------------------------------------
 
-DesktopRectangle* windowErrorReport::rectTitlebar() const { return named<DesktopRectangle>(this, "rectTitlebar"); }
-ColoredLabel* windowErrorReport::labelTitle() const { return named<ColoredLabel>(this, "labelTitle"); }
-ColoredLabel* windowErrorReport::labelMessage() const { return named<ColoredLabel>(this, "labelMessage"); }
-QTextEdit* windowErrorReport::textMessage() const { return named<QTextEdit>(this, "textMessage"); }
-ColoredLabel* windowErrorReport::labelStack() const { return named<ColoredLabel>(this, "labelStack"); }
-QTextEdit* windowErrorReport::textStack() const { return named<QTextEdit>(this, "textStack"); }
-ColoredButton* windowErrorReport::buttonSubmit() const { return named<ColoredButton>(this, "buttonSubmit"); }
-ColoredButton* windowErrorReport::buttonCancel() const { return named<ColoredButton>(this, "buttonCancel"); }
-QPushButton* windowErrorReport::backingDefaultButton() const { return named<QPushButton>(this, "backingDefaultButton"); }
-QPushButton* windowErrorReport::backingCancelButton() const { return named<QPushButton>(this, "backingCancelButton"); }
+DesktopRectangle* windowErrorReport::rectTitlebar() const {
+    return named<DesktopRectangle>(this, "rectTitlebar");
+}
+ColoredLabel* windowErrorReport::labelTitle() const {
+    return named<ColoredLabel>(this, "labelTitle");
+}
+ColoredLabel* windowErrorReport::labelMessage() const {
+    return named<ColoredLabel>(this, "labelMessage");
+}
+QTextEdit* windowErrorReport::textMessage() const {
+    return named<QTextEdit>(this, "textMessage");
+}
+ColoredLabel* windowErrorReport::labelStack() const {
+    return named<ColoredLabel>(this, "labelStack");
+}
+QTextEdit* windowErrorReport::textStack() const {
+    return named<QTextEdit>(this, "textStack");
+}
+ColoredButton* windowErrorReport::buttonSubmit() const {
+    return named<ColoredButton>(this, "buttonSubmit");
+}
+ColoredButton* windowErrorReport::buttonCancel() const {
+    return named<ColoredButton>(this, "buttonCancel");
+}
+QPushButton* windowErrorReport::backingDefaultButton() const {
+    return named<QPushButton>(this, "backingDefaultButton");
+}
+QPushButton* windowErrorReport::backingCancelButton() const {
+    return named<QPushButton>(this, "backingCancelButton");
+}
 
 // ---- Opening ---------------------------------------------------------------------------------
 
@@ -154,15 +175,23 @@ void windowErrorReport::rectTitlebar_Opening() {
     rectTitlebar()->setBorderColor(Color::RGB(0, 0, 0, 255));
 }
 
-void windowErrorReport::labelTitle_Opening() { labelTitle()->setTextColor(ThemeColors::Text); }
+void windowErrorReport::labelTitle_Opening() {
+    labelTitle()->setTextColor(ThemeColors::Text);
+}
 
-void windowErrorReport::window_Opening() { textStack()->setPlainText(error.StackText().join(QLatin1Char('\n'))); }
+void windowErrorReport::window_Opening() {
+    textStack()->setPlainText(error.StackText().join(QLatin1Char('\n')));
+}
 
 // ---- Buttons and keys ------------------------------------------------------------------------
 
-void windowErrorReport::buttonSubmit_Pressed() { backingDefaultButton()->click(); }
+void windowErrorReport::buttonSubmit_Pressed() {
+    backingDefaultButton()->click();
+}
 
-void windowErrorReport::buttonCancel_Pressed() { backingCancelButton()->click(); }
+void windowErrorReport::buttonCancel_Pressed() {
+    backingCancelButton()->click();
+}
 
 void windowErrorReport::backingDefaultButton_Pressed() {
     try {
@@ -181,7 +210,9 @@ void windowErrorReport::backingDefaultButton_Pressed() {
     close();
 }
 
-void windowErrorReport::backingCancelButton_Pressed() { close(); }
+void windowErrorReport::backingCancelButton_Pressed() {
+    close();
+}
 
 void windowErrorReport::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
@@ -210,7 +241,8 @@ void windowErrorReport::Closing() {
         return;
     mClosing = true;
     DialogService::Message message;
-    message.Text = QStringLiteral("The application will now exit.\nPlease restart the application to continue.");
+    message.Text =
+        QStringLiteral("The application will now exit.\nPlease restart the application to continue.");
     message.Kind = DialogService::Icon::Stop;
     DialogService::Instance().ShowMessage(this, message);
 

@@ -17,7 +17,8 @@
 namespace {
 
 const SentryError Failure(QStringLiteral("IOException"), QStringLiteral("Settings file inaccessible"), 5,
-                          {{QStringLiteral("SettingsProvider::read"), 1}, {QStringLiteral("App::Opening"), 2}});
+                          {{QStringLiteral("SettingsProvider::read"), 1},
+                           {QStringLiteral("App::Opening"), 2}});
 
 class ErrorReportWindowTest : public ::testing::Test {
 protected:
@@ -84,7 +85,8 @@ TEST_F(ErrorReportWindowTest, SendStoresPostsAndReportsAnAbnormalSession) {
     EXPECT_FALSE(client->Options().save_before_sending);
     EXPECT_EQ(exitCodes, QList<int>{5});
     EXPECT_EQ(dialogs->MessageTexts(),
-              QStringList{QStringLiteral("The application will now exit.\nPlease restart the application to continue.")});
+              QStringList{QStringLiteral(
+                  "The application will now exit.\nPlease restart the application to continue.")});
     ASSERT_TRUE(server.WaitForRequests(2));
     QByteArrayList targets;
     for (const auto& request : server.Requests())
@@ -114,7 +116,10 @@ TEST_F(ErrorReportWindowTest, CancelReturnAndEscape) {
         int key; // 0: the Cancel button
         int exitCode;
         int requests;
-    } cases[] = {{0, 0, 1, 0}, {300, Qt::Key_Escape, 1, 0}, {-2, 0, 1, 0}, {255, Qt::Key_Escape, 255, 0},
+    } cases[] = {{0, 0, 1, 0},
+                 {300, Qt::Key_Escape, 1, 0},
+                 {-2, 0, 1, 0},
+                 {255, Qt::Key_Escape, 255, 0},
                  {7, Qt::Key_Return, 7, 2}};
     int expectedRequests = 0;
     for (const auto& c : cases) {

@@ -30,7 +30,8 @@ TEST(SentryBreadcrumbTest, TrailFoldsItsMiddleAndKeepsTheOldest) {
     for (int i = 1; i <= 101; ++i)
         client.AddBreadcrumbNavigation(QStringLiteral("a"), QStringLiteral("b"), QString::number(i));
     const double eleventh = client.Breadcrumbs()[10]["timestamp"].get<double>();
-    EXPECT_EQ(messages(client.Breadcrumbs()), range(1, 10) + QStringList{QStringLiteral("<redacted>")} + range(13, 101));
+    EXPECT_EQ(messages(client.Breadcrumbs()),
+              range(1, 10) + QStringList{QStringLiteral("<redacted>")} + range(13, 101));
     const Json::Value& placeholder = client.Breadcrumbs()[10];
     EXPECT_EQ(placeholder["type"], "default");
     EXPECT_EQ(placeholder["category"], "info");
@@ -40,9 +41,11 @@ TEST(SentryBreadcrumbTest, TrailFoldsItsMiddleAndKeepsTheOldest) {
     const QString firstCount = Json::String(placeholder, "message");
 
     client.AddBreadcrumb(QStringLiteral("c"), QStringLiteral("102"), 3);
-    EXPECT_EQ(messages(client.Breadcrumbs()), range(1, 10) + QStringList{QStringLiteral("<redacted>")} + range(14, 102));
+    EXPECT_EQ(messages(client.Breadcrumbs()),
+              range(1, 10) + QStringList{QStringLiteral("<redacted>")} + range(14, 102));
     const qint64 before = firstCount.mid(12).chopped(1).toLongLong();
-    EXPECT_EQ(Json::String(client.Breadcrumbs()[10], "message"), QStringLiteral("<redacted x %1>").arg(before + 1));
+    EXPECT_EQ(Json::String(client.Breadcrumbs()[10], "message"),
+              QStringLiteral("<redacted x %1>").arg(before + 1));
 }
 
 TEST(SentryBreadcrumbTest, TrailNeverOutgrowsItsLimit) {
@@ -53,11 +56,11 @@ TEST(SentryBreadcrumbTest, TrailNeverOutgrowsItsLimit) {
         QStringList expected;
     };
     const Case cases[] = {
-        {5, 0, 8, range(4, 8)},                                                // a plain ring
-        {5, 2, 8, range(1, 2) + QStringList{"<redacted>"} + range(7, 8)},      // fold
-        {5, 5, 8, range(1, 4) + QStringList{"<redacted>"}},                    // keep = max
-        {5, 6, 8, range(1, 4) + QStringList{"<redacted>"}},                    // keep = max + 1
-        {5, 20, 30, range(1, 4) + QStringList{"<redacted>"}},                  // keep > max + 1
+        {5, 0, 8, range(4, 8)},                                           // a plain ring
+        {5, 2, 8, range(1, 2) + QStringList{"<redacted>"} + range(7, 8)}, // fold
+        {5, 5, 8, range(1, 4) + QStringList{"<redacted>"}},               // keep = max
+        {5, 6, 8, range(1, 4) + QStringList{"<redacted>"}},               // keep = max + 1
+        {5, 20, 30, range(1, 4) + QStringList{"<redacted>"}},             // keep > max + 1
         {1, 10, 4, QStringList{"4"}},
         {0, 10, 3, QStringList{}},
     };
@@ -86,7 +89,8 @@ TEST(SentryBreadcrumbTest, RecordsTheirKeys) {
     SentryTestClient client(DSN);
     client.AddBreadcrumb(QStringLiteral("http"), QStringLiteral("net"), QStringLiteral("GET"), 1,
                          {{QStringLiteral("status"), 200}});
-    client.AddBreadcrumb(QStringLiteral("ui"), QString(), 9, {{QStringLiteral("o"), QVariant::fromValue(static_cast<QObject*>(&client))}});
+    client.AddBreadcrumb(QStringLiteral("ui"), QString(), 9,
+                         {{QStringLiteral("o"), QVariant::fromValue(static_cast<QObject*>(&client))}});
     client.AddBreadcrumbNavigation(QString(), QString(), QString());
     const Json::Value& trail = client.Breadcrumbs();
     auto keys = [](const Json::Value& object) {

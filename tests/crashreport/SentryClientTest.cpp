@@ -13,8 +13,8 @@ TEST(SentryClientTest, DSNSplitsIntoServiceKeyAndProject) {
         const char* project;
     };
     const Case cases[] = {
-        {"https://0123456789abcdef0123456789abcdef@o1.ingest.example.io/4711",
-         "https://o1.ingest.example.io", "0123456789abcdef0123456789abcdef", "4711"},
+        {"https://0123456789abcdef0123456789abcdef@o1.ingest.example.io/4711", "https://o1.ingest.example.io",
+         "0123456789abcdef0123456789abcdef", "4711"},
         {"http://k@127.0.0.1:9/1", "http://127.0.0.1:9", "k", "1"},
         // Several path segments all go into the project.
         {"https://k@a.b/api/7/x", "https://a.b", "k", "api/7/x"},
@@ -23,13 +23,15 @@ TEST(SentryClientTest, DSNSplitsIntoServiceKeyAndProject) {
         SentryTestClient client(QString::fromLatin1(c.dsn));
         EXPECT_EQ(client.URI, QString::fromLatin1(c.uri)) << c.dsn;
         EXPECT_EQ(client.ProjectID(), QString::fromLatin1(c.project)) << c.dsn;
-        EXPECT_TRUE(client.GetEnvelopeHeader().endsWith(QStringLiteral(",sentry_key=") + QLatin1String(c.key)))
+        EXPECT_TRUE(
+            client.GetEnvelopeHeader().endsWith(QStringLiteral(",sentry_key=") + QLatin1String(c.key)))
             << c.dsn;
     }
 }
 
 TEST(SentryClientTest, UnparsableDSNRaisesAndLeavesNoInstance) {
-    for (const char* dsn : {"https://key.host/1", "key@host.io/1", "https://key@host/1", "https://key@host.io"})
+    for (const char* dsn :
+         {"https://key.host/1", "key@host.io/1", "https://key@host/1", "https://key@host.io"})
         EXPECT_THROW(SentryTestClient(QString::fromLatin1(dsn)), NilObjectException) << dsn;
     EXPECT_THROW(SentryController::GetInstance(QStringLiteral("no dsn")), NilObjectException);
     // A later call tries again and keeps the first good DSN.
@@ -42,11 +44,14 @@ TEST(SentryClientTest, UnparsableDSNRaisesAndLeavesNoInstance) {
 
 TEST(SentryClientTest, AuthenticationHeaderHasTheServiceForm) {
     SentryTestClient client(QStringLiteral("https://0123456789abcdef0123456789abcdef@o.example.io/5"));
-    static const QRegularExpression form(QStringLiteral(
-        "^Sentry sentry_version=7,sentry_client=Corvel-Sentry/0.9,sentry_timestamp=[0-9]{10},sentry_key=[0-9a-f]{32}$"));
+    static const QRegularExpression form(
+        QStringLiteral("^Sentry "
+                       "sentry_version=7,sentry_client=Corvel-Sentry/"
+                       "0.9,sentry_timestamp=[0-9]{10},sentry_key=[0-9a-f]{32}$"));
     const QString header = client.GetEnvelopeHeader();
     EXPECT_TRUE(form.match(header).hasMatch()) << header.toStdString();
-    const qint64 stamp = header.section(QStringLiteral("sentry_timestamp="), 1).section(QLatin1Char(','), 0, 0).toLongLong();
+    const qint64 stamp =
+        header.section(QStringLiteral("sentry_timestamp="), 1).section(QLatin1Char(','), 0, 0).toLongLong();
     EXPECT_LE(qAbs(stamp - QDateTime::currentSecsSinceEpoch()), 2);
 }
 

@@ -10,8 +10,8 @@ namespace {
 
 const QString DSN = QStringLiteral("https://0123456789abcdef0123456789abcdef@o.example.io/5");
 
-SentryError errorWithFrames(const QStringList& innermostFirst, const QString& message = QStringLiteral("Boom"),
-                            int number = 7) {
+SentryError errorWithFrames(const QStringList& innermostFirst,
+                            const QString& message = QStringLiteral("Boom"), int number = 7) {
     QList<SentryError::StackFrame> frames;
     quint64 address = 1000;
     for (const QString& name : innermostFirst)
@@ -32,13 +32,14 @@ TEST(SentryEventTest, MembersInTheirOrder) {
     SentryTestClient client(DSN);
     client.Options().app_name = QStringLiteral("Zozove_Darozoz");
     client.now = QDateTime::currentDateTimeUtc();
-    const Json::Value event = client.GenerateJSON(errorWithFrames({QStringLiteral("Inner")}), QString(),
-                                                  QStringLiteral("what the user typed"), SentryController::error, {});
+    const Json::Value event =
+        client.GenerateJSON(errorWithFrames({QStringLiteral("Inner")}), QString(),
+                            QStringLiteral("what the user typed"), SentryController::error, {});
     std::vector<std::string> keys;
     for (auto it = event.begin(); it != event.end(); ++it)
         keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"event_id", "timestamp", "platform", "level", "environment", "message",
-                                              "release", "exception", "tags", "contexts"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"event_id", "timestamp", "platform", "level", "environment",
+                                              "message", "release", "exception", "tags", "contexts"}));
     EXPECT_EQ(event["event_id"], Json::Std(client.lastUUID()));
     EXPECT_NEAR(event["timestamp"].get<double>(), client.now.toMSecsSinceEpoch() / 1000.0, 0.001);
     EXPECT_EQ(event["platform"], "other");
@@ -48,7 +49,8 @@ TEST(SentryEventTest, MembersInTheirOrder) {
     EXPECT_EQ(event["release"], "Zozove_Darozoz@1.1.1+39");
     EXPECT_EQ(event["exception"][0]["type"], "NilObjectException");
     EXPECT_EQ(event["exception"][0]["value"], "Boom - ErrorNumber: 7");
-    EXPECT_EQ(Json::Dump(event["exception"][0]["mechanism"]), QStringLiteral("{\"type\":\"generic\",\"handled\":false}"));
+    EXPECT_EQ(Json::Dump(event["exception"][0]["mechanism"]),
+              QStringLiteral("{\"type\":\"generic\",\"handled\":false}"));
 
     const Json::Value& contexts = event["contexts"];
     std::vector<std::string> contextKeys;
@@ -91,6 +93,13 @@ TEST(SentryEventTest, FramesClosingFrameAndMechanism) {
         {{"A", "B"}, test, false, "B;A;" + test.toStdString() + ";", false, true},
         {{"A"}, QStringLiteral("app.unhandledexception"), false, "A;app.unhandledexception;", true, true},
         {{"A", "B"}, {}, true, "B;A;A;", true, false},
+        // The handler that captured the stack is never the culprit.
+        {{"App::UnhandledException(RuntimeException const&)", "windowMain::Save()"},
+         {},
+         false,
+         "windowMain::Save();App::UnhandledException(RuntimeException const&);windowMain::Save();",
+         true,
+         false},
     };
     for (const Case& c : cases) {
         SentryTestClient client(DSN);
@@ -104,7 +113,8 @@ TEST(SentryEventTest, FramesClosingFrameAndMechanism) {
             const bool closing = i + 1 == frames.size() && frames.size() > size_t(c.frames.size());
             EXPECT_EQ(frames[i].contains("filename"), c.addresses) << c.expected << " " << i;
             if (c.addresses) {
-                EXPECT_EQ(frames[i]["filename"], closing ? "0" : std::to_string(1000 + c.frames.size() - 1 - i));
+                EXPECT_EQ(frames[i]["filename"],
+                          closing ? "0" : std::to_string(1000 + c.frames.size() - 1 - i));
             }
             EXPECT_EQ(frames[i].contains("module"), c.addresses || closing) << c.expected << " " << i;
         }
@@ -113,12 +123,14 @@ TEST(SentryEventTest, FramesClosingFrameAndMechanism) {
 
 TEST(SentryEventTest, ValueAndReleaseTexts) {
     SentryTestClient client(DSN);
-    EXPECT_EQ(client.GenerateJSON(SentryError(QStringLiteral("E"), QString(), 0), {}, {}, 1, {})["exception"][0]["value"],
+    EXPECT_EQ(client.GenerateJSON(SentryError(QStringLiteral("E"), QString(), 0), {}, {}, 1,
+                                  {})["exception"][0]["value"],
               "ErrorNumber: 0");
-    EXPECT_EQ(client.GenerateJSON(SentryError(QStringLiteral("E"), QStringLiteral("M"), -3), {}, {}, 1, {})["exception"][0]
-                                 ["value"],
+    EXPECT_EQ(client.GenerateJSON(SentryError(QStringLiteral("E"), QStringLiteral("M"), -3), {}, {}, 1,
+                                  {})["exception"][0]["value"],
               "M - ErrorNumber: -3");
-    const std::string executable = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString();
+    const std::string executable =
+        QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString();
     EXPECT_EQ(client.GenerateJSON(SentryError(), {}, {}, 1, {})["release"], executable + "@1.1.1+39");
     client.setOptions(std::nullopt);
     const Json::Value noOptions = client.GenerateJSON(errorWithFrames({QStringLiteral("A")}), {}, {}, 1, {});
@@ -140,7 +152,8 @@ TEST(SentryEventTest, TagsExtrasRequestUserAndBreadcrumbs) {
     EXPECT_EQ(event["tags"]["offline"], "yes");
     EXPECT_EQ(Json::Dump(event["extra"]),
               QStringLiteral("{\"bad\":\"ERROR PARSING VALUE\",\"map\":\"{\\\"a\\\":1}\",\"n\":5}"));
-    EXPECT_EQ(Json::Dump(*client.lastRequest), QStringLiteral("{\"method\":\"GET\",\"url\":\"https://h/p\",\"query_string\":\"x=1?y\"}"));
+    EXPECT_EQ(Json::Dump(*client.lastRequest),
+              QStringLiteral("{\"method\":\"GET\",\"url\":\"https://h/p\",\"query_string\":\"x=1?y\"}"));
     EXPECT_EQ(event["request"], *client.lastRequest);
     EXPECT_FALSE(event.contains("user"));
     EXPECT_FALSE(event.contains("breadcrumbs"));
@@ -153,7 +166,8 @@ TEST(SentryEventTest, TagsExtrasRequestUserAndBreadcrumbs) {
     client.AddGlobalTag(QStringLiteral("none"), QVariant());
     client.AddGlobalTag(QStringLiteral("list"), QVariantList{1});
     EXPECT_EQ(client.globalTags->keys(),
-              (QStringList{QStringLiteral("edge"), QStringLiteral("k"), QStringLiteral("none"), QString(32, QLatin1Char('y'))}));
+              (QStringList{QStringLiteral("edge"), QStringLiteral("k"), QStringLiteral("none"),
+                           QString(32, QLatin1Char('y'))}));
 
     auto user = std::make_shared<SentryUser>();
     user->language = QStringLiteral("fr");
@@ -161,7 +175,8 @@ TEST(SentryEventTest, TagsExtrasRequestUserAndBreadcrumbs) {
     client.AddBreadcrumb(QStringLiteral("ui"), QStringLiteral("clicked"), 3);
     event = client.GenerateJSON(SentryError(), {}, {}, 1, {});
     EXPECT_EQ(event["tags"]["language"], "fr");
-    EXPECT_TRUE(Json::Dump(event["user"]).startsWith(QStringLiteral("{\"id\":\"\",\"lang\":\"fr\",\"locale\":")));
+    EXPECT_TRUE(
+        Json::Dump(event["user"]).startsWith(QStringLiteral("{\"id\":\"\",\"lang\":\"fr\",\"locale\":")));
     EXPECT_FALSE(event["user"].contains("email"));
     EXPECT_EQ(event["user"]["ip_address"], "{{auto}}");
     ASSERT_EQ(event["breadcrumbs"].size(), 1u);
@@ -170,8 +185,9 @@ TEST(SentryEventTest, TagsExtrasRequestUserAndBreadcrumbs) {
 
 TEST(SentryEventTest, UnwritableGlobalTagsAreDiscardedWhole) {
     SentryTestClient client(DSN);
-    client.globalTags = QVariantMap{{QStringLiteral("ok"), 1},
-                                    {QStringLiteral("obj"), QVariant::fromValue(static_cast<QObject*>(&client))}};
+    client.globalTags =
+        QVariantMap{{QStringLiteral("ok"), 1},
+                    {QStringLiteral("obj"), QVariant::fromValue(static_cast<QObject*>(&client))}};
     client.AddTag(QStringLiteral("t"), 2);
     const Json::Value tags = client.GenerateTags({}, {});
     EXPECT_FALSE(tags.contains("ok"));

@@ -50,8 +50,10 @@ TEST_F(SentrySessionTest, AbnormalEndAfterAReportStartsAndEndsInOneEnvelope) {
     server.ClearRequests();
     client.SendSessionInfo(SentryController::abnormal, 0);
     const Json::Value document = session(0);
-    EXPECT_EQ(keys(document), (std::vector<std::string>{"sid", "init", "started", "errors", "status", "attrs"}));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(Json::String(document, "sid")).hasMatch());
+    EXPECT_EQ(keys(document),
+              (std::vector<std::string>{"sid", "init", "started", "errors", "status", "attrs"}));
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(Json::String(document, "sid")).hasMatch());
     EXPECT_EQ(document["init"], true);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"))
                     .match(Json::String(document, "started"))

@@ -4,8 +4,8 @@
 
 #include "app/EncryptionProvider.h"
 #include "app/SettingsProvider.h"
-#include "platform/KnownFolders.h"
 #include "crashreport/SentryController.h"
+#include "platform/KnownFolders.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -78,8 +78,10 @@ TEST_F(SentrySubmissionTest, StoreRequestOnTheWire) {
     ASSERT_GE(request.headers.size(), 3);
     EXPECT_EQ(request.Header("User-Agent"), "Corvel-Sentry/0.9");
     EXPECT_EQ(request.Header("Content-Type"), "application/json");
-    static const QRegularExpression auth(QStringLiteral(
-        "^Sentry sentry_version=7,sentry_client=Corvel-Sentry/0.9,sentry_timestamp=[0-9]{10},sentry_key=[0-9a-f]{32}$"));
+    static const QRegularExpression auth(
+        QStringLiteral("^Sentry "
+                       "sentry_version=7,sentry_client=Corvel-Sentry/"
+                       "0.9,sentry_timestamp=[0-9]{10},sentry_key=[0-9a-f]{32}$"));
     EXPECT_TRUE(auth.match(QString::fromUtf8(request.Header("X-Sentry-Auth"))).hasMatch())
         << request.Header("X-Sentry-Auth").toStdString();
     // The posted document is the event as built, compact, with its member order.
@@ -137,7 +139,8 @@ TEST_F(SentrySubmissionTest, ReportSavedBeforeSendingIsDeletedOnceDelivered) {
 
 TEST_F(SentrySubmissionTest, QueueDrainsOneByOneWhenTheServiceComesBack) {
     const quint16 port = closedPort();
-    const QString dsn = QStringLiteral("http://%1@127.0.0.1:%2/42").arg(QLatin1String(SentryTestServer::Key)).arg(port);
+    const QString dsn =
+        QStringLiteral("http://%1@127.0.0.1:%2/42").arg(QLatin1String(SentryTestServer::Key)).arg(port);
     QStringList ids;
     {
         SentryTestClient offline(dsn);
@@ -148,8 +151,10 @@ TEST_F(SentrySubmissionTest, QueueDrainsOneByOneWhenTheServiceComesBack) {
         ASSERT_TRUE(waitUntil([&] { return storedReports().size() == 3; }));
     }
     // Files that are not reports stay where they are and are never sent.
-    TestEnvironment::WriteFile(QDir(SentryOfflineStore::DefaultFolder()).filePath(QString(31, QLatin1Char('a'))), "{}");
-    TestEnvironment::WriteFile(QDir(SentryOfflineStore::DefaultFolder()).filePath(QString(33, QLatin1Char('a'))), "{}");
+    TestEnvironment::WriteFile(
+        QDir(SentryOfflineStore::DefaultFolder()).filePath(QString(31, QLatin1Char('a'))), "{}");
+    TestEnvironment::WriteFile(
+        QDir(SentryOfflineStore::DefaultFolder()).filePath(QString(33, QLatin1Char('a'))), "{}");
 
     SentryTestServer back;
     ASSERT_TRUE(back.Listen(port));
@@ -172,9 +177,11 @@ TEST_F(SentrySubmissionTest, DamagedAndRefusedReportsAreSetAsideWithoutStoppingT
     ASSERT_FALSE(SentryOfflineStore(folder.path()).Folder().isEmpty());
     const QString damaged = QString(32, QLatin1Char('d'));
     TestEnvironment::WriteFile(folder.filePath(damaged), "{\"event_id\": ");
-    const QStringList ids{QString(32, QLatin1Char('1')), QString(32, QLatin1Char('2')), QString(32, QLatin1Char('3'))};
+    const QStringList ids{QString(32, QLatin1Char('1')), QString(32, QLatin1Char('2')),
+                          QString(32, QLatin1Char('3'))};
     for (const QString& id : ids)
-        TestEnvironment::WriteFile(folder.filePath(id), Json::DumpUtf8(Json::Value{{"event_id", Json::Std(id)}}));
+        TestEnvironment::WriteFile(folder.filePath(id),
+                                   Json::DumpUtf8(Json::Value{{"event_id", Json::Std(id)}}));
 
     server.Enqueue({200, {}, {}});
     server.Enqueue({400, {}, "{\"detail\":\"invalid event\"}"});
@@ -183,7 +190,8 @@ TEST_F(SentrySubmissionTest, DamagedAndRefusedReportsAreSetAsideWithoutStoppingT
     client.SendOfflineExceptions();
     ASSERT_TRUE(server.WaitForRequests(3, 8000));
     EXPECT_TRUE(waitUntil([&] { return storedReports() == QStringList{damaged}; }));
-    EXPECT_EQ(folder.entryList({QStringLiteral("rejected")}, QDir::Dirs), QStringList{QStringLiteral("rejected")});
+    EXPECT_EQ(folder.entryList({QStringLiteral("rejected")}, QDir::Dirs),
+              QStringList{QStringLiteral("rejected")});
     EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("rejected/") + ids[1])));
     spin(300);
     EXPECT_EQ(server.Requests().size(), 3);
@@ -194,7 +202,8 @@ TEST_F(SentrySubmissionTest, TooManyRequestsPausesForRetryAfterThenResumes) {
     ASSERT_FALSE(SentryOfflineStore(folder.path()).Folder().isEmpty());
     const QString first = QString(32, QLatin1Char('a')), second = QString(32, QLatin1Char('b'));
     for (const QString& id : {first, second})
-        TestEnvironment::WriteFile(folder.filePath(id), Json::DumpUtf8(Json::Value{{"event_id", Json::Std(id)}}));
+        TestEnvironment::WriteFile(folder.filePath(id),
+                                   Json::DumpUtf8(Json::Value{{"event_id", Json::Std(id)}}));
 
     server.Enqueue({429, {{"Retry-After", "2"}}, {}});
     SentryTestClient client(server.DSN());
@@ -256,16 +265,15 @@ TEST_F(SentrySubmissionTest, SecretsNeverLeaveInReportsBreadcrumbsOrAttachments)
     const QString key = QStringLiteral("sk-test-6f1e2d3c4b5a69788796a5b4c3d2e1f0");
     const QString endpoint = QStringLiteral("https://llm.internal.example/v1/chat/completions");
     SettingsProvider settings(QString::fromLatin1(KnownFolders::ApplicationIdentifier));
-    settings.setValue(QStringLiteral("AgentKey"),
-                      QString::fromLatin1(EncryptionProvider(QString::fromLatin1(KnownFolders::ApplicationIdentifier),
-                                                             QStringLiteral("agentKey"))
-                                              .encryptContent(key.toUtf8())
-                                              .toBase64()));
-    settings.setValue(QStringLiteral("AgentEndpoint"),
-                      QString::fromLatin1(EncryptionProvider(QString::fromLatin1(KnownFolders::ApplicationIdentifier),
-                                                             QStringLiteral("agentEndpoint"))
-                                              .encryptContent(endpoint.toUtf8())
-                                              .toBase64()));
+    // Stored as the settings window stores them: encrypted, in Base64.
+    auto store = [&settings](const char* setting, const char* name, const QString& value) {
+        EncryptionProvider provider(QString::fromLatin1(KnownFolders::ApplicationIdentifier),
+                                    QString::fromLatin1(name));
+        settings.setValue(QString::fromLatin1(setting),
+                          QString::fromLatin1(provider.encryptContent(value.toUtf8()).toBase64()));
+    };
+    store("AgentKey", "agentKey", key);
+    store("AgentEndpoint", "agentEndpoint", endpoint);
 
     SentryTestClient client(server.DSN());
     client.Options().save_before_sending = true;
@@ -273,13 +281,15 @@ TEST_F(SentrySubmissionTest, SecretsNeverLeaveInReportsBreadcrumbsOrAttachments)
     client.AddBreadcrumb(QStringLiteral("net"), QStringLiteral("POST ") + endpoint, 3,
                          {{QStringLiteral("auth"), QStringLiteral("Bearer ") + key}});
     client.AddExtraKeyValue(QStringLiteral("k"), key);
-    client.SubmitException(SentryError(QStringLiteral("NetworkException"),
-                                       QStringLiteral("Connection error: ") + endpoint + QStringLiteral(" key ") + key, 3),
-                           QString(), QStringLiteral("my key is ") + key, SentryController::error);
+    client.SubmitException(
+        SentryError(QStringLiteral("NetworkException"),
+                    QStringLiteral("Connection error: ") + endpoint + QStringLiteral(" key ") + key, 3),
+        QString(), QStringLiteral("my key is ") + key, SentryController::error);
     const QString id = client.lastUUID();
     // Read before the delivered post deletes it.
     QByteArrayList everything{storedReport(id)};
-    client.SendAttachment(id, QStringLiteral("token=") + key, QStringLiteral("log.txt"), QStringLiteral("text/plain"));
+    client.SendAttachment(id, QStringLiteral("token=") + key, QStringLiteral("log.txt"),
+                          QStringLiteral("text/plain"));
     client.SendUserFeedback(id, {}, {}, QStringLiteral("used ") + key, std::nullopt, {});
     ASSERT_FALSE(everything[0].isEmpty());
     ASSERT_TRUE(server.WaitForRequests(3));
@@ -296,8 +306,9 @@ TEST_F(SentrySubmissionTest, SecretsNeverLeaveInReportsBreadcrumbsOrAttachments)
 TEST_F(SentrySubmissionTest, QuittingWaitsABoundedTimeAndLeavesTheReportQueued) {
     QTcpServer silent; // accepts and never answers
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    SentryTestClient client(
-        QStringLiteral("http://%1@127.0.0.1:%2/42").arg(QLatin1String(SentryTestServer::Key)).arg(silent.serverPort()));
+    SentryTestClient client(QStringLiteral("http://%1@127.0.0.1:%2/42")
+                                .arg(QLatin1String(SentryTestServer::Key))
+                                .arg(silent.serverPort()));
     client.Options().save_before_sending = true;
     QElapsedTimer clock;
     clock.start();

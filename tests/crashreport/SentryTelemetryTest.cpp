@@ -45,7 +45,8 @@ protected:
 
 TEST_F(SentryTelemetryTest, TransactionEnvelopeWithItsSpansAndTimings) {
     client->AddGlobalTag(QStringLiteral("g"), 1);
-    auto trace = client->StartTracing(QStringLiteral("load"), QStringLiteral("Open document"), SentryController::info);
+    auto trace =
+        client->StartTracing(QStringLiteral("load"), QStringLiteral("Open document"), SentryController::info);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(trace->trace_id).hasMatch());
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{16}$")).match(trace->span_id).hasMatch());
     trace->AddTag(QStringLiteral("ignored"), 1);
@@ -84,8 +85,8 @@ TEST_F(SentryTelemetryTest, TransactionEnvelopeWithItsSpansAndTimings) {
     std::vector<std::string> keys;
     for (auto it = event.begin(); it != event.end(); ++it)
         keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"type", "event_id", "project", "transaction", "message", "start_timestamp",
-                                              "timestamp", "contexts", "level", "spans"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"type", "event_id", "project", "transaction", "message",
+                                              "start_timestamp", "timestamp", "contexts", "level", "spans"}));
     EXPECT_EQ(event["project"], "42");
     EXPECT_EQ(event["transaction"], "Open document");
     EXPECT_EQ(event["level"], "warning");
@@ -147,7 +148,8 @@ TEST_F(SentryTelemetryTest, EveryTransactionIsPostedOnceAndLateSpansAreDropped) 
         }
     }
     transactions.sort();
-    EXPECT_EQ(transactions, (QStringList{QStringLiteral("one/info"), QStringLiteral("three/error"), QStringLiteral("two/info")}));
+    EXPECT_EQ(transactions, (QStringList{QStringLiteral("one/info"), QStringLiteral("three/error"),
+                                         QStringLiteral("two/info")}));
     EXPECT_EQ(client->StartSpan(nullptr, QStringLiteral("x"), QString()), nullptr);
 }
 
@@ -190,7 +192,8 @@ TEST_F(SentryTelemetryTest, AttachmentsCarryLengthsAndContentTypes) {
     client->SendAttachment(id, QFileInfo(small), QStringLiteral("text/markdown"));
     client->SendAttachment(id, QStringLiteral("äöü"), QString(), QString());
     client->SendAttachment(id, QString(), QStringLiteral("empty.txt"), QString());
-    client->SendAttachment(id, QFileInfo(TestEnvironment::Root() + QStringLiteral("/missing.txt")), QString());
+    client->SendAttachment(id, QFileInfo(TestEnvironment::Root() + QStringLiteral("/missing.txt")),
+                           QString());
     client->SendAttachment(id, QFileInfo(over), QString());
     client->SendAttachment(id, QFileInfo(unreadable), QString());
     client->SendAttachment(id, QFileInfo(limit), QString());
@@ -215,8 +218,8 @@ TEST_F(SentryTelemetryTest, AttachmentsCarryLengthsAndContentTypes) {
             headersOnly << request.body;
     EXPECT_EQ(headersOnly.size(), 4); // empty text, missing, over the limit, unreadable
 
-    const QByteArrayList notes = byItem.value(
-        "{\"type\":\"attachment\",\"length\":8,\"filename\":\"notes.md\",\"content_type\":\"text/markdown\"}");
+    const QByteArrayList notes = byItem.value("{\"type\":\"attachment\",\"length\":8,\"filename\":\"notes."
+                                              "md\",\"content_type\":\"text/markdown\"}");
     ASSERT_EQ(notes.size(), 4); // the payload's own line feed splits it
     EXPECT_EQ(notes[2], "# Notes");
     const QByteArrayList umlauts = byItem.value("{\"type\":\"attachment\",\"length\":6,\"filename\":\"\"}");
@@ -240,23 +243,27 @@ TEST_F(SentryTelemetryTest, UserFeedback) {
     client->SendUserFeedback(id, QStringLiteral("a@b.c"), QStringLiteral("Ann"), QStringLiteral("It broke"),
                              QFileInfo(file), QStringLiteral("text/plain"));
     ASSERT_TRUE(server.WaitForRequests(1));
-    EXPECT_EQ(lines(server.Requests()[0].body),
-              (QByteArrayList{"{\"event_id\":\"" + id.toLatin1() + "\"}", "{\"type\":\"user_report\"}",
-                              "{\"event_id\":\"" + id.toLatin1() +
-                                  "\",\"email\":\"a@b.c\",\"name\":\"Ann\",\"comments\":\"It broke\"}",
-                              "{\"type\":\"attachment\",\"length\":4,\"filename\":\"log.txt\",\"content_type\":\"text/plain\"}",
-                              "line"}));
+    EXPECT_EQ(
+        lines(server.Requests()[0].body),
+        (QByteArrayList{
+            "{\"event_id\":\"" + id.toLatin1() + "\"}", "{\"type\":\"user_report\"}",
+            "{\"event_id\":\"" + id.toLatin1() +
+                "\",\"email\":\"a@b.c\",\"name\":\"Ann\",\"comments\":\"It broke\"}",
+            "{\"type\":\"attachment\",\"length\":4,\"filename\":\"log.txt\",\"content_type\":\"text/plain\"}",
+            "line"}));
 
     client->SendUserFeedback(id, QString(), QString(), QStringLiteral("c"),
                              QFileInfo(TestEnvironment::Root() + QStringLiteral("/gone")), QString());
     ASSERT_TRUE(server.WaitForRequests(2));
-    EXPECT_EQ(lines(server.Requests()[1].body).value(2), "{\"event_id\":\"" + id.toLatin1() + "\",\"comments\":\"c\"}");
+    EXPECT_EQ(lines(server.Requests()[1].body).value(2),
+              "{\"event_id\":\"" + id.toLatin1() + "\",\"comments\":\"c\"}");
     EXPECT_EQ(lines(server.Requests()[1].body).size(), 3);
 
     // Without comments only the attachment goes.
     client->SendUserFeedback(id, QString(), QString(), QString(), QFileInfo(file), QString());
     ASSERT_TRUE(server.WaitForRequests(3));
-    EXPECT_EQ(lines(server.Requests()[2].body).value(1), "{\"type\":\"attachment\",\"length\":4,\"filename\":\"log.txt\"}");
+    EXPECT_EQ(lines(server.Requests()[2].body).value(1),
+              "{\"type\":\"attachment\",\"length\":4,\"filename\":\"log.txt\"}");
 }
 
 TEST_F(SentryTelemetryTest, TestExceptionReportsAtDebugLevelAndOpensTheIssueList) {
@@ -273,5 +280,6 @@ TEST_F(SentryTelemetryTest, TestExceptionReportsAtDebugLevelAndOpensTheIssueList
     EXPECT_FALSE(event["exception"][0].contains("mechanism"));
     EXPECT_EQ(client->errorCount, 0);
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0].toString(), QStringLiteral("https://sentry.io/issues/?project=42&statsPeriod=30d&utc=true"));
+    EXPECT_EQ(opened[0].toString(),
+              QStringLiteral("https://sentry.io/issues/?project=42&statsPeriod=30d&utc=true"));
 }

@@ -20,8 +20,8 @@ public:
     using SentryController::GenerateJSON;
     using SentryController::GenerateTags;
     using SentryController::GenerateUUID;
-    using SentryController::GetEnvelopeHeader;
     using SentryController::getAppVersion;
+    using SentryController::GetEnvelopeHeader;
     using SentryController::GetSentryFolder;
     using SentryController::globalTags;
     using SentryController::lastRequest;
@@ -39,7 +39,9 @@ public:
     QList<int> draws;
 
 protected:
-    int DrawPercent() override { return draws.isEmpty() ? SentryController::DrawPercent() : draws.takeFirst(); }
+    int DrawPercent() override {
+        return draws.isEmpty() ? SentryController::DrawPercent() : draws.takeFirst();
+    }
 };
 
 // The offline folder of the test environment.

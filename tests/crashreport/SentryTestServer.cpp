@@ -15,7 +15,9 @@ QByteArray SentryTestServer::Request::Header(const QByteArray& name) const {
 
 SentryTestServer::SentryTestServer(QObject* parent) : QObject(parent) {}
 
-SentryTestServer::~SentryTestServer() { Close(); }
+SentryTestServer::~SentryTestServer() {
+    Close();
+}
 
 bool SentryTestServer::Listen(quint16 port) {
     Close();
@@ -56,8 +58,9 @@ bool SentryTestServer::Listen(quint16 port) {
                 QByteArray answer = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
                 for (const auto& header : reply.headers)
                     answer += header.first + ": " + header.second + "\r\n";
-                answer += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
-                          "\r\nConnection: close\r\n\r\n" + reply.body;
+                answer += "Content-Type: application/json\r\nContent-Length: " +
+                          QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
+                          reply.body;
                 socket->write(answer);
                 socket->disconnectFromHost();
             });

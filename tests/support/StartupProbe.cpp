@@ -22,9 +22,8 @@ void raiseWhenStarted() {
     const int errorNumber = plan.section(QLatin1Char(':'), 0, 0).toInt();
     const bool send = plan.section(QLatin1Char(':'), 1) == QStringLiteral("send");
     DialogService::SetInstance(std::make_unique<ScriptedDialogService>());
-    QTimer::singleShot(1500, [errorNumber] {
-        throw RuntimeException(QStringLiteral("Probe failure"), errorNumber);
-    });
+    QTimer::singleShot(
+        1500, [errorNumber] { throw RuntimeException(QStringLiteral("Probe failure"), errorNumber); });
     QTimer::singleShot(2500, [send] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (auto* window = qobject_cast<windowErrorReport*>(widget)) {
