@@ -22,16 +22,27 @@ void raiseWhenStarted() {
     const int errorNumber = plan.section(QLatin1Char(':'), 0, 0).toInt();
     const bool send = plan.section(QLatin1Char(':'), 1) == QStringLiteral("send");
     DialogService::SetInstance(std::make_unique<ScriptedDialogService>());
-    QTimer::singleShot(
-        1500, [errorNumber] { throw RuntimeException(QStringLiteral("Probe failure"), errorNumber); });
-    QTimer::singleShot(2500, [send] {
+    // Raised once start-up has made the crash-report client.
+    auto* raiser = new QTimer(QCoreApplication::instance());
+    QObject::connect(raiser, &QTimer::timeout, [raiser, errorNumber] {
+        if (!App::instance() || !App::instance()->sentry)
+            return;
+        raiser->stop();
+        throw RuntimeException(QStringLiteral("Probe failure"), errorNumber);
+    });
+    raiser->start(500);
+    // However long start-up takes, the button is pressed once the window is there.
+    auto* presser = new QTimer(QCoreApplication::instance());
+    QObject::connect(presser, &QTimer::timeout, [presser, send] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (auto* window = qobject_cast<windowErrorReport*>(widget)) {
+                presser->stop();
                 (send ? window->buttonSubmit() : window->buttonCancel())->Press();
                 return;
             }
         }
     });
+    presser->start(200);
 }
 } // namespace
 Q_COREAPP_STARTUP_FUNCTION(raiseWhenStarted)
