@@ -1,6 +1,7 @@
 #include "crashreport/SentryController.h"
 
 #include "app/App.h"
+#include "crashreport/SentryAttachment.h"
 #include "crashreport/SentryEnvelope.h"
 #include "crashreport/SentrySocket.h"
 #include "crashreport/SentrySpan.h"
@@ -945,49 +946,13 @@ void SentryController::Socket_ContentReceived(const QString& content, const Runt
 
 // ---- Attachments, feedback, test exception ----------------------------------------------------
 
-QByteArray SentryController::attachmentItem(const QByteArray& payload, const QString& fileName,
-                                            const QString& contentType) {
-    Json::Value header = Json::Value::object();
-    header["type"] = "attachment";
-    header["length"] = payload.size();
-    header["filename"] = Json::Std(fileName);
-    if (!contentType.isEmpty())
-        header["content_type"] = Json::Std(contentType);
-    return Json::DumpUtf8(header) + '\n' + payload + '\n';
-}
-
 QByteArray SentryController::GenerateAttachmentEnvelope(const QFileInfo& file, const QString& contentType) {
-    if (!file.exists() || !file.isFile())
-        return {};
-    if (file.size() > AttachmentLimit) {
-        qDebug().noquote()
-            << "Corvel_Sentry.SentryController.GenerateAttachmentEnvelope attachment discarded (over 20MiB)";
-        return {};
-    }
-    QFile input(file.filePath());
-    if (!input.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << "Corvel_Sentry.SentryController.GenerateAttachmentEnvelope cannot read"
-                           << file.fileName();
-        return {};
-    }
-    // Read no more than the limit, whatever the file grew to since its size was taken.
-    const QByteArray content = input.read(AttachmentLimit + 1);
-    if (content.size() > AttachmentLimit || input.error() != QFileDevice::NoError)
-        return {};
-    return attachmentItem(secretFilter().Filter(content), file.fileName(), contentType);
+    return SentryAttachment::FromFile(file, contentType, secretFilter());
 }
 
 QByteArray SentryController::GenerateAttachmentEnvelope(const QString& content, const QString& fileName,
                                                         const QString& contentType) {
-    if (content.isEmpty())
-        return Json::DumpUtf8(Json::Value{{"type", "attachment"}, {"length", 0}}) + "\n\n";
-    const QByteArray bytes = content.toUtf8();
-    if (bytes.size() > AttachmentLimit) {
-        qDebug().noquote()
-            << "Corvel_Sentry.SentryController.GenerateAttachmentEnvelope attachment discarded (over 20MiB)";
-        return {};
-    }
-    return attachmentItem(secretFilter().Filter(bytes), fileName, contentType);
+    return SentryAttachment::FromText(content, fileName, contentType, secretFilter());
 }
 
 void SentryController::SendAttachment(const QString& eventID, const QFileInfo& file,

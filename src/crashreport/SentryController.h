@@ -1,5 +1,6 @@
 #pragma once
 
+#include "crashreport/SentryAttachment.h"
 #include "crashreport/SentryError.h"
 #include "crashreport/SentryOfflineStore.h"
 #include "crashreport/SentryOptions.h"
@@ -45,7 +46,7 @@ public:
     static constexpr int DefaultPauseSeconds = 60;
     // The delay between two stored reports.
     static constexpr int QueueDelayMilliseconds = 100;
-    static constexpr qint64 AttachmentLimit = 20971520;
+    static constexpr qint64 AttachmentLimit = SentryAttachment::Limit;
     static constexpr const char* IssuesSiteURL = "https://sentry.io";
 
     // The single client; the first call creates it from dsn (raising NilObjectException when the
@@ -204,7 +205,6 @@ private:
     QByteArray GenerateAttachmentEnvelope(const QFileInfo& file, const QString& contentType);
     QByteArray GenerateAttachmentEnvelope(const QString& content, const QString& fileName,
                                           const QString& contentType);
-    QByteArray attachmentItem(const QByteArray& payload, const QString& fileName, const QString& contentType);
 
     // A new socket with the client's headers, counted until it completes.
     SentrySocket* newSocket(const QString& contentType);
