@@ -6,6 +6,7 @@
 #include "app/HomePage.h"
 #include "app/RecentFiles.h"
 #include "crashreport/SentryController.h"
+#include "crashreport/windowErrorReport.h"
 #include "mainwindow/windowMain.h"
 #include "menus/MainMenuBar.h"
 #include "platform/IPCSocket.h"
@@ -250,7 +251,15 @@ void App::doQuit() {
 
 bool App::UnhandledException(const RuntimeException& error) {
     qCritical().noquote() << "Unhandled" << error.Type() << error.ErrorNumber() << error.Message();
-    QCoreApplication::exit(ExitCodeFor(error.ErrorNumber()));
+    try {
+        // The window shows itself; closing it in any way ends the program with a non-zero code.
+        new windowErrorReport(SentryError::FromHere(error), sentry);
+    } catch (const std::exception& failure) {
+        // Without the window nobody would ever end the program.
+        qCritical().noquote() << "The error report cannot be shown:" << failure.what();
+        QCoreApplication::exit(ExitCodeFor(error.ErrorNumber()));
+        return false;
+    }
     return true;
 }
 

@@ -1,0 +1,69 @@
+#include "SentryTestServer.h"
+#include "TestEnvironment.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+QProcessEnvironment freshEnvironment(const QString& root, const QString& plan) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* sub : {"home", "config", "cache", "tmp"})
+        QDir(root).mkpath(QString::fromLatin1(sub));
+    env.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QUENDREL_PROBE_RAISE"), plan);
+    return env;
+}
+
+// Runs the probe to its end while this process keeps serving requests.
+int run(const QString& dsn, const QString& plan) {
+    QProcess process;
+    process.setProcessEnvironment(freshEnvironment(TestEnvironment::Reset(), plan));
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(qEnvironmentVariable("QUENDREL_PROBE"), {dsn});
+    EXPECT_TRUE(process.waitForStarted());
+    QDeadlineTimer deadline(90000);
+    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        process.waitForFinished(20);
+    }
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "the probe did not end: " << plan.toStdString();
+        return -1;
+    }
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << plan.toStdString();
+    return process.exitCode();
+}
+
+} // namespace
+
+TEST(ErrorExitTest, UnhandledErrorEndsTheProcessWithANonZeroCode) {
+    if (qEnvironmentVariableIsEmpty("QUENDREL_PROBE"))
+        GTEST_SKIP() << "QUENDREL_PROBE is not set";
+    SentryTestServer server;
+    ASSERT_TRUE(server.Listen());
+
+    EXPECT_EQ(run(server.DSN(), QStringLiteral("0:cancel")), 1);
+    EXPECT_EQ(run(server.DSN(), QStringLiteral("300:cancel")), 1);
+    EXPECT_TRUE(server.Requests().isEmpty());
+
+    EXPECT_EQ(run(server.DSN(), QStringLiteral("7:send")), 7);
+    QByteArrayList targets;
+    for (const auto& request : server.Requests())
+        targets << request.target;
+    std::sort(targets.begin(), targets.end());
+    EXPECT_EQ(targets, (QByteArrayList{"/api/42/envelope/", "/api/42/store/"}));
+    for (const auto& request : server.Requests())
+        if (request.target == "/api/42/store/") {
+            EXPECT_TRUE(request.body.contains("\"value\":\"Probe failure - ErrorNumber: 7\""));
+        }
+}

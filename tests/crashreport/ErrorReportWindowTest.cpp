@@ -1,0 +1,150 @@
+#include "SentryTestClient.h"
+#include "SentryTestServer.h"
+#include "TestEnvironment.h"
+
+#include "controls/ColoredButton.h"
+#include "controls/ColoredLabel.h"
+#include "crashreport/windowErrorReport.h"
+#include "platform/ScriptedDialogService.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTextEdit>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const SentryError Failure(QStringLiteral("IOException"), QStringLiteral("Settings file inaccessible"), 5,
+                          {{QStringLiteral("SettingsProvider::read"), 1},
+                           {QStringLiteral("App::Opening"), 2}});
+
+class ErrorReportWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestEnvironment::Reset();
+        ASSERT_TRUE(server.Listen());
+        auto scripted = std::make_unique<ScriptedDialogService>();
+        dialogs = scripted.get();
+        DialogService::SetInstance(std::move(scripted));
+        client = std::make_unique<SentryTestClient>(server.DSN());
+    }
+    void TearDown() override { DialogService::SetInstance(nullptr); }
+
+    // A window whose Quitting signal is recorded; quitting itself has no loop to end here.
+    windowErrorReport* open(const SentryError& error = Failure) {
+        auto* window = new windowErrorReport(error, client.get());
+        QObject::connect(window, &windowErrorReport::Quitting, [this](int code) { exitCodes << code; });
+        return window;
+    }
+
+    SentryTestServer server;
+    std::unique_ptr<SentryTestClient> client;
+    ScriptedDialogService* dialogs = nullptr;
+    QList<int> exitCodes;
+};
+
+} // namespace
+
+TEST_F(ErrorReportWindowTest, LayoutAndStack) {
+    QPointer<windowErrorReport> window = open();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Error Report"));
+    EXPECT_EQ(window->size(), QSize(600, 412));
+    EXPECT_EQ(window->labelTitle()->text(), QStringLiteral("An error has occurred"));
+    EXPECT_EQ(window->labelStack()->text(), QStringLiteral("Error Details"));
+    EXPECT_EQ(window->buttonSubmit()->Text(), QStringLiteral("Send"));
+    EXPECT_TRUE(window->buttonSubmit()->Default());
+    EXPECT_EQ(window->buttonCancel()->Text(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(window->buttonCancel()->Cancel());
+    EXPECT_EQ(window->buttonSubmit()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(window->buttonSubmit()->geometry(), QRect(500, 368, 80, 24));
+    EXPECT_EQ(window->textStack()->toPlainText(), QStringLiteral("SettingsProvider::read\nApp::Opening"));
+    EXPECT_TRUE(window->textStack()->isReadOnly());
+    EXPECT_FALSE(window->textMessage()->isReadOnly());
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowCloseButtonHint);
+
+    QImage shot(window->size(), QImage::Format_ARGB32);
+    window->render(&shot);
+    const QString png = qEnvironmentVariable("QUENDREL_SCREENSHOT_DIR");
+    if (!png.isEmpty())
+        shot.save(png + QStringLiteral("/windowErrorReport.png"));
+    // The theme background, a more saturated title band and white text areas.
+    EXPECT_EQ(shot.pixelColor(5, 40), QColor(0x03, 0x3C, 0x73));
+    EXPECT_NE(shot.pixelColor(5, 5), QColor(0x03, 0x3C, 0x73));
+    EXPECT_EQ(shot.pixelColor(300, 160), QColor(Qt::white));
+    window->backingCancelButton()->click();
+}
+
+TEST_F(ErrorReportWindowTest, SendStoresPostsAndReportsAnAbnormalSession) {
+    QPointer<windowErrorReport> window = open();
+    window->textMessage()->setPlainText(QStringLiteral("I clicked Save"));
+    window->buttonSubmit()->Press();
+    // The report was on disk before it was posted, and the option is back as it was.
+    EXPECT_FALSE(client->Options().save_before_sending);
+    EXPECT_EQ(exitCodes, QList<int>{5});
+    EXPECT_EQ(dialogs->MessageTexts(),
+              QStringList{QStringLiteral(
+                  "The application will now exit.\nPlease restart the application to continue.")});
+    ASSERT_TRUE(server.WaitForRequests(2));
+    QByteArrayList targets;
+    for (const auto& request : server.Requests())
+        targets << request.target;
+    std::sort(targets.begin(), targets.end());
+    EXPECT_EQ(targets, (QByteArrayList{"/api/42/envelope/", "/api/42/store/"}));
+    for (const auto& request : server.Requests()) {
+        if (request.target == "/api/42/store/") {
+            const Json::Value event = Json::Parse(request.body).value();
+            EXPECT_EQ(event["message"], "I clicked Save");
+            EXPECT_EQ(event["level"], "error");
+            EXPECT_EQ(event["exception"][0]["value"], "Settings file inaccessible - ErrorNumber: 5");
+        } else {
+            EXPECT_TRUE(request.body.contains("\"status\":\"abnormal\""));
+            EXPECT_TRUE(request.body.contains("\"errors\":1"));
+        }
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(ErrorReportWindowTest, CancelReturnAndEscape) {
+    // Cancel sends nothing, yet ends the program; an error number that is no exit code ends it
+    // with 1, never with 0.
+    const struct {
+        int errorNumber;
+        int key; // 0: the Cancel button
+        int exitCode;
+        int requests;
+    } cases[] = {{0, 0, 1, 0},
+                 {300, Qt::Key_Escape, 1, 0},
+                 {-2, 0, 1, 0},
+                 {255, Qt::Key_Escape, 255, 0},
+                 {7, Qt::Key_Return, 7, 2}};
+    int expectedRequests = 0;
+    for (const auto& c : cases) {
+        exitCodes.clear();
+        windowErrorReport* window = open(SentryError(QStringLiteral("E"), QString(), c.errorNumber));
+        if (c.key == 0) {
+            window->buttonCancel()->Press();
+        } else {
+            QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+            QCoreApplication::sendEvent(window, &press);
+        }
+        EXPECT_EQ(exitCodes, QList<int>{c.exitCode}) << c.errorNumber;
+        expectedRequests += c.requests;
+        if (c.requests) {
+            ASSERT_TRUE(server.WaitForRequests(expectedRequests));
+        }
+        EXPECT_EQ(server.Requests().size(), expectedRequests) << c.errorNumber;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(ErrorReportWindowTest, WithoutAClientSendStillEndsTheProgram) {
+    auto* window = new windowErrorReport(Failure, nullptr);
+    QSignalSpy quitting(window, &windowErrorReport::Quitting);
+    window->buttonSubmit()->Press();
+    ASSERT_EQ(quitting.size(), 1);
+    EXPECT_EQ(quitting[0][0].toInt(), 5);
+}
