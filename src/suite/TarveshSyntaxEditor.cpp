@@ -502,6 +502,7 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
 
 void TarveshSyntaxEditor::setText(const QString& value) {
     mContent = value;
+    mReportedContent = value;
     if (!isReady())
         return;
     ExecuteJS(QStringLiteral("window.settingValue = true;") + QStringLiteral("window.editor.setValue(") +
@@ -942,8 +943,9 @@ void TarveshSyntaxEditor::OnExecuteEvent(const QString& name, const Json::Value&
             return;
         const QString text = decodeBase64Text(elementAt(content, 0));
         // Exact comparison: an edit that only changes letter case is an edit.
-        if (text == mContent)
+        if (text == mReportedContent)
             return;
+        mReportedContent = text;
         mContent = text;
         Lines = splitLines(mContent);
         mIsDirty = false;

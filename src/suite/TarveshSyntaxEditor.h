@@ -473,6 +473,9 @@ private:
     bool mCanRedo = false;
     bool mCanUndo = false;
     QString mContent;
+    // The text last reported by a change event or set by the owner: reading Text() refreshes the
+    // cache, which must not swallow the next change event.
+    QString mReportedContent;
     qint64 mCurrentColumn = 0;
     qint64 mCurrentLine = 0;
     bool mDisplayIndentGuides = true;

@@ -271,3 +271,19 @@ TEST_F(MarkdownFileTest, NotReadableOrEditableDocumentsAreLeftAlone) {
 }
 
 } // namespace
+
+namespace {
+
+// Reading the text (the assistant does so when it sends) between a keystroke and the editor's
+// change report must not swallow the report: the document still sees the edit.
+TEST_F(MarkdownFileTest, AnEditReadBeforeItsChangeReportStillReachesTheDocument) {
+    const QString path = file(QStringLiteral("typed.md"), "start\n");
+    MarkdownFile* doc = open(path);
+    QSignalSpy changed(doc, &MarkdownFile::Changed);
+    doc->editor->ExecuteJS(QStringLiteral("window.editor.insert('typed ');"), false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode().contains(QStringLiteral("typed")); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->IsChanged(); }, 10000));
+    EXPECT_TRUE(doc->diff->CompareText().contains(QStringLiteral("typed")));
+}
+
+} // namespace
