@@ -32,11 +32,12 @@ ChatViewer::ChatViewer(QWidget* parent) : QWebEngineView(parent) {
     mHost->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
     // The page sends nothing to the host: it has no requests to answer.
     mHost->setRequestHandler([](const QString&, const QJsonArray&, bool) { return QString(); });
-    mHost->setNavigationHandler([this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
-        if (isMainFrame && type == QWebEnginePage::NavigationTypeLinkClicked)
-            followLink(url);
-        return false;
-    });
+    mHost->setNavigationHandler(
+        [this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
+            if (isMainFrame && type == QWebEnginePage::NavigationTypeLinkClicked)
+                followLink(url);
+            return false;
+        });
     connect(mHost, &WebPageHost::NewWindowRequested, this, [this](const QUrl& url, bool userInitiated) {
         if (userInitiated)
             followLink(url);

@@ -210,19 +210,20 @@ void windowAgent::handleOpening() {
 }
 
 QString windowAgent::TitleFor(const MarkdownFile* document) {
-    const QString name =
-        document && document->path ? document->path->Name() : QStringLiteral("New Document");
+    const QString name = document && document->path ? document->path->Name() : QStringLiteral("New Document");
     return QStringLiteral("Agent [") + name + QStringLiteral("]");
 }
 
 QString windowAgent::WelcomeText() {
     return QStringList{
         QStringLiteral("Welcome to the Quendrel AI Agent window."),
-        QStringLiteral("If you've setup your OpenAI-Compatible credentials and endpoint in Settings, then you can "
-                       "use this window to discuss the current document with the AI and ask it to make direct "
-                       "changes to your document."),
-        QStringLiteral("This window may close if it loses focus. If you want to keep it open, just drag it away "
-                       "from the main window."),
+        QStringLiteral(
+            "If you've setup your OpenAI-Compatible credentials and endpoint in Settings, then you can "
+            "use this window to discuss the current document with the AI and ask it to make direct "
+            "changes to your document."),
+        QStringLiteral(
+            "This window may close if it loses focus. If you want to keep it open, just drag it away "
+            "from the main window."),
         QStringLiteral("Try it now by saying `Improve this document for me`."),
     }
         .join(DocumentAgent::LineBreak + DocumentAgent::LineBreak);
@@ -305,7 +306,8 @@ void windowAgent::agent_RequestCanceled(DocumentAgent*) {
     });
 }
 
-void windowAgent::agent_ResponseReceived(DocumentAgent*, DocumentAgent::ActionTypes action, const QString& text) {
+void windowAgent::agent_ResponseReceived(DocumentAgent*, DocumentAgent::ActionTypes action,
+                                         const QString& text) {
     if (mIsClosing)
         return;
     guarded([&] {
@@ -336,8 +338,9 @@ bool windowAgent::confirmReplacingEdits() {
     DialogService::Message question;
     question.Kind = DialogService::Icon::Caution;
     question.Title = windowTitle();
-    question.Text = QStringLiteral("The document was edited while the assistant was working on it. Replace it "
-                                   "with the assistant's version?");
+    question.Text =
+        QStringLiteral("The document was edited while the assistant was working on it. Replace it "
+                       "with the assistant's version?");
     question.Explanation = QStringLiteral("Undo in the editor brings your edits back.");
     question.Buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
     question.DefaultButton = 1;

@@ -64,7 +64,8 @@ public slots:
     void buttonOK_Pressed();
     void cButtonSend_Pressed();
     void agent_InitComplete(DocumentAgent* client);
-    void agent_ResponseReceived(DocumentAgent* client, DocumentAgent::ActionTypes action, const QString& text);
+    void agent_ResponseReceived(DocumentAgent* client, DocumentAgent::ActionTypes action,
+                                const QString& text);
     void agent_ErrorEncountered(DocumentAgent* client, const QString& message);
     void agent_RequestCanceled(DocumentAgent* client);
     void rectTitlebar_Opening();

@@ -31,7 +31,8 @@ inline std::optional<QList<Bubble>> Bubbles(ChatViewer* view) {
         return std::nullopt;
     QList<Bubble> bubbles;
     for (const Json::Value& row : *parsed)
-        bubbles.append({Json::ToText(row[0]), Json::ToText(row[1]), Json::ToText(row[2]), Json::ToText(row[3])});
+        bubbles.append(
+            {Json::ToText(row[0]), Json::ToText(row[1]), Json::ToText(row[2]), Json::ToText(row[3])});
     return bubbles;
 }
 

@@ -44,13 +44,18 @@ TEST_F(ChatViewerTest, SourcesPickTheBubbleAndOnlyTheFourSpeakersGetMarkdown) {
         QString content;
         QString classes;
         QString headerStart;
-        QString htmlHas;    // in the bubble's markup
-        QString textIs;     // the bubble's text, when given
+        QString htmlHas; // in the bubble's markup
+        QString textIs;  // the bubble's text, when given
     };
     const QList<Case> cases = {
         {"USER", "hi", "message-container user", "User \u2022 ", "<p>hi</p>", {}},
         {"User", "hi", "message-container user", "User \u2022 ", "<p>hi</p>", {}},
-        {"agent", "**bold** <em>x</em>", "message-container agent", "Agent \u2022 ", "<strong>bold</strong> <em>x</em>", {}},
+        {"agent",
+         "**bold** <em>x</em>",
+         "message-container agent",
+         "Agent \u2022 ",
+         "<strong>bold</strong> <em>x</em>",
+         {}},
         // A single line break is a break.
         {"Agent", "one\ntwo", "message-container agent", "Agent \u2022 ", "one<br>two", {}},
         {"System", "`code`", "message-container system", "System \u2022 ", "<code>code</code>", {}},
@@ -59,7 +64,11 @@ TEST_F(ChatViewerTest, SourcesPickTheBubbleAndOnlyTheFourSpeakersGetMarkdown) {
         {"tool", "**b** <i>x</i>", "message-container tool", "Tool \u2022 ", "&lt;i&gt;", "**b** <i>x</i>"},
         {"", "", "message-container ", " \u2022 ", {}, ""},
         // Whatever the message holds arrives intact.
-        {"tool", "quote \" back \\ </script> \u2028 \u00e9\u4e2d\r\nend", "message-container tool", "Tool \u2022 ", {},
+        {"tool",
+         "quote \" back \\ </script> \u2028 \u00e9\u4e2d\r\nend",
+         "message-container tool",
+         "Tool \u2022 ",
+         {},
          "quote \" back \\ </script> \u2028 \u00e9\u4e2d\r\nend"},
     };
     for (const Case& c : cases)
@@ -91,13 +100,13 @@ TEST_F(ChatViewerTest, CodeBlocksGetACopyButtonAndTheListScrollsToTheNewest) {
     for (int i = 0; i < 40; ++i)
         mView->AddMessage(QStringLiteral("User"), QStringLiteral("line %1").arg(i));
     ASSERT_TRUE(ChatPageProbe::WaitForCount(mView.get(), 41));
-    const auto state = mView->host()->EvaluateText(QStringLiteral(
-        "var list = document.getElementById('chatMessages');"
-        "var button = document.querySelector('pre .copy-btn');"
-        "JSON.stringify([button ? button.textContent : null, getComputedStyle(button).opacity,"
-        "  button.parentElement.querySelector('code').innerText,"
-        "  Math.abs(list.scrollTop + list.clientHeight - list.scrollHeight) <= 1,"
-        "  document.scrollingElement.scrollHeight <= window.innerHeight])"));
+    const auto state = mView->host()->EvaluateText(
+        QStringLiteral("var list = document.getElementById('chatMessages');"
+                       "var button = document.querySelector('pre .copy-btn');"
+                       "JSON.stringify([button ? button.textContent : null, getComputedStyle(button).opacity,"
+                       "  button.parentElement.querySelector('code').innerText,"
+                       "  Math.abs(list.scrollTop + list.clientHeight - list.scrollHeight) <= 1,"
+                       "  document.scrollingElement.scrollHeight <= window.innerHeight])"));
     ASSERT_TRUE(state);
     EXPECT_EQ(*state, QStringLiteral("[\"Copy\",\"0\",\"make all\\n\",true,true]"));
 }
@@ -144,11 +153,16 @@ TEST_F(ChatViewerTest, ALinkNeverMovesThePageAndOpensOutsideOnlyAfterAsking) {
 
 TEST(ChatLinkPolicyTest, OnlyWebAndMailAddressesLeaveTheProgram) {
     const QList<QPair<QString, bool>> cases = {
-        {"https://example.invalid/a", true},  {"HTTP://example.invalid", true},
-        {"mailto:someone@example.invalid", true}, {"mailto:", false},
-        {"javascript:alert(1)", false},        {"file:///etc/passwd", false},
-        {"data:text/html,<b>x</b>", false},    {"other.md", false},
-        {"http:///nohost", false},             {"ftp://example.invalid/", false},
+        {"https://example.invalid/a", true},
+        {"HTTP://example.invalid", true},
+        {"mailto:someone@example.invalid", true},
+        {"mailto:", false},
+        {"javascript:alert(1)", false},
+        {"file:///etc/passwd", false},
+        {"data:text/html,<b>x</b>", false},
+        {"other.md", false},
+        {"http:///nohost", false},
+        {"ftp://example.invalid/", false},
     };
     for (const auto& [text, external] : cases)
         EXPECT_EQ(ChatLinkPolicy::IsExternal(QUrl(text)), external) << text.toStdString();

@@ -18,9 +18,9 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QPixmap>
 #include <QPointer>
 #include <QProcess>
-#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -73,9 +73,11 @@ protected:
         mDialogs = dialogs.get();
         DialogService::SetInstance(std::move(dialogs));
         ASSERT_TRUE(mServer.Listen());
-        mSettings->setValue(QStringLiteral("AgentKey"), encrypted(QStringLiteral("agentKey"), QStringLiteral("sk-test")));
-        mSettings->setValue(QStringLiteral("AgentEndpoint"),
-                            encrypted(QStringLiteral("agentEndpoint"), mServer.Url(QStringLiteral("/v1/chat/completions"))));
+        mSettings->setValue(QStringLiteral("AgentKey"),
+                            encrypted(QStringLiteral("agentKey"), QStringLiteral("sk-test")));
+        mSettings->setValue(
+            QStringLiteral("AgentEndpoint"),
+            encrypted(QStringLiteral("agentEndpoint"), mServer.Url(QStringLiteral("/v1/chat/completions"))));
         mSettings->setValue(QStringLiteral("AgentModel"), QStringLiteral("test-model"));
         mSettings->setValue(QStringLiteral("rememberWindowPosition"), QStringLiteral("False"));
     }
@@ -88,8 +90,8 @@ protected:
     }
 
     // A document as the main window opens it, with its editor ready; no name: a new document.
-    MarkdownFile* openDocument(const QString& name = QStringLiteral("notes.md"), const QString& text = kDocument,
-                               const QString& folder = QString()) {
+    MarkdownFile* openDocument(const QString& name = QStringLiteral("notes.md"),
+                               const QString& text = kDocument, const QString& folder = QString()) {
         BookmarkedFolderItemPtr ref;
         if (!name.isEmpty()) {
             const QString path = QDir(folder.isEmpty() ? mRoot : folder).filePath(name);
@@ -122,6 +124,16 @@ protected:
         window->cButtonSend()->Press();
         EXPECT_EQ(window->cButtonSend()->Text(), QStringLiteral("Cancel"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return window->cButtonSend()->Default(); }, 20000));
+    }
+
+    // Queues a reply that comes delayMs late and sends an instruction; returns while it runs.
+    void startSlow(windowAgent* window, const QString& replyContent, const QString& instruction,
+                   int delayMs) {
+        LocalHttpServer::Reply reply = LocalHttpServer::Reply::Json(chatReply(replyContent));
+        reply.delayMs = delayMs;
+        mServer.Enqueue(reply);
+        window->prompt()->setPlainText(instruction);
+        window->cButtonSend()->Press();
     }
 
     QList<ChatPageProbe::Bubble> bubbles(windowAgent* window, qsizetype atLeast) {
@@ -160,8 +172,8 @@ TEST_F(windowAgentTest, AQuestionAndItsAnswerAppearAsBubblesAndTheConversationGo
 
     const auto shown = bubbles(window, 3);
     ASSERT_EQ(shown.size(), 3);
-    EXPECT_EQ(classesOf(shown), QStringList({"message-container system", "message-container user",
-                                             "message-container agent"}));
+    EXPECT_EQ(classesOf(shown),
+              QStringList({"message-container system", "message-container user", "message-container agent"}));
     EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("Welcome to the Quendrel AI Agent window.")));
     EXPECT_TRUE(shown[1].header.startsWith(QStringLiteral("User \u2022 ")));
     EXPECT_EQ(shown[1].text.trimmed(), QStringLiteral("What is this?"));
@@ -223,12 +235,8 @@ TEST_F(windowAgentTest, EditsMadeWhileTheRequestRanAreReplacedOnlyWhenTheUserSay
         mDialogs->ClearHistory();
         MarkdownFile* doc = openDocument(QStringLiteral("edited-%1.md").arg(c.answer));
         windowAgent* window = openWindow(doc);
-        LocalHttpServer::Reply reply =
-            LocalHttpServer::Reply::Json(chatReply(QStringLiteral("$$!UPDATECONTENT!$$\nAssistant's text")));
-        reply.delayMs = 1500;
-        mServer.Enqueue(reply);
-        window->prompt()->setPlainText(QStringLiteral("Rewrite it"));
-        window->cButtonSend()->Press();
+        startSlow(window, QStringLiteral("$$!UPDATECONTENT!$$\nAssistant's text"),
+                  QStringLiteral("Rewrite it"), 1500);
         // The user goes on writing while the assistant works.
         const QString mine = kDocument + QStringLiteral("My own line.\n");
         doc->setSourceCode(mine);
@@ -238,7 +246,8 @@ TEST_F(windowAgentTest, EditsMadeWhileTheRequestRanAreReplacedOnlyWhenTheUserSay
         ASSERT_EQ(mDialogs->History().size(), 1);
         EXPECT_EQ(mDialogs->History()[0].Content.Buttons, QStringList({"Yes", "No"}));
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return doc->SourceCode() == (c.replaced ? QStringLiteral("Assistant's text") : mine); }, 10000));
+            [&] { return doc->SourceCode() == (c.replaced ? QStringLiteral("Assistant's text") : mine); },
+            10000));
         const auto shown = bubbles(window, c.replaced ? 2 : 3);
         EXPECT_EQ(shown.size(), c.replaced ? 2 : 3);
         if (!c.replaced) {
@@ -359,12 +368,7 @@ TEST_F(windowAgentTest, RepliesThatCarryScriptRunNothingAndLeaveThePageInPlace) 
 TEST_F(windowAgentTest, ClosingTheWindowWhileARequestRunsDropsItsReply) {
     MarkdownFile* doc = openDocument();
     QPointer<windowAgent> window = openWindow(doc);
-    LocalHttpServer::Reply reply =
-        LocalHttpServer::Reply::Json(chatReply(QStringLiteral("$$!UPDATECONTENT!$$\nToo late")));
-    reply.delayMs = 1000;
-    mServer.Enqueue(reply);
-    window->prompt()->setPlainText(QStringLiteral("Rewrite it"));
-    window->cButtonSend()->Press();
+    startSlow(window, QStringLiteral("$$!UPDATECONTENT!$$\nToo late"), QStringLiteral("Rewrite it"), 1000);
     ASSERT_TRUE(mServer.WaitForRequests(1));
     window->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
@@ -377,11 +381,7 @@ TEST_F(windowAgentTest, ClosingTheWindowWhileARequestRunsDropsItsReply) {
 TEST_F(windowAgentTest, CancelShowsANoticeAndAWindowGoesWithItsDocument) {
     MarkdownFile* doc = openDocument();
     QPointer<windowAgent> window = openWindow(doc);
-    LocalHttpServer::Reply reply = LocalHttpServer::Reply::Json(chatReply(QStringLiteral("Slow")));
-    reply.delayMs = 1000;
-    mServer.Enqueue(reply);
-    window->prompt()->setPlainText(QStringLiteral("Wait for it"));
-    window->cButtonSend()->Press();
+    startSlow(window, QStringLiteral("Slow"), QStringLiteral("Wait for it"), 1000);
     window->cButtonSend()->Press();
     EXPECT_EQ(window->cButtonSend()->Text(), QStringLiteral("Send"));
     const auto shown = bubbles(window, 3);
@@ -421,17 +421,58 @@ TEST_F(windowAgentTest, DISABLED_Screenshot) {
     windowAgent* window = openWindow(doc);
     window->move(40, 40);
     window->resize(520, 620);
-    mServer.Enqueue(LocalHttpServer::Reply::Json(chatReply(QStringLiteral(
-        "It is a short note with one heading.\n\n- **Notes**: the title\n- one line of text\n\n```sh\nquendrel notes.md\n```"))));
+    mServer.Enqueue(LocalHttpServer::Reply::Json(
+        chatReply(QStringLiteral("It is a short note with one heading.\n\n- **Notes**: the title\n- one line "
+                                 "of text\n\n```sh\nquendrel notes.md\n```"))));
     ask(window, QStringLiteral("What is in this document?"));
     mServer.Enqueue(LocalHttpServer::Reply::Json("{}", 503));
     ask(window, QStringLiteral("And in the next one?"));
     window->prompt()->setPlainText(QStringLiteral("Improve this document for me"));
     ASSERT_TRUE(ChatPageProbe::WaitForCount(window->history(), 5));
     QTest::qWait(1500);
-    QPixmap picture = window->screen()->grabWindow(0, window->x(), window->y(), window->frameGeometry().width(),
-                                                   window->frameGeometry().height());
+    QPixmap picture = window->screen()->grabWindow(
+        0, window->x(), window->y(), window->frameGeometry().width(), window->frameGeometry().height());
     if (picture.isNull())
         picture = window->grab();
     ASSERT_TRUE(picture.save(target));
+}
+
+TEST_F(windowAgentTest, ThePromptSendsOnReturnBreaksOnShiftReturnAndRecallsWithTheArrows) {
+    MarkdownFile* doc = openDocument();
+    windowAgent* window = openWindow(doc);
+    QTextEdit* prompt = window->prompt();
+
+    // Blank: nothing is sent and the text stays.
+    prompt->setPlainText(QStringLiteral("   "));
+    QTest::keyClick(prompt, Qt::Key_Return);
+    EXPECT_EQ(prompt->toPlainText(), QStringLiteral("   "));
+    EXPECT_EQ(window->cButtonSend()->Text(), QStringLiteral("Send"));
+
+    prompt->setPlainText(QStringLiteral("first"));
+    prompt->moveCursor(QTextCursor::End);
+    QTest::keyClick(prompt, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(prompt, QStringLiteral("second"));
+    EXPECT_EQ(prompt->toPlainText(), QStringLiteral("first\nsecond"));
+
+    LocalHttpServer::Reply slow = LocalHttpServer::Reply::Json(chatReply(QStringLiteral("Late")));
+    slow.delayMs = 1000;
+    mServer.Enqueue(slow);
+    QTest::keyClick(prompt, Qt::Key_Return);
+    EXPECT_EQ(window->cButtonSend()->Text(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(prompt->toPlainText().isEmpty());
+    // Return while the request runs cancels it.
+    prompt->setPlainText(QStringLiteral("kept"));
+    QTest::keyClick(prompt, Qt::Key_Return);
+    EXPECT_EQ(window->cButtonSend()->Text(), QStringLiteral("Send"));
+    EXPECT_EQ(prompt->toPlainText(), QStringLiteral("kept"));
+
+    QTest::keyClick(prompt, Qt::Key_Up);
+    EXPECT_EQ(prompt->toPlainText(), QStringLiteral("first\nsecond"));
+    // Older still: the turn the client opened the conversation with.
+    QTest::keyClick(prompt, Qt::Key_Up);
+    EXPECT_TRUE(prompt->toPlainText().startsWith(QStringLiteral("You are an AI assistant")));
+    QTest::keyClick(prompt, Qt::Key_Up);
+    EXPECT_TRUE(prompt->toPlainText().isEmpty());
+    QTest::keyClick(prompt, Qt::Key_Down);
+    EXPECT_EQ(prompt->toPlainText(), QStringLiteral("first\nsecond"));
 }
