@@ -11,6 +11,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <memory>
 
 class DiffViewer;
 class FileGit;
@@ -67,7 +68,9 @@ public:
     void initView(qint64 index);
 
     // The assistant's conversation for this document; kept here, read and written by the window.
-    Json::Value AgentHistory;
+    // Shared with the assistant's client, whose appends and removals change it; none until the
+    // first window stores one.
+    std::shared_ptr<Json::Value> AgentHistory;
     FileGit* git = nullptr;
     bool IsEditable = true;
     bool IsWriting = false;

@@ -1,0 +1,118 @@
+#include "assistant/ChatViewer.h"
+
+#include "platform/Json.h"
+#include "platform/KnownFolders.h"
+#include "platform/RuntimeException.h"
+#include "suite/WebLibraries.h"
+#include "suite/WebPageHost.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTimer>
+#include <QWebEngineSettings>
+
+namespace {
+
+QString readTemplate() {
+    const QString path = QDir(KnownFolders::Resources()).filePath(QStringLiteral("chat/ChatPage.html"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw IOException(QStringLiteral("Cannot read the chat page template \"%1\"").arg(path), 2);
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+ChatViewer::ChatViewer(QWidget* parent) : QWebEngineView(parent) {
+    mHost = new WebPageHost(WebPageHost::Kind::Rendered, this);
+    setPage(mHost);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    // The Copy buttons of code blocks write to the clipboard.
+    mHost->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+    // The page sends nothing to the host: it has no requests to answer.
+    mHost->setRequestHandler([](const QString&, const QJsonArray&, bool) { return QString(); });
+    mHost->setNavigationHandler(
+        [this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
+            if (isMainFrame && type == QWebEnginePage::NavigationTypeLinkClicked)
+                followLink(url);
+            return false;
+        });
+    connect(mHost, &WebPageHost::NewWindowRequested, this, [this](const QUrl& url, bool userInitiated) {
+        if (userInitiated)
+            followLink(url);
+    });
+    connect(mHost, &QWebEnginePage::loadFinished, this, &ChatViewer::DocumentComplete);
+}
+
+ChatViewer::~ChatViewer() {
+    // The page goes before the view it is shown in.
+    setPage(nullptr);
+    delete mHost;
+    mHost = nullptr;
+}
+
+QString ChatViewer::PageText() {
+    static const QString text = [] {
+        const QString head =
+            WebLibraries::ScriptBlock(WebLibraries::Text(QStringLiteral("marked-chat/marked.umd.js"))) +
+            WebLibraries::ScriptBlock(WebLibraries::Text(QStringLiteral("dompurify/purify.min.js")));
+        QString page = readTemplate();
+        page.replace(QLatin1String("##HEAD##"), head);
+        return page;
+    }();
+    return text;
+}
+
+void ChatViewer::openingPass() {
+    // Relative references of a message resolve in the program's private temporary folder.
+    const QString folder = KnownFolders::ProgramTemporary();
+    mHost->LoadHtml(PageText(), QUrl::fromLocalFile(QDir(folder).absolutePath() + QLatin1Char('/')));
+}
+
+void ChatViewer::DocumentComplete(bool ok) {
+    if (ok)
+        emit Opening();
+}
+
+QString ChatViewer::MessageScript(const QString& source, const QString& content) {
+    Json::Value options = Json::Value::object();
+    options["source"] = Json::Std(source.toLower());
+    options["content"] = Json::Std(content);
+    return QStringLiteral("(function() {") + QStringLiteral("  let options = ") + Json::Dump(options) +
+           QStringLiteral(";") + QStringLiteral("  addMessage(options.source, options.content);") +
+           QStringLiteral("})();");
+}
+
+void ChatViewer::AddMessage(const QString& source, const QString& content) {
+    mHost->ExecuteJavaScript(MessageScript(source, content));
+}
+
+void ChatViewer::ClearMessages() {
+    mHost->ExecuteJavaScript(QStringLiteral("clearMessages();"));
+}
+
+void ChatViewer::followLink(const QUrl& url) {
+    // Asked after the engine's request has been answered: a dialog must not run inside it.
+    QPointer<ChatViewer> self(this);
+    QTimer::singleShot(0, this, [self, url] {
+        if (self)
+            self->mLinkPolicy.Follow(url, self->window());
+    });
+}
+
+bool ChatViewer::MenuItemAction(const QString& itemName) {
+    static const QList<QPair<QString, QWebEnginePage::WebAction>> actions = {
+        {QStringLiteral("EditCopy"), QWebEnginePage::Copy},
+        {QStringLiteral("EditCut"), QWebEnginePage::Cut},
+        {QStringLiteral("EditPaste"), QWebEnginePage::Paste},
+        {QStringLiteral("EditSelectAll"), QWebEnginePage::SelectAll},
+    };
+    for (const auto& [name, action] : actions) {
+        if (name == itemName) {
+            triggerPageAction(action);
+            return true;
+        }
+    }
+    return false;
+}

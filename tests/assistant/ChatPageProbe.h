@@ -1,0 +1,49 @@
+#pragma once
+
+#include "assistant/ChatViewer.h"
+#include "platform/Json.h"
+#include "suite/WebPageHost.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <optional>
+
+// What a transcript page shows, read from the page itself.
+namespace ChatPageProbe {
+
+struct Bubble {
+    QString classes;
+    QString header;
+    QString html;
+    QString text;
+};
+
+// Every message of the page, oldest first; nothing when the page does not answer.
+inline std::optional<QList<Bubble>> Bubbles(ChatViewer* view) {
+    const std::optional<QString> answer = view->host()->EvaluateText(QStringLiteral(
+        "JSON.stringify(Array.from(document.querySelectorAll('#chatMessages > div')).map(function (c) {"
+        "  return [c.getAttribute('class'), c.children[0].textContent, c.children[1].innerHTML,"
+        "          c.children[1].textContent]; }))"));
+    if (!answer)
+        return std::nullopt;
+    const std::optional<Json::Value> parsed = Json::Parse(answer->toUtf8());
+    if (!parsed || !parsed->is_array())
+        return std::nullopt;
+    QList<Bubble> bubbles;
+    for (const Json::Value& row : *parsed)
+        bubbles.append(
+            {Json::ToText(row[0]), Json::ToText(row[1]), Json::ToText(row[2]), Json::ToText(row[3])});
+    return bubbles;
+}
+
+inline qsizetype Count(ChatViewer* view) {
+    const auto bubbles = Bubbles(view);
+    return bubbles ? bubbles->size() : -1;
+}
+
+// Waits until the page shows at least count messages.
+inline bool WaitForCount(ChatViewer* view, qsizetype count, int timeoutMs = 20000) {
+    return QTest::qWaitFor([&] { return Count(view) >= count; }, timeoutMs);
+}
+
+} // namespace ChatPageProbe

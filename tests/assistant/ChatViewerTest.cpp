@@ -1,0 +1,169 @@
+#include "ChatPageProbe.h"
+#include "TestEnvironment.h"
+
+#include "assistant/ChatLinkPolicy.h"
+#include "assistant/ChatViewer.h"
+#include "platform/ScriptedDialogService.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+constexpr int kLoad = 60000;
+
+class ChatViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestEnvironment::Reset();
+        auto dialogs = std::make_unique<ScriptedDialogService>();
+        mDialogs = dialogs.get();
+        DialogService::SetInstance(std::move(dialogs));
+        mView = std::make_unique<ChatViewer>();
+        mView->resize(500, 400);
+        QSignalSpy opened(mView.get(), &ChatViewer::Opening);
+        mView->Open();
+        mView->show();
+        ASSERT_TRUE(opened.count() > 0 || opened.wait(kLoad));
+    }
+    void TearDown() override {
+        mView.reset();
+        DialogService::SetInstance(nullptr);
+    }
+
+    ScriptedDialogService* mDialogs = nullptr;
+    std::unique_ptr<ChatViewer> mView;
+};
+
+} // namespace
+
+TEST_F(ChatViewerTest, SourcesPickTheBubbleAndOnlyTheFourSpeakersGetMarkdown) {
+    struct Case {
+        QString source;
+        QString content;
+        QString classes;
+        QString headerStart;
+        QString htmlHas; // in the bubble's markup
+        QString textIs;  // the bubble's text, when given
+    };
+    const QList<Case> cases = {
+        {"USER", "hi", "message-container user", "User \u2022 ", "<p>hi</p>", {}},
+        {"User", "hi", "message-container user", "User \u2022 ", "<p>hi</p>", {}},
+        {"agent",
+         "**bold** <em>x</em>",
+         "message-container agent",
+         "Agent \u2022 ",
+         "<strong>bold</strong> <em>x</em>",
+         {}},
+        // A single line break is a break.
+        {"Agent", "one\ntwo", "message-container agent", "Agent \u2022 ", "one<br>two", {}},
+        {"System", "`code`", "message-container system", "System \u2022 ", "<code>code</code>", {}},
+        {"Error", "> quoted", "message-container error", "Error \u2022 ", "<blockquote>", {}},
+        // Any other speaker is shown as it stands: markup and tags literally.
+        {"tool", "**b** <i>x</i>", "message-container tool", "Tool \u2022 ", "&lt;i&gt;", "**b** <i>x</i>"},
+        {"", "", "message-container ", " \u2022 ", {}, ""},
+        // Whatever the message holds arrives intact.
+        {"tool",
+         "quote \" back \\ </script> \u2028 \u00e9\u4e2d\r\nend",
+         "message-container tool",
+         "Tool \u2022 ",
+         {},
+         "quote \" back \\ </script> \u2028 \u00e9\u4e2d\r\nend"},
+    };
+    for (const Case& c : cases)
+        mView->AddMessage(c.source, c.content);
+    ASSERT_TRUE(ChatPageProbe::WaitForCount(mView.get(), cases.size()));
+    const auto bubbles = ChatPageProbe::Bubbles(mView.get());
+    ASSERT_TRUE(bubbles);
+    ASSERT_EQ(bubbles->size(), cases.size());
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const ChatPageProbe::Bubble& b = (*bubbles)[i];
+        SCOPED_TRACE(c.source.toStdString() + ": " + c.content.toStdString());
+        EXPECT_EQ(b.classes, c.classes);
+        EXPECT_TRUE(b.header.startsWith(c.headerStart)) << b.header.toStdString();
+        if (!c.htmlHas.isEmpty()) {
+            EXPECT_TRUE(b.html.contains(c.htmlHas)) << b.html.toStdString();
+        }
+        if (!c.textIs.isNull()) {
+            EXPECT_EQ(b.text, c.textIs);
+        }
+    }
+
+    mView->ClearMessages();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ChatPageProbe::Count(mView.get()) == 0; }, 5000));
+}
+
+TEST_F(ChatViewerTest, CodeBlocksGetACopyButtonAndTheListScrollsToTheNewest) {
+    mView->AddMessage(QStringLiteral("Agent"), QStringLiteral("Run:\n\n```sh\nmake all\n```"));
+    for (int i = 0; i < 40; ++i)
+        mView->AddMessage(QStringLiteral("User"), QStringLiteral("line %1").arg(i));
+    ASSERT_TRUE(ChatPageProbe::WaitForCount(mView.get(), 41));
+    const auto state = mView->host()->EvaluateText(
+        QStringLiteral("var list = document.getElementById('chatMessages');"
+                       "var button = document.querySelector('pre .copy-btn');"
+                       "JSON.stringify([button ? button.textContent : null, getComputedStyle(button).opacity,"
+                       "  button.parentElement.querySelector('code').innerText,"
+                       "  Math.abs(list.scrollTop + list.clientHeight - list.scrollHeight) <= 1,"
+                       "  document.scrollingElement.scrollHeight <= window.innerHeight])"));
+    ASSERT_TRUE(state);
+    EXPECT_EQ(*state, QStringLiteral("[\"Copy\",\"0\",\"make all\\n\",true,true]"));
+}
+
+TEST_F(ChatViewerTest, ALinkNeverMovesThePageAndOpensOutsideOnlyAfterAsking) {
+    QList<QUrl> opened;
+    mView->setLinkPolicy(ChatLinkPolicy([&opened](const QUrl& url) { opened.append(url); }));
+    mView->AddMessage(QStringLiteral("Agent"),
+                      QStringLiteral("[site](https://example.invalid/page) [file](file:///etc/passwd) "
+                                     "[near](other.md) <a href=\"https://example.invalid/new\" "
+                                     "target=\"_blank\">new</a>"));
+    ASSERT_TRUE(ChatPageProbe::WaitForCount(mView.get(), 1));
+    const QUrl page = mView->url();
+    const auto click = [this](int index) {
+        mView->host()->ExecuteJavaScript(
+            QStringLiteral("document.querySelectorAll('.message a')[%1].click();").arg(index));
+    };
+
+    mDialogs->AnswerMessage(QStringLiteral("No"));
+    click(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mDialogs->History().size() == 1; }, 5000));
+    EXPECT_EQ(mDialogs->History()[0].Content.Title, QStringLiteral("External Link pressed"));
+    EXPECT_EQ(mDialogs->History()[0].Content.Explanation, QStringLiteral("https://example.invalid/page"));
+    EXPECT_TRUE(opened.isEmpty());
+
+    mDialogs->AnswerMessage(QStringLiteral("Yes"));
+    click(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 1; }, 5000));
+    EXPECT_EQ(opened[0], QUrl(QStringLiteral("https://example.invalid/page")));
+
+    // A file or a path beside the page goes nowhere and asks nothing.
+    click(1);
+    click(2);
+    mDialogs->AnswerMessage(QStringLiteral("Yes"));
+    click(3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 2; }, 5000));
+    EXPECT_EQ(opened[1], QUrl(QStringLiteral("https://example.invalid/new")));
+    QTest::qWait(300);
+    EXPECT_EQ(mDialogs->History().size(), 3);
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(mView->url(), page);
+    EXPECT_EQ(ChatPageProbe::Count(mView.get()), 1);
+}
+
+TEST(ChatLinkPolicyTest, OnlyWebAndMailAddressesLeaveTheProgram) {
+    const QList<QPair<QString, bool>> cases = {
+        {"https://example.invalid/a", true},
+        {"HTTP://example.invalid", true},
+        {"mailto:someone@example.invalid", true},
+        {"mailto:", false},
+        {"javascript:alert(1)", false},
+        {"file:///etc/passwd", false},
+        {"data:text/html,<b>x</b>", false},
+        {"other.md", false},
+        {"http:///nohost", false},
+        {"ftp://example.invalid/", false},
+    };
+    for (const auto& [text, external] : cases)
+        EXPECT_EQ(ChatLinkPolicy::IsExternal(QUrl(text)), external) << text.toStdString();
+}
