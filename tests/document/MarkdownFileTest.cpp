@@ -9,6 +9,7 @@
 #include "suite/TarveshSyntaxEditor.h"
 
 #include <QDir>
+#include <QWebEnginePage>
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
@@ -280,7 +281,7 @@ TEST_F(MarkdownFileTest, AnEditReadBeforeItsChangeReportStillReachesTheDocument)
     const QString path = file(QStringLiteral("typed.md"), "start\n");
     MarkdownFile* doc = open(path);
     QSignalSpy changed(doc, &MarkdownFile::Changed);
-    doc->editor->ExecuteJS(QStringLiteral("window.editor.insert('typed ');"), false);
+    doc->editor->page()->runJavaScript(QStringLiteral("window.editor.insert('typed ');"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode().contains(QStringLiteral("typed")); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return doc->IsChanged(); }, 10000));
     EXPECT_TRUE(doc->diff->CompareText().contains(QStringLiteral("typed")));
