@@ -57,6 +57,8 @@ QString URLConnection::ResponseHeader(const QString& name) const {
 
 QNetworkReply* URLConnection::start(const QString& method, const QString& url, int timeoutSeconds) {
     mUrl = url;
+    mMethod = method.toUtf8().toUpper();
+    mReceived = 0;
     mBody.clear();
     mStatus = 0;
     mResponseHeaders.clear();
@@ -191,6 +193,7 @@ void URLConnection::reply_ReadyRead() {
         return;
     const QByteArray chunk = mReply->readAll();
     if (mFile) {
+        mReceived += chunk.size();
         if (mFile->write(chunk) != chunk.size())
             fail(QStringLiteral("The download could not be written: %1").arg(mFile->errorString()),
                  FileNotWritable);
@@ -200,6 +203,7 @@ void URLConnection::reply_ReadyRead() {
         fail(QStringLiteral("The response is larger than %1 bytes.").arg(mMaximumBodySize), BodyTooLarge);
         return;
     }
+    mReceived += chunk.size();
     mBody.append(chunk);
 }
 
@@ -215,9 +219,14 @@ void URLConnection::reply_Finished() {
         fail(reply->errorString(), TransportFailed);
         return;
     }
-    // A body cut off before its announced end is a failed transfer, not a reply to act on.
-    if (reply->error() == QNetworkReply::RemoteHostClosedError ||
-        reply->error() == QNetworkReply::UnknownNetworkError) {
+    // A body cut off before its announced end is a failed transfer, not a reply to act on. A
+    // server that closes the connection after a complete answer (or after the head of a HEAD
+    // answer) has answered.
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    const bool cutShort = mMethod != "HEAD" && announced.isValid() && mReceived < announced.toLongLong();
+    if ((reply->error() == QNetworkReply::RemoteHostClosedError ||
+         reply->error() == QNetworkReply::UnknownNetworkError) &&
+        cutShort) {
         fail(reply->errorString(), TransportFailed);
         return;
     }

@@ -114,6 +114,8 @@ private:
     // once the connection has moved on.
     quint64 mGeneration = 0;
     QString mUrl;
+    QByteArray mMethod;
+    qint64 mReceived = 0;
     QByteArray mBody;
     int mStatus = 0;
     QList<QPair<QByteArray, QByteArray>> mResponseHeaders;
