@@ -471,7 +471,6 @@ void MarkdownFile::buildLayout() {
     canvasBackdropTop = new QWidget(this);
     canvasBackdropTop->setObjectName(QStringLiteral("canvasBackdropTop"));
     canvasBackdropTop->setGeometry(0, 60, 300, 142);
-    canvasBackdropTop->installEventFilter(this);
 
     viewer = new MarkdownViewer(canvasBackdropTop);
     viewer->setObjectName(QStringLiteral("viewer"));
@@ -571,22 +570,16 @@ void MarkdownFile::placeLockedControls() {
     splitterVert->setGeometry(0, splitterVert->y(), w, splitterVert->height());
 }
 
-bool MarkdownFile::eventFilter(QObject* watched, QEvent* event) {
+void MarkdownFile::setBackdropHeight(int height) {
     // The panes on the backdrop are locked to its top and bottom: they follow its height.
-    if (watched == canvasBackdropTop && event->type() == QEvent::Resize) {
-        const auto* resize = static_cast<QResizeEvent*>(event);
-        const int delta = resize->size().height() - resize->oldSize().height();
-        if (resize->oldSize().isValid() && delta != 0)
-            for (QWidget* pane : {static_cast<QWidget*>(viewer), static_cast<QWidget*>(splitterHorz),
-                                  static_cast<QWidget*>(editor)})
-                pane->resize(pane->width(), qMax(0, pane->height() + delta));
-    }
-    return lsContainer::eventFilter(watched, event);
+    const int delta = height - canvasBackdropTop->height();
+    canvasBackdropTop->resize(canvasBackdropTop->width(), height);
+    for (QWidget* pane : {static_cast<QWidget*>(viewer), static_cast<QWidget*>(splitterHorz), static_cast<QWidget*>(editor)})
+        pane->resize(pane->width(), qMax(0, pane->height() + delta));
 }
 
 void MarkdownFile::resizeEvent(QResizeEvent* event) {
     lsContainer::resizeEvent(event);
-    placeLockedControls();
     initView(-1);
 }
 
@@ -627,6 +620,7 @@ qint64 MarkdownFile::currentView() const {
 qint64 MarkdownFile::getViewIndex() const { return qMax<qint64>(0, currentView()); }
 
 void MarkdownFile::initView(qint64 view) {
+    placeLockedControls();
     initSegments();
     // A value outside the three views (a hand-edited "defaultView") keeps the view in force.
     if (view < 0 || view > 2) {
@@ -720,7 +714,7 @@ void MarkdownFile::splitterHorz_Moving() {
 }
 
 void MarkdownFile::splitterVert_Moving() {
-    canvasBackdropTop->resize(canvasBackdropTop->width(), qMax(0, splitterVert->y() - canvasBackdropTop->y()));
+    setBackdropHeight(qMax(0, splitterVert->y() - canvasBackdropTop->y()));
     diff->move(diff->x(), splitterVert->y() + splitterVert->height());
     diff->resize(diff->width(), qMax(0, height() - diff->y()));
     lastDiffHeight = diff->height();

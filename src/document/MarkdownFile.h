@@ -148,7 +148,6 @@ protected:
     void handleOpening() override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     // Shows the written export in the file manager.
     virtual void revealFile(const QString& path);
 
@@ -156,6 +155,7 @@ private:
     void buildLayout();
     // The controls locked to the right edge follow the container's width.
     void placeLockedControls();
+    void setBackdropHeight(int height);
     void initSegments();
     static QImage icon(qint64 type, const QString& name);
 
