@@ -819,17 +819,14 @@ void MarkdownFile::RequestHTML(const QString& id) {
         // for the page's first load.
         const bool waiting = !mPendingExports.isEmpty();
         mPendingExports << id;
+        // The page counts as loaded once it has reported its headings.
         if (!waiting)
             connect(
-                viewer, &QWebEngineView::loadFinished, this,
-                [this](bool) {
-                    // After the view has taken the load for its own.
+                viewer, &MarkdownViewer::HeadingsAvailable, this,
+                [this] {
+                    // After the view has taken the report for its own.
                     QTimer::singleShot(0, this, [this] {
                         const QStringList pending = std::exchange(mPendingExports, {});
-                        if (!viewer->isLoaded()) {
-                            reportError(QStringLiteral("The rendered page could not be loaded: nothing was exported."));
-                            return;
-                        }
                         for (const QString& request : pending)
                             viewer->ToHTML(request);
                     });
