@@ -78,6 +78,7 @@ protected:
         return doc;
     }
 
+public:
     // Runs a script in a page and gives its result.
     static QVariant run(QWebEnginePage* page, const QString& script) {
         QVariant result;
@@ -90,6 +91,7 @@ protected:
         return result;
     }
 
+protected:
     QString mRoot;
     std::unique_ptr<SettingsProvider> mSettings;
     ScriptedDialogService* mDialogs = nullptr;
