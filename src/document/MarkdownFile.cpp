@@ -100,7 +100,8 @@ void MarkdownFile::handleOpening() {
             Openable::OpenTree(child);
     lsContainer::handleOpening();
     bool ok = false;
-    const qint64 index = SettingsAccess::Lookup(QStringLiteral("defaultView"), QStringLiteral("0")).toLongLong(&ok);
+    const qint64 index =
+        SettingsAccess::Lookup(QStringLiteral("defaultView"), QStringLiteral("0")).toLongLong(&ok);
     initView(ok ? index : 0);
     Reload();
 }
@@ -111,19 +112,26 @@ void MarkdownFile::viewer_Opening() {
 }
 
 void MarkdownFile::editor_Opening() {
-    editor->setTheme(TarveshColors::SystemAware::IsDarkMode(false) ? TarveshSyntaxEditor::Themes::tomorrow_night_eighties
-                                                      : TarveshSyntaxEditor::Themes::chrome);
+    editor->setTheme(TarveshColors::SystemAware::IsDarkMode(false)
+                         ? TarveshSyntaxEditor::Themes::tomorrow_night_eighties
+                         : TarveshSyntaxEditor::Themes::chrome);
     editor->setText(savedContent);
     diff->setBaseText(savedContent);
     diff->setCompareText(savedContent);
     editor->ClearHistory();
 }
 
-void MarkdownFile::viewer_ScrollChanged(const QString& id) { emit ScrollChanged(id); }
+void MarkdownFile::viewer_ScrollChanged(const QString& id) {
+    emit ScrollChanged(id);
+}
 
-void MarkdownFile::viewer_HeadingsAvailable(const HeadingTree& headings) { emit HeadingsAvailable(headings); }
+void MarkdownFile::viewer_HeadingsAvailable(const HeadingTree& headings) {
+    emit HeadingsAvailable(headings);
+}
 
-QString MarkdownFile::displayName() const { return path ? path->Name() : QStringLiteral("Untitled Document"); }
+QString MarkdownFile::displayName() const {
+    return path ? path->Name() : QStringLiteral("Untitled Document");
+}
 
 void MarkdownFile::reportError(const QString& text) {
     DialogService::Message message;
@@ -142,12 +150,14 @@ void MarkdownFile::Reload() {
     viewer->setPath(path);
     QFile file(path->NativePath());
     if (!file.open(QIODevice::ReadOnly)) {
-        reportError(QStringLiteral("The file %1 could not be read: %2").arg(path->NativePath(), file.errorString()));
+        reportError(
+            QStringLiteral("The file %1 could not be read: %2").arg(path->NativePath(), file.errorString()));
         return;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        reportError(QStringLiteral("The file %1 could not be read: %2").arg(path->NativePath(), file.errorString()));
+        reportError(
+            QStringLiteral("The file %1 could not be read: %2").arg(path->NativePath(), file.errorString()));
         return;
     }
     file.close();
@@ -158,9 +168,10 @@ void MarkdownFile::Reload() {
     mLoaded = DocumentText::FromBytes(bytes);
     savedContent = mLoaded.Text();
     if (!mLoaded.IsValidUTF8() && wasValid)
-        reportError(QStringLiteral("The file %1 is not valid UTF-8 text. Characters that cannot be read are shown as "
-                                   "replacement characters; you will be asked before a save replaces the file.")
-                        .arg(path->Name()));
+        reportError(
+            QStringLiteral("The file %1 is not valid UTF-8 text. Characters that cannot be read are shown as "
+                           "replacement characters; you will be asked before a save replaces the file.")
+                .arg(path->Name()));
 
     const FrontMatter split = FrontMatter::Extract(savedContent);
     Metadata = split.metadata;
@@ -196,7 +207,9 @@ bool MarkdownFile::differsFromSaved(const QString& text) const {
            DocumentText::NormaliseLineEndings(text) != DocumentText::NormaliseLineEndings(savedContent);
 }
 
-QString MarkdownFile::SourceCode() { return editor->Text(); }
+QString MarkdownFile::SourceCode() {
+    return editor->Text();
+}
 
 void MarkdownFile::setSourceCode(const QString& text) {
     setIsChanged(differsFromSaved(text));
@@ -259,21 +272,23 @@ bool MarkdownFile::SaveChanges(bool saveAs) {
     if (!IsEditable)
         return false;
     if (!editor->isReady()) {
-        reportError(QStringLiteral("The document cannot be saved yet: its editor is still loading. Try again in a moment."));
+        reportError(QStringLiteral(
+            "The document cannot be saved yet: its editor is still loading. Try again in a moment."));
         return false;
     }
     bool fresh = false;
     const QString text = editor->Text(fresh);
     if (!fresh) {
-        reportError(QStringLiteral("The document was not saved: the editor did not hand over its text in time. "
-                                   "Try again in a moment."));
+        reportError(
+            QStringLiteral("The document was not saved: the editor did not hand over its text in time. "
+                           "Try again in a moment."));
         return false;
     }
 
     BookmarkedFolderItemPtr target = path;
     if (!target || saveAs) {
-        const QString chosen = DialogService::Instance().SaveFile(window(), QStringLiteral("Save Markdown File"), QString(),
-                                                                  {*FileTypeGroup1::MarkdownDocument()});
+        const QString chosen = DialogService::Instance().SaveFile(
+            window(), QStringLiteral("Save Markdown File"), QString(), {*FileTypeGroup1::MarkdownDocument()});
         if (chosen.isEmpty())
             return false;
         target = std::make_shared<BookmarkedFolderItem>(chosen, FolderItem::PathMode::Native);
@@ -285,8 +300,9 @@ bool MarkdownFile::SaveChanges(bool saveAs) {
         DialogService::Message ask;
         ask.Title = QStringLiteral("Save Changes");
         ask.Text = QStringLiteral("The file %1 is not valid UTF-8 text.").arg(target->Name());
-        ask.Explanation = QStringLiteral("Saving replaces the characters that could not be read with replacement "
-                                         "characters. Do you wish to save?");
+        ask.Explanation =
+            QStringLiteral("Saving replaces the characters that could not be read with replacement "
+                           "characters. Do you wish to save?");
         ask.Buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
         ask.DefaultButton = 1;
         ask.CancelButton = 1;
@@ -397,8 +413,8 @@ void MarkdownFile::closeEvent(QCloseEvent* event) {
 namespace {
 
 // A header button as the layout makes it: no caption, not toggled, neither default nor cancel.
-ColoredButton* makeButton(QWidget* parent, const char* name, const QPoint& containerPos, const QPoint& parentOrigin,
-                          const QString& tooltip, bool visible = true) {
+ColoredButton* makeButton(QWidget* parent, const char* name, const QPoint& containerPos,
+                          const QPoint& parentOrigin, const QString& tooltip, bool visible = true) {
     auto* button = new ColoredButton(parent);
     button->setObjectName(QLatin1String(name));
     button->setGeometry(QRect(containerPos - parentOrigin, QSize(25, 25)));
@@ -443,11 +459,13 @@ void MarkdownFile::buildLayout() {
     header->setSplitLeftMinimum(50);
     header->setSplitRightMinimum(50);
 
-    buttonPrint = makeButton(header, "buttonPrint", {206, 2}, kHeaderOrigin, QStringLiteral("Print / Export"));
+    buttonPrint =
+        makeButton(header, "buttonPrint", {206, 2}, kHeaderOrigin, QStringLiteral("Print / Export"));
     buttonSearch = makeButton(header, "buttonSearch", {152, 2}, kHeaderOrigin, QStringLiteral("Search"));
     buttonPrettify = makeButton(header, "buttonPrettify", {179, 2}, kHeaderOrigin,
                                 QStringLiteral("Prettify (Shift+Cmd+F in Editor)"));
-    buttonDiff = makeButton(header, "buttonDiff", {125, 2}, kHeaderOrigin, QStringLiteral("Diff Unsaved Changes"));
+    buttonDiff =
+        makeButton(header, "buttonDiff", {125, 2}, kHeaderOrigin, QStringLiteral("Diff Unsaved Changes"));
     buttonGit = makeButton(header, "buttonGit", {272, 2}, kHeaderOrigin, QStringLiteral("Git Status"));
     buttonGit->setEnabled(false);
     viewSegment = new ColoredSegmentButton(header);
@@ -475,7 +493,8 @@ void MarkdownFile::buildLayout() {
     viewer = new MarkdownViewer(canvasBackdropTop);
     viewer->setObjectName(QStringLiteral("viewer"));
     viewer->setGeometry(QRect(QPoint(0, 60) - kBackdropOrigin, QSize(157, 142)));
-    splitterHorz = makeSplitter(canvasBackdropTop, "splitterHorz", QRect(QPoint(163, 60) - kBackdropOrigin, QSize(4, 142)));
+    splitterHorz = makeSplitter(canvasBackdropTop, "splitterHorz",
+                                QRect(QPoint(163, 60) - kBackdropOrigin, QSize(4, 142)));
     editor = new TarveshSyntaxEditor(canvasBackdropTop);
     editor->setObjectName(QStringLiteral("editor"));
     editor->setGeometry(QRect(QPoint(179, 60) - kBackdropOrigin, QSize(121, 142)));
@@ -574,7 +593,8 @@ void MarkdownFile::setBackdropHeight(int height) {
     // The panes on the backdrop are locked to its top and bottom: they follow its height.
     const int delta = height - canvasBackdropTop->height();
     canvasBackdropTop->resize(canvasBackdropTop->width(), height);
-    for (QWidget* pane : {static_cast<QWidget*>(viewer), static_cast<QWidget*>(splitterHorz), static_cast<QWidget*>(editor)})
+    for (QWidget* pane :
+         {static_cast<QWidget*>(viewer), static_cast<QWidget*>(splitterHorz), static_cast<QWidget*>(editor)})
         pane->resize(pane->width(), qMax(0, pane->height() + delta));
 }
 
@@ -617,7 +637,9 @@ qint64 MarkdownFile::currentView() const {
     return -1;
 }
 
-qint64 MarkdownFile::getViewIndex() const { return qMax<qint64>(0, currentView()); }
+qint64 MarkdownFile::getViewIndex() const {
+    return qMax<qint64>(0, currentView());
+}
 
 void MarkdownFile::initView(qint64 view) {
     placeLockedControls();
@@ -654,8 +676,8 @@ void MarkdownFile::initView(qint64 view) {
         }
         diff->setGeometry(canvasBackdropTop->x(), H - h, canvasBackdropTop->width(), h);
         diff->show();
-        splitterVert->setGeometry(canvasBackdropTop->x(), diff->y() - splitterVert->height(), canvasBackdropTop->width(),
-                                  splitterVert->height());
+        splitterVert->setGeometry(canvasBackdropTop->x(), diff->y() - splitterVert->height(),
+                                  canvasBackdropTop->width(), splitterVert->height());
         splitterVert->show();
         bottom = h + splitterVert->height();
     } else {
@@ -665,7 +687,8 @@ void MarkdownFile::initView(qint64 view) {
     buttonDiff->setState(misDiffVisible);
 
     // Sizes the remembered positions leave negative are held at zero.
-    canvasBackdropTop->setGeometry(canvasBackdropTop->x(), top, canvasBackdropTop->width(), qMax(0, H - top - bottom));
+    canvasBackdropTop->setGeometry(canvasBackdropTop->x(), top, canvasBackdropTop->width(),
+                                   qMax(0, H - top - bottom));
     const QRect area(0, 0, canvasBackdropTop->width(), canvasBackdropTop->height());
     searchContainer->resize(W, searchContainer->height());
     switch (view) {
@@ -684,7 +707,8 @@ void MarkdownFile::initView(qint64 view) {
                                              : int(std::ceil(double(W - splitterHorz->width()) / 2.0));
         viewer->show();
         viewer->setGeometry(area.left(), area.top(), qMax(0, w), area.height());
-        splitterHorz->setGeometry(viewer->x() + viewer->width(), area.top(), splitterHorz->width(), area.height());
+        splitterHorz->setGeometry(viewer->x() + viewer->width(), area.top(), splitterHorz->width(),
+                                  area.height());
         splitterHorz->show();
         editor->show();
         editor->setGeometry(splitterHorz->x() + splitterHorz->width(), area.top(),
@@ -694,7 +718,9 @@ void MarkdownFile::initView(qint64 view) {
     }
 }
 
-void MarkdownFile::viewSegment_Opening() { initSegments(); }
+void MarkdownFile::viewSegment_Opening() {
+    initSegments();
+}
 
 void MarkdownFile::viewSegment_Pressed(int index) {
     for (int i = 0; i <= viewSegment->LastIndex(); ++i)
@@ -702,9 +728,13 @@ void MarkdownFile::viewSegment_Pressed(int index) {
     initView(index);
 }
 
-void MarkdownFile::buttonDiff_Opening() { buttonDiff->setIcon(icon(1, QStringLiteral("code-compare"))); }
+void MarkdownFile::buttonDiff_Opening() {
+    buttonDiff->setIcon(icon(1, QStringLiteral("code-compare")));
+}
 
-void MarkdownFile::buttonDiff_Pressed() { setIsDiffVisible(!misDiffVisible); }
+void MarkdownFile::buttonDiff_Pressed() {
+    setIsDiffVisible(!misDiffVisible);
+}
 
 void MarkdownFile::splitterHorz_Moving() {
     viewer->resize(splitterHorz->x(), viewer->height());
@@ -722,7 +752,9 @@ void MarkdownFile::splitterVert_Moving() {
 
 // ---- Search -----------------------------------------------------------------------------------
 
-void MarkdownFile::buttonSearch_Opening() { buttonSearch->setIcon(icon(1, QStringLiteral("magnifying-glass"))); }
+void MarkdownFile::buttonSearch_Opening() {
+    buttonSearch->setIcon(icon(1, QStringLiteral("magnifying-glass")));
+}
 
 void MarkdownFile::buttonSearch_Pressed() {
     searchContainer->setVisible(!searchContainer->isVisibleTo(this));
@@ -742,19 +774,28 @@ void MarkdownFile::searchContainer_Initiate(const QString& text) {
     editor->Find(text, false, false, false, false);
 }
 
-void MarkdownFile::searchContainer_Clear() { viewer->SearchClear(); }
+void MarkdownFile::searchContainer_Clear() {
+    viewer->SearchClear();
+}
 
-void MarkdownFile::searchContainer_ScrollTo(qint64 index) { viewer->ScrollTo(index); }
+void MarkdownFile::searchContainer_ScrollTo(qint64 index) {
+    viewer->ScrollTo(index);
+}
 
-void MarkdownFile::viewer_SearchResultsCount(qint64 count) { searchContainer->setResultsCount(count); }
+void MarkdownFile::viewer_SearchResultsCount(qint64 count) {
+    searchContainer->setResultsCount(count);
+}
 
 // ---- Printing and export ----------------------------------------------------------------------
 
-void MarkdownFile::buttonPrint_Opening() { buttonPrint->setIcon(icon(1, QStringLiteral("print"))); }
+void MarkdownFile::buttonPrint_Opening() {
+    buttonPrint->setIcon(icon(1, QStringLiteral("print")));
+}
 
 void MarkdownFile::buttonPrint_Pressed() {
     PopupMenu menu;
-    for (const char* caption : {"Visual", "Source", "Diff", "-", "Visual PDF", "Source PDF", "Diff PDF", "-", "HTML File"})
+    for (const char* caption :
+         {"Visual", "Source", "Diff", "-", "Visual PDF", "Source PDF", "Diff PDF", "-", "HTML File"})
         menu.AddItem(QLatin1String(caption));
     const std::optional<PopupMenu::Item> chosen = menu.Show(QCursor::pos(), this);
     if (!chosen)
@@ -797,17 +838,29 @@ void MarkdownFile::PrintVisual() {
     viewer->print(mVisualPrinter.get());
 }
 
-void MarkdownFile::PrintSource() { editor->PrintDocument(path ? path->Name() : QString()); }
+void MarkdownFile::PrintSource() {
+    editor->PrintDocument(path ? path->Name() : QString());
+}
 
-void MarkdownFile::PrintDiff() { diff->Print(nullptr); }
+void MarkdownFile::PrintDiff() {
+    diff->Print(nullptr);
+}
 
-void MarkdownFile::PrintVisualToPDF() { viewer->PrintToPDF(); }
+void MarkdownFile::PrintVisualToPDF() {
+    viewer->PrintToPDF();
+}
 
-void MarkdownFile::PrintSourceToPDF() { editor->PrintToPDF(QString()); }
+void MarkdownFile::PrintSourceToPDF() {
+    editor->PrintToPDF(QString());
+}
 
-void MarkdownFile::PrintDiffToPDF() { diff->PrintToPDF(nullptr); }
+void MarkdownFile::PrintDiffToPDF() {
+    diff->PrintToPDF(nullptr);
+}
 
-void MarkdownFile::ExportToHTML() { RequestHTML(QStringLiteral("export")); }
+void MarkdownFile::ExportToHTML() {
+    RequestHTML(QStringLiteral("export"));
+}
 
 void MarkdownFile::RequestHTML(const QString& id) {
     if (!path) {
@@ -848,7 +901,8 @@ void MarkdownFile::viewer_HTMLReady(const QString& id, const QString& html) {
     if (const FileType* type = FileTypeGroup1::HTMLdocument())
         types << *type;
     const QString suggested = HTMLFileName(path ? path->Name() : QStringLiteral("Untitled"));
-    const QString chosen = DialogService::Instance().SaveFile(window(), QStringLiteral("Save HTML"), suggested, types);
+    const QString chosen =
+        DialogService::Instance().SaveFile(window(), QStringLiteral("Save HTML"), suggested, types);
     if (chosen.isEmpty())
         return;
     QString error;
@@ -875,7 +929,8 @@ void MarkdownFile::buttonGit_Pressed() {
     if (!path)
         return;
     PopupMenu menu;
-    for (const QString& caption : GitButtonLook::MenuCaptions(qint64(git->CurrentStatus()), git->CommitDelta()))
+    for (const QString& caption :
+         GitButtonLook::MenuCaptions(qint64(git->CurrentStatus()), git->CommitDelta()))
         menu.AddItem(caption);
     const std::optional<PopupMenu::Item> chosen = menu.Show(QCursor::pos(), this);
     if (!chosen)
@@ -885,7 +940,9 @@ void MarkdownFile::buttonGit_Pressed() {
     buttonGit->setBackgroundColor(std::nullopt);
     buttonGit->update();
     const QString word = chosen->Caption.section(QLatin1Char(' '), 0, 0);
-    const auto is = [&word](const char* caption) { return word.compare(QLatin1String(caption), Qt::CaseInsensitive) == 0; };
+    const auto is = [&word](const char* caption) {
+        return word.compare(QLatin1String(caption), Qt::CaseInsensitive) == 0;
+    };
     if (is("Commit")) {
         // The dialog deletes itself once closed; it commits or refreshes the status itself.
         (new windowCommitMessage(git))->ShowModal();
@@ -907,7 +964,8 @@ void MarkdownFile::buttonGit_Pressed() {
 void MarkdownFile::onFileGitUpdated() {
     if (!git || sender() != git)
         return;
-    if (const std::optional<Color> colour = GitButtonLook::Background(qint64(git->CurrentStatus()), git->CommitDelta()))
+    if (const std::optional<Color> colour =
+            GitButtonLook::Background(qint64(git->CurrentStatus()), git->CommitDelta()))
         buttonGit->setBackgroundColor(ColorGroup(*colour));
     buttonGit->setToolTip(GitButtonLook::Tooltip(git->StatusText(), git->StatusCode()));
     buttonGit->setEnabled(true);
@@ -916,15 +974,25 @@ void MarkdownFile::onFileGitUpdated() {
 
 // ---- Formatting and the assistant -------------------------------------------------------------
 
-void MarkdownFile::buttonPrettify_Opening() { buttonPrettify->setIcon(icon(1, QStringLiteral("wand-magic"))); }
+void MarkdownFile::buttonPrettify_Opening() {
+    buttonPrettify->setIcon(icon(1, QStringLiteral("wand-magic")));
+}
 
-void MarkdownFile::buttonPrettify_Pressed() { Prettify(); }
+void MarkdownFile::buttonPrettify_Pressed() {
+    Prettify();
+}
 
-void MarkdownFile::buttonSnippets_Opening() { buttonSnippets->setIcon(icon(1, QStringLiteral("wand-magic"))); }
+void MarkdownFile::buttonSnippets_Opening() {
+    buttonSnippets->setIcon(icon(1, QStringLiteral("wand-magic")));
+}
 
-void MarkdownFile::buttonSnippets_Pressed() { Prettify(); }
+void MarkdownFile::buttonSnippets_Pressed() {
+    Prettify();
+}
 
-void MarkdownFile::editor_UIReady() { formatter->Install(); }
+void MarkdownFile::editor_UIReady() {
+    formatter->Install();
+}
 
 void MarkdownFile::Prettify() {
     // Before the editor's page is ready there is nothing to format.
@@ -935,10 +1003,13 @@ void MarkdownFile::Prettify() {
 
 void MarkdownFile::formatter_Finished(const QString& error) {
     if (!error.isEmpty())
-        reportError(QStringLiteral("The document was not formatted, and its text is unchanged: %1").arg(error));
+        reportError(
+            QStringLiteral("The document was not formatted, and its text is unchanged: %1").arg(error));
 }
 
-void MarkdownFile::buttonAI_Opening() { buttonAI->setIcon(icon(1, QStringLiteral("robot"))); }
+void MarkdownFile::buttonAI_Opening() {
+    buttonAI->setIcon(icon(1, QStringLiteral("robot")));
+}
 
 void MarkdownFile::buttonAI_Pressed() {
     // Any earlier window stays open and works on its own; the container knows the last one.

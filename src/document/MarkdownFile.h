@@ -4,14 +4,14 @@
 #include "controls/lsContainer.h"
 #include "document/DocumentText.h"
 #include "document/FrontMatter.h"
-#include "document/MarkdownNote.h"
 #include "document/HeadingTree.h"
+#include "document/MarkdownNote.h"
 #include "platform/Json.h"
 
 #include <QImage>
 #include <QList>
-#include <QRect>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <memory>

@@ -20,8 +20,10 @@ QString formatFunction(const QString& errorHandler, const QString& done) {
         QStringLiteral("    if (typeof prettier === 'undefined' || typeof prettierPlugins === 'undefined')"),
         QStringLiteral("      throw new Error('The formatter is not loaded in the editor yet.');"),
         QStringLiteral("    var text = editor.getValue();"),
-        QStringLiteral("    var result = await prettier.format(text, {parser: 'markdown', plugins: prettierPlugins,"),
-        QStringLiteral("                                              proseWrap: 'preserve', singleAttributePerLine: false});"),
+        QStringLiteral(
+            "    var result = await prettier.format(text, {parser: 'markdown', plugins: prettierPlugins,"),
+        QStringLiteral("                                              proseWrap: 'preserve', "
+                       "singleAttributePerLine: false});"),
         // An unchanged text is left alone, so formatting adds no empty undo step.
         QStringLiteral("    if (result !== text) {"),
         QStringLiteral("      var position = editor.getCursorPosition();"),
@@ -33,7 +35,8 @@ QString formatFunction(const QString& errorHandler, const QString& done) {
         QStringLiteral("  }"),
         done,
         QStringLiteral("}"),
-    }.join(QLatin1Char('\n'));
+    }
+        .join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -68,11 +71,14 @@ QString MarkdownFormatter::FormatScript() {
     return QStringList{
         QStringLiteral("(function() {"),
         QStringLiteral("window.quendrelFormat = {done: false, error: ''};"),
-        formatFunction(QStringLiteral("    window.quendrelFormat.error = String((e && e.message) || e || 'Unknown error');"),
-                       QStringLiteral("  window.quendrelFormat.done = true;")),
+        formatFunction(
+            QStringLiteral(
+                "    window.quendrelFormat.error = String((e && e.message) || e || 'Unknown error');"),
+            QStringLiteral("  window.quendrelFormat.done = true;")),
         QStringLiteral("formatMarkdown();"),
         QStringLiteral("})();"),
-    }.join(QLatin1Char('\n'));
+    }
+        .join(QLatin1Char('\n'));
 }
 
 void MarkdownFormatter::Install() {

@@ -11,7 +11,9 @@
 namespace {
 
 // The bar and its field share one background, a muted shade of the theme colour.
-Color barBackground() { return TarveshColors::Desaturate(ThemeColors::Theme, 15); }
+Color barBackground() {
+    return TarveshColors::Desaturate(ThemeColors::Theme, 15);
+}
 
 } // namespace
 
@@ -69,7 +71,9 @@ void containerFind::resizeEvent(QResizeEvent* event) {
     field->setGeometry(rect());
 }
 
-void containerFind::mousePressEvent(QMouseEvent* event) { event->ignore(); }
+void containerFind::mousePressEvent(QMouseEvent* event) {
+    event->ignore();
+}
 
 void containerFind::field_Opening() {
     field->setBackgroundColor(ColorGroup(barBackground()));
@@ -87,7 +91,9 @@ void containerFind::field_TextChanged() {
     emit ScrollTo(0);
 }
 
-void containerFind::field_TextCleared() { emit Clear(); }
+void containerFind::field_TextCleared() {
+    emit Clear();
+}
 
 void containerFind::field_EnterPressed() {
     currentIndex = currentIndex + 1 < mResultsCount ? currentIndex + 1 : 0;

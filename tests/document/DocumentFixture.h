@@ -59,8 +59,9 @@ protected:
 
     // A document made as the main window makes it, not yet opened.
     RecordingDocument* make(const QString& path, bool editable = true, QSize size = {800, 600}) {
-        auto ref = path.isEmpty() ? BookmarkedFolderItemPtr()
-                                  : std::make_shared<BookmarkedFolderItem>(path, FolderItem::PathMode::Native);
+        auto ref = path.isEmpty()
+                       ? BookmarkedFolderItemPtr()
+                       : std::make_shared<BookmarkedFolderItem>(path, FolderItem::PathMode::Native);
         mDocs.push_back(std::make_unique<RecordingDocument>(ref, editable));
         mDocs.back()->resize(size);
         return mDocs.back().get();

@@ -38,7 +38,8 @@ protected:
         return group ? std::optional<Color>(group->Light()) : std::nullopt;
     }
     static bool settled(MarkdownFile* doc) {
-        return QTest::qWaitFor([doc] { return !doc->git->IsRunning() && doc->buttonGit->isEnabled(); }, 30000);
+        return QTest::qWaitFor([doc] { return !doc->git->IsRunning() && doc->buttonGit->isEnabled(); },
+                               30000);
     }
 };
 
@@ -65,12 +66,14 @@ TEST(GitButtonLookTest, StatusTable) {
     for (const auto& c : cases) {
         const std::optional<Color> colour = GitButtonLook::Background(c.status, c.delta);
         EXPECT_EQ(colour.has_value(), c.colour.has_value()) << c.status;
-        if (colour && c.colour)
+        if (colour && c.colour) {
             EXPECT_EQ(*colour, Color(*c.colour)) << c.status;
+        }
         EXPECT_EQ(GitButtonLook::MenuCaptions(c.status, c.delta), c.menu) << c.status;
     }
     EXPECT_EQ(GitButtonLook::Tooltip(QStringLiteral("Modified"), 0), QStringLiteral("Modified"));
-    EXPECT_EQ(GitButtonLook::Tooltip(QStringLiteral("No file specified"), -1), QStringLiteral("No file specified (-1)"));
+    EXPECT_EQ(GitButtonLook::Tooltip(QStringLiteral("No file specified"), -1),
+              QStringLiteral("No file specified (-1)"));
 }
 
 TEST_F(DocumentGitTest, ButtonShowsTheRepositoryState) {
@@ -86,9 +89,12 @@ TEST_F(DocumentGitTest, ButtonShowsTheRepositoryState) {
 
     GitRepository::Write(doc, "# Changed on disk\n");
     document->Reload();
-    ASSERT_TRUE(QTest::qWaitFor([document] { return document->git->CurrentStatus() == FileGit::Statuses::Modified &&
-                                                    !document->git->IsRunning(); },
-                                30000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [document] {
+            return document->git->CurrentStatus() == FileGit::Statuses::Modified &&
+                   !document->git->IsRunning();
+        },
+        30000));
     EXPECT_EQ(background(document), Color(0x00DD5600u));
     EXPECT_EQ(document->buttonGit->toolTip(), QStringLiteral("Modified"));
     EXPECT_EQ(menuOf(document), QStringList({"Add", "Commit", "-", "Fetch", "-", "Refresh"}));
@@ -102,8 +108,10 @@ TEST_F(DocumentGitTest, ButtonShowsTheRepositoryState) {
     EXPECT_FALSE(document->buttonGit->isEnabled());
     EXPECT_FALSE(document->buttonGit->BackgroundColor().has_value());
     ASSERT_TRUE(settled(document));
-    EXPECT_EQ(repository.Git({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")}).trimmed(),
-              QStringLiteral("doc.md"));
+    EXPECT_EQ(
+        repository.Git({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")})
+            .trimmed(),
+        QStringLiteral("doc.md"));
     EXPECT_EQ(background(document), Color(0x00DD5600u));
     EXPECT_EQ(document->buttonGit->toolTip(), document->git->StatusText());
 }
@@ -125,15 +133,19 @@ TEST_F(DocumentGitTest, FetchFromTheButtonAsksBeforeReplacingLocalChanges) {
     GitRepository repository;
     const QString elsewhere = repository.CloneElsewhere();
     GitRepository::Write(elsewhere + QStringLiteral("/doc.md"), "# From elsewhere\n");
-    GitRepository::Git(elsewhere, {QStringLiteral("commit"), QStringLiteral("-qam"), QStringLiteral("elsewhere")});
+    GitRepository::Git(elsewhere,
+                       {QStringLiteral("commit"), QStringLiteral("-qam"), QStringLiteral("elsewhere")});
     GitRepository::Git(elsewhere, {QStringLiteral("push"), QStringLiteral("-q")});
 
     const QString doc = repository.Path(QStringLiteral("doc.md"));
     GitRepository::Write(doc, "# Local work\n");
     MarkdownFile* document = open(doc);
-    ASSERT_TRUE(QTest::qWaitFor([document] { return document->git->CurrentStatus() == FileGit::Statuses::Modified &&
-                                                    !document->git->IsRunning(); },
-                                30000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [document] {
+            return document->git->CurrentStatus() == FileGit::Statuses::Modified &&
+                   !document->git->IsRunning();
+        },
+        30000));
     mDialogs->AnswerMessage(QStringLiteral("No"));
     choose(document, QStringLiteral("Fetch"));
     ASSERT_TRUE(settled(document));

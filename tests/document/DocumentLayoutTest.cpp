@@ -40,10 +40,23 @@ protected:
 
 TEST_F(DocumentLayoutTest, ConstructedWithTheSeventeenControls) {
     RecordingDocument* doc = make(QString(), true, {300, 300});
-    const char* names[] = {"header",          "buttonPrint",  "buttonSearch", "buttonPrettify", "buttonDiff",
-                           "buttonGit",       "viewSegment",  "buttonAI",     "searchContainer", "buttonNotes",
-                           "buttonSnippets",  "canvasBackdropTop", "viewer",  "splitterHorz",   "editor",
-                           "splitterVert",    "diff"};
+    const char* names[] = {"header",
+                           "buttonPrint",
+                           "buttonSearch",
+                           "buttonPrettify",
+                           "buttonDiff",
+                           "buttonGit",
+                           "viewSegment",
+                           "buttonAI",
+                           "searchContainer",
+                           "buttonNotes",
+                           "buttonSnippets",
+                           "canvasBackdropTop",
+                           "viewer",
+                           "splitterHorz",
+                           "editor",
+                           "splitterVert",
+                           "diff"};
     for (const char* name : names)
         EXPECT_NE(doc->findChild<QWidget*>(QLatin1String(name)), nullptr) << name;
     EXPECT_FALSE(doc->searchContainer->isVisibleTo(doc));
@@ -109,10 +122,12 @@ TEST_F(DocumentLayoutTest, FirstDifferenceHeightComesFromTheHeight) {
         RecordingDocument* doc = laidOut({700, c.height});
         doc->setIsDiffVisible(true);
         doc->initView(1);
-        EXPECT_EQ(doc->ControlBounds(doc->diff), QRect(0, c.height - c.expected, 700, c.expected)) << c.height;
+        EXPECT_EQ(doc->ControlBounds(doc->diff), QRect(0, c.height - c.expected, 700, c.expected))
+            << c.height;
         // Later resizes keep the height and the pane at the bottom.
         resizeTo(doc, {700, c.height + 100});
-        EXPECT_EQ(doc->ControlBounds(doc->diff), QRect(0, c.height + 100 - c.expected, 700, c.expected)) << c.height;
+        EXPECT_EQ(doc->ControlBounds(doc->diff), QRect(0, c.height + 100 - c.expected, 700, c.expected))
+            << c.height;
     }
 }
 

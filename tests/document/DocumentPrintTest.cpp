@@ -37,18 +37,20 @@ TEST_F(DocumentPrintTest, MenuOffersEveryFormAndADismissalDoesNothing) {
         return std::nullopt;
     });
     emit doc->buttonPrint->Pressed();
-    EXPECT_EQ(captions, QStringList({"Visual", "Source", "Diff", "-", "Visual PDF", "Source PDF", "Diff PDF", "-",
-                                     "HTML File"}));
+    EXPECT_EQ(captions, QStringList({"Visual", "Source", "Diff", "-", "Visual PDF", "Source PDF", "Diff PDF",
+                                     "-", "HTML File"}));
     EXPECT_TRUE(mDialogs->History().isEmpty());
     EXPECT_EQ(doc->buttonPrint->toolTip(), QStringLiteral("Print / Export"));
 }
 
 TEST_F(DocumentPrintTest, PdfOfTheRenderedPageTheSourceAndTheDifferences) {
-    RecordingDocument* doc = open(file(QStringLiteral("print.md"), "# Printed heading\n\nRendered paragraph.\n"));
-    doc->setSourceCode(QStringLiteral("# Printed heading\n\nRendered paragraph.\n\nAdded line to compare.\n"));
+    RecordingDocument* doc =
+        open(file(QStringLiteral("print.md"), "# Printed heading\n\nRendered paragraph.\n"));
+    doc->setSourceCode(
+        QStringLiteral("# Printed heading\n\nRendered paragraph.\n\nAdded line to compare.\n"));
     ASSERT_TRUE(QTest::qWaitFor([doc] { return doc->viewer->isLoaded(); }, kReady));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [doc] { return doc->SourceCode().contains(QStringLiteral("Added line")); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([doc] { return doc->SourceCode().contains(QStringLiteral("Added line")); }, 10000));
 
     const struct {
         const char* caption;
@@ -72,8 +74,10 @@ TEST_F(DocumentPrintTest, PdfOfTheRenderedPageTheSourceAndTheDifferences) {
         ASSERT_TRUE(waitForFile(target)) << c.caption;
         ASSERT_FALSE(mDialogs->History().isEmpty());
         EXPECT_EQ(mDialogs->History().first().Title, QLatin1String(c.dialog)) << c.caption;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return TestEnvironment::ReadFile(target).startsWith("%PDF-"); }, 10000));
-        EXPECT_TRUE(pdfText(target).contains(QLatin1String(c.text))) << c.caption << pdfText(target).toStdString();
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return TestEnvironment::ReadFile(target).startsWith("%PDF-"); }, 10000));
+        EXPECT_TRUE(pdfText(target).contains(QLatin1String(c.text)))
+            << c.caption << pdfText(target).toStdString();
     }
 }
 
@@ -89,7 +93,8 @@ TEST_F(DocumentPrintTest, PrintOfTheRenderedPageGoesThroughThePrintDialog) {
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {target});
     ASSERT_TRUE(info.waitForFinished(30000));
-    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b"))));
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput())
+                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b"))));
 
     // A cancelled dialog prints nothing.
     mDialogs->AnswerPrint(QString());
@@ -105,7 +110,8 @@ TEST_F(DocumentPrintTest, HtmlExportSuggestsTheNameAndWaitsForThePage) {
     for (const auto& c : cases)
         EXPECT_EQ(MarkdownFile::HTMLFileName(QLatin1String(c.name)), QLatin1String(c.suggested));
 
-    const QString source = file(QStringLiteral("notes.md"), "---\ntitle: T\n---\n# Exported\n\nSome *emphasis*.\n");
+    const QString source =
+        file(QStringLiteral("notes.md"), "---\ntitle: T\n---\n# Exported\n\nSome *emphasis*.\n");
     // Asked for before the page has loaded: the export waits for it instead of writing nothing.
     RecordingDocument* doc = open(source, true, false);
     QSignalSpy ready(doc, &MarkdownFile::HTMLReady);

@@ -14,8 +14,10 @@ using DocumentSearchTest = DocumentTest;
 // The bar's events in the order raised.
 std::shared_ptr<QStringList> record(containerFind* bar) {
     auto events = std::make_shared<QStringList>();
-    QObject::connect(bar, &containerFind::Initiate, [events](const QString& text) { *events << "Initiate " + text; });
-    QObject::connect(bar, &containerFind::ScrollTo, [events](qint64 index) { *events << QStringLiteral("ScrollTo %1").arg(index); });
+    QObject::connect(bar, &containerFind::Initiate,
+                     [events](const QString& text) { *events << "Initiate " + text; });
+    QObject::connect(bar, &containerFind::ScrollTo,
+                     [events](qint64 index) { *events << QStringLiteral("ScrollTo %1").arg(index); });
     QObject::connect(bar, &containerFind::Clear, [events] { *events << QStringLiteral("Clear"); });
     return events;
 }
@@ -97,7 +99,10 @@ TEST_F(DocumentSearchTest, TypingSearchesTheRenderedPageAndTheEditor) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return events->contains(QStringLiteral("Clear")); }, 5000));
     EXPECT_EQ(*events, QStringList({"Initiate ", "ScrollTo 0", "Clear"}));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return run(page, QStringLiteral("document.querySelectorAll('.search-match').length")).toInt() == 0; },
+        [&] {
+            return run(page, QStringLiteral("document.querySelectorAll('.search-match').length")).toInt() ==
+                   0;
+        },
         5000));
 }
 
@@ -111,15 +116,20 @@ TEST_F(DocumentSearchTest, CtrlFReachesTheDocumentFromItsWebViews) {
         doc->searchContainer->hide();
         doc->initView(-1);
         pane->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([pane] { return pane->isAncestorOf(QApplication::focusWidget()) ||
-                                                     QApplication::focusWidget() == pane; },
-                                    5000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [pane] {
+                return pane->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == pane;
+            },
+            5000));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
         EXPECT_TRUE(doc->searchContainer->isVisible()) << pane->objectName().toStdString();
         EXPECT_TRUE(doc->buttonSearch->State());
-        EXPECT_TRUE(QTest::qWaitFor([doc] { return doc->searchContainer->field->Field() &&
-                                                   doc->searchContainer->field->Field()->hasFocus(); },
-                                    5000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [doc] {
+                return doc->searchContainer->field->Field() &&
+                       doc->searchContainer->field->Field()->hasFocus();
+            },
+            5000));
         // Again with the bar shown: it stays shown.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
         EXPECT_TRUE(doc->searchContainer->isVisible());
