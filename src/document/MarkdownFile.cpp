@@ -68,6 +68,12 @@ MarkdownFile::MarkdownFile(BookmarkedFolderItemPtr file, bool editable, QWidget*
 MarkdownFile::~MarkdownFile() {
     if (aiWindow)
         aiWindow->close();
+    // A print of the rendered page under way writes into the printer this object owns: the view
+    // goes first, so that the engine never prints into a printer that is gone.
+    if (mVisualPrinter) {
+        delete viewer;
+        viewer = nullptr;
+    }
 }
 
 void MarkdownFile::makeGit() {
