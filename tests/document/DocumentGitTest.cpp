@@ -1,0 +1,157 @@
+#include "DocumentFixture.h"
+
+#include "../git/GitRepository.h"
+#include "controls/ColoredButton.h"
+#include "document/GitButtonLook.h"
+#include "platform/PopupMenu.h"
+
+namespace {
+
+class DocumentGitTest : public DocumentTest {
+protected:
+    void TearDown() override {
+        PopupMenu::SetChooser({});
+        DocumentTest::TearDown();
+    }
+    // The Git menu's captions for the runner's state now, dismissed.
+    QStringList menuOf(MarkdownFile* doc) {
+        QStringList captions;
+        PopupMenu::SetChooser([&](const PopupMenu& menu, const QPoint&) -> std::optional<int> {
+            for (const PopupMenu::Item& item : menu.Items())
+                captions << item.Caption;
+            return std::nullopt;
+        });
+        emit doc->buttonGit->Pressed();
+        return captions;
+    }
+    void choose(MarkdownFile* doc, const QString& caption) {
+        PopupMenu::SetChooser([caption](const PopupMenu& menu, const QPoint&) -> std::optional<int> {
+            for (int i = 0; i < menu.Items().size(); ++i)
+                if (menu.Items()[i].Caption == caption)
+                    return i;
+            return std::nullopt;
+        });
+        emit doc->buttonGit->Pressed();
+    }
+    static std::optional<Color> background(MarkdownFile* doc) {
+        const auto group = doc->buttonGit->BackgroundColor();
+        return group ? std::optional<Color>(group->Light()) : std::nullopt;
+    }
+    static bool settled(MarkdownFile* doc) {
+        return QTest::qWaitFor([doc] { return !doc->git->IsRunning() && doc->buttonGit->isEnabled(); },
+                               30000);
+    }
+};
+
+TEST(GitButtonLookTest, StatusTable) {
+    const struct {
+        qint64 status;
+        qint64 delta;
+        std::optional<quint32> colour;
+        QStringList menu;
+    } cases[] = {
+        {0, 0, 0xC71C22, {"-", "-", "Refresh"}},
+        {1, 0, 0x343A40, {"-", "-", "Refresh"}},
+        {2, 0, 0x343A40, {"Add", "-", "-", "Refresh"}},
+        {3, 0, 0x73A839, {"-", "-", "Refresh"}},
+        {3, 2, 0xDD5600, {"-", "Push 2 commits", "-", "Refresh"}},
+        {4, 0, 0xDD5600, {"Add", "Commit", "-", "Fetch", "-", "Refresh"}},
+        {5, 0, 0xDD5600, {"Commit", "-", "Fetch", "Push 0 commits", "-", "Refresh"}},
+        {6, 0, 0xDD5600, {"Add", "-", "-", "Refresh"}},
+        {7, 1, 0xDD5600, {"Commit", "-", "Fetch", "Push 1 commits", "-", "Refresh"}},
+        {8, 0, 0xE83E8C, {"-", "-", "Refresh"}},
+        {9, 0, 0x6F42C1, {"-", "-", "Refresh"}},
+        {12, 0, std::nullopt, {"-", "-", "Refresh"}},
+    };
+    for (const auto& c : cases) {
+        const std::optional<Color> colour = GitButtonLook::Background(c.status, c.delta);
+        EXPECT_EQ(colour.has_value(), c.colour.has_value()) << c.status;
+        if (colour && c.colour) {
+            EXPECT_EQ(*colour, Color(*c.colour)) << c.status;
+        }
+        EXPECT_EQ(GitButtonLook::MenuCaptions(c.status, c.delta), c.menu) << c.status;
+    }
+    EXPECT_EQ(GitButtonLook::Tooltip(QStringLiteral("Modified"), 0), QStringLiteral("Modified"));
+    EXPECT_EQ(GitButtonLook::Tooltip(QStringLiteral("No file specified"), -1),
+              QStringLiteral("No file specified (-1)"));
+}
+
+TEST_F(DocumentGitTest, ButtonShowsTheRepositoryState) {
+    GitRepository repository;
+    const QString doc = repository.Path(QStringLiteral("doc.md"));
+
+    // Unmodified, then modified after an edit on disk and a reload.
+    MarkdownFile* document = open(doc);
+    ASSERT_TRUE(settled(document));
+    EXPECT_EQ(background(document), Color(0x0073A839u));
+    EXPECT_EQ(document->buttonGit->toolTip(), document->git->StatusText());
+    EXPECT_EQ(menuOf(document), QStringList({"-", "-", "Refresh"}));
+
+    GitRepository::Write(doc, "# Changed on disk\n");
+    document->Reload();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [document] {
+            return document->git->CurrentStatus() == FileGit::Statuses::Modified &&
+                   !document->git->IsRunning();
+        },
+        30000));
+    EXPECT_EQ(background(document), Color(0x00DD5600u));
+    EXPECT_EQ(document->buttonGit->toolTip(), QStringLiteral("Modified"));
+    EXPECT_EQ(menuOf(document), QStringList({"Add", "Commit", "-", "Fetch", "-", "Refresh"}));
+
+    // The editor reports the reloaded text a second later and asks for a status of its own; a
+    // choice made while that runs would be dropped.
+    QTest::qWait(1500);
+    ASSERT_TRUE(settled(document));
+    // Add: the button is inert and without colour until the runner reports, then newly staged.
+    choose(document, QStringLiteral("Add"));
+    EXPECT_FALSE(document->buttonGit->isEnabled());
+    EXPECT_FALSE(document->buttonGit->BackgroundColor().has_value());
+    ASSERT_TRUE(settled(document));
+    EXPECT_EQ(
+        repository.Git({QStringLiteral("diff"), QStringLiteral("--cached"), QStringLiteral("--name-only")})
+            .trimmed(),
+        QStringLiteral("doc.md"));
+    EXPECT_EQ(background(document), Color(0x00DD5600u));
+    EXPECT_EQ(document->buttonGit->toolTip(), document->git->StatusText());
+}
+
+TEST_F(DocumentGitTest, OutsideARepositoryAndWithoutAFile) {
+    const QString loose = file(QStringLiteral("loose.md"), "# Loose\n");
+    MarkdownFile* outside = open(loose);
+    ASSERT_TRUE(settled(outside));
+    EXPECT_EQ(background(outside), Color(0x00343A40u));
+    EXPECT_EQ(outside->buttonGit->toolTip(), QStringLiteral("Unknown / Not in a repository (128)"));
+    EXPECT_EQ(menuOf(outside), QStringList({"-", "-", "Refresh"}));
+
+    MarkdownFile* untitled = open(QString(), true, false);
+    EXPECT_TRUE(menuOf(untitled).isEmpty());
+    EXPECT_TRUE(untitled->buttonGit->isEnabled());
+}
+
+TEST_F(DocumentGitTest, FetchFromTheButtonAsksBeforeReplacingLocalChanges) {
+    GitRepository repository;
+    const QString elsewhere = repository.CloneElsewhere();
+    GitRepository::Write(elsewhere + QStringLiteral("/doc.md"), "# From elsewhere\n");
+    GitRepository::Git(elsewhere,
+                       {QStringLiteral("commit"), QStringLiteral("-qam"), QStringLiteral("elsewhere")});
+    GitRepository::Git(elsewhere, {QStringLiteral("push"), QStringLiteral("-q")});
+
+    const QString doc = repository.Path(QStringLiteral("doc.md"));
+    GitRepository::Write(doc, "# Local work\n");
+    MarkdownFile* document = open(doc);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [document] {
+            return document->git->CurrentStatus() == FileGit::Statuses::Modified &&
+                   !document->git->IsRunning();
+        },
+        30000));
+    mDialogs->AnswerMessage(QStringLiteral("No"));
+    choose(document, QStringLiteral("Fetch"));
+    ASSERT_TRUE(settled(document));
+    ASSERT_EQ(mDialogs->History().size(), 1);
+    EXPECT_EQ(mDialogs->History().first().Content.Title, QStringLiteral("Fetch"));
+    EXPECT_EQ(GitRepository::Read(doc), QByteArray("# Local work\n"));
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+#include "DocumentFixture.h"
+
+#include "controls/ColoredButton.h"
+
+namespace {
+
+using DocumentPrettifyTest = DocumentTest;
+
+QString editorText(MarkdownFile* doc) {
+    return DocumentTest::run(doc->editor->page(), QStringLiteral("editor.getValue()")).toString();
+}
+
+TEST_F(DocumentPrettifyTest, FormatsAsOneUndoStepAndKeepsTheCursor) {
+    const QString original =
+        QStringLiteral("# Title\n\n* one\n* two\n\nA long prose line that Prettier must leave unwrapped "
+                       "because prose wrap is preserve, however long it is.\n");
+    RecordingDocument* doc = open(file(QStringLiteral("pretty.md"), original.toUtf8()));
+    doc->initView(1);
+    // The formatter is installed when the editor's page is ready.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [doc] {
+            return run(doc->editor->page(), QStringLiteral("typeof window.formatMarkdown")).toString() ==
+                   "function";
+        },
+        10000));
+    run(doc->editor->page(),
+        QStringLiteral("editor.moveCursorToPosition({row: 3, column: 2}); editor.clearSelection();"));
+
+    emit doc->buttonPrettify->Pressed();
+    const QString formatted =
+        QStringLiteral("# Title\n\n- one\n- two\n\nA long prose line that Prettier must leave unwrapped "
+                       "because prose wrap is preserve, however long it is.\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editorText(doc) == formatted; }, 10000))
+        << editorText(doc).toStdString();
+    EXPECT_EQ(
+        run(doc->editor->page(), QStringLiteral("JSON.stringify(editor.getCursorPosition())")).toString(),
+        QStringLiteral("{\"row\":3,\"column\":2}"));
+    // The edit reaches the document like any other.
+    EXPECT_TRUE(QTest::qWaitFor([doc] { return doc->IsChanged(); }, 10000));
+    EXPECT_TRUE(mDialogs->History().isEmpty());
+
+    // One undo brings the text back whole.
+    QTest::qWait(200);
+    run(doc->editor->page(), QStringLiteral("editor.undo()"));
+    EXPECT_EQ(editorText(doc), original);
+}
+
+TEST_F(DocumentPrettifyTest, RefusedFormattingLeavesTheTextAndSaysWhy) {
+    const QString original = QStringLiteral("* one\n* two\n");
+    RecordingDocument* doc = open(file(QStringLiteral("refused.md"), original.toUtf8()));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [doc] {
+            return run(doc->editor->page(), QStringLiteral("typeof window.formatMarkdown")).toString() ==
+                   "function";
+        },
+        10000));
+    // A formatter that cannot parse the text rejects it, as Prettier does with a syntax error.
+    run(doc->editor->page(),
+        QStringLiteral("window.prettier = {format: function() { return Promise.reject(new "
+                       "SyntaxError('Unexpected token (1:3)')); }};"));
+    doc->Prettify();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !mDialogs->History().isEmpty(); }, 10000));
+    ASSERT_EQ(mDialogs->MessageTexts().size(), 1);
+    EXPECT_TRUE(mDialogs->MessageTexts().first().contains(QStringLiteral("Unexpected token (1:3)")));
+    EXPECT_TRUE(mDialogs->MessageTexts().first().contains(QStringLiteral("unchanged")));
+    EXPECT_EQ(editorText(doc), original);
+}
+
+} // namespace

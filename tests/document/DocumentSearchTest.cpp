@@ -1,0 +1,139 @@
+#include "DocumentFixture.h"
+
+#include "controls/ColoredButton.h"
+#include "document/containerFind.h"
+#include "suite/TarveshSearchField.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+namespace {
+
+using DocumentSearchTest = DocumentTest;
+
+// The bar's events in the order raised.
+std::shared_ptr<QStringList> record(containerFind* bar) {
+    auto events = std::make_shared<QStringList>();
+    QObject::connect(bar, &containerFind::Initiate,
+                     [events](const QString& text) { *events << "Initiate " + text; });
+    QObject::connect(bar, &containerFind::ScrollTo,
+                     [events](qint64 index) { *events << QStringLiteral("ScrollTo %1").arg(index); });
+    QObject::connect(bar, &containerFind::Clear, [events] { *events << QStringLiteral("Clear"); });
+    return events;
+}
+
+TEST_F(DocumentSearchTest, BarStepsThroughTheCountItIsGiven) {
+    containerFind bar;
+    Openable::OpenTree(&bar);
+    auto events = record(&bar);
+    EXPECT_EQ(bar.CurrentIndex(), -1);
+    // Each change of the field's text raises its TextChanged.
+    bar.field->setText(QStringLiteral("a"));
+    bar.field->setText(QStringLiteral("ab"));
+    EXPECT_EQ(*events, QStringList({"Initiate a", "ScrollTo 0", "Initiate ab", "ScrollTo 0"}));
+
+    // Enter before the count has arrived stays at match 0; with 3 matches it goes 1, 2, 0; a count
+    // that arrives later brings it back to 0.
+    const struct {
+        qint64 count; // -1: no new count
+        qint64 expected;
+    } steps[] = {{-1, 0}, {3, 1}, {-1, 2}, {-1, 0}, {-1, 1}, {3, 1}, {0, 0}, {-1, 0}};
+    events->clear();
+    QStringList expected;
+    for (const auto& step : steps) {
+        if (step.count >= 0)
+            bar.setResultsCount(step.count);
+        emit bar.field->EnterPressed();
+        expected << QStringLiteral("ScrollTo %1").arg(step.expected);
+    }
+    EXPECT_EQ(*events, expected);
+
+    emit bar.field->TextCleared();
+    EXPECT_EQ(events->last(), QStringLiteral("Clear"));
+    EXPECT_EQ(bar.ResultsCount(), 0);
+}
+
+TEST_F(DocumentSearchTest, TypingSearchesTheRenderedPageAndTheEditor) {
+    const QString path = file(QStringLiteral("find.md"), "# Title\n\nab one, xab two\n\nthird ab here\n");
+    RecordingDocument* doc = open(path);
+    doc->initView(2);
+    QWebEnginePage* page = doc->viewer->page();
+
+    emit doc->buttonSearch->Pressed();
+    ASSERT_TRUE(doc->searchContainer->isVisible());
+    EXPECT_TRUE(doc->buttonSearch->State());
+    auto events = record(doc->searchContainer);
+    doc->searchContainer->setFocus();
+    QLineEdit* entry = doc->searchContainer->field->Field();
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([entry] { return entry->hasFocus(); }, 5000));
+    QTest::keyClicks(entry, QStringLiteral("ab"));
+    EXPECT_EQ(*events, QStringList({"Initiate a", "ScrollTo 0", "Initiate ab", "ScrollTo 0"}));
+
+    // The count that stands is the one for both characters: three marks in the page.
+    ASSERT_TRUE(QTest::qWaitFor([doc] { return doc->searchContainer->ResultsCount() == 3; }, 10000));
+    EXPECT_EQ(run(page, QStringLiteral("document.querySelectorAll('.search-match').length")).toInt(), 3);
+    // The editor selects the next occurrence of the whole text.
+    ASSERT_TRUE(QTest::qWaitFor([doc] { return doc->editor->SelText() == QStringLiteral("ab"); }, 10000));
+
+    events->clear();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(entry, Qt::Key_Return);
+    EXPECT_EQ(*events, QStringList({"ScrollTo 1", "ScrollTo 2", "ScrollTo 0"}));
+
+    // Hiding and showing keeps the text and the marks.
+    emit doc->buttonSearch->Pressed();
+    EXPECT_FALSE(doc->searchContainer->isVisible());
+    emit doc->buttonSearch->Pressed();
+    EXPECT_EQ(doc->searchContainer->field->Text(), QStringLiteral("ab"));
+    EXPECT_EQ(run(page, QStringLiteral("document.querySelectorAll('.search-match').length")).toInt(), 3);
+
+    // The clear button empties the text first, then the marks go.
+    events->clear();
+    doc->searchContainer->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([entry] { return entry->hasFocus(); }, 5000));
+    doc->searchContainer->field->repaint();
+    ASSERT_TRUE(doc->searchContainer->field->ClearBounds().has_value());
+    const QPoint clear = doc->searchContainer->field->ClearBounds()->center().toPoint();
+    QTest::mouseClick(doc->searchContainer->field, Qt::LeftButton, {}, clear);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events->contains(QStringLiteral("Clear")); }, 5000));
+    EXPECT_EQ(*events, QStringList({"Initiate ", "ScrollTo 0", "Clear"}));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return run(page, QStringLiteral("document.querySelectorAll('.search-match').length")).toInt() ==
+                   0;
+        },
+        5000));
+}
+
+TEST_F(DocumentSearchTest, CtrlFReachesTheDocumentFromItsWebViews) {
+    const QString path = file(QStringLiteral("keys.md"), "# Keys\n\ntext\n");
+    RecordingDocument* doc = open(path);
+    doc->initView(2);
+    doc->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(doc));
+    for (QWidget* pane : {static_cast<QWidget*>(doc->viewer), static_cast<QWidget*>(doc->editor)}) {
+        doc->searchContainer->hide();
+        doc->initView(-1);
+        pane->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [pane] {
+                return pane->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == pane;
+            },
+            5000));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+        EXPECT_TRUE(doc->searchContainer->isVisible()) << pane->objectName().toStdString();
+        EXPECT_TRUE(doc->buttonSearch->State());
+        EXPECT_TRUE(QTest::qWaitFor(
+            [doc] {
+                return doc->searchContainer->field->Field() &&
+                       doc->searchContainer->field->Field()->hasFocus();
+            },
+            5000));
+        // Again with the bar shown: it stays shown.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
+        EXPECT_TRUE(doc->searchContainer->isVisible());
+    }
+}
+
+} // namespace

@@ -1,0 +1,2 @@
+// The git tests' repository maker, shared here rather than copied.
+#include "../git/GitRepository.cpp"
