@@ -105,4 +105,34 @@ TEST_F(FilePollTest, ADeletedFileKeepsItsTextAndAHalfWrittenOneIsNotReadEmpty) {
     EXPECT_EQ(doc->SourceCode(), QStringLiteral("# Rewritten\n"));
     EXPECT_EQ(prompts(), 0);
 }
+
+// A question that stays open for a while, as a user takes time to answer; the poll's timer keeps
+// running meanwhile.
+class SlowDialogs : public ScriptedDialogService {
+public:
+    int ShowMessage(QWidget* parent, const Message& message) override {
+        ++Open;
+        MostOpen = qMax(MostOpen, Open);
+        QTest::qWait(2500);
+        --Open;
+        return ScriptedDialogService::ShowMessage(parent, message);
+    }
+    int Open = 0;
+    int MostOpen = 0;
+};
+
+TEST_F(FilePollTest, OneQuestionAtATimeWhileTheTimerRuns) {
+    const QString path = file(QStringLiteral("a.md"), "# One\n");
+    MarkdownFile* doc = openOne(path);
+    auto dialogs = std::make_unique<SlowDialogs>();
+    SlowDialogs* slow = dialogs.get();
+    DialogService::SetInstance(std::move(dialogs));
+    slow->AnswerMessage(QStringLiteral("No"));
+    doc->setIsChanged(true);
+    append(path, "outside\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow->History().size() == 1; }, 8000));
+    QTest::qWait(1500);
+    EXPECT_EQ(slow->MostOpen, 1);
+    EXPECT_EQ(slow->History().size(), 1);
+}
 } // namespace

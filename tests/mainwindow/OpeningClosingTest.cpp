@@ -15,6 +15,16 @@ protected:
         return count;
     }
     QStringList messages() const { return mDialogs->MessageTexts(); }
+    // A window with a.md, b.md and a new document, all ready.
+    windowMain* twoFilesAndANewDocument() {
+        windowMain* w = window(false);
+        w->OpenDocument(ref(file(QStringLiteral("a.md"))), true);
+        w->OpenDocument(ref(file(QStringLiteral("b.md"))), true);
+        w->NewDocument();
+        for (MarkdownFile* doc : w->Documents())
+            EXPECT_TRUE(ready(doc));
+        return w;
+    }
 };
 
 TEST_F(OpeningClosingTest, AFolderOpensItsIndexOrItsTreeBreadthFirst) {
@@ -91,14 +101,7 @@ TEST_F(OpeningClosingTest, DropsOpenMarkdownFilesAndFolders) {
 }
 
 TEST_F(OpeningClosingTest, ClosingADocumentFollowsTheAnswer) {
-    const QString a = file(QStringLiteral("a.md"));
-    const QString b = file(QStringLiteral("b.md"));
-    windowMain* w = window(false);
-    w->OpenDocument(ref(a), true);
-    w->OpenDocument(ref(b), true);
-    w->NewDocument();
-    for (MarkdownFile* doc : w->Documents())
-        ASSERT_TRUE(ready(doc));
+    windowMain* w = twoFilesAndANewDocument();
 
     // Cancel keeps everything; so does "Yes" whose save dialog is cancelled.
     w->currentViewer()->setIsChanged(true);
@@ -152,17 +155,10 @@ TEST_F(OpeningClosingTest, ClosingADocumentFollowsTheAnswer) {
 }
 
 TEST_F(OpeningClosingTest, ClosingTheWindowAsksInRowOrderAndStopsAtCancel) {
-    const QString a = file(QStringLiteral("a.md"));
-    const QString b = file(QStringLiteral("b.md"));
-    windowMain* w = window(false);
-    w->OpenDocument(ref(a), true);
-    w->OpenDocument(ref(b), true);
+    windowMain* w = twoFilesAndANewDocument();
     // A second document on a's file (saved there under a new name) is asked about too.
-    w->NewDocument();
-    for (MarkdownFile* doc : w->Documents())
-        ASSERT_TRUE(ready(doc));
     MarkdownFile* copy = w->Documents()[3];
-    copy->path = ref(a);
+    copy->path = ref(w->Documents()[1]->path->NativePath());
     for (int i = 1; i <= 3; ++i)
         w->Documents()[i]->setIsChanged(true);
     // A pin toggle moves both documents on a's file; neither loses its row.
