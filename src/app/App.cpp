@@ -359,7 +359,19 @@ void App::showMenu() {
     else if (chosen->Caption == QStringLiteral("Check for Updates"))
         checkForUpdates(false);
     else if (chosen->Caption == QStringLiteral("Quit"))
-        QCoreApplication::exit(0);
+        quitAfterClosingWindows();
+}
+
+void App::quitAfterClosingWindows() {
+    // Each main window asks about its unsaved documents first; "Cancel" in one keeps the program.
+    QList<QPointer<windowMain>> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<windowMain*>(widget); window && window->isVisible())
+            windows.append(window);
+    for (const QPointer<windowMain>& window : windows)
+        if (window && !window->close())
+            return;
+    QCoreApplication::exit(0);
 }
 
 void App::MenuBarSelected() {}
