@@ -76,7 +76,16 @@ int App::Main(int argc, char** argv, const QString& sentryDSN) {
     App app(argc, argv, sentryDSN);
     // Opening is the first event of the loop.
     QTimer::singleShot(0, &app, &App::Opening);
-    return app.exec();
+    const int code = app.exec();
+    // Windows (and their documents' web pages) go while the application and its web profiles
+    // still exist.
+    QList<QPointer<windowMain>> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<windowMain*>(widget))
+            windows.append(window);
+    for (const QPointer<windowMain>& window : windows)
+        delete window.data();
+    return code;
 }
 
 bool App::notify(QObject* receiver, QEvent* event) {
@@ -360,7 +369,19 @@ void App::showMenu() {
     else if (chosen->Caption == QStringLiteral("Check for Updates"))
         checkForUpdates(false);
     else if (chosen->Caption == QStringLiteral("Quit"))
-        QCoreApplication::exit(0);
+        quitAfterClosingWindows();
+}
+
+void App::quitAfterClosingWindows() {
+    // Each main window asks about its unsaved documents first; "Cancel" in one keeps the program.
+    QList<QPointer<windowMain>> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<windowMain*>(widget); window && window->isVisible())
+            windows.append(window);
+    for (const QPointer<windowMain>& window : windows)
+        if (window && !window->close())
+            return;
+    QCoreApplication::exit(0);
 }
 
 void App::MenuBarSelected() {}

@@ -257,3 +257,17 @@ TEST(UpdateCheckTest, DueAfterEightWholeDaysOrWhenTheDateIsDamaged) {
     for (const auto& [stored, due] : cases)
         EXPECT_EQ(App::UpdateCheckDue(stored, now), due) << stored.toStdString();
 }
+
+// The document named on the command line is shown, rendered, in the first window; a later start
+// with another document hands it to that window, where it is rendered too.
+TEST_F(SingleInstanceTest, CommandLineDocumentsOpenRenderedInTheFirstInstancesWindow) {
+    const QString rendered = QStringLiteral("Document rendered: ");
+    const QString first = document(QStringLiteral("docs/first.md"));
+    const QString second = document(QStringLiteral("docs/second one.md"));
+    Instance program(mRoot, {first});
+    ASSERT_TRUE(program.waitForLog(rendered + first + u'\n', 1, 90000)) << program.log().toStdString();
+
+    handOver({second});
+    EXPECT_TRUE(program.waitForLog(rendered + second + u'\n', 1, 90000)) << program.log().toStdString();
+    EXPECT_EQ(program.process().state(), QProcess::Running);
+}
