@@ -16,6 +16,7 @@
 #include "platform/RuntimeException.h"
 #include "suite/TarveshColors.h"
 #include "suite/TarveshSyntaxEditor.h"
+#include "suite/WebPageHost.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -49,6 +50,11 @@ MarkdownFile::MarkdownFile(BookmarkedFolderItemPtr file, bool editable, QWidget*
     editor->setMode(TarveshSyntaxEditor::Modes::markdown);
     editor->setTheme(TarveshSyntaxEditor::Themes::clouds_midnight);
     editor->setFontFamily(QStringLiteral("Monospace"));
+    // Errors escaping the editor's page calls reach the application's handler, as the view's do.
+    editor->Host()->setErrorSink([](const RuntimeException& error) {
+        if (App* app = App::instance())
+            app->UnhandledException(error);
+    });
     diff = new DiffViewer(this);
     diff->setBaseText(QString());
     diff->setChangeContextLines(0);
