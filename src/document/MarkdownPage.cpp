@@ -131,6 +131,9 @@ QString MarkdownPage::RenderScript() {
   let blocks = null, lastLinks = null;
   let allGrammars = false;
   const askedGrammars = new Set();
+  // Code blocks rendered but not coloured yet, in document order.
+  let uncoloured = [];
+  let idleColouring = 0;
   const cleanId = function(text) {
     return String(text).replace(/<[^>]*>/g, '').toLowerCase().replace(/[^\w\s-]/g, '').trim().replace(/\s+/g, '-');
   };
@@ -235,16 +238,47 @@ QString MarkdownPage::RenderScript() {
       const codes = fragment.querySelectorAll('pre code');
       if (codes.length) {
         loadGrammars(codes);
-        codes.forEach(function(code) { hljs.highlightElement(code); });
+        codes.forEach(function(code) { uncoloured.push(code); });
       }
     }
   };
+  // Colouring is most of the work on a long document with much code, so only the first blocks are
+  // coloured with the render; the others are coloured as they come near the viewport and, in short
+  // slices, while the page is idle. Whatever reads the content (its HTML, a search) has every block
+  // coloured first.
+  const colour = function(code) {
+    if (code.isConnected && !code.dataset.highlighted) hljs.highlightElement(code);
+  };
+  const colourAll = function() {
+    const codes = uncoloured;
+    uncoloured = [];
+    codes.forEach(colour);
+  };
+  const colourSoon = function() {
+    uncoloured.splice(0, 20).forEach(colour);
+    if (!uncoloured.length) return;
+    uncoloured.forEach(function(code) { nearViewport.observe(code); });
+    if (!idleColouring) {
+      idleColouring = setTimeout(function slice() {
+        const end = performance.now() + 15;
+        while (uncoloured.length && performance.now() < end) colour(uncoloured.shift());
+        idleColouring = uncoloured.length ? setTimeout(slice, 0) : 0;
+      }, 0);
+    }
+  };
+  const nearViewport = new IntersectionObserver(function(entries) {
+    entries.forEach(function(entry) {
+      if (!entry.isIntersecting) return;
+      nearViewport.unobserve(entry.target);
+      colour(entry.target);
+    });
+  }, { rootMargin: '1500px 0px' });
   // Ids over the whole content, in document order: the first heading of a slug gets the slug,
   // later ones "-1", "-2", ...; a heading whose slug is empty or not a plain id gets none. The
   // heading's anchor links to its id.
-  const assignIds = function() {
+  const assignIds = function(root) {
     const used = Object.create(null);
-    content.querySelectorAll('h1, h2, h3, h4, h5, h6').forEach(function(heading) {
+    root.querySelectorAll('h1, h2, h3, h4, h5, h6').forEach(function(heading) {
       const slug = slugs.get(heading);
       if (slug === undefined) return;
       let id = '';
@@ -290,6 +324,7 @@ QString MarkdownPage::RenderScript() {
   const renderWhole = function(tokens) {
     const fragment = sanitize(marked.parser(tokens));
     finish(fragment);
+    assignIds(fragment);
     content.replaceChildren(fragment);
     blocks = null;
   };
@@ -323,10 +358,9 @@ QString MarkdownPage::RenderScript() {
     lastLinks = links;
     if (!fresh.every(isolated) || !build(fresh, made)) {
       renderWhole(tokens);
-      assignIds();
-      return;
-    }
-    if (!incremental) {
+    } else if (!incremental) {
+      // Ids are given in the detached fragment: cheaper than on the page.
+      assignIds(made.fragment);
       content.replaceChildren(made.fragment);
       blocks = fresh;
     } else {
@@ -335,8 +369,9 @@ QString MarkdownPage::RenderScript() {
       for (let i = endOld; i < blocks.length && !before; i++) if (blocks[i].nodes.length) before = blocks[i].nodes[0];
       content.insertBefore(made.fragment, before);
       blocks = blocks.slice(0, start).concat(fresh, blocks.slice(endOld));
+      assignIds(content);
     }
-    assignIds();
+    colourSoon();
   };
   const buildHeadingTree = function(list) {
     const roots = [], stack = [];
@@ -358,7 +393,10 @@ QString MarkdownPage::RenderScript() {
       payload.textContent = markdown.replace(/\r\n?/g, '\n');
       render();
     },
-    html: function() { return content.innerHTML; },
+    html: function() {
+      colourAll();
+      return content.innerHTML;
+    },
     headings: function() {
       const nodes = Array.from(content.querySelectorAll('h1, h2, h3, h4, h5, h6')).map(function(heading) {
         const clone = heading.cloneNode(true);
@@ -382,6 +420,7 @@ QString MarkdownPage::RenderScript() {
       });
     },
     search: function(options) {
+      colourAll();
       marks().unmark();
       marks().mark(options.keyword, options);
       const results = Array.from(content.getElementsByClassName('search-match'));

@@ -78,6 +78,23 @@ TEST_F(MarkdownViewerTest, LoadsTheGrammarsItsCodeNames) {
     EXPECT_GT(languages().size(), 190);
 }
 
+// The first code blocks are coloured with the render, the others soon after without being asked;
+// reading the content's HTML has them all coloured at once.
+TEST_F(MarkdownViewerTest, ColoursEveryCodeBlockOfALongDocument) {
+    QString text = QStringLiteral("# Code\n\n");
+    for (int i = 0; i < 120; ++i)
+        text += QStringLiteral("```js\nlet v%1 = %1;\n```\n\n").arg(i);
+    show(text);
+    const QString coloured =
+        QStringLiteral("String(document.querySelectorAll('code[data-highlighted]').length)");
+    EXPECT_TRUE(waitUntil([&] { return eval(coloured) == QStringLiteral("120"); }))
+        << eval(coloured).toStdString();
+
+    show(text + QStringLiteral("```js\nlet last = 1;\n```\n"));
+    EXPECT_EQ(eval(QStringLiteral("String((corvelPage.html().match(/data-highlighted/g) || []).length)")),
+              QStringLiteral("121"));
+}
+
 // Edits that keep to one block, that reach others (a fence left open, a reference definition, raw
 // HTML left open, a heading whose id others must give way to) and that move blocks.
 struct Edit {
