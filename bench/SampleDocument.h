@@ -8,6 +8,7 @@ class SampleDocument {
 public:
     // One screenful of every kind of content.
     static QString Showcase();
-    // Sections of mixed content repeated until the text has at least bytes UTF-8 bytes.
+    // Sections of mixed content (headings, lists, tables, code in a dozen languages, inline and
+    // reference links) until the text has at least bytes UTF-8 bytes, then the reference definitions.
     static QString OfSize(qsizetype bytes);
 };

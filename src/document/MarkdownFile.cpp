@@ -27,6 +27,7 @@
 #include "suite/TarveshColors.h"
 #include "suite/TarveshSplitter.h"
 #include "suite/TarveshSyntaxEditor.h"
+#include "suite/WebPageHost.h"
 #include "suite/svg/TarveshFontAwesome.h"
 
 #include <QCloseEvent>
@@ -63,6 +64,11 @@ MarkdownFile::MarkdownFile(BookmarkedFolderItemPtr file, bool editable, QWidget*
     makeGit();
 
     buildLayout();
+    // Errors escaping the editor's page calls reach the application's handler, as the view's do.
+    editor->Host()->setErrorSink([](const RuntimeException& error) {
+        if (App* app = App::instance())
+            app->UnhandledException(error);
+    });
 }
 
 MarkdownFile::~MarkdownFile() {

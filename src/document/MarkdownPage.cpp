@@ -68,9 +68,10 @@ const QString& MarkdownPage::Tail() {
         text += WebLibraries::ScriptBlock(RenderScript());
         text += WebLibraries::ScriptBlock(ScrollScript());
         text += WebLibraries::ScriptBlock(lib("markjs/mark.min.js"));
+        // The library with the program's own grammar only: the render asks for the grammars that
+        // the document's code needs.
         text += WebLibraries::ScriptBlock(lib("highlightjs/highlight.min.js") + QStringLiteral("\n") +
-                                          WebLibraries::HighlightLanguages() + CorvelGrammar());
-        text += WebLibraries::ScriptBlock(QStringLiteral("hljs.highlightAll();"));
+                                          CorvelGrammar());
         text += QStringLiteral("</body></html>");
         return text;
     }();
@@ -89,8 +90,9 @@ QString MarkdownPage::ThemeScript() {
 
 // Heading ids follow the slug rule and are made unique within the page ("intro", "intro-1", ...),
 // so that every heading of the tree can be scrolled to. The sanitiser drops ids that name
-// document properties ("title", "links", "images"), so the ids travel in a data attribute and are
-// set on the headings and their anchors after sanitising.
+// document properties ("title", "links", "images"), so the renderer writes each heading's slug in
+// a data attribute; after sanitising, the slug is kept beside the element and the ids are given
+// over the whole content in document order.
 //
 // A document may carry any id and any name (a heading's slug, an element written in HTML), so
 // nothing of the page is ever looked up by id or global name once the document is in it: the
@@ -98,31 +100,49 @@ QString MarkdownPage::ThemeScript() {
 // and its state in this closure. What the host calls lives in the read-only global corvelPage,
 // defined before any document content exists; an own property of the window is never shadowed
 // by a named element.
+//
+// Rendering goes by top-level blocks. Each block (a top-level token of the lexer) is rendered by
+// itself, and a marker element carrying a per-page random value is put after each, so that one
+// sanitiser pass gives every block's nodes. An update keeps the nodes of the blocks whose source
+// is unchanged at both ends of the document (with their search marks and the scroll position),
+// and renders, sanitises and colours only the blocks between. The result is the same as a render
+// of the whole text only while no block can reach into another: a change of the reference-link
+// definitions, or raw HTML that leaves an element open, closes one it did not open, or belongs in
+// the page's head, renders the whole text at once, as one piece.
+//
+// Code is coloured as it is rendered. The page starts with no highlight.js grammar but the
+// program's own; the grammars its code blocks name (all of them when a block names none, for
+// auto-detection) are asked of the host ("grammars") before they are coloured.
 QString MarkdownPage::RenderScript() {
     return QStringLiteral(R"JS((function() {
   'use strict';
   const content = document.getElementById('content'),
         payload = document.getElementById('raw-markdown-payload');
   const customAllowed = /^(?:(?:https?|mailto|tel|recent):|[^a-z]|[a-z+.\-]+(?:[^a-z+.\-:]|$))/i;
-  let usedIds = {};
+  const nonce = Array.from(crypto.getRandomValues(new Uint32Array(4)), function(n) { return n.toString(36); }).join('');
+  const marker = '<hr data-corvel-block="' + nonce + '">';
+  const slugs = new WeakMap(), anchors = new WeakMap(), hooked = new WeakSet();
+  const voidTags = /^(?:area|br|col|embed|hr|img|input|source|track|wbr)$/;
+  const unsplittable = /^(?:script|style|textarea|title|xmp|iframe|noembed|noframes|noscript|plaintext|template|meta|link|base|html|head|body|frameset|frame)$/;
+  const languageOf = /\blang(?:uage)?-([\w-]+)\b/i, noHighlight = /^(no-?highlight)$/i;
   let registered = false;
   let markInstance = null;
+  // The blocks shown: { key, nodes } in document order; null when the content was rendered whole.
+  let blocks = null, lastLinks = null;
+  let allGrammars = false;
+  const askedGrammars = new Set();
+  // Code blocks rendered but not coloured yet, in document order.
+  let uncoloured = [];
+  let idleColouring = 0;
   const cleanId = function(text) {
     return String(text).replace(/<[^>]*>/g, '').toLowerCase().replace(/[^\w\s-]/g, '').trim().replace(/\s+/g, '-');
-  };
-  const uniqueId = function(slug) {
-    if (slug === '') return '';
-    let id = slug;
-    for (let n = 1; Object.prototype.hasOwnProperty.call(usedIds, id); n++) id = slug + '-' + n;
-    usedIds[id] = true;
-    return id;
   };
   const register = function() {
     if (registered) return;
     marked.use({
       renderer: {
         heading(token) {
-          const depth = token.depth, text = token.text, slug = uniqueId(cleanId(text));
+          const depth = token.depth, text = token.text, slug = cleanId(text);
           return '<h' + depth + ' data-heading-id="' + slug + '" class="mt-4 mb-3 border-bottom pb-1 heading-node">\n  ' +
             text + '\n  <a href="#' + slug + '" class="header-anchor text-decoration-none" aria-hidden="true" data-heading-id="' +
             slug + '"><i class="bi bi-link-45deg"></i></a>\n</h' + depth + '>\n';
@@ -131,23 +151,73 @@ QString MarkdownPage::RenderScript() {
     });
     registered = true;
   };
-  const render = function() {
-    if (!payload || typeof marked === 'undefined' || typeof DOMPurify === 'undefined') {
-      content.innerHTML = '<div class="alert alert-danger">Critical security library failed to process contents securely.</div>';
-      return;
+  // Whether the raw HTML of a block stays inside it: every element it opens is closed in order,
+  // it closes none it did not open, and nothing of it belongs to the page's head or swallows
+  // what follows (raw text elements, an unclosed comment).
+  const selfContained = function(html) {
+    let text = html.replace(/<!--[\s\S]*?-->/g, '');
+    if (/<[!?]/.test(text)) return false;
+    const stack = [];
+    const tag = /<(\/?)([a-zA-Z][a-zA-Z0-9-]*)(?:[^>"']|"[^"]*"|'[^']*')*>/g;
+    let match;
+    while ((match = tag.exec(text))) {
+      const name = match[2].toLowerCase();
+      if (unsplittable.test(name)) return false;
+      if (voidTags.test(name)) continue;
+      if (!match[1]) stack.push(name);
+      else if (stack.pop() !== name) return false;
     }
-    const markdown = payload.textContent;
-    register();
-    usedIds = {};
-    const html = marked.parse(markdown);
-    // Sanitised into a detached fragment and finished there: no second parse of the HTML, and no
-    // restyling of the live page for every class added.
-    const fragment = DOMPurify.sanitize(html, { ALLOWED_URI_REGEXP: customAllowed, RETURN_DOM_FRAGMENT: true });
+    return stack.length === 0 && !/<[a-zA-Z\/]/.test(text.replace(tag, ''));
+  };
+  const isolated = function(group) {
+    let html = '';
+    marked.walkTokens(group.tokens, function(token) { if (token.type === 'html') html += token.raw; });
+    return html === '' || selfContained(html);
+  };
+  // Top-level tokens as blocks; consecutive top-level text tokens make one paragraph, so they stay
+  // together.
+  const group = function(tokens) {
+    const groups = [];
+    tokens.forEach(function(token) {
+      const last = groups[groups.length - 1];
+      if (token.type === 'text' && last && last.tokens[last.tokens.length - 1].type === 'text') {
+        last.tokens.push(token);
+        last.key += '\u0000' + token.raw;
+      } else {
+        groups.push({ key: token.type + '\u0000' + token.raw, tokens: [token], nodes: [] });
+      }
+    });
+    return groups;
+  };
+  const sanitize = function(html) {
+    return DOMPurify.sanitize(html, { ALLOWED_URI_REGEXP: customAllowed, RETURN_DOM_FRAGMENT: true });
+  };
+  // The grammars the fragment's code blocks need, asked of the host once each.
+  const loadGrammars = function(codes) {
+    const wanted = new Set();
+    codes.forEach(function(code) {
+      const match = languageOf.exec(code.className + ' ' + (code.parentNode ? code.parentNode.className : ''));
+      if (!match) { if (!allGrammars) wanted.add('*'); return; }
+      const name = match[1].toLowerCase();
+      if (!noHighlight.test(name) && !hljs.getLanguage(name) && !askedGrammars.has(name) && !allGrammars) wanted.add(name);
+    });
+    if (wanted.size === 0) return;
+    const names = wanted.has('*') ? ['*'] : Array.from(wanted);
+    names.forEach(function(name) { askedGrammars.add(name); });
+    if (wanted.has('*')) allGrammars = true;
+    const text = executeInCorvelSync('grammars', JSON.stringify(names));
+    if (text) (0, eval)(text);
+  };
+  const finish = function(fragment) {
     fragment.querySelectorAll('h1[data-heading-id], h2[data-heading-id], h3[data-heading-id], h4[data-heading-id], ' +
-                              'h5[data-heading-id], h6[data-heading-id], a.header-anchor[data-heading-id]').forEach(function(el) {
-      const id = el.getAttribute('data-heading-id');
-      el.removeAttribute('data-heading-id');
-      if (/^[a-z0-9_-]+$/.test(id)) el.id = id;
+                              'h5[data-heading-id], h6[data-heading-id]').forEach(function(heading) {
+      slugs.set(heading, heading.getAttribute('data-heading-id'));
+      heading.removeAttribute('data-heading-id');
+      const anchor = heading.querySelector('a.header-anchor[data-heading-id]');
+      if (anchor) {
+        anchor.removeAttribute('data-heading-id');
+        anchors.set(heading, anchor);
+      }
     });
     fragment.querySelectorAll('table').forEach(function(table) {
       table.classList.add('table', 'table-striped', 'table-hover', 'table-bordered');
@@ -164,7 +234,144 @@ QString MarkdownPage::RenderScript() {
     fragment.querySelectorAll('form').forEach(function(form) {
       form.addEventListener('submit', function(event) { event.preventDefault(); });
     });
+    if (typeof hljs !== 'undefined') {
+      const codes = fragment.querySelectorAll('pre code');
+      if (codes.length) {
+        loadGrammars(codes);
+        codes.forEach(function(code) { uncoloured.push(code); });
+      }
+    }
+  };
+  // Colouring is most of the work on a long document with much code, so only the first blocks are
+  // coloured with the render; the others are coloured as they come near the viewport and, in short
+  // slices, while the page is idle. Whatever reads the content (its HTML, a search) has every block
+  // coloured first.
+  const colour = function(code) {
+    if (code.isConnected && !code.dataset.highlighted) hljs.highlightElement(code);
+  };
+  const colourAll = function() {
+    const codes = uncoloured;
+    uncoloured = [];
+    codes.forEach(colour);
+  };
+  const colourSoon = function() {
+    uncoloured.splice(0, 20).forEach(colour);
+    if (!uncoloured.length) return;
+    uncoloured.forEach(function(code) { nearViewport.observe(code); });
+    if (!idleColouring) {
+      idleColouring = setTimeout(function slice() {
+        const end = performance.now() + 15;
+        while (uncoloured.length && performance.now() < end) colour(uncoloured.shift());
+        idleColouring = uncoloured.length ? setTimeout(slice, 0) : 0;
+      }, 0);
+    }
+  };
+  const nearViewport = new IntersectionObserver(function(entries) {
+    entries.forEach(function(entry) {
+      if (!entry.isIntersecting) return;
+      nearViewport.unobserve(entry.target);
+      colour(entry.target);
+    });
+  }, { rootMargin: '1500px 0px' });
+  // Ids over the whole content, in document order: the first heading of a slug gets the slug,
+  // later ones "-1", "-2", ...; a heading whose slug is empty or not a plain id gets none. The
+  // heading's anchor links to its id.
+  const assignIds = function(root) {
+    const used = Object.create(null);
+    root.querySelectorAll('h1, h2, h3, h4, h5, h6').forEach(function(heading) {
+      const slug = slugs.get(heading);
+      if (slug === undefined) return;
+      let id = '';
+      if (slug !== '') {
+        id = slug;
+        for (let n = 1; used[id]; n++) id = slug + '-' + n;
+        used[id] = true;
+      }
+      const anchor = anchors.get(heading);
+      if (anchor && anchor.getAttribute('href') !== '#' + id) anchor.setAttribute('href', '#' + id);
+      [heading, anchor].forEach(function(el) {
+        if (!el) return;
+        if (/^[a-z0-9_-]+$/.test(id)) { if (el.id !== id) el.id = id; }
+        else if (el.hasAttribute('id')) el.removeAttribute('id');
+      });
+    });
+  };
+  // The groups rendered and sanitised in one pass; each group gets its nodes. False when the
+  // markers did not come out between the blocks.
+  const build = function(groups, target) {
+    let html = marker;
+    groups.forEach(function(g) { html += marked.parser(g.tokens) + marker; });
+    const fragment = sanitize(html);
+    // Finished before it is split: a table's wrapper takes the table's place among the blocks.
+    finish(fragment);
+    const isMarker = function(node) { return node.nodeName === 'HR' && node.getAttribute('data-corvel-block') === nonce; };
+    let index = -1;
+    for (let node = fragment.firstChild, next; node; node = next) {
+      next = node.nextSibling;
+      if (node.nodeType === 1 && isMarker(node)) {
+        fragment.removeChild(node);
+        index++;
+      } else if (index < 0 || index >= groups.length) {
+        return false;
+      } else {
+        groups[index].nodes.push(node);
+      }
+    }
+    if (index !== groups.length || fragment.querySelector('hr[data-corvel-block]')) return false;
+    target.fragment = fragment;
+    return true;
+  };
+  const renderWhole = function(tokens) {
+    const fragment = sanitize(marked.parser(tokens));
+    finish(fragment);
+    assignIds(fragment);
     content.replaceChildren(fragment);
+    blocks = null;
+  };
+  const tracked = function() {
+    let count = 0;
+    for (const block of blocks) {
+      for (const node of block.nodes) if (node.parentNode !== content) return false;
+      count += block.nodes.length;
+    }
+    return count === content.childNodes.length;
+  };
+  const render = function() {
+    if (!payload || typeof marked === 'undefined' || typeof DOMPurify === 'undefined') {
+      content.innerHTML = '<div class="alert alert-danger">Critical security library failed to process contents securely.</div>';
+      blocks = null;
+      return;
+    }
+    register();
+    const tokens = marked.lexer(payload.textContent);
+    const links = JSON.stringify(tokens.links);
+    const groups = group(tokens);
+    let start = 0, endOld = 0, endNew = groups.length;
+    const incremental = blocks !== null && links === lastLinks && tracked();
+    if (incremental) {
+      endOld = blocks.length;
+      while (start < endOld && start < endNew && blocks[start].key === groups[start].key) start++;
+      while (endOld > start && endNew > start && blocks[endOld - 1].key === groups[endNew - 1].key) { endOld--; endNew--; }
+    }
+    const fresh = groups.slice(start, endNew);
+    const made = {};
+    lastLinks = links;
+    if (!fresh.every(isolated) || !build(fresh, made)) {
+      renderWhole(tokens);
+    } else if (!incremental) {
+      // Ids are given in the detached fragment: cheaper than on the page.
+      assignIds(made.fragment);
+      content.replaceChildren(made.fragment);
+      blocks = fresh;
+    } else {
+      for (let i = start; i < endOld; i++) blocks[i].nodes.forEach(function(node) { node.remove(); });
+      let before = null;
+      for (let i = endOld; i < blocks.length && !before; i++) if (blocks[i].nodes.length) before = blocks[i].nodes[0];
+      content.insertBefore(made.fragment, before);
+      blocks = blocks.slice(0, start).concat(fresh, blocks.slice(endOld));
+      assignIds(content);
+    }
+    colourSoon();
   };
   const buildHeadingTree = function(list) {
     const roots = [], stack = [];
@@ -180,15 +387,16 @@ QString MarkdownPage::RenderScript() {
     return markInstance;
   };
   const page = Object.freeze({
-    // Replaces the Markdown by the HTML-encoded text and renders it; code is coloured here, as the
-    // page's own highlighting pass runs once at load.
-    update: function(encoded) {
-      content.replaceChildren();
-      payload.innerHTML = encoded;
+    // Shows a new text: the blocks that changed are rendered again, the others stay as they are.
+    // Line ends as the HTML parser leaves them in the payload of a full load.
+    update: function(markdown) {
+      payload.textContent = markdown.replace(/\r\n?/g, '\n');
       render();
-      if (typeof hljs !== 'undefined') content.querySelectorAll('pre code').forEach(function(block) { hljs.highlightElement(block); });
     },
-    html: function() { return content.innerHTML; },
+    html: function() {
+      colourAll();
+      return content.innerHTML;
+    },
     headings: function() {
       const nodes = Array.from(content.querySelectorAll('h1, h2, h3, h4, h5, h6')).map(function(heading) {
         const clone = heading.cloneNode(true);
@@ -200,9 +408,11 @@ QString MarkdownPage::RenderScript() {
     },
     // The link is reported as written in the document (its href attribute), not as the page
     // resolves it: the page lives in the temporary folder, and relative links are meant for the
-    // document's own.
+    // document's own. Links kept from the last render are hooked already.
     captureLinks: function() {
       content.querySelectorAll('a[href]').forEach(function(link) {
+        if (hooked.has(link)) return;
+        hooked.add(link);
         link.addEventListener('click', function(event) {
           event.preventDefault();
           executeInCorvelSync('linkPressed', link.getAttribute('href'));
@@ -210,6 +420,7 @@ QString MarkdownPage::RenderScript() {
       });
     },
     search: function(options) {
+      colourAll();
       marks().unmark();
       marks().mark(options.keyword, options);
       const results = Array.from(content.getElementsByClassName('search-match'));

@@ -10,6 +10,8 @@
 #include "platform/DialogService.h"
 #include "platform/KnownFolders.h"
 #include "platform/RuntimeException.h"
+#include "suite/TarveshHTMLExporter.h"
+#include "suite/WebLibraries.h"
 #include "suite/WebPageHost.h"
 
 #include <QDebug>
@@ -75,30 +77,7 @@ void MarkdownViewer::Open() {
 // ---- Page text ------------------------------------------------------------------------------
 
 QString MarkdownViewer::HTMLEncode(const QString& text) {
-    QString encoded;
-    encoded.reserve(text.size() + text.size() / 16);
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&':
-            encoded += QLatin1String("&amp;");
-            break;
-        case '<':
-            encoded += QLatin1String("&lt;");
-            break;
-        case '>':
-            encoded += QLatin1String("&gt;");
-            break;
-        case '"':
-            encoded += QLatin1String("&quot;");
-            break;
-        case '\'':
-            encoded += QLatin1String("&#39;");
-            break;
-        default:
-            encoded += c;
-        }
-    }
-    return encoded;
+    return TarveshHTMLExporter::HTMLEscape(text);
 }
 
 // The page as the UTF-8 text that is written: the fixed parts are converted once per process.
@@ -125,17 +104,12 @@ void MarkdownViewer::LoadContent(const QString& markdown) {
     mCurrentPageFile = mHost->LoadPageText(buildDocument(markdown));
 }
 
+// The page renders again only the blocks of the text that changed (see MarkdownPage). The text
+// goes in as a script string literal, quoted straight from UTF-16: it can be megabytes.
 void MarkdownViewer::updateContent(const QString& markdown) {
     mMarkdown = markdown;
-    // {"content": HTMLEncode(markdown)}, quoted straight from UTF-16: the text can be megabytes.
-    const QString options =
-        QStringLiteral("{\"content\":") + Json::Quote(HTMLEncode(markdown)) + QLatin1Char('}');
-    mHost->ExecuteJavaScript(QStringLiteral("(function() {"
-                                            "  let options = ") +
-                             options +
-                             QStringLiteral(";"
-                                            "  corvelPage.update(options.content);"
-                                            "})();"));
+    mHost->ExecuteJavaScript(QStringLiteral("corvelPage.update(") + Json::Quote(markdown) +
+                             QStringLiteral(");"));
     mHost->ExecuteJavaScript(MarkdownPage::HeadingsScript());
     mHost->ExecuteJavaScript(MarkdownPage::LinkCaptureScript());
 }
@@ -154,43 +128,83 @@ void MarkdownViewer::PageLeft() {
 
 // ---- Page messages --------------------------------------------------------------------------
 
+// Page messages by name, lower-cased: names are compared without regard to letter case.
+const QHash<QString, MarkdownViewer::MessageHandler>& MarkdownViewer::messageHandlers() {
+    static const QHash<QString, MessageHandler> handlers{
+        {QStringLiteral("headings"), &MarkdownViewer::headingsMessage},
+        {QStringLiteral("currentsection"), &MarkdownViewer::currentSectionMessage},
+        {QStringLiteral("searchresults"), &MarkdownViewer::searchResultsMessage},
+        {QStringLiteral("linkpressed"), &MarkdownViewer::linkPressedMessage},
+        {QStringLiteral("html"), &MarkdownViewer::htmlMessage},
+        {QStringLiteral("grammars"), &MarkdownViewer::grammarsMessage},
+    };
+    return handlers;
+}
+
 QString MarkdownViewer::JavaScriptRequest(const QString& method, const QJsonArray& parameters) {
     if (parameters.isEmpty())
         return {};
-    const QString name = method.toLower();
-    if (name == QLatin1String("headings")) {
-        static const QMetaMethod signal = QMetaMethod::fromSignal(&MarkdownViewer::HeadingsAvailable);
-        if (isSignalConnected(signal)) {
-            const std::optional<Json::Value> tree = Json::Parse(parameters.at(0).toString());
-            if (tree && tree->is_array())
-                emit HeadingsAvailable(HeadingTree{*tree});
-            else
-                qWarning() << "The rendered page sent headings that are not JSON";
-        }
-        mIsLoaded = true;
-    } else if (name == QLatin1String("currentsection")) {
-        const QString id = parameters.at(0).toString();
-        if (id == currentHeaderSlug)
-            return {};
-        isUpdatingScroll = true;
-        try {
-            emit ScrollChanged(id);
-        } catch (...) {
-            isUpdatingScroll = false;
-            throw;
-        }
-        isUpdatingScroll = false;
-    } else if (name == QLatin1String("searchresults")) {
-        const QJsonValue value = parameters.at(0);
-        emit SearchResultsCount(value.isString() ? value.toString().toLongLong()
-                                                 : static_cast<qint64>(value.toDouble()));
-    } else if (name == QLatin1String("linkpressed")) {
-        handleURL(parameters.at(0).toString(), false);
-    } else if (name == QLatin1String("html")) {
-        if (parameters.size() >= 2)
-            emit HTMLReady(parameters.at(0).toString(), parameters.at(1).toString());
+    const MessageHandler handler = messageHandlers().value(method.toLower());
+    return handler ? (this->*handler)(parameters) : QString();
+}
+
+QString MarkdownViewer::headingsMessage(const QJsonArray& parameters) {
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&MarkdownViewer::HeadingsAvailable);
+    if (isSignalConnected(signal)) {
+        const std::optional<Json::Value> tree = Json::Parse(parameters.at(0).toString());
+        if (tree && tree->is_array())
+            emit HeadingsAvailable(HeadingTree{*tree});
+        else
+            qWarning() << "The rendered page sent headings that are not JSON";
     }
+    mIsLoaded = true;
     return {};
+}
+
+QString MarkdownViewer::currentSectionMessage(const QJsonArray& parameters) {
+    const QString id = parameters.at(0).toString();
+    if (id == currentHeaderSlug)
+        return {};
+    isUpdatingScroll = true;
+    try {
+        emit ScrollChanged(id);
+    } catch (...) {
+        isUpdatingScroll = false;
+        throw;
+    }
+    isUpdatingScroll = false;
+    return {};
+}
+
+QString MarkdownViewer::searchResultsMessage(const QJsonArray& parameters) {
+    const QJsonValue value = parameters.at(0);
+    emit SearchResultsCount(value.isString() ? value.toString().toLongLong()
+                                             : static_cast<qint64>(value.toDouble()));
+    return {};
+}
+
+QString MarkdownViewer::linkPressedMessage(const QJsonArray& parameters) {
+    handleURL(parameters.at(0).toString(), false);
+    return {};
+}
+
+QString MarkdownViewer::htmlMessage(const QJsonArray& parameters) {
+    if (parameters.size() >= 2)
+        emit HTMLReady(parameters.at(0).toString(), parameters.at(1).toString());
+    return {};
+}
+
+// The highlight.js grammars that the page's code blocks need, as script: a JSON array of language
+// names, "*" for all of them.
+QString MarkdownViewer::grammarsMessage(const QJsonArray& parameters) {
+    const std::optional<Json::Value> names = Json::Parse(parameters.at(0).toString());
+    if (!names || !names->is_array())
+        return {};
+    QStringList languages;
+    for (const Json::Value& name : *names)
+        if (name.is_string())
+            languages << Json::Q(name.get<std::string>());
+    return WebLibraries::HighlightGrammars(languages);
 }
 
 // ---- Scrolling, search and HTML -------------------------------------------------------------

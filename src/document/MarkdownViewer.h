@@ -4,6 +4,7 @@
 #include "document/HeadingTree.h"
 #include "platform/FolderItem.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QList>
 #include <QStringList>
@@ -69,6 +70,15 @@ private:
     void writePDF(const QString& path, bool reveal);
 
     QString JavaScriptRequest(const QString& method, const QJsonArray& parameters);
+    // Page message name (lower case) -> its handler, whose text answers a synchronous call.
+    using MessageHandler = QString (MarkdownViewer::*)(const QJsonArray&);
+    static const QHash<QString, MessageHandler>& messageHandlers();
+    QString headingsMessage(const QJsonArray& parameters);
+    QString currentSectionMessage(const QJsonArray& parameters);
+    QString searchResultsMessage(const QJsonArray& parameters);
+    QString linkPressedMessage(const QJsonArray& parameters);
+    QString htmlMessage(const QJsonArray& parameters);
+    QString grammarsMessage(const QJsonArray& parameters);
     void DocumentComplete(bool ok);
     bool CancelLoad(const QUrl& url, bool isMainFrame);
     void openRelative(const QString& relativePath, bool newWindow);

@@ -1,6 +1,7 @@
 #include "suite/TarveshHTMLExporter.h"
 
 #include <QHash>
+#include <QLatin1StringView>
 
 namespace {
 struct Row {
@@ -126,4 +127,31 @@ QString TarveshHTMLExporter::HTMLEntityEncode(const QString& text) {
         }
     }
     return out;
+}
+
+QString TarveshHTMLExporter::HTMLEscape(const QString& text) {
+    QString escaped;
+    escaped.reserve(text.size() + text.size() / 16);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&':
+            escaped += QLatin1StringView("&amp;");
+            break;
+        case u'<':
+            escaped += QLatin1StringView("&lt;");
+            break;
+        case u'>':
+            escaped += QLatin1StringView("&gt;");
+            break;
+        case u'"':
+            escaped += QLatin1StringView("&quot;");
+            break;
+        case u'\'':
+            escaped += QLatin1StringView("&#39;");
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
 }

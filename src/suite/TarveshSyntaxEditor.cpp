@@ -885,134 +885,172 @@ Json::Value elementAt(const Json::Value& content, size_t index) {
 }
 } // namespace
 
-void TarveshSyntaxEditor::OnExecuteEvent(const QString& name, const Json::Value& content) {
-    const auto is = [&name](const char* other) {
-        return name.compare(QLatin1String(other), Qt::CaseInsensitive) == 0;
+// The editor page's packets by lower-cased name: names are compared without regard to letter
+// case. A name not here ("toHTML", "blur", anything else) is ignored.
+const QHash<QString, TarveshSyntaxEditor::EventHandler>& TarveshSyntaxEditor::eventHandlers() {
+    using Self = TarveshSyntaxEditor;
+    static const QHash<QString, EventHandler> handlers{
+        {QStringLiteral("changefold"),
+         [](Self& self, const Json::Value& content) { self.changeFoldEvent(content); }},
+        {QStringLiteral("isdirty"),
+         [](Self& self, const Json::Value& content) {
+             if (isArray(content) && content.size() == 1 && content[0].is_boolean() && content[0].get<bool>())
+                 self.mIsDirty = true;
+         }},
+        {QStringLiteral("loadingfile"),
+         [](Self& self, const Json::Value&) {
+             self.loadingFile = true;
+             if (self.dragTimer)
+                 self.dragTimer->stop();
+         }},
+        {QStringLiteral("dragenter"),
+         [](Self& self, const Json::Value&) {
+             if (!self.dragTimer) {
+                 self.dragTimer = new QTimer(&self);
+                 self.dragTimer->setInterval(100);
+                 connect(self.dragTimer, &QTimer::timeout, &self, &Self::dragTimer_Action);
+             }
+             self.dragTimer->start();
+         }},
+        {QStringLiteral("filedrop"),
+         [](Self& self, const Json::Value& content) {
+             if (!isArray(content, 2))
+                 return;
+             emit self.FileDropped(Json::ToText(content[0]), Json::ToText(content[1]));
+             if (self.dragTimer)
+                 self.dragTimer->stop();
+             self.ExecuteJS(QStringLiteral("hideDropZone();"), false);
+         }},
+        {QStringLiteral("forcopy"),
+         [](Self&, const Json::Value& content) {
+             if (!isArray(content))
+                 return;
+             QString text = Json::ToText(elementAt(content, 0));
+             static const QRegularExpression lineEnding(QStringLiteral("\r\n|\r|\n"));
+             text.replace(lineEnding, QString::fromLatin1(PlatformLineEnding));
+             QApplication::clipboard()->setText(text);
+         }},
+        {QStringLiteral("change"),
+         [](Self& self, const Json::Value& content) {
+             if (!isArray(content))
+                 return;
+             const QString text = decodeBase64Text(elementAt(content, 0));
+             // Exact comparison: an edit that only changes letter case is an edit.
+             if (text == self.mReportedContent)
+                 return;
+             self.mReportedContent = text;
+             self.mContent = text;
+             self.Lines = splitLines(self.mContent);
+             self.mIsDirty = false;
+             emit self.Change();
+         }},
+        {QStringLiteral("focus"),
+         [](Self& self, const Json::Value&) {
+             self.hasFocus = true;
+             self.QWidget::setFocus();
+         }},
+        {QStringLiteral("focusshift"),
+         [](Self& self, const Json::Value& content) {
+             if (isArray(content))
+                 self.focusOnSearch = booleanAt(content, 0);
+         }},
+        {QStringLiteral("historystate"),
+         [](Self& self, const Json::Value& content) {
+             if (!isArray(content))
+                 return;
+             self.mCanUndo = booleanAt(content, 0);
+             self.mCanRedo = booleanAt(content, 1);
+         }},
+        {QStringLiteral("selectionstate"),
+         [](Self& self, const Json::Value& content) {
+             if (self.isCheckingFold || !isArray(content))
+                 return;
+             const qint64 start = integerAt(content, 0);
+             const qint64 length = integerAt(content, 1) - start;
+             if (start != self.mSelStart || length != self.mSelLength) {
+                 self.mSelStart = start;
+                 self.mSelLength = length;
+                 emit self.SelChange();
+             }
+         }},
+        {QStringLiteral("seltextchange"),
+         [](Self& self, const Json::Value& content) {
+             if (self.isCheckingFold || !isArray(content))
+                 return;
+             const QString text = decodeBase64Text(elementAt(content, 0));
+             if (text == self.mSelText)
+                 return;
+             self.mSelText = text;
+             emit self.SelChange();
+         }},
+        {QStringLiteral("addbreakpoint"),
+         [](Self& self, const Json::Value& content) {
+             if (isArray(content))
+                 self.setBreakpointEvent(integerAt(content, 0), true);
+         }},
+        {QStringLiteral("clearbreakpoint"),
+         [](Self& self, const Json::Value& content) {
+             if (isArray(content))
+                 self.setBreakpointEvent(integerAt(content, 0), false);
+         }},
+        {QStringLiteral("changebreakpoint"),
+         [](Self& self, const Json::Value& content) {
+             if (!isArray(content))
+                 return;
+             const qint64 row = integerAt(content, 0);
+             self.setBreakpointEvent(row, !self.IsBreakpoint(row));
+         }},
+        {QStringLiteral("cursorpos"),
+         [](Self& self, const Json::Value& content) {
+             if (!isArray(content))
+                 return;
+             self.mCurrentLine = integerAt(content, 0);
+             self.mCurrentColumn = integerAt(content, 1);
+         }},
+        {QStringLiteral("tabpress"),
+         [](Self& self, const Json::Value&) {
+             if (self.mMode == Modes::php || self.mMode == Modes::html)
+                 self.Indent();
+         }},
     };
-    if (is("toHTML")) {
+    return handlers;
+}
+
+void TarveshSyntaxEditor::changeFoldEvent(const Json::Value& content) {
+    if (!isArray(content, 2))
         return;
-    } else if (is("changeFold")) {
-        if (!isArray(content, 2))
-            return;
-        const QString action = Json::ToText(content[0]);
-        const std::optional<Json::Value> range = Json::Parse(Json::ToText(content[1]));
-        if (!range || !range->is_object())
-            return;
-        const auto start = range->find("start");
-        const auto end = range->find("end");
-        if (start == range->end() || end == range->end() || !start->is_object() || !end->is_object() ||
-            !start->contains("row") || !end->contains("row") || !(*start)["row"].is_number() ||
-            !(*end)["row"].is_number())
-            return;
-        const qint64 startRow = (*start)["row"].get<qint64>();
-        const qint64 endRow = (*end)["row"].get<qint64>();
-        if (action.compare(QStringLiteral("add"), Qt::CaseInsensitive) == 0)
-            emit FoldAdded(startRow, endRow);
-        else
-            emit FoldRemoved(startRow, endRow);
-    } else if (is("isDirty")) {
-        if (isArray(content) && content.size() == 1 && content[0].is_boolean() && content[0].get<bool>())
-            mIsDirty = true;
-    } else if (is("loadingfile")) {
-        loadingFile = true;
-        if (dragTimer)
-            dragTimer->stop();
-    } else if (is("dragenter")) {
-        if (!dragTimer) {
-            dragTimer = new QTimer(this);
-            dragTimer->setInterval(100);
-            connect(dragTimer, &QTimer::timeout, this, &TarveshSyntaxEditor::dragTimer_Action);
-        }
-        dragTimer->start();
-    } else if (is("fileDrop")) {
-        if (!isArray(content, 2))
-            return;
-        emit FileDropped(Json::ToText(content[0]), Json::ToText(content[1]));
-        if (dragTimer)
-            dragTimer->stop();
-        ExecuteJS(QStringLiteral("hideDropZone();"), false);
-    } else if (is("forCopy")) {
-        if (!isArray(content))
-            return;
-        QString text = Json::ToText(elementAt(content, 0));
-        static const QRegularExpression lineEnding(QStringLiteral("\r\n|\r|\n"));
-        text.replace(lineEnding, QString::fromLatin1(PlatformLineEnding));
-        QApplication::clipboard()->setText(text);
-    } else if (is("change")) {
-        if (!isArray(content))
-            return;
-        const QString text = decodeBase64Text(elementAt(content, 0));
-        // Exact comparison: an edit that only changes letter case is an edit.
-        if (text == mReportedContent)
-            return;
-        mReportedContent = text;
-        mContent = text;
-        Lines = splitLines(mContent);
-        mIsDirty = false;
-        emit Change();
-    } else if (is("blur")) {
+    const QString action = Json::ToText(content[0]);
+    const std::optional<Json::Value> range = Json::Parse(Json::ToText(content[1]));
+    if (!range || !range->is_object())
         return;
-    } else if (is("focus")) {
-        hasFocus = true;
-        QWidget::setFocus();
-    } else if (is("focusShift")) {
-        if (isArray(content))
-            focusOnSearch = booleanAt(content, 0);
-    } else if (is("historystate")) {
-        if (!isArray(content))
-            return;
-        mCanUndo = booleanAt(content, 0);
-        mCanRedo = booleanAt(content, 1);
-    } else if (is("selectionstate")) {
-        if (isCheckingFold || !isArray(content))
-            return;
-        const qint64 start = integerAt(content, 0);
-        const qint64 length = integerAt(content, 1) - start;
-        if (start != mSelStart || length != mSelLength) {
-            mSelStart = start;
-            mSelLength = length;
-            emit SelChange();
-        }
-    } else if (is("seltextchange")) {
-        if (isCheckingFold || !isArray(content))
-            return;
-        const QString text = decodeBase64Text(elementAt(content, 0));
-        if (text == mSelText)
-            return;
-        mSelText = text;
-        emit SelChange();
-    } else if (is("addBreakpoint")) {
-        if (!isArray(content))
-            return;
-        const qint64 row = integerAt(content, 0);
+    const auto start = range->find("start");
+    const auto end = range->find("end");
+    if (start == range->end() || end == range->end() || !start->is_object() || !end->is_object() ||
+        !start->contains("row") || !end->contains("row") || !(*start)["row"].is_number() ||
+        !(*end)["row"].is_number())
+        return;
+    const qint64 startRow = (*start)["row"].get<qint64>();
+    const qint64 endRow = (*end)["row"].get<qint64>();
+    if (action.compare(QStringLiteral("add"), Qt::CaseInsensitive) == 0)
+        emit FoldAdded(startRow, endRow);
+    else
+        emit FoldRemoved(startRow, endRow);
+}
+
+// A breakpoint the page set or cleared: recorded, then reported.
+void TarveshSyntaxEditor::setBreakpointEvent(qint64 row, bool add) {
+    if (add) {
         InternalAddBreakpoint(row);
         emit BreakpointAdded(row);
-    } else if (is("clearBreakpoint")) {
-        if (!isArray(content))
-            return;
-        const qint64 row = integerAt(content, 0);
+    } else {
         InternalRemoveBreakpoint(row);
         emit BreakpointRemoved(row);
-    } else if (is("changeBreakpoint")) {
-        if (!isArray(content))
-            return;
-        const qint64 row = integerAt(content, 0);
-        if (IsBreakpoint(row)) {
-            InternalRemoveBreakpoint(row);
-            emit BreakpointRemoved(row);
-        } else {
-            InternalAddBreakpoint(row);
-            emit BreakpointAdded(row);
-        }
-    } else if (is("cursorPos")) {
-        if (!isArray(content))
-            return;
-        mCurrentLine = integerAt(content, 0);
-        mCurrentColumn = integerAt(content, 1);
-    } else if (is("tabPress")) {
-        if (mMode == Modes::php || mMode == Modes::html)
-            Indent();
     }
+}
+
+void TarveshSyntaxEditor::OnExecuteEvent(const QString& name, const Json::Value& content) {
+    if (const EventHandler handler = eventHandlers().value(name.toLower()))
+        handler(*this, content);
 }
 
 void TarveshSyntaxEditor::OnFocusReceived() {

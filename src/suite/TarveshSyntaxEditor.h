@@ -451,6 +451,10 @@ protected:
     void OnResized() override {}
 
 private:
+    using EventHandler = void (*)(TarveshSyntaxEditor&, const Json::Value&);
+    static const QHash<QString, EventHandler>& eventHandlers();
+    void changeFoldEvent(const Json::Value& content);
+    void setBreakpointEvent(qint64 row, bool add);
     void UpdateSelPos();
     void updateCustomMode();
     void updateCustomTheme();

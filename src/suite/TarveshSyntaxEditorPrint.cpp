@@ -108,9 +108,9 @@ FileType PDFFileType() {
 
 QString TarveshSyntaxEditor::SourcePrintPage(const QString& text, const QString& title) {
     QString page = QString::fromUtf8(SourcePrintTemplate);
-    page.replace(QStringLiteral("<!--MARKDOWN_CONTENT-->"), text.toHtmlEscaped());
+    page.replace(QStringLiteral("<!--MARKDOWN_CONTENT-->"), TarveshHTMLExporter::HTMLEscape(text));
     // The title is text too: a file name may hold "<" or "&".
-    page.replace(QStringLiteral("<!--TITLE-->"), title.toHtmlEscaped());
+    page.replace(QStringLiteral("<!--TITLE-->"), TarveshHTMLExporter::HTMLEscape(title));
     return page;
 }
 
@@ -241,7 +241,8 @@ QString TarveshSyntaxEditor::PrintDocument1Page(const QString& title, Themes the
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     QStringList parts;
-    parts << QStringLiteral("<html><head><title>") + title.toHtmlEscaped() + QStringLiteral("</title>");
+    parts << QStringLiteral("<html><head><title>") + TarveshHTMLExporter::HTMLEscape(title) +
+                 QStringLiteral("</title>");
     parts << QStringLiteral(
                  "<style>body{padding:0;margin:0;height:auto;}#editor{min-height:100%;height:auto;width:") +
                  width + QStringLiteral("px;}") +

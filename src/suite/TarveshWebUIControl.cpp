@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -362,32 +363,49 @@ void TarveshWebUIControl::markReadyWithoutSetup() {
     mHost->ExecuteJavaScript(kLoaderHide);
 }
 
+// Bridge calls of the control's page by method, lower-cased: names are compared without regard
+// to letter case.
+const QHash<QString, TarveshWebUIControl::RequestHandler>& TarveshWebUIControl::requestHandlers() {
+    static const QHash<QString, RequestHandler> handlers{
+        {QStringLiteral("event"),
+         [](TarveshWebUIControl& self, const QJsonArray& parameters) {
+             if (parameters.isEmpty())
+                 return;
+             const QJsonValue first = parameters.first();
+             if (first.isString()) {
+                 self.HandleEvent(first.toString());
+                 return;
+             }
+             // Not what the page sends; taken as the JSON text of the value.
+             const QByteArray wrapped = QJsonDocument(QJsonArray{first}).toJson(QJsonDocument::Compact);
+             self.HandleEvent(QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2)));
+         }},
+        {QStringLiteral("ready"),
+         [](TarveshWebUIControl& self, const QJsonArray&) {
+             if (!self.misReady)
+                 self.readyHandshake();
+         }},
+        {QStringLiteral("ui"),
+         [](TarveshWebUIControl& self, const QJsonArray&) {
+             if (!self.misReady)
+                 self.markReadyWithoutSetup();
+         }},
+        {QStringLiteral("support"),
+         [](TarveshWebUIControl& self, const QJsonArray& parameters) {
+             if (!self.misReady && !parameters.isEmpty())
+                 self.runReadyHook();
+         }},
+        {QStringLiteral("bodyblur"),
+         [](TarveshWebUIControl& self, const QJsonArray&) { self.focusSignal(false); }},
+        {QStringLiteral("bodyfocus"),
+         [](TarveshWebUIControl& self, const QJsonArray&) { self.focusSignal(true); }},
+    };
+    return handlers;
+}
+
 QString TarveshWebUIControl::JavaScriptRequest(const QString& method, const QJsonArray& parameters) {
-    if (method.compare(QStringLiteral("event"), Qt::CaseInsensitive) == 0) {
-        if (parameters.isEmpty())
-            return {};
-        const QJsonValue first = parameters.first();
-        if (first.isString()) {
-            HandleEvent(first.toString());
-        } else {
-            // Not what the page sends; taken as the JSON text of the value.
-            const QByteArray wrapped = QJsonDocument(QJsonArray{first}).toJson(QJsonDocument::Compact);
-            HandleEvent(QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2)));
-        }
-    } else if (method.compare(QStringLiteral("ready"), Qt::CaseInsensitive) == 0) {
-        if (!misReady)
-            readyHandshake();
-    } else if (method.compare(QStringLiteral("ui"), Qt::CaseInsensitive) == 0) {
-        if (!misReady)
-            markReadyWithoutSetup();
-    } else if (method.compare(QStringLiteral("support"), Qt::CaseInsensitive) == 0) {
-        if (!misReady && !parameters.isEmpty())
-            runReadyHook();
-    } else if (method.compare(QStringLiteral("bodyBlur"), Qt::CaseInsensitive) == 0) {
-        focusSignal(false);
-    } else if (method.compare(QStringLiteral("bodyFocus"), Qt::CaseInsensitive) == 0) {
-        focusSignal(true);
-    }
+    if (const RequestHandler handler = requestHandlers().value(method.toLower()))
+        handler(*this, parameters);
     return {};
 }
 
@@ -423,23 +441,40 @@ void TarveshWebUIControl::HandleEvent(const QString& packet) {
     const QString name = Json::ToText((*parsed)["name"]);
     const Json::Value& content = (*parsed)["content"];
 
-    const auto is = [&name](const char* other) {
-        return name.compare(QLatin1String(other), Qt::CaseInsensitive) == 0;
-    };
-    if (is("consolelog") || is("consolewarn") || is("consoleerror")) {
-        if (content.is_null())
-            return;
-        const MessageLevels level = is("consolelog")    ? MessageLevels::Log
-                                    : is("consolewarn") ? MessageLevels::Warning
-                                                        : MessageLevels::Error;
-        OnDebugMessage(level, Json::Dump(content));
-    } else if (is("resize")) {
-        OnResized();
-    } else if (is("exception")) {
-        OnDebugMessage(MessageLevels::ScriptException, Json::Dump(content));
-    } else {
+    if (const PacketHandler handler = packetHandlers().value(name.toLower()))
+        handler(*this, content);
+    else
         OnExecuteEvent(name, content);
-    }
+}
+
+// The packets the base class takes itself, by lower-cased name; every other packet is the
+// subclass's (OnExecuteEvent).
+const QHash<QString, TarveshWebUIControl::PacketHandler>& TarveshWebUIControl::packetHandlers() {
+    static const auto console = [](TarveshWebUIControl& self, MessageLevels level,
+                                   const Json::Value& content) {
+        if (!content.is_null())
+            self.OnDebugMessage(level, Json::Dump(content));
+    };
+    static const QHash<QString, PacketHandler> handlers{
+        {QStringLiteral("consolelog"),
+         [](TarveshWebUIControl& self, const Json::Value& content) {
+             console(self, MessageLevels::Log, content);
+         }},
+        {QStringLiteral("consolewarn"),
+         [](TarveshWebUIControl& self, const Json::Value& content) {
+             console(self, MessageLevels::Warning, content);
+         }},
+        {QStringLiteral("consoleerror"),
+         [](TarveshWebUIControl& self, const Json::Value& content) {
+             console(self, MessageLevels::Error, content);
+         }},
+        {QStringLiteral("resize"), [](TarveshWebUIControl& self, const Json::Value&) { self.OnResized(); }},
+        {QStringLiteral("exception"),
+         [](TarveshWebUIControl& self, const Json::Value& content) {
+             self.OnDebugMessage(MessageLevels::ScriptException, Json::Dump(content));
+         }},
+    };
+    return handlers;
 }
 
 void TarveshWebUIControl::OnExecuteEvent(const QString& name, const Json::Value& content) {

@@ -3,6 +3,7 @@
 #include "platform/Json.h"
 #include "suite/TarveshSuiteObject.h"
 
+#include <QHash>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonValue>
@@ -128,6 +129,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    using RequestHandler = void (*)(TarveshWebUIControl&, const QJsonArray&);
+    using PacketHandler = void (*)(TarveshWebUIControl&, const Json::Value&);
+    static const QHash<QString, RequestHandler>& requestHandlers();
+    static const QHash<QString, PacketHandler>& packetHandlers();
     void RunBuffer();
     void readyHandshake();
     void markReadyWithoutSetup();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The script and style libraries that the program's pages inline, read from the "lib" folder of the
 // resources (laid out by cmake/CopyResources.cmake: lib/<library>/<file>). Each file is read from
@@ -10,6 +11,10 @@
 //   WebLibraries::Text("marked/marked.umd.js")      the text of one library file
 //   WebLibraries::HighlightLanguages()              every highlight.js grammar of
 //                                                   lib/highlightjs/languages, in name order
+//   WebLibraries::HighlightGrammars({"js", "c++"})  the grammars that code of those languages
+//                                                   needs: each named one (by name or alias, in
+//                                                   any letter case) with the grammars it embeds;
+//                                                   "*" stands for every grammar
 //   WebLibraries::ScriptBlock(text)                 "<script>" + text + "</script>", with every
 //                                                   "</script" inside written "<\/script"
 //   WebLibraries::StyleBlock(text)                  "<style>" + text + "</style>"
@@ -22,6 +27,9 @@ public:
     static QString Text(const QString& relativePath);
     // The 192 highlight.js grammars, concatenated with a line break after each.
     static QString HighlightLanguages();
+    // The grammars for code in the given languages, each one's file text once, followed by a line
+    // break, in name order. Names no grammar knows give nothing.
+    static QString HighlightGrammars(const QStringList& languages);
     // The folder the libraries are read from.
     static QString Folder();
 

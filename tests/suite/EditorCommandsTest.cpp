@@ -1,9 +1,8 @@
-// The editor's commands on a real editor page. One editor serves every test of this file, so the
-// page (several megabytes of editor library) loads once.
+// The editor's commands on a real editor page, one editor page for the whole file.
+#include "SharedEditor.h"
 #include "TestEnvironment.h"
 
 #include "platform/DialogService.h"
-#include "platform/KnownFolders.h"
 #include "platform/ScriptedDialogService.h"
 #include "suite/TarveshSyntaxEditor.h"
 #include "suite/WebPageHost.h"
@@ -11,10 +10,8 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
@@ -27,93 +24,9 @@ void PrintTo(const QString& text, std::ostream* os) {
 
 namespace {
 
-constexpr int PageTimeoutMs = 120000;
-constexpr int EventTimeoutMs = 20000;
-
-// Takes the URLs the program asks the desktop to open, so that no test starts a browser or a file
-// manager.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
-class SharedEditor : public ::testing::Environment {
-public:
-    static TarveshSyntaxEditor* editor;
-    static UrlCatcher* catcher;
-
-    void SetUp() override {}
-    void TearDown() override {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        delete editor;
-        editor = nullptr;
-        delete catcher;
-        catcher = nullptr;
-    }
-
-    static TarveshSyntaxEditor* Get() {
-        if (!editor) {
-            catcher = new UrlCatcher;
-            QDesktopServices::setUrlHandler(QStringLiteral("file"), catcher, "open");
-            editor = new TarveshSyntaxEditor;
-            editor->resize(900, 600);
-            editor->show();
-            editor->Open();
-            if (!QTest::qWaitFor([] { return editor->isReady(); }, PageTimeoutMs))
-                ADD_FAILURE() << "The editor page did not report ready";
-        }
-        return editor;
-    }
-};
-TarveshSyntaxEditor* SharedEditor::editor = nullptr;
-UrlCatcher* SharedEditor::catcher = nullptr;
 const auto* const sharedEditorEnvironment = ::testing::AddGlobalTestEnvironment(new SharedEditor);
 
-class EditorCommandsTest : public ::testing::Test {
-protected:
-    TarveshSyntaxEditor* editor = nullptr;
-
-    void SetUp() override {
-        editor = SharedEditor::Get();
-        ASSERT_TRUE(editor->isReady());
-        editor->setMode(TarveshSyntaxEditor::Modes::markdown);
-        eval(QStringLiteral(
-            "editor.session.unfold(); editor.exitMultiSelectMode && editor.exitMultiSelectMode();"
-            "editor.session.clearBreakpoints(); editor.session.clearAnnotations(); 1;"));
-    }
-
-    // Evaluates script in the editor page and gives its value as text; also waits for every script
-    // sent before it, as the page runs scripts in order.
-    QString eval(const QString& script) {
-        const std::optional<QString> value = editor->Host()->EvaluateText(script, 30000);
-        EXPECT_TRUE(value.has_value()) << "no answer to " << script.toStdString();
-        return value.value_or(QString());
-    }
-
-    // A fresh text with an empty undo history and the cursor at the start.
-    void load(const QString& text) {
-        editor->setText(text);
-        editor->ClearHistory();
-        editor->setSelLength(0);
-        editor->setSelStart(0);
-        ASSERT_EQ(eval(QStringLiteral("editor.getValue();")), text);
-    }
-
-    void select(qint64 start, qint64 length) {
-        editor->setSelStart(start);
-        editor->setSelLength(length);
-        eval(QStringLiteral("1;"));
-    }
-
-    QString pageText() { return eval(QStringLiteral("editor.getValue();")); }
-    QString selectedText() { return eval(QStringLiteral("editor.getSelectedText();")); }
-    QString cursor() {
-        return eval(QStringLiteral("var c = editor.getCursorPosition(); c.row + ',' + c.column;"));
-    }
-};
+using EditorCommandsTest = SharedEditorTest;
 
 // ---- Clipboard and undo history ----
 
@@ -346,6 +259,8 @@ TEST_F(EditorCommandsTest, SearchBoxFieldTakesCopyAndPaste) {
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return eval(QStringLiteral("editor.isFocused();")) == QStringLiteral("true"); },
                         EventTimeoutMs));
+    // The page's own report of that focus comes back later and gives the editor the focus again;
+    // nothing shows when it has arrived, so the search box opens after a pause.
     QTest::qWait(1000);
     editor->ShowFind();
     EXPECT_EQ(eval(QStringLiteral("$('input.ace_search_field').length > 0;")), QStringLiteral("true"));
@@ -544,151 +459,4 @@ TEST_F(EditorCommandsTest, CorvelModeColoursASample) {
     EXPECT_EQ(eval(range.arg(7)), QStringLiteral("none"));
 }
 
-// ---- Printing ----
-
-QString pdfText(const QString& path) {
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-    EXPECT_TRUE(process.waitForFinished(60000));
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-class EditorPrintTest : public EditorCommandsTest {
-protected:
-    ScriptedDialogService* dialogs = nullptr;
-    void SetUp() override {
-        EditorCommandsTest::SetUp();
-        auto service = std::make_unique<ScriptedDialogService>();
-        dialogs = service.get();
-        DialogService::SetInstance(std::move(service));
-    }
-    void TearDown() override { DialogService::SetInstance(nullptr); }
-};
-
-TEST_F(EditorPrintTest, SourcePdfHoldsTheDocumentText) {
-    const QString text =
-        QStringLiteral("# Heading <one> & more\n\nBody with **bold** text.\n<!--TITLE--> stays\n");
-    load(text);
-    const QString path = QDir(TestEnvironment::Root()).filePath(QStringLiteral("source.pdf"));
-    dialogs->AnswerPath(path);
-    editor->PrintToPDF(QString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path); }, PageTimeoutMs));
-    const QByteArray pdf = TestEnvironment::ReadFile(path);
-    EXPECT_TRUE(pdf.startsWith("%PDF-"));
-    const QString extracted = pdfText(path);
-    EXPECT_TRUE(extracted.contains(QStringLiteral("# Heading <one> & more"))) << extracted.toStdString();
-    EXPECT_TRUE(extracted.contains(QStringLiteral("Body with **bold** text."))) << extracted.toStdString();
-    EXPECT_TRUE(extracted.contains(QStringLiteral("<!--TITLE--> stays"))) << extracted.toStdString();
-    ASSERT_EQ(dialogs->History().size(), 1);
-    EXPECT_EQ(dialogs->History()[0].Title, QStringLiteral("Save PDF"));
-    EXPECT_EQ(dialogs->History()[0].SuggestedPath, QStringLiteral("file.pdf"));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return editor->windowTitle() == QStringLiteral("Quendrel"); }, EventTimeoutMs));
-}
-
-TEST_F(EditorPrintTest, PrintingThroughThePrintDialog) {
-    load(QStringLiteral("Printed through the dialog\n"));
-    const QString path = QDir(TestEnvironment::Root()).filePath(QStringLiteral("printed.pdf"));
-    dialogs->AnswerPrint(path);
-    editor->PrintDocument(QStringLiteral("a<b>.md"));
-    EXPECT_EQ(editor->windowTitle(), QStringLiteral("a<b>.md"));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return editor->windowTitle() == QStringLiteral("Quendrel"); }, PageTimeoutMs));
-    ASSERT_TRUE(QFile::exists(path));
-    // The printer path draws the pages as pictures, so only the file's kind is checked here.
-    EXPECT_TRUE(TestEnvironment::ReadFile(path).startsWith("%PDF-"));
-
-    // A cancelled dialog prints nothing and lets the view go.
-    dialogs->ClearHistory();
-    editor->PrintDocument(QStringLiteral("cancelled"));
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return editor->windowTitle() == QStringLiteral("Quendrel"); }, PageTimeoutMs));
-    ASSERT_EQ(dialogs->History().size(), 1);
-    EXPECT_EQ(dialogs->History()[0].Kind, QStringLiteral("print"));
-}
-
-TEST_F(EditorPrintTest, ThePrintPageGoesWithThePrintView) {
-    load(QStringLiteral("Printed and cleaned up\n"));
-    const QDir temporary(KnownFolders::ProgramTemporary());
-    const auto printPages = [&] {
-        QDirIterator pages(temporary.path(), {QStringLiteral("*.html")}, QDir::Files,
-                           QDirIterator::Subdirectories);
-        while (pages.hasNext())
-            if (TestEnvironment::ReadFile(pages.next()).contains("Printed and cleaned up"))
-                return true;
-        return false;
-    };
-    dialogs->AnswerPrint(QDir(TestEnvironment::Root()).filePath(QStringLiteral("cleaned.pdf")));
-    editor->PrintDocument(QStringLiteral("cleaned"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs->History().isEmpty(); }, PageTimeoutMs));
-    EXPECT_TRUE(printPages());
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return editor->windowTitle() == QStringLiteral("Quendrel"); }, PageTimeoutMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !printPages(); }, PageTimeoutMs));
-}
-
-TEST_F(EditorPrintTest, CancelledPdfDialogWritesNothing) {
-    load(QStringLiteral("nothing to write"));
-    // A second request before the first page has loaded replaces it: one dialog only.
-    editor->PrintToPDF(QStringLiteral("first"));
-    editor->PrintToPDF(QStringLiteral("kept title"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs->History().isEmpty(); }, PageTimeoutMs));
-    QTest::qWait(1000);
-    EXPECT_EQ(dialogs->History().size(), 1);
-    // The view and the title stay until the next print.
-    EXPECT_EQ(editor->windowTitle(), QStringLiteral("kept title"));
-}
-
-TEST_F(EditorPrintTest, PrintPageKeepsTextAndTitleAsTyped) {
-    const QString text = QStringLiteral("# Head\n> quote\n---\n12. item\n- `code` **strong** _em_ [l](u)\n"
-                                        "<b>&amp; <!--TITLE--></b>");
-    const QString page = TarveshSyntaxEditor::SourcePrintPage(text, QStringLiteral("x</title><script>y"));
-    WebPageHost host(WebPageHost::Kind::Rendered);
-    QSignalSpy loaded(&host, &QWebEnginePage::loadFinished);
-    host.LoadHtml(page, QUrl::fromLocalFile(QDir::tempPath() + u'/'));
-    ASSERT_TRUE(loaded.wait(PageTimeoutMs));
-    auto js = [&](const QString& script) {
-        return host.EvaluateText(script, 30000).value_or(QStringLiteral("?"));
-    };
-    EXPECT_EQ(js(QStringLiteral("document.title;")), QStringLiteral("x</title><script>y"));
-    EXPECT_EQ(js(QStringLiteral("document.getElementById('content').textContent;")), text);
-    EXPECT_EQ(js(QStringLiteral("document.scripts.length;")), QStringLiteral("1"));
-    const QString classes =
-        js(QStringLiteral("Array.prototype.map.call(document.querySelectorAll('#content span'), function(s) {"
-                          "return s.className + ':' + s.textContent; }).join('|');"));
-    EXPECT_EQ(
-        classes,
-        QStringLiteral("md-h:# Head|md-quote:> quote|md-hr:---|md-list:12.|md-list:-|"
-                       "md-code:`code`|md-bold:**strong**|md-italic:*strong*|md-italic:_em_|md-link:[l](u)"));
-    // An empty text still gives a page.
-    const QString empty = TarveshSyntaxEditor::SourcePrintPage(QString(), QStringLiteral("T"));
-    EXPECT_TRUE(empty.contains(QStringLiteral("<title>T</title>")));
-    EXPECT_TRUE(empty.contains(QStringLiteral("<code id=\"content\"></code>")));
-}
-
-TEST_F(EditorPrintTest, SelfPrintingPageEncodesTextAndTitle) {
-    load(QStringLiteral("caf\u00e9  <x>\r\nline"));
-    const QString page =
-        editor->PrintDocument1Page(QStringLiteral("t<i>"), TarveshSyntaxEditor::Themes::chrome, true, false);
-    EXPECT_TRUE(page.contains(QStringLiteral("<title>t&lt;i&gt;</title>")));
-    EXPECT_TRUE(page.contains(QStringLiteral("width:793px;")));
-    EXPECT_TRUE(page.contains(QStringLiteral("<div id='editor'>caf&eacute; &nbsp;&lt;x&gt;\nline\n</div>")))
-        << page.right(2000).toStdString();
-    EXPECT_TRUE(page.contains(QStringLiteral("setTheme('ace/theme/chrome');")));
-    EXPECT_TRUE(editor->PrintDocument1Page({}, TarveshSyntaxEditor::Themes::chrome, false, true)
-                    .contains(QStringLiteral("width:px;")));
-
-    SharedEditor::catcher->urls.clear();
-    const FolderItemPtr file =
-        editor->PrintDocument1(QStringLiteral("t"), TarveshSyntaxEditor::Themes::chrome, true, true);
-    ASSERT_TRUE(file);
-    EXPECT_TRUE(file->Name().endsWith(QStringLiteral("_print.html")));
-    EXPECT_TRUE(QString::fromUtf8(TestEnvironment::ReadFile(file->NativePath()))
-                    .contains(QStringLiteral("width:1123px;")));
-    ASSERT_EQ(SharedEditor::catcher->urls.size(), 1);
-    EXPECT_EQ(SharedEditor::catcher->urls[0], QUrl::fromLocalFile(file->NativePath()));
-}
-
 } // namespace
-
-#include "EditorCommandsTest.moc"

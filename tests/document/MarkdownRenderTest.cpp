@@ -1,0 +1,219 @@
+// What the rendered page makes of Markdown: a corpus of tricky Markdown against its HTML as checked
+// in, the grammars a page loads, and live updates by changed blocks against a fresh render of the
+// same text.
+//
+// After a deliberate change of the page or its libraries, QUENDREL_UPDATE_FIXTURES=1 writes the
+// corpus's HTML anew; the difference then shows in the repository.
+#include "MarkdownViewerFixture.h"
+
+#include <QRandomGenerator>
+
+// Readable failure messages for texts.
+void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+QString fixturePath(const QString& name) {
+    return QDir(QStringLiteral(QUENDREL_TEST_SOURCE_DIR "/document/fixtures")).filePath(name);
+}
+
+// A new view showing markdown from a full load; gives its content's HTML.
+QString freshRender(const QString& markdown) {
+    RecordingViewer fresh;
+    fresh.resize(900, 700);
+    fresh.show();
+    QSignalSpy headings(&fresh, &MarkdownViewer::HeadingsAvailable);
+    fresh.LoadContent(markdown);
+    if (!headings.wait(WaitMs))
+        ADD_FAILURE() << "no headings from the fresh view";
+    return fresh.host()
+        ->EvaluateText(QStringLiteral("corvelPage.html()"), WaitMs)
+        .value_or(QStringLiteral("?"));
+}
+
+TEST_F(MarkdownViewerTest, RendersTheCorpusAsCheckedInByALoadAndByAnUpdate) {
+    const QString markdown =
+        QString::fromUtf8(TestEnvironment::ReadFile(fixturePath(QStringLiteral("RenderCorpus.md"))));
+    ASSERT_FALSE(markdown.isEmpty());
+    show(markdown);
+    const QString loaded = eval(QStringLiteral("corvelPage.html()"));
+    const QString expectedPath = fixturePath(QStringLiteral("RenderCorpus.html"));
+    if (qEnvironmentVariableIsSet("QUENDREL_UPDATE_FIXTURES"))
+        TestEnvironment::WriteFile(expectedPath, loaded.toUtf8());
+    EXPECT_EQ(loaded, QString::fromUtf8(TestEnvironment::ReadFile(expectedPath)));
+
+    show(QStringLiteral("# Other\n"));
+    show(markdown);
+    EXPECT_EQ(eval(QStringLiteral("corvelPage.html()")), loaded);
+}
+
+// The library carries a few dozen common grammars; others come from the host as code names them.
+TEST_F(MarkdownViewerTest, LoadsTheGrammarsItsCodeNames) {
+    const auto languages = [&] {
+        return eval(QStringLiteral("hljs.listLanguages().sort().join(',')")).split(u',');
+    };
+    show(QStringLiteral("# Code\n\n```elixir\nIO.puts(1)\n```\n\n```ts\nlet a: number = 1;\n```\n"));
+    const QStringList first = languages();
+    EXPECT_TRUE(first.contains(QStringLiteral("elixir")));
+    EXPECT_TRUE(first.contains(QStringLiteral("typescript")));
+    EXPECT_TRUE(first.contains(QStringLiteral("corvel")));
+    EXPECT_FALSE(first.contains(QStringLiteral("haskell")));
+    EXPECT_LT(first.size(), 60) << first.join(u',').toStdString();
+    EXPECT_EQ(
+        eval(QStringLiteral("String(document.querySelectorAll('code.language-elixir .hljs-number').length)")),
+        QStringLiteral("1"));
+
+    // A language that comes with an update is loaded then; one that no grammar knows stays plain.
+    show(QStringLiteral("# Code\n\n```HASKELL\nmain = print 1\n```\n\n```nosuchlanguage\nplain\n```\n"));
+    EXPECT_TRUE(languages().contains(QStringLiteral("haskell")));
+    EXPECT_NE(eval(QStringLiteral("document.querySelector('code.language-HASKELL').innerHTML")),
+              QStringLiteral("main = print 1\n"));
+    EXPECT_EQ(eval(QStringLiteral("document.querySelector('code.language-nosuchlanguage').innerHTML")),
+              QStringLiteral("plain\n"));
+
+    // A block that names no language is detected among all of them.
+    show(QStringLiteral("# Code\n\n```\n<?php echo 1; ?>\n```\n"));
+    EXPECT_GT(languages().size(), 190);
+}
+
+// The first code blocks are coloured with the render, the others soon after without being asked;
+// reading the content's HTML has them all coloured at once.
+TEST_F(MarkdownViewerTest, ColoursEveryCodeBlockOfALongDocument) {
+    QString text = QStringLiteral("# Code\n\n");
+    for (int i = 0; i < 120; ++i)
+        text += QStringLiteral("```js\nlet v%1 = %1;\n```\n\n").arg(i);
+    show(text);
+    const QString coloured =
+        QStringLiteral("String(document.querySelectorAll('code[data-highlighted]').length)");
+    EXPECT_TRUE(waitUntil([&] { return eval(coloured) == QStringLiteral("120"); }))
+        << eval(coloured).toStdString();
+
+    show(text + QStringLiteral("```js\nlet last = 1;\n```\n"));
+    EXPECT_EQ(eval(QStringLiteral("String((corvelPage.html().match(/data-highlighted/g) || []).length)")),
+              QStringLiteral("121"));
+}
+
+// Edits that keep to one block, that reach others (a fence left open, a reference definition, raw
+// HTML left open, a heading whose id others must give way to) and that move blocks.
+struct Edit {
+    const char* what;
+    QString (*apply)(const QString& text, QRandomGenerator& random);
+};
+
+qsizetype lineStart(const QString& text, QRandomGenerator& random) {
+    const qsizetype at = random.bounded(qsizetype(text.size()));
+    return text.lastIndexOf(QLatin1Char('\n'), at) + 1;
+}
+
+const Edit edits[] = {
+    {"insert a character",
+     [](const QString& text, QRandomGenerator& random) {
+         QString out = text;
+         out.insert(random.bounded(qsizetype(text.size())), QStringLiteral("x*_`|#>-").at(random.bounded(8)));
+         return out;
+     }},
+    {"delete a run",
+     [](const QString& text, QRandomGenerator& random) {
+         QString out = text;
+         out.remove(random.bounded(qsizetype(text.size())), 1 + random.bounded(30));
+         return out;
+     }},
+    {"add a heading",
+     [](const QString& text, QRandomGenerator& random) {
+         QString out = text;
+         out.insert(lineStart(text, random), QStringLiteral("\n## Section 2\n\n"));
+         return out;
+     }},
+    {"open a fence",
+     [](const QString& text, QRandomGenerator& random) {
+         QString out = text;
+         out.insert(lineStart(text, random), QStringLiteral("\n```\n"));
+         return out;
+     }},
+    {"define a reference",
+     [](const QString& text, QRandomGenerator& random) {
+         QString out = text;
+         out.insert(lineStart(text, random), QStringLiteral("\n[ref]: https://example.com/changed\n\n"));
+         return out;
+     }},
+    {"move a line",
+     [](const QString& text, QRandomGenerator& random) {
+         QStringList lines = text.split(QLatin1Char('\n'));
+         lines.move(random.bounded(qsizetype(lines.size())), random.bounded(qsizetype(lines.size())));
+         return lines.join(QLatin1Char('\n'));
+     }},
+    {"leave a div open",
+     [](const QString& text, QRandomGenerator& random) {
+         QString out = text;
+         out.insert(lineStart(text, random), QStringLiteral("\n<div>\n\n"));
+         return out;
+     }},
+};
+
+QString longDocument() {
+    QString text = QStringLiteral(
+        "# Long document\n\nSee [the reference][ref] and [ref].\n\n[ref]: https://example.com/r\n\n");
+    for (int i = 0; i < 24; ++i)
+        text +=
+            QStringLiteral("## Section %1\n\nParagraph %1 with **bold**, *em* and `code`, a [link](other.md) "
+                           "and [ref].\n\n- one\n- two\n  - nested %1\n\n| a | b |\n|:-|-:|\n| %1 | y |\n\n"
+                           "```%2\nlet value%1 = \"text\"; // note\n```\n\n> quoted %1\n\n")
+                .arg(i)
+                .arg(QStringList{QStringLiteral("js"), QStringLiteral("python"), QStringLiteral("rust"),
+                                 QStringLiteral("")}
+                         .at(i % 4));
+    return text;
+}
+
+TEST_F(MarkdownViewerTest, LiveUpdatesGiveTheContentOfAFreshRender) {
+    QString text = longDocument();
+    show(text);
+    QRandomGenerator random(20261213);
+    int kept = 0;
+    for (int round = 0; round < 14; ++round) {
+        const Edit& edit = edits[round % std::size(edits)];
+        text = edit.apply(text, random);
+        // A node of the first block is marked; it outlives an update that keeps that block.
+        eval(QStringLiteral(
+            "document.getElementById('content').firstElementChild.dataset.probe = 'kept'; ''"));
+        show(text);
+        if (eval(QStringLiteral("String(document.querySelectorAll('[data-probe]').length)")) ==
+            QStringLiteral("1")) {
+            ++kept;
+            eval(QStringLiteral("delete document.querySelector('[data-probe]').dataset.probe; ''"));
+        }
+        const QString updated = eval(QStringLiteral("corvelPage.html()"));
+        const QString fresh = freshRender(text);
+        EXPECT_EQ(updated, fresh) << "round " << round << ": " << edit.what;
+    }
+    // Edits before the one that leaves raw HTML open mostly keep the first block, and the update
+    // reused it; from there on every update renders the whole text.
+    EXPECT_GE(kept, 4);
+}
+
+TEST_F(MarkdownViewerTest, AnUpdateKeepsTheScrollPositionAndTheMarksOfUnchangedBlocks) {
+    QString text = longDocument();
+    show(text);
+    viewer->Search(QStringLiteral("quoted 20"));
+    QTRY_COMPARE_WITH_TIMEOUT(counts.size(), size_t(1), WaitMs);
+    ASSERT_EQ(counts[0], 1);
+    ASSERT_TRUE(waitUntil(
+        [&] { return eval(QStringLiteral("String(window.scrollY > 0)")) == QStringLiteral("true"); }));
+    // Let the smooth scroll settle.
+    QString last;
+    ASSERT_TRUE(waitUntil([&] {
+        const QString now = eval(QStringLiteral("String(window.scrollY)"));
+        const bool still = now == last;
+        last = now;
+        return still;
+    }));
+    text.replace(QStringLiteral("Paragraph 22 with"), QStringLiteral("Paragraph twenty-two with"));
+    show(text);
+    EXPECT_EQ(eval(QStringLiteral("String(window.scrollY)")), last);
+    EXPECT_EQ(eval(QStringLiteral("document.querySelector('.search-match-0').textContent")),
+              QStringLiteral("quoted 20"));
+}
+
+} // namespace
