@@ -1,26 +1,44 @@
 #include "document/MarkdownFile.h"
 
 #include "app/App.h"
+#include "app/Extensions.h"
 #include "app/FileTypeGroup1.h"
 #include "app/PinnedFiles.h"
 #include "app/RecentFiles.h"
 #include "app/SettingsAccess.h"
 #include "app/SettingsProvider.h"
 #include "assistant/windowAgent.h"
+#include "controls/ColoredButton.h"
+#include "controls/ColoredSegmentButton.h"
+#include "controls/SectionHeader.h"
+#include "controls/ThemeColors.h"
 #include "diff/DiffViewer.h"
+#include "document/GitButtonLook.h"
+#include "document/MarkdownFormatter.h"
 #include "document/MarkdownViewer.h"
 #include "document/NotesSidecar.h"
+#include "document/containerFind.h"
 #include "git/FileGit.h"
+#include "git/windowCommitMessage.h"
 #include "platform/AtomicFile.h"
 #include "platform/DialogService.h"
+#include "platform/PopupMenu.h"
 #include "platform/RuntimeException.h"
 #include "suite/TarveshColors.h"
+#include "suite/TarveshSplitter.h"
 #include "suite/TarveshSyntaxEditor.h"
+#include "suite/svg/TarveshFontAwesome.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QFile>
 #include <QFileInfo>
+#include <QPrinter>
 #include <QResizeEvent>
+#include <QShortcut>
+#include <QTimer>
+#include <cmath>
+#include <utility>
 
 namespace {
 
@@ -44,22 +62,7 @@ MarkdownFile::MarkdownFile(BookmarkedFolderItemPtr file, bool editable, QWidget*
         misDiffVisible = app->ShowDiffs;
     makeGit();
 
-    viewer = new MarkdownViewer(this);
-    editor = new TarveshSyntaxEditor(this);
-    editor->setMode(TarveshSyntaxEditor::Modes::markdown);
-    editor->setTheme(TarveshSyntaxEditor::Themes::clouds_midnight);
-    editor->setFontFamily(QStringLiteral("Monospace"));
-    diff = new DiffViewer(this);
-    diff->setBaseText(QString());
-    diff->setChangeContextLines(0);
-    diff->setCompareText(QString());
-
-    connect(viewer, &MarkdownViewer::Opening, this, &MarkdownFile::viewer_Opening);
-    connect(viewer, &MarkdownViewer::ScrollChanged, this, &MarkdownFile::viewer_ScrollChanged);
-    connect(viewer, &MarkdownViewer::HeadingsAvailable, this, &MarkdownFile::viewer_HeadingsAvailable);
-    connect(viewer, &MarkdownViewer::HTMLReady, this, &MarkdownFile::HTMLReady);
-    connect(editor, &TarveshSyntaxEditor::Opening, this, &MarkdownFile::editor_Opening);
-    connect(editor, &TarveshSyntaxEditor::Change, this, &MarkdownFile::editor_Change);
+    buildLayout();
 }
 
 MarkdownFile::~MarkdownFile() {
@@ -71,6 +74,7 @@ void MarkdownFile::makeGit() {
     delete git;
     git = new FileGit(path, this);
     connect(git, &FileGit::Updated, this, &MarkdownFile::git_Updated);
+    connect(git, &FileGit::Updated, this, &MarkdownFile::onFileGitUpdated);
 }
 
 void MarkdownFile::git_Updated() {
@@ -87,9 +91,13 @@ void MarkdownFile::refreshGitStatus() {
 }
 
 void MarkdownFile::handleOpening() {
-    // The panes open with the container, before it, whether or not the first view shows them.
+    // The controls open before the container, the panes whether or not the first view shows them.
     viewer->Open();
     editor->Open();
+    const QObjectList children = this->children();
+    for (QObject* child : children)
+        if (child != this)
+            Openable::OpenTree(child);
     lsContainer::handleOpening();
     bool ok = false;
     const qint64 index = SettingsAccess::Lookup(QStringLiteral("defaultView"), QStringLiteral("0")).toLongLong(&ok);
@@ -228,7 +236,7 @@ void MarkdownFile::editorScrollToHeader(const Json::Value& heading) {
 }
 
 void MarkdownFile::SetFocus() {
-    switch (mViewIndex) {
+    switch (getViewIndex()) {
     case 0:
         viewer->setFocus();
         break;
@@ -378,38 +386,196 @@ void MarkdownFile::RemoveNote(const MarkdownNote& note) {
     }
 }
 
-void MarkdownFile::initView(qint64 index) {
-    if (index >= 0 && index <= 2)
-        mViewIndex = index;
-    const QRect area = rect();
-    const bool sourceShown = mViewIndex != 0;
-    const bool diffShown = sourceShown && misDiffVisible && IsEditable;
-    int diffHeight = 0;
-    if (diffShown) {
-        if (lastDiffHeight < 0)
-            lastDiffHeight = area.height() / 3;
-        diffHeight = qBound(50, lastDiffHeight, qMax(50, area.height() - 54));
-    }
-    const int viewsHeight = qMax(0, area.height() - (diffShown ? diffHeight + 4 : 0));
-    switch (mViewIndex) {
-    case 0:
-        viewer->setGeometry(0, 0, area.width(), viewsHeight);
-        break;
-    case 1:
-        editor->setGeometry(0, 0, area.width(), viewsHeight);
-        break;
-    default: {
-        const int left = lastHorzPosition > 0 ? qMin(lastHorzPosition, qMax(50, area.width() - 54)) : area.width() / 2;
-        viewer->setGeometry(0, 0, left, viewsHeight);
-        editor->setGeometry(left + 4, 0, qMax(0, area.width() - left - 4), viewsHeight);
-        break;
-    }
-    }
-    viewer->setVisible(mViewIndex != 1);
-    editor->setVisible(sourceShown);
-    diff->setVisible(diffShown);
-    if (diffShown)
-        diff->setGeometry(0, area.height() - diffHeight, area.width(), diffHeight);
+void MarkdownFile::closeEvent(QCloseEvent* event) {
+    if (aiWindow)
+        aiWindow->close();
+    lsContainer::closeEvent(event);
+}
+
+// ---- Layout -----------------------------------------------------------------------------------
+
+namespace {
+
+// A header button as the layout makes it: no caption, not toggled, neither default nor cancel.
+ColoredButton* makeButton(QWidget* parent, const char* name, const QPoint& containerPos, const QPoint& parentOrigin,
+                          const QString& tooltip, bool visible = true) {
+    auto* button = new ColoredButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(QRect(containerPos - parentOrigin, QSize(25, 25)));
+    button->setToolTip(tooltip);
+    button->setText(QString());
+    button->setState(false);
+    button->setDefault(false);
+    button->setCancel(false);
+    button->setVisible(visible);
+    return button;
+}
+
+TarveshSplitter* makeSplitter(QWidget* parent, const char* name, const QRect& bounds) {
+    auto* splitter = new TarveshSplitter(parent);
+    splitter->setObjectName(QLatin1String(name));
+    splitter->setGeometry(bounds);
+    splitter->setStyle(TarveshSplitter::Linux);
+    splitter->setMinimumLeftTop(50);
+    splitter->setMinimumRightBottom(50);
+    return splitter;
+}
+
+// The header's place in the container: controls inside it are placed relative to it.
+constexpr QPoint kHeaderOrigin{2, 0};
+constexpr QPoint kBackdropOrigin{0, 60};
+
+} // namespace
+
+void MarkdownFile::buildLayout() {
+    setObjectName(QStringLiteral("MarkdownFile"));
+    resize(300, 300);
+    setFocusPolicy(Qt::NoFocus);
+    setToolTip(QString());
+
+    header = new SectionHeader(this);
+    header->setObjectName(QStringLiteral("header"));
+    header->setGeometry(2, 0, 300, 30);
+    header->setText(QString());
+    header->setHasBottomBorder(true);
+    header->setHasRightBorder(true);
+    header->setHasSplitter(false);
+    header->setSplitLeftMinimum(50);
+    header->setSplitRightMinimum(50);
+
+    buttonPrint = makeButton(header, "buttonPrint", {206, 2}, kHeaderOrigin, QStringLiteral("Print / Export"));
+    buttonSearch = makeButton(header, "buttonSearch", {152, 2}, kHeaderOrigin, QStringLiteral("Search"));
+    buttonPrettify = makeButton(header, "buttonPrettify", {179, 2}, kHeaderOrigin,
+                                QStringLiteral("Prettify (Shift+Cmd+F in Editor)"));
+    buttonDiff = makeButton(header, "buttonDiff", {125, 2}, kHeaderOrigin, QStringLiteral("Diff Unsaved Changes"));
+    buttonGit = makeButton(header, "buttonGit", {272, 2}, kHeaderOrigin, QStringLiteral("Git Status"));
+    buttonGit->setEnabled(false);
+    viewSegment = new ColoredSegmentButton(header);
+    viewSegment->setObjectName(QStringLiteral("viewSegment"));
+    viewSegment->setGeometry(QRect(QPoint(4, 2) - kHeaderOrigin, QSize(119, 25)));
+    viewSegment->setToolTip(QStringLiteral("View Selector"));
+    buttonAI = makeButton(header, "buttonAI", {245, 2}, kHeaderOrigin, QStringLiteral("Chat with AI Agent"));
+
+    searchContainer = new containerFind(this);
+    searchContainer->setObjectName(QStringLiteral("searchContainer"));
+    searchContainer->setGeometry(0, 30, 300, 30);
+    searchContainer->setResultsCount(0);
+    searchContainer->setVisible(false);
+
+    // Neither lies inside the container's area, nor takes the focus.
+    buttonNotes = makeButton(this, "buttonNotes", {-135, -270}, {}, QString(), false);
+    buttonNotes->setFocusPolicy(Qt::NoFocus);
+    buttonSnippets = makeButton(this, "buttonSnippets", {-172, -270}, {}, QStringLiteral("Insert Snippet"));
+    buttonSnippets->setFocusPolicy(Qt::NoFocus);
+
+    canvasBackdropTop = new QWidget(this);
+    canvasBackdropTop->setObjectName(QStringLiteral("canvasBackdropTop"));
+    canvasBackdropTop->setGeometry(0, 60, 300, 142);
+
+    viewer = new MarkdownViewer(canvasBackdropTop);
+    viewer->setObjectName(QStringLiteral("viewer"));
+    viewer->setGeometry(QRect(QPoint(0, 60) - kBackdropOrigin, QSize(157, 142)));
+    splitterHorz = makeSplitter(canvasBackdropTop, "splitterHorz", QRect(QPoint(163, 60) - kBackdropOrigin, QSize(4, 142)));
+    editor = new TarveshSyntaxEditor(canvasBackdropTop);
+    editor->setObjectName(QStringLiteral("editor"));
+    editor->setGeometry(QRect(QPoint(179, 60) - kBackdropOrigin, QSize(121, 142)));
+    editor->setMode(TarveshSyntaxEditor::Modes::markdown);
+    editor->setTheme(TarveshSyntaxEditor::Themes::clouds_midnight);
+    editor->setFontFamily(QStringLiteral("Monospace"));
+    editor->setFontSize(12);
+    editor->setTabSize(4);
+    editor->setUseSoftTabs(true);
+    editor->setShowPrintMargin(true);
+    editor->setPrintMarginColumn(80);
+    editor->setWordWrap(false);
+    editor->setAutocomplete(true);
+    editor->setAutoMatching(true);
+    editor->setDisplayIndentGuides(true);
+    editor->setShowGutter(true);
+    editor->setShowFoldWidgets(true);
+    editor->setFadeFoldWidgets(false);
+    editor->setShowInvisibles(false);
+    editor->setFileDropAllowed(true);
+    editor->setFileDropCaption(QStringLiteral("Drop file to load"));
+    editor->setFileDropCaptionWorking(QStringLiteral("Loading file..."));
+    editor->setShowLoaderOnEvents(false);
+
+    splitterVert = makeSplitter(this, "splitterVert", QRect(0, 214, 300, 4));
+    diff = new DiffViewer(this);
+    diff->setObjectName(QStringLiteral("diff"));
+    diff->setGeometry(0, 222, 300, 78);
+    diff->setChangeContextLines(0);
+    diff->setBaseText(QString());
+    diff->setCompareText(QString());
+
+    formatter = new MarkdownFormatter(editor, this);
+
+    connect(buttonPrint, &ColoredButton::Opening, this, &MarkdownFile::buttonPrint_Opening);
+    connect(buttonPrint, &ColoredButton::Pressed, this, &MarkdownFile::buttonPrint_Pressed);
+    connect(buttonSearch, &ColoredButton::Opening, this, &MarkdownFile::buttonSearch_Opening);
+    connect(buttonSearch, &ColoredButton::Pressed, this, &MarkdownFile::buttonSearch_Pressed);
+    connect(buttonPrettify, &ColoredButton::Opening, this, &MarkdownFile::buttonPrettify_Opening);
+    connect(buttonPrettify, &ColoredButton::Pressed, this, &MarkdownFile::buttonPrettify_Pressed);
+    connect(buttonDiff, &ColoredButton::Opening, this, &MarkdownFile::buttonDiff_Opening);
+    connect(buttonDiff, &ColoredButton::Pressed, this, &MarkdownFile::buttonDiff_Pressed);
+    connect(buttonGit, &ColoredButton::Opening, this, &MarkdownFile::buttonGit_Opening);
+    connect(buttonGit, &ColoredButton::Pressed, this, &MarkdownFile::buttonGit_Pressed);
+    connect(viewSegment, &ColoredSegmentButton::Opening, this, &MarkdownFile::viewSegment_Opening);
+    connect(viewSegment, &ColoredSegmentButton::Pressed, this,
+            [this](int index, const ColoredSegmentButtonItemPtr&) { viewSegment_Pressed(index); });
+    connect(buttonAI, &ColoredButton::Opening, this, &MarkdownFile::buttonAI_Opening);
+    connect(buttonAI, &ColoredButton::Pressed, this, &MarkdownFile::buttonAI_Pressed);
+    connect(searchContainer, &containerFind::Initiate, this, &MarkdownFile::searchContainer_Initiate);
+    connect(searchContainer, &containerFind::Clear, this, &MarkdownFile::searchContainer_Clear);
+    connect(searchContainer, &containerFind::ScrollTo, this, &MarkdownFile::searchContainer_ScrollTo);
+    connect(buttonSnippets, &ColoredButton::Opening, this, &MarkdownFile::buttonSnippets_Opening);
+    connect(buttonSnippets, &ColoredButton::Pressed, this, &MarkdownFile::buttonSnippets_Pressed);
+    connect(viewer, &MarkdownViewer::Opening, this, &MarkdownFile::viewer_Opening);
+    connect(viewer, &MarkdownViewer::ScrollChanged, this, &MarkdownFile::viewer_ScrollChanged);
+    connect(viewer, &MarkdownViewer::SearchResultsCount, this, &MarkdownFile::viewer_SearchResultsCount);
+    connect(viewer, &MarkdownViewer::HeadingsAvailable, this, &MarkdownFile::viewer_HeadingsAvailable);
+    connect(viewer, &MarkdownViewer::HTMLReady, this, &MarkdownFile::viewer_HTMLReady);
+    connect(splitterHorz, &TarveshSplitter::Moving, this, &MarkdownFile::splitterHorz_Moving);
+    connect(editor, &TarveshSyntaxEditor::Opening, this, &MarkdownFile::editor_Opening);
+    connect(editor, &TarveshSyntaxEditor::Change, this, &MarkdownFile::editor_Change);
+    connect(editor, &TarveshSyntaxEditor::UIReady, this, &MarkdownFile::editor_UIReady);
+    connect(splitterVert, &TarveshSplitter::Moving, this, &MarkdownFile::splitterVert_Moving);
+    connect(formatter, &MarkdownFormatter::Finished, this, &MarkdownFile::formatter_Finished);
+
+    // Web views take the keys they are given, so Ctrl+F is caught for the whole container and
+    // everything in it, whichever pane holds the focus.
+    findShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    findShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(findShortcut, &QShortcut::activated, this, &MarkdownFile::findShortcut_Activated);
+}
+
+QRect MarkdownFile::ControlBounds(const QWidget* control) const {
+    if (!control)
+        return {};
+    const QWidget* parent = control->parentWidget();
+    const QPoint origin = parent && parent != this ? parent->mapTo(this, QPoint(0, 0)) : QPoint(0, 0);
+    return control->geometry().translated(origin);
+}
+
+void MarkdownFile::placeLockedControls() {
+    const int w = width();
+    // The header spans the container's width from 2; the assistant and Git buttons keep their
+    // distance to the right edge, as does the hidden notes button.
+    header->setGeometry(2, header->y(), w, header->height());
+    buttonAI->move(QPoint(w - 55, 2) - kHeaderOrigin);
+    buttonGit->move(QPoint(w - 28, 2) - kHeaderOrigin);
+    buttonNotes->move(w - 435, buttonNotes->y());
+    searchContainer->resize(w, searchContainer->height());
+    canvasBackdropTop->setGeometry(0, canvasBackdropTop->y(), w, canvasBackdropTop->height());
+    splitterVert->setGeometry(0, splitterVert->y(), w, splitterVert->height());
+}
+
+void MarkdownFile::setBackdropHeight(int height) {
+    // The panes on the backdrop are locked to its top and bottom: they follow its height.
+    const int delta = height - canvasBackdropTop->height();
+    canvasBackdropTop->resize(canvasBackdropTop->width(), height);
+    for (QWidget* pane : {static_cast<QWidget*>(viewer), static_cast<QWidget*>(splitterHorz), static_cast<QWidget*>(editor)})
+        pane->resize(pane->width(), qMax(0, pane->height() + delta));
 }
 
 void MarkdownFile::resizeEvent(QResizeEvent* event) {
@@ -417,8 +583,368 @@ void MarkdownFile::resizeEvent(QResizeEvent* event) {
     initView(-1);
 }
 
-void MarkdownFile::closeEvent(QCloseEvent* event) {
-    if (aiWindow)
-        aiWindow->close();
-    lsContainer::closeEvent(event);
+QImage MarkdownFile::icon(qint64 type, const QString& name) {
+    return TarveshFontAwesome::Render(static_cast<TarveshFontAwesome::IconTypes>(type), name,
+                                      ColorGroup(ThemeColors::Text), 16, 16);
+}
+
+// ---- Views and panes --------------------------------------------------------------------------
+
+void MarkdownFile::initSegments() {
+    if (viewSegment->LastIndex() >= 0)
+        return;
+    auto viewerItem = std::make_shared<ColoredSegmentButtonItem>(QString(), QString());
+    viewerItem->setIcon(icon(0, QStringLiteral("eye")));
+    viewerItem->setState(true);
+    viewerItem->HelpText = QStringLiteral("Viewer");
+    viewSegment->Add(viewerItem);
+    auto editorItem = std::make_shared<ColoredSegmentButtonItem>(QString(), QString());
+    editorItem->setIcon(icon(1, QStringLiteral("code")));
+    editorItem->HelpText = QStringLiteral("Editor");
+    editorItem->setEnabled(IsEditable);
+    viewSegment->Add(editorItem);
+    auto bothItem = std::make_shared<ColoredSegmentButtonItem>(QString(), QString());
+    bothItem->setIcon(icon(1, QStringLiteral("table-columns")));
+    bothItem->HelpText = QStringLiteral("Viewer + Editor");
+    bothItem->setEnabled(IsEditable);
+    viewSegment->Add(bothItem);
+}
+
+qint64 MarkdownFile::currentView() const {
+    for (int i = 0; i <= viewSegment->LastIndex(); ++i)
+        if (viewSegment->SegmentAt(i)->State())
+            return i;
+    return -1;
+}
+
+qint64 MarkdownFile::getViewIndex() const { return qMax<qint64>(0, currentView()); }
+
+void MarkdownFile::initView(qint64 view) {
+    placeLockedControls();
+    initSegments();
+    // A value outside the three views (a hand-edited "defaultView") keeps the view in force.
+    if (view < 0 || view > 2) {
+        view = getViewIndex();
+    } else if (IsEditable) {
+        for (int i = 0; i <= viewSegment->LastIndex(); ++i)
+            viewSegment->SegmentAt(i)->setState(false);
+        viewSegment->SegmentAt(int(view))->setState(true);
+    }
+    splitterHorz->hide();
+
+    const int W = width();
+    const int H = height();
+    int top = header->y() + header->height();
+    if (!IsEditable) {
+        top = header->y();
+        header->hide();
+    }
+    buttonSearch->setState(searchContainer->isVisibleTo(this));
+    if (searchContainer->isVisibleTo(this)) {
+        searchContainer->move(0, top);
+        top += searchContainer->height();
+    }
+
+    int bottom = 0;
+    if (misDiffVisible && view > 0) {
+        int h = lastDiffHeight;
+        if (h == -1) {
+            h = int(qMax(200.0, double(H) / 4.0));
+            lastDiffHeight = h;
+        }
+        diff->setGeometry(canvasBackdropTop->x(), H - h, canvasBackdropTop->width(), h);
+        diff->show();
+        splitterVert->setGeometry(canvasBackdropTop->x(), diff->y() - splitterVert->height(), canvasBackdropTop->width(),
+                                  splitterVert->height());
+        splitterVert->show();
+        bottom = h + splitterVert->height();
+    } else {
+        diff->hide();
+        splitterVert->hide();
+    }
+    buttonDiff->setState(misDiffVisible);
+
+    // Sizes the remembered positions leave negative are held at zero.
+    canvasBackdropTop->setGeometry(canvasBackdropTop->x(), top, canvasBackdropTop->width(), qMax(0, H - top - bottom));
+    const QRect area(0, 0, canvasBackdropTop->width(), canvasBackdropTop->height());
+    searchContainer->resize(W, searchContainer->height());
+    switch (view) {
+    case 0:
+        editor->hide();
+        viewer->show();
+        viewer->setGeometry(area);
+        break;
+    case 1:
+        viewer->hide();
+        editor->show();
+        editor->setGeometry(area);
+        break;
+    default: {
+        const int w = lastHorzPosition != -1 ? lastHorzPosition
+                                             : int(std::ceil(double(W - splitterHorz->width()) / 2.0));
+        viewer->show();
+        viewer->setGeometry(area.left(), area.top(), qMax(0, w), area.height());
+        splitterHorz->setGeometry(viewer->x() + viewer->width(), area.top(), splitterHorz->width(), area.height());
+        splitterHorz->show();
+        editor->show();
+        editor->setGeometry(splitterHorz->x() + splitterHorz->width(), area.top(),
+                            qMax(0, area.width() - w - splitterHorz->width()), area.height());
+        break;
+    }
+    }
+}
+
+void MarkdownFile::viewSegment_Opening() { initSegments(); }
+
+void MarkdownFile::viewSegment_Pressed(int index) {
+    for (int i = 0; i <= viewSegment->LastIndex(); ++i)
+        viewSegment->SegmentAt(i)->setState(i == index);
+    initView(index);
+}
+
+void MarkdownFile::buttonDiff_Opening() { buttonDiff->setIcon(icon(1, QStringLiteral("code-compare"))); }
+
+void MarkdownFile::buttonDiff_Pressed() { setIsDiffVisible(!misDiffVisible); }
+
+void MarkdownFile::splitterHorz_Moving() {
+    viewer->resize(splitterHorz->x(), viewer->height());
+    editor->move(splitterHorz->x() + splitterHorz->width(), editor->y());
+    editor->resize(qMax(0, canvasBackdropTop->width() - editor->x()), editor->height());
+    lastHorzPosition = splitterHorz->x();
+}
+
+void MarkdownFile::splitterVert_Moving() {
+    setBackdropHeight(qMax(0, splitterVert->y() - canvasBackdropTop->y()));
+    diff->move(diff->x(), splitterVert->y() + splitterVert->height());
+    diff->resize(diff->width(), qMax(0, height() - diff->y()));
+    lastDiffHeight = diff->height();
+}
+
+// ---- Search -----------------------------------------------------------------------------------
+
+void MarkdownFile::buttonSearch_Opening() { buttonSearch->setIcon(icon(1, QStringLiteral("magnifying-glass"))); }
+
+void MarkdownFile::buttonSearch_Pressed() {
+    searchContainer->setVisible(!searchContainer->isVisibleTo(this));
+    initView(-1);
+}
+
+void MarkdownFile::findShortcut_Activated() {
+    if (!searchContainer->isVisibleTo(this)) {
+        searchContainer->show();
+        initView(-1);
+    }
+    searchContainer->setFocus(Qt::ShortcutFocusReason);
+}
+
+void MarkdownFile::searchContainer_Initiate(const QString& text) {
+    viewer->Search(text);
+    editor->Find(text, false, false, false, false);
+}
+
+void MarkdownFile::searchContainer_Clear() { viewer->SearchClear(); }
+
+void MarkdownFile::searchContainer_ScrollTo(qint64 index) { viewer->ScrollTo(index); }
+
+void MarkdownFile::viewer_SearchResultsCount(qint64 count) { searchContainer->setResultsCount(count); }
+
+// ---- Printing and export ----------------------------------------------------------------------
+
+void MarkdownFile::buttonPrint_Opening() { buttonPrint->setIcon(icon(1, QStringLiteral("print"))); }
+
+void MarkdownFile::buttonPrint_Pressed() {
+    PopupMenu menu;
+    for (const char* caption : {"Visual", "Source", "Diff", "-", "Visual PDF", "Source PDF", "Diff PDF", "-", "HTML File"})
+        menu.AddItem(QLatin1String(caption));
+    const std::optional<PopupMenu::Item> chosen = menu.Show(QCursor::pos(), this);
+    if (!chosen)
+        return;
+    const auto is = [&chosen](const char* caption) {
+        return chosen->Caption.compare(QLatin1String(caption), Qt::CaseInsensitive) == 0;
+    };
+    if (is("Visual"))
+        PrintVisual();
+    else if (is("Source"))
+        PrintSource();
+    else if (is("Diff"))
+        PrintDiff();
+    else if (is("Visual PDF"))
+        PrintVisualToPDF();
+    else if (is("Source PDF"))
+        PrintSourceToPDF();
+    else if (is("Diff PDF"))
+        PrintDiffToPDF();
+    else if (is("HTML File"))
+        ExportToHTML();
+}
+
+void MarkdownFile::PrintVisual() {
+    // One print at a time: the engine prints the page asynchronously into this printer.
+    if (mVisualPrinter)
+        return;
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!DialogService::Instance().Print(window(), printer.get()))
+        return;
+    mVisualPrinter = std::move(printer);
+    connect(
+        viewer, &QWebEngineView::printFinished, this,
+        [this](bool ok) {
+            mVisualPrinter.reset();
+            if (!ok)
+                reportError(QStringLiteral("The page could not be printed."));
+        },
+        Qt::SingleShotConnection);
+    viewer->print(mVisualPrinter.get());
+}
+
+void MarkdownFile::PrintSource() { editor->PrintDocument(path ? path->Name() : QString()); }
+
+void MarkdownFile::PrintDiff() { diff->Print(nullptr); }
+
+void MarkdownFile::PrintVisualToPDF() { viewer->PrintToPDF(); }
+
+void MarkdownFile::PrintSourceToPDF() { editor->PrintToPDF(QString()); }
+
+void MarkdownFile::PrintDiffToPDF() { diff->PrintToPDF(nullptr); }
+
+void MarkdownFile::ExportToHTML() { RequestHTML(QStringLiteral("export")); }
+
+void MarkdownFile::RequestHTML(const QString& id) {
+    if (!path) {
+        reportError(QStringLiteral("The document has no file yet: save it before exporting it as HTML."));
+        return;
+    }
+    if (!viewer->isLoaded()) {
+        // The page has not shown the document yet: its content would be empty. The request waits
+        // for the page's first load.
+        const bool waiting = !mPendingExports.isEmpty();
+        mPendingExports << id;
+        if (!waiting)
+            connect(
+                viewer, &QWebEngineView::loadFinished, this,
+                [this](bool) {
+                    // After the view has taken the load for its own.
+                    QTimer::singleShot(0, this, [this] {
+                        const QStringList pending = std::exchange(mPendingExports, {});
+                        if (!viewer->isLoaded()) {
+                            reportError(QStringLiteral("The rendered page could not be loaded: nothing was exported."));
+                            return;
+                        }
+                        for (const QString& request : pending)
+                            viewer->ToHTML(request);
+                    });
+                },
+                Qt::SingleShotConnection);
+        return;
+    }
+    viewer->ToHTML(id);
+}
+
+QString MarkdownFile::HTMLFileName(const QString& documentName) {
+    const qsizetype dot = documentName.lastIndexOf(QLatin1Char('.'));
+    return (dot < 0 ? documentName : documentName.left(dot)) + QStringLiteral(".html");
+}
+
+void MarkdownFile::viewer_HTMLReady(const QString& id, const QString& html) {
+    emit HTMLReady(id, html);
+    QList<FileType> types;
+    if (const FileType* type = FileTypeGroup1::HTMLdocument())
+        types << *type;
+    const QString suggested = HTMLFileName(path ? path->Name() : QStringLiteral("Untitled"));
+    const QString chosen = DialogService::Instance().SaveFile(window(), QStringLiteral("Save HTML"), suggested, types);
+    if (chosen.isEmpty())
+        return;
+    QString error;
+    if (!AtomicFile::Write(chosen, html.toUtf8(), &error)) {
+        reportError(QStringLiteral("The HTML file %1 could not be written: %2").arg(chosen, error));
+        return;
+    }
+    revealFile(chosen);
+}
+
+void MarkdownFile::revealFile(const QString& file) {
+    const FolderItem item(file, FolderItem::PathMode::Native);
+    Extensions::ShowOnDisk(&item);
+}
+
+// ---- Git button -------------------------------------------------------------------------------
+
+void MarkdownFile::buttonGit_Opening() {
+    buttonGit->setIcon(icon(2, QStringLiteral("git-alt")));
+    buttonGit->setEnabled(true);
+}
+
+void MarkdownFile::buttonGit_Pressed() {
+    if (!path)
+        return;
+    PopupMenu menu;
+    for (const QString& caption : GitButtonLook::MenuCaptions(qint64(git->CurrentStatus()), git->CommitDelta()))
+        menu.AddItem(caption);
+    const std::optional<PopupMenu::Item> chosen = menu.Show(QCursor::pos(), this);
+    if (!chosen)
+        return;
+    // Inert until the runner's next report.
+    buttonGit->setEnabled(false);
+    buttonGit->setBackgroundColor(std::nullopt);
+    buttonGit->update();
+    const QString word = chosen->Caption.section(QLatin1Char(' '), 0, 0);
+    const auto is = [&word](const char* caption) { return word.compare(QLatin1String(caption), Qt::CaseInsensitive) == 0; };
+    if (is("Commit")) {
+        // The dialog deletes itself once closed; it commits or refreshes the status itself.
+        (new windowCommitMessage(git))->ShowModal();
+        return;
+    }
+    // A choice made while the runner is busy is dropped; its running chain reports at its end.
+    if (git->IsRunning())
+        return;
+    if (is("Add"))
+        git->Add();
+    else if (is("Fetch"))
+        git->Fetch(); // asks before it replaces a file with uncommitted changes
+    else if (is("Push"))
+        git->Push();
+    else if (is("Refresh"))
+        git->Status();
+}
+
+void MarkdownFile::onFileGitUpdated() {
+    if (!git || sender() != git)
+        return;
+    if (const std::optional<Color> colour = GitButtonLook::Background(qint64(git->CurrentStatus()), git->CommitDelta()))
+        buttonGit->setBackgroundColor(ColorGroup(*colour));
+    buttonGit->setToolTip(GitButtonLook::Tooltip(git->StatusText(), git->StatusCode()));
+    buttonGit->setEnabled(true);
+    buttonGit->update();
+}
+
+// ---- Formatting and the assistant -------------------------------------------------------------
+
+void MarkdownFile::buttonPrettify_Opening() { buttonPrettify->setIcon(icon(1, QStringLiteral("wand-magic"))); }
+
+void MarkdownFile::buttonPrettify_Pressed() { Prettify(); }
+
+void MarkdownFile::buttonSnippets_Opening() { buttonSnippets->setIcon(icon(1, QStringLiteral("wand-magic"))); }
+
+void MarkdownFile::buttonSnippets_Pressed() { Prettify(); }
+
+void MarkdownFile::editor_UIReady() { formatter->Install(); }
+
+void MarkdownFile::Prettify() {
+    // Before the editor's page is ready there is nothing to format.
+    if (!editor->isReady() || !IsEditable)
+        return;
+    formatter->Format();
+}
+
+void MarkdownFile::formatter_Finished(const QString& error) {
+    if (!error.isEmpty())
+        reportError(QStringLiteral("The document was not formatted, and its text is unchanged: %1").arg(error));
+}
+
+void MarkdownFile::buttonAI_Opening() { buttonAI->setIcon(icon(1, QStringLiteral("robot"))); }
+
+void MarkdownFile::buttonAI_Pressed() {
+    // Any earlier window stays open and works on its own; the container knows the last one.
+    aiWindow = new windowAgent(this);
+    aiWindow->show();
 }

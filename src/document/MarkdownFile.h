@@ -8,14 +8,27 @@
 #include "document/HeadingTree.h"
 #include "platform/Json.h"
 
+#include <QImage>
 #include <QList>
+#include <QRect>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <memory>
 
+class ColoredButton;
+class ColoredSegmentButton;
+class ColoredSegmentButtonItem;
 class DiffViewer;
 class FileGit;
+class MarkdownFormatter;
 class MarkdownViewer;
+class QPrinter;
+class QShortcut;
+class SectionHeader;
+class TarveshSplitter;
 class TarveshSyntaxEditor;
+class containerFind;
 class windowAgent;
 
 // One open document: its file, the text last read or written, its front matter and change state,
@@ -26,6 +39,13 @@ class windowAgent;
 // file's byte-order mark and line endings; a save that fails, or that would write a text the
 // editor did not confirm, is reported and leaves the document changed; a file that is not valid
 // UTF-8 is never rewritten without asking.
+//
+// The layout: a header strip of buttons (view selector, difference, search, Prettify, print, and
+// at the right the assistant and Git buttons), the find bar under it, the view area (rendered view,
+// a draggable bar and the editor on a backdrop) and, under a second bar, the difference pane.
+// initView is the one pass that places them; every control's position is given in the
+// container's coordinates (controls inside the header and the backdrop are placed in their
+// parent's).
 class MarkdownFile : public lsContainer {
     Q_OBJECT
 
@@ -61,10 +81,30 @@ public:
     void UpdateNote(const MarkdownNote& note);
     void RemoveNote(const MarkdownNote& note);
 
-    // The view in force: 0 rendered, 1 source, 2 side by side.
-    qint64 getViewIndex() const { return mViewIndex; }
-    // Places and shows the panes for a view; -1 keeps the view in force.
+    // The view in force, the first selected item of the view selector: 0 rendered, 1 source,
+    // 2 side by side; 0 when none is selected.
+    qint64 getViewIndex() const;
+    // The same, -1 when none is selected.
+    qint64 currentView() const;
+    // Places and shows the panes for a view (0, 1, 2); -1, or any other value, keeps the view in
+    // force.
     void initView(qint64 index);
+
+    // Printing and export; each hands the work to one pane, whose dialogs do the talking.
+    void PrintVisual();
+    void PrintSource();
+    void PrintDiff();
+    void PrintVisualToPDF();
+    void PrintSourceToPDF();
+    void PrintDiffToPDF();
+    // Saves the rendered content as an HTML file, once the rendered page has loaded.
+    void ExportToHTML();
+    void RequestHTML(const QString& id);
+    // The file name the HTML export suggests for a document file name.
+    static QString HTMLFileName(const QString& documentName);
+
+    // Formats the source with Prettier inside the editor's page, as one undo step.
+    void Prettify();
 
     // The assistant's conversation for this document; kept here, read and written by the window.
     Json::Value AgentHistory;
@@ -75,9 +115,27 @@ public:
     BookmarkedFolderItemPtr path;
     QString savedContent;
 
+    // The controls, in creation order; each carries its name as its object name.
+    SectionHeader* header = nullptr;
+    ColoredButton* buttonPrint = nullptr;
+    ColoredButton* buttonSearch = nullptr;
+    ColoredButton* buttonPrettify = nullptr;
+    ColoredButton* buttonDiff = nullptr;
+    ColoredButton* buttonGit = nullptr;
+    ColoredSegmentButton* viewSegment = nullptr;
+    ColoredButton* buttonAI = nullptr;
+    containerFind* searchContainer = nullptr;
+    ColoredButton* buttonNotes = nullptr;
+    ColoredButton* buttonSnippets = nullptr;
+    QWidget* canvasBackdropTop = nullptr;
     MarkdownViewer* viewer = nullptr;
+    TarveshSplitter* splitterHorz = nullptr;
     TarveshSyntaxEditor* editor = nullptr;
+    TarveshSplitter* splitterVert = nullptr;
     DiffViewer* diff = nullptr;
+
+    // A control's rectangle in the container's coordinates.
+    QRect ControlBounds(const QWidget* control) const;
 
 signals:
     void Changed();
@@ -90,8 +148,46 @@ protected:
     void handleOpening() override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Shows the written export in the file manager.
+    virtual void revealFile(const QString& path);
 
 private:
+    void buildLayout();
+    // The controls locked to the right edge follow the container's width.
+    void placeLockedControls();
+    void setBackdropHeight(int height);
+    void initSegments();
+    static QImage icon(qint64 type, const QString& name);
+
+    void buttonPrint_Opening();
+    void buttonPrint_Pressed();
+    void buttonSearch_Opening();
+    void buttonSearch_Pressed();
+    void buttonPrettify_Opening();
+    void buttonPrettify_Pressed();
+    void buttonDiff_Opening();
+    void buttonDiff_Pressed();
+    void buttonGit_Opening();
+    void buttonGit_Pressed();
+    void viewSegment_Opening();
+    void viewSegment_Pressed(int index);
+    void buttonAI_Opening();
+    void buttonAI_Pressed();
+    void buttonSnippets_Opening();
+    void buttonSnippets_Pressed();
+    void searchContainer_Initiate(const QString& text);
+    void searchContainer_Clear();
+    void searchContainer_ScrollTo(qint64 index);
+    void viewer_SearchResultsCount(qint64 count);
+    void viewer_HTMLReady(const QString& id, const QString& html);
+    void splitterHorz_Moving();
+    void splitterVert_Moving();
+    void editor_UIReady();
+    void formatter_Finished(const QString& error);
+    void onFileGitUpdated();
+    // Ctrl+F: shows the find bar when hidden and puts the focus in it.
+    void findShortcut_Activated();
+
     void viewer_Opening();
     void viewer_ScrollChanged(const QString& id);
     void viewer_HeadingsAvailable(const HeadingTree& headings);
@@ -112,7 +208,6 @@ private:
 
     bool mIsChanged = false;
     bool misDiffVisible = false;
-    qint64 mViewIndex = 0;
     int lastDiffHeight = -1;
     int lastHorzPosition = -1;
     // The file as last read or written: its bytes and format.
@@ -120,4 +215,10 @@ private:
     // A Save As to another file waits for the running git step before the runner follows.
     bool mGitFollowsPath = false;
     QPointer<windowAgent> aiWindow;
+    MarkdownFormatter* formatter = nullptr;
+    QShortcut* findShortcut = nullptr;
+    // The printer of a print of the rendered page, kept until the page has printed.
+    std::unique_ptr<QPrinter> mVisualPrinter;
+    // Exports asked for before the rendered page had loaded, by request id.
+    QStringList mPendingExports;
 };

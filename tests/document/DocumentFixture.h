@@ -1,0 +1,99 @@
+#pragma once
+
+// A document container as the main window makes it, with the settings, the dialogs and the file
+// manager of the test's own.
+#include "TestEnvironment.h"
+
+#include "app/SettingsAccess.h"
+#include "app/SettingsProvider.h"
+#include "document/MarkdownFile.h"
+#include "document/MarkdownViewer.h"
+#include "platform/ScriptedDialogService.h"
+#include "suite/TarveshSyntaxEditor.h"
+#include "suite/WebPageHost.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kReady = 60000;
+
+// A document whose file-manager reveals are recorded instead of run.
+class RecordingDocument : public MarkdownFile {
+public:
+    using MarkdownFile::MarkdownFile;
+    QStringList revealed;
+
+protected:
+    void revealFile(const QString& path) override { revealed << path; }
+};
+
+class DocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mRoot = TestEnvironment::Reset();
+        mSettings = std::make_unique<SettingsProvider>(QStringLiteral("com.tarveshdarevirazuruza.quendrel"));
+        SettingsAccess::SetOverride(mSettings.get());
+        auto dialogs = std::make_unique<ScriptedDialogService>();
+        mDialogs = dialogs.get();
+        DialogService::SetInstance(std::move(dialogs));
+    }
+    void TearDown() override {
+        mDocs.clear();
+        DialogService::SetInstance(nullptr);
+        SettingsAccess::SetOverride(nullptr);
+    }
+
+    QString file(const QString& name, const QByteArray& content) {
+        const QString path = QDir(mRoot).filePath(QStringLiteral("docs/") + name);
+        TestEnvironment::WriteFile(path, content);
+        return path;
+    }
+    QString pathOf(const QString& name) const { return QDir(mRoot).filePath(QStringLiteral("docs/") + name); }
+
+    // A document made as the main window makes it, not yet opened.
+    RecordingDocument* make(const QString& path, bool editable = true, QSize size = {800, 600}) {
+        auto ref = path.isEmpty() ? BookmarkedFolderItemPtr()
+                                  : std::make_shared<BookmarkedFolderItem>(path, FolderItem::PathMode::Native);
+        mDocs.push_back(std::make_unique<RecordingDocument>(ref, editable));
+        mDocs.back()->resize(size);
+        return mDocs.back().get();
+    }
+    // Opens and shows the document; with waitForPages, until both web pages are ready.
+    RecordingDocument* open(const QString& path, bool editable = true, bool waitForPages = true) {
+        RecordingDocument* doc = make(path, editable);
+        QSignalSpy ready(doc->editor, &TarveshWebUIControl::UIReady);
+        Openable::OpenTree(doc);
+        doc->show();
+        if (waitForPages) {
+            EXPECT_TRUE(ready.count() > 0 || ready.wait(kReady));
+            EXPECT_TRUE(QTest::qWaitFor([doc] { return doc->viewer->isLoaded(); }, kReady));
+        }
+        return doc;
+    }
+
+    // Runs a script in a page and gives its result.
+    static QVariant run(QWebEnginePage* page, const QString& script) {
+        QVariant result;
+        bool done = false;
+        page->runJavaScript(script, [&](const QVariant& value) {
+            result = value;
+            done = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000)) << script.toStdString();
+        return result;
+    }
+
+    QString mRoot;
+    std::unique_ptr<SettingsProvider> mSettings;
+    ScriptedDialogService* mDialogs = nullptr;
+    std::vector<std::unique_ptr<RecordingDocument>> mDocs;
+};
+
+} // namespace
