@@ -83,7 +83,16 @@ int App::Main(int argc, char** argv, const QString& sentryDSN) {
     App app(argc, argv, sentryDSN);
     // Opening is the first event of the loop.
     QTimer::singleShot(0, &app, &App::Opening);
-    return app.exec();
+    const int code = app.exec();
+    // Windows (and their documents' web pages) go while the application and its web profiles
+    // still exist.
+    QList<QPointer<windowMain>> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<windowMain*>(widget))
+            windows.append(window);
+    for (const QPointer<windowMain>& window : windows)
+        delete window.data();
+    return code;
 }
 
 bool App::notify(QObject* receiver, QEvent* event) {

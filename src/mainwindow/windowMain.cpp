@@ -1,25 +1,107 @@
 #include "mainwindow/windowMain.h"
 
 #include "app/App.h"
+#include "app/Extensions.h"
+#include "app/PinnedFiles.h"
+#include "app/RecentFiles.h"
+#include "app/SettingsAccess.h"
+#include "app/SettingsProvider.h"
+#include "controls/DesktopRectangle.h"
+#include "document/DocumentText.h"
+#include "document/MarkdownFile.h"
+#include "mainwindow/FolderWalk.h"
 #include "menus/MainMenuBar.h"
+#include "platform/DialogService.h"
+#include "platform/Json.h"
+#include "platform/PopupMenu.h"
+#include "suite/TarveshColors.h"
 
 #include <QCloseEvent>
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLayout>
+#include <QProgressDialog>
+#include <QSignalBlocker>
+#include <cmath>
 
-windowMain::windowMain(QWidget* parent) : lsWindow(parent) {
+namespace {
+constexpr Color Theme = Color::RGB(0x03, 0x3C, 0x73);
+constexpr int ColumnWidth = 200;
+constexpr int SidebarStrip = 20;
+// A change younger than this may be a file still being written; it is looked at again shortly.
+constexpr qint64 SettleNanoseconds = 250'000'000;
+
+bool isMarkdown(const QString& extension) {
+    return extension.compare(QStringLiteral("md"), Qt::CaseInsensitive) == 0;
+}
+
+QString fileText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return DocumentText::FromBytes(file.readAll()).Text();
+}
+} // namespace
+
+windowMain::windowMain(bool loadPins, QWidget* parent) : lsWindow(parent), loadPinnedFiles(loadPins) {
     setWindowSettingsName(QStringLiteral("MainWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Quendrel"));
-    resize(1100, 720);
+    setWindowTitle(QString::fromLatin1(Title));
+    resize(900, 600);
+    setMinimumSize(900, 600);
+    setMaximumSize(32000, 32000);
     auto* bar = new MainMenuBar(this);
     setMenuBar(bar);
     if (App* app = App::instance())
         app->_ApplicationAddMenuHandlers(bar);
+
+    mArea = new QWidget(this);
+    setCentralWidget(mArea);
+
+    rectSidebar = new DesktopRectangle(mArea);
+    rectSidebar->setFillColor(ColorGroup(TarveshColors::Desaturate(Theme, 15)));
+    rectSidebar->setBorderColor(ColorGroup(TarveshColors::Desaturate(Theme, 15)));
+    // Presses on the strip above the list end there.
+    rectSidebar->setAttribute(Qt::WA_NoMousePropagation);
+
+    timerFileCheck = new QTimer(this);
+    timerFileCheck->setInterval(1000);
+    connect(timerFileCheck, &QTimer::timeout, this, &windowMain::timerFileCheck_Action);
+    mSettleTimer.setSingleShot(true);
+    mSettleTimer.setInterval(300);
+    connect(&mSettleTimer, &QTimer::timeout, this, &windowMain::timerFileCheck_Action);
+
+    rectTitlebar = new DesktopRectangle(mArea);
+    rectTitlebar->setFillColor(ColorGroup(TarveshColors::Saturate(Theme, 10)));
+    rectTitlebar->setBorderColor(ColorGroup(Color::RGB(0, 0, 0, 255)));
+    labelTitle = new QLabel(QString::fromLatin1(Title), rectTitlebar);
+    QFont bold = labelTitle->font();
+    bold.setBold(true);
+    labelTitle->setFont(bold);
+    labelTitle->setAlignment(Qt::AlignCenter);
+    labelTitle->setStyleSheet(QStringLiteral("color: #F8F9FA; background: transparent;"));
+
+    listExplorer = new ExplorerList(*this, mPainter, mArea);
+    connect(listExplorer, &ExplorerList::SelectionChanged, this, &windowMain::listExplorer_SelectionChanged);
+    connect(listExplorer, &ExplorerList::DropObject, this, &windowMain::listExplorer_DropObject);
+    connect(listExplorer, &ExplorerList::RowExpanded, this, &windowMain::listExplorer_RowExpanded);
+    connect(listExplorer, &ExplorerList::ConstructContextualMenu, this,
+            &windowMain::listExplorer_ConstructContextualMenu);
+
+    timerFileCheck->start();
     show();
 }
 
 windowMain::~windowMain() {
     if (App* app = App::instance(); app && app->frontmostWindow == this)
         app->frontmostWindow = nullptr;
+    // The documents go before the list that names them.
+    for (const QPointer<MarkdownFile>& doc : std::as_const(mDocuments))
+        delete doc.data();
 }
 
 void windowMain::Show() {
@@ -28,9 +110,42 @@ void windowMain::Show() {
     activateWindow();
 }
 
-void windowMain::OpenDocument(const BookmarkedFolderItemPtr&, bool) {}
+// ---- Opening, layout and title
 
-void windowMain::ReloadHome() {}
+void windowMain::handleOpening() {
+    rectTitlebar->setVisible(false);
+    if (layout())
+        layout()->activate();
+    layoutControls();
+    icons.Build(devicePixelRatioF());
+    buildHome();
+    if (loadPinnedFiles)
+        loadPins();
+    updatePinnedRows();
+    lsWindow::handleOpening();
+}
+
+void windowMain::layoutControls() {
+    const int width = mArea->width();
+    const int height = mArea->height();
+    rectSidebar->setGeometry(0, 0, ColumnWidth, height);
+    rectTitlebar->setGeometry(ColumnWidth, 0, width - ColumnWidth, 34);
+    labelTitle->setGeometry(20, 7, width - ColumnWidth - 40, 20);
+    listExplorer->setGeometry(0, SidebarStrip, ColumnWidth, height - SidebarStrip);
+    for (const QPointer<MarkdownFile>& doc : std::as_const(mDocuments))
+        if (doc)
+            placeDocument(doc);
+}
+
+void windowMain::placeDocument(MarkdownFile* doc) {
+    const int left = listExplorer->x() + listExplorer->width();
+    doc->setGeometry(left, 0, mArea->width() - left, mArea->height());
+}
+
+void windowMain::resizeEvent(QResizeEvent* event) {
+    lsWindow::resizeEvent(event);
+    layoutControls();
+}
 
 void windowMain::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
@@ -39,8 +154,675 @@ void windowMain::changeEvent(QEvent* event) {
     lsWindow::changeEvent(event);
 }
 
+void windowMain::setcurrentViewer(MarkdownFile* value) {
+    mcurrentViewer = value;
+    QStringList homes;
+    if (App* app = App::instance()) {
+        if (app->HomeFile)
+            homes << app->HomeFile->NativePath();
+        if (app->HomeTemplate)
+            homes << app->HomeTemplate->NativePath();
+    }
+    if (!value || !value->path || homes.contains(value->path->NativePath())) {
+        setWindowTitle(QString::fromLatin1(Title));
+        labelTitle->setText(windowTitle());
+        return;
+    }
+    const QString path = value->path->NativePath();
+    const int width = labelTitle->width();
+    setWindowTitle(QStringLiteral("%1 - [%2]").arg(QLatin1String(Title), path));
+    labelTitle->setText(
+        QStringLiteral("%1 - [%2]").arg(QLatin1String(Title), shortenToWidth(path, width - 200)));
+}
+
+MarkdownFile* windowMain::currentViewer() const {
+    return mcurrentViewer;
+}
+
+QString windowMain::TitleLabelText() const {
+    return labelTitle->text();
+}
+
+QString windowMain::shortenString(const QString& text, int maxChars) {
+    // Characters, not UTF-16 units: a character outside the basic plane is never cut in two.
+    const QList<uint> characters = text.toUcs4();
+    if (characters.size() <= maxChars)
+        return text;
+    const int keep = qMax(0, int(maxChars / 2.0 - 0.5));
+    const auto part = [&](qsizetype from, qsizetype count) {
+        const QList<uint> slice = characters.mid(from, count);
+        return QString::fromUcs4(reinterpret_cast<const char32_t*>(slice.constData()), slice.size());
+    };
+    return part(0, keep) + QStringLiteral("…") + part(characters.size() - keep, keep);
+}
+
+QString windowMain::shortenToWidth(const QString& text, int maxWidth) const {
+    const QFontMetrics metrics(font());
+    int count = int(text.toUcs4().size());
+    QString current = text;
+    int width = metrics.horizontalAdvance(current);
+    // count > 0 ends the loop even for a budget narrower than the ellipsis.
+    while (width > maxWidth && count > 0) {
+        --count;
+        current = shortenString(text, count);
+        width = metrics.horizontalAdvance(current);
+    }
+    return shortenString(current, count - 1);
+}
+
+QString windowMain::RowLabel(const BookmarkedFolderItemPtr& file) {
+    if (!file)
+        return QString::fromLatin1(UntitledLabel);
+    const QString name = file->Name();
+    if (name.compare(QStringLiteral("index.md"), Qt::CaseInsensitive) == 0)
+        return QFileInfo(file->NativePath()).dir().dirName() + QStringLiteral(" › ") + name;
+    return name;
+}
+
+// ---- Rows and documents
+
+MarkdownFile* windowMain::documentAt(int row) const {
+    const QVariant tag = listExplorer->RowTagAt(row);
+    if (tag.typeId() != QMetaType::QObjectStar)
+        return nullptr;
+    return qobject_cast<MarkdownFile*>(tag.value<QObject*>());
+}
+
+int windowMain::rowOf(const MarkdownFile* doc) const {
+    for (int row = 0, last = listExplorer->LastRowIndex(); row <= last; ++row)
+        if (doc && documentAt(row) == doc)
+            return row;
+    return -1;
+}
+
+QList<MarkdownFile*> windowMain::Documents() const {
+    QList<MarkdownFile*> documents;
+    for (int row = 0, last = listExplorer->LastRowIndex(); row <= last; ++row)
+        if (MarkdownFile* doc = documentAt(row))
+            documents.append(doc);
+    return documents;
+}
+
+MarkdownFile* windowMain::getViewerFor(int index) const {
+    for (int row = index; row >= 0; --row)
+        if (MarkdownFile* doc = documentAt(row))
+            return doc;
+    return nullptr;
+}
+
+bool windowMain::sameFile(const BookmarkedFolderItemPtr& a, const BookmarkedFolderItemPtr& b) const {
+    return a && b && a->NativePath() == b->NativePath();
+}
+
+bool windowMain::isPinned(const MarkdownFile* doc) const {
+    return doc && doc->path && mPins.IsPinned(SettingsAccess::Current(), doc->path->NativePath());
+}
+
+void windowMain::putFirstInRecents(const BookmarkedFolderItemPtr& file) {
+    if (App* app = App::instance(); app && app->recents && file)
+        app->recents->UpdateRecents(BookmarkedFolderItem::FromFolderItem(file));
+}
+
+MarkdownFile* windowMain::makeDocument(const BookmarkedFolderItemPtr& file, bool editable) {
+    auto* doc = new MarkdownFile(file, editable, mArea);
+    doc->setVisible(false);
+    placeDocument(doc);
+    mDocuments.append(doc);
+    if (editable) {
+        connect(doc, &MarkdownFile::HeadingsAvailable, this,
+                [this, doc](const HeadingTree& headings) { onDocumentHeadingsAvailable(doc, headings); });
+        connect(doc, &MarkdownFile::Saved, this, [this, doc] { onDocumentSaved(doc); });
+        connect(doc, &MarkdownFile::Changed, this, [this, doc] { onDocumentChanged(doc); });
+    }
+    // Embedding brings the document up: its view is chosen and its file read.
+    Openable::OpenTree(doc);
+    return doc;
+}
+
+void windowMain::buildHome() {
+    App* app = App::instance();
+    const BookmarkedFolderItemPtr home =
+        app && app->HomeFile ? BookmarkedFolderItem::FromFolderItem(app->HomeFile) : nullptr;
+    MarkdownFile* doc = makeDocument(home, false);
+    const int row = listExplorer->AddRow(QStringLiteral("Home"));
+    listExplorer->setRowTagAt(row, QVariant::fromValue<QObject*>(doc));
+    listExplorer->setSelectedRowIndex(row);
+}
+
+void windowMain::ReloadHome() {
+    MarkdownFile* doc = documentAt(0);
+    App* app = App::instance();
+    if (!doc || !app || !app->HomeFile)
+        return;
+    doc->path = BookmarkedFolderItem::FromFolderItem(app->HomeFile);
+    doc->Reload();
+}
+
+void windowMain::OpenDocument(const BookmarkedFolderItemPtr& file, bool select) {
+    if (!file)
+        return;
+    if (file->IsFolder()) {
+        OpenFolder(file);
+        return;
+    }
+    if (!isMarkdown(file->Extension()))
+        return;
+    for (int row = 0, last = listExplorer->LastRowIndex(); row <= last; ++row) {
+        MarkdownFile* doc = documentAt(row);
+        if (doc && sameFile(doc->path, file)) {
+            listExplorer->setSelectedRowIndex(row);
+            putFirstInRecents(file);
+            return;
+        }
+    }
+    MarkdownFile* doc = makeDocument(file, true);
+    const int row = listExplorer->AddRow(RowLabel(file));
+    listExplorer->setRowTagAt(row, QVariant::fromValue<QObject*>(doc));
+    listExplorer->setRowExpandableAt(row, true);
+    putFirstInRecents(file);
+    fileStates.Add(file);
+    if (select) {
+        listExplorer->setSelectedRowIndex(listExplorer->LastAddedRowIndex());
+        doc->setVisible(true);
+    } else {
+        doc->setVisible(false);
+    }
+}
+
+void windowMain::OpenFolder(const BookmarkedFolderItemPtr& folder) {
+    if (!folder)
+        return;
+    const QString index = QDir(folder->NativePath()).filePath(QStringLiteral("index.md"));
+    if (QFileInfo(index).isFile()) {
+        auto file = std::make_shared<BookmarkedFolderItem>(index, FolderItem::PathMode::Native);
+        OpenDocument(file, true);
+        putFirstInRecents(file);
+        return;
+    }
+
+    // A large tree (a link to "/", say) is walked with a way to stop it.
+    std::unique_ptr<QProgressDialog> progress;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const auto keepGoing = [&](qsizetype found) {
+        if (WalkProgress)
+            return WalkProgress(found);
+        if (!progress && (found > 10 || elapsed.elapsed() > 500)) {
+            progress = std::make_unique<QProgressDialog>(QStringLiteral("Looking for files…"),
+                                                         QStringLiteral("Cancel"), 0, 0, this);
+            progress->setWindowModality(Qt::ApplicationModal);
+            progress->setMinimumDuration(0);
+            progress->show();
+        }
+        if (progress) {
+            progress->setLabelText(QStringLiteral("Looking for files… %1 found").arg(found));
+            QCoreApplication::processEvents();
+            return !progress->wasCanceled();
+        }
+        return true;
+    };
+    const std::optional<QStringList> files = FolderWalk::Files(folder->NativePath(), keepGoing);
+    progress.reset();
+    if (!files || files->isEmpty())
+        return;
+    if (files->size() > 10) {
+        DialogService::Message ask;
+        ask.Title = QStringLiteral("Loading Multiple Files");
+        ask.Text = QStringLiteral("Found %1 files to load.").arg(files->size());
+        ask.Explanation = QStringLiteral("This may take some time to complete. Do you wish to continue?");
+        ask.Buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
+        ask.DefaultButton = 0;
+        ask.CancelButton = 1;
+        if (DialogService::Instance().ShowMessage(nullptr, ask) != 0)
+            return;
+    }
+    for (const QString& path : *files)
+        if (isMarkdown(QFileInfo(path).suffix()))
+            OpenDocument(std::make_shared<BookmarkedFolderItem>(path, FolderItem::PathMode::Native), true);
+}
+
+void windowMain::NewDocument() {
+    MarkdownFile* doc = makeDocument(nullptr, true);
+    const int row = listExplorer->AddRow(QString::fromLatin1(UntitledLabel));
+    listExplorer->setRowTagAt(row, QVariant::fromValue<QObject*>(doc));
+    listExplorer->setRowExpandableAt(row, true);
+    listExplorer->setSelectedRowIndex(listExplorer->LastAddedRowIndex());
+}
+
+void windowMain::OpenDocumentAt(int index, MarkdownFile* doc) {
+    if (!doc)
+        return;
+    if (rowOf(doc) >= 0) {
+        listExplorer->setSelectedRowIndex(index);
+        return;
+    }
+    placeDocument(doc);
+    const int row = listExplorer->AddRowAt(index, RowLabel(doc->path));
+    listExplorer->setRowTagAt(row, QVariant::fromValue<QObject*>(doc));
+    listExplorer->setRowExpandableAt(row, true);
+    if (doc == mcurrentViewer) {
+        listExplorer->setSelectedRowIndex(row);
+        doc->setVisible(true);
+    } else {
+        doc->setVisible(false);
+    }
+}
+
+// ---- Selection and headings
+
+void windowMain::listExplorer_SelectionChanged() {
+    const int index = listExplorer->SelectedRowIndex();
+    if (index < 0 || index > listExplorer->LastRowIndex()) {
+        // The list is never left without a selected row; selecting Home reports it again.
+        if (listExplorer->RowCount() > 0)
+            listExplorer->setSelectedRowIndex(0);
+        return;
+    }
+    onExplorerSelectionChanged(index);
+}
+
+void windowMain::onExplorerSelectionChanged(int index) {
+    const QVariant tag = listExplorer->RowTagAt(index);
+    MarkdownFile* target = documentAt(index);
+    if (!target && tag.typeId() == QMetaType::QString) {
+        target = getViewerFor(index);
+        if (target)
+            if (const auto heading = Json::Parse(listExplorer->CellTagAt(index)))
+                target->ScrollTo(*heading);
+    }
+    if (!target || target == mcurrentViewer)
+        return;
+    if (mcurrentViewer)
+        mcurrentViewer->setVisible(false);
+    setcurrentViewer(target);
+    target->setVisible(true);
+}
+
+void windowMain::listExplorer_RowExpanded(int row) {
+    const auto tag = Json::Parse(listExplorer->CellTagAt(row));
+    if (!tag)
+        return;
+    const Json::Value* list = &*tag;
+    if (tag->is_object() && tag->contains("children"))
+        list = &(*tag)["children"];
+    if (!list->is_array())
+        return;
+    for (const Json::Value& element : *list) {
+        if (!element.is_object())
+            continue;
+        const int child = listExplorer->AddChildRow(row, Json::String(element, "text"));
+        listExplorer->setRowTagAt(child, Json::String(element, "id"));
+        listExplorer->setCellTagAt(child, Json::Dump(element));
+        const auto children = element.find("children");
+        if (children != element.end() && children->is_array() && !children->empty())
+            listExplorer->setRowExpandableAt(child, true);
+    }
+}
+
+void windowMain::onDocumentHeadingsAvailable(MarkdownFile* doc, const HeadingTree& headings) {
+    const int row = rowOf(doc);
+    if (row < 0)
+        return;
+    if (doc == mcurrentViewer && doc->path && !doc->property("quendrelRendered").toBool()) {
+        doc->setProperty("quendrelRendered", true);
+        qInfo().noquote() << "Document rendered:" << doc->path->NativePath();
+    }
+    QString stored = listExplorer->CellTagAt(row);
+    if (stored.isEmpty())
+        stored = QStringLiteral("[]");
+    const QString fresh = Json::Dump(headings.Nodes);
+    if (fresh.compare(stored, Qt::CaseInsensitive) == 0)
+        return;
+    listExplorer->setCellTagAt(row, fresh);
+    if (!listExplorer->RowExpandedAt(row))
+        return;
+    // The heading rows of an expanded document follow its new headings at once.
+    QTreeWidgetItem* item = listExplorer->ItemAtRow(row);
+    bool selectedInside = false;
+    for (QTreeWidgetItem* selected : listExplorer->selectedItems())
+        for (QTreeWidgetItem* up = selected->parent(); up; up = up->parent())
+            selectedInside = selectedInside || up == item;
+    {
+        const QSignalBlocker quiet(listExplorer);
+        qDeleteAll(item->takeChildren());
+        listExplorer_RowExpanded(row);
+    }
+    if (selectedInside || listExplorer->SelectedRowIndex() < 0)
+        listExplorer->setSelectedRowIndex(row);
+    listExplorer->viewport()->update();
+}
+
+// ---- Painting and presses
+
+ExplorerRowLook windowMain::explorerRowLook(int row) const {
+    ExplorerRowLook look;
+    if (row < 0 || row > listExplorer->LastRowIndex())
+        return look;
+    look.Text = listExplorer->CellTextAt(row);
+    look.Selected = listExplorer->SelectedRowIndex() == row;
+    look.Expandable = listExplorer->RowExpandableAt(row);
+    look.Expanded = listExplorer->RowExpandedAt(row);
+    if (row == 0) {
+        look.RowKind = ExplorerRowLook::Kind::Home;
+    } else if (MarkdownFile* doc = documentAt(row)) {
+        look.RowKind = ExplorerRowLook::Kind::Document;
+        look.Changed = doc->IsChanged();
+        look.CanPin = doc->path != nullptr;
+        look.Pinned = look.CanPin && isPinned(doc);
+        look.Editable = doc->IsEditable;
+    } else if (listExplorer->RowTagAt(row).typeId() == QMetaType::QString) {
+        look.RowKind = ExplorerRowLook::Kind::Heading;
+    } else {
+        look.RowKind = ExplorerRowLook::Kind::Other;
+    }
+    return look;
+}
+
+bool windowMain::isOverCloseIcon(int row, int x, int) const {
+    return mPainter.IsOverCloseIcon(explorerRowLook(row), listExplorer->RowWidth(), x);
+}
+
+bool windowMain::isOverPinIcon(int row, int x, int) const {
+    return mPainter.IsOverPinIcon(explorerRowLook(row), listExplorer->RowWidth(), x);
+}
+
+bool windowMain::listExplorer_CellPressed(int row, int, int x, int y) {
+    if (row <= 0 || row > listExplorer->LastRowIndex())
+        return false;
+    MarkdownFile* doc = documentAt(row);
+    if (!doc)
+        return false;
+    const bool pinned = isPinned(doc);
+    if (isOverPinIcon(row, x, y)) {
+        pinFile(row);
+        return true;
+    }
+    if (!pinned && isOverCloseIcon(row, x, y)) {
+        closeFile(row);
+        return true;
+    }
+    return false;
+}
+
+QStringList windowMain::ContextMenuItems(int row) {
+    contextualRow = row;
+    if (row < 1)
+        return {};
+    MarkdownFile* doc = documentAt(row);
+    if (!doc) {
+        contextualRow = -1;
+        return {};
+    }
+    // A document without a file has nothing to reveal or to open elsewhere.
+    if (!doc->path)
+        return {QStringLiteral("Close")};
+    return {QStringLiteral("Open in New Window"), QStringLiteral("-"), QStringLiteral("Show on Disk"),
+            QStringLiteral("-"), QStringLiteral("Close")};
+}
+
+void windowMain::listExplorer_ConstructContextualMenu(int row, const QPoint& globalPosition) {
+    const QStringList items = ContextMenuItems(row);
+    if (items.isEmpty())
+        return;
+    PopupMenu menu;
+    for (const QString& caption : items)
+        menu.AddItem(caption);
+    if (const auto chosen = menu.Show(globalPosition, this))
+        ContextMenuItemSelected(chosen->Caption);
+}
+
+bool windowMain::ContextMenuItemSelected(const QString& caption) {
+    if (contextualRow <= 0 || contextualRow > listExplorer->LastRowIndex())
+        return false;
+    QPointer<MarkdownFile> doc = documentAt(contextualRow);
+    if (!doc)
+        return false;
+    if (caption == QStringLiteral("Open in New Window")) {
+        const BookmarkedFolderItemPtr file = doc->path;
+        if (!file)
+            return true;
+        if (!isPinned(doc)) {
+            closeFile(contextualRow);
+            // "Cancel" in the save question keeps the document here, and only here.
+            if (doc && rowOf(doc) >= 0)
+                return true;
+        }
+        auto* window = new windowMain(false);
+        window->OpenDocument(file, true);
+    } else if (caption == QStringLiteral("Show on Disk")) {
+        if (doc->path)
+            Extensions::ShowOnDisk(doc->path.get());
+    } else if (caption == QStringLiteral("Close")) {
+        closeFile(contextualRow);
+    }
+    return true;
+}
+
+// ---- Drops and document events
+
+bool windowMain::validateTabBarDrag(const QList<QUrl>& urls) const {
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        const QFileInfo info(url.toLocalFile());
+        if (info.isDir() || isMarkdown(info.suffix()))
+            return false;
+    }
+    return true;
+}
+
+void windowMain::listExplorer_DropObject(const QList<QUrl>& urls) {
+    QList<BookmarkedFolderItemPtr> files;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        const QFileInfo info(url.toLocalFile());
+        if (info.isDir() || isMarkdown(info.suffix()))
+            files.append(std::make_shared<BookmarkedFolderItem>(info.absoluteFilePath(),
+                                                                FolderItem::PathMode::Native));
+    }
+    for (const BookmarkedFolderItemPtr& file : files)
+        OpenDocument(file, true);
+}
+
+void windowMain::onDocumentChanged(MarkdownFile*) {
+    listExplorer->viewport()->update();
+}
+
+void windowMain::onDocumentSaved(MarkdownFile* doc) {
+    const int row = rowOf(doc);
+    if (row >= 0)
+        listExplorer->setCellTextAt(row, RowLabel(doc->path));
+    // What is on disk now is the document's own text: the poll takes it as read.
+    if (doc->path)
+        fileStates.Record(doc->path, FileSnapshot::Of(doc->path->NativePath()));
+    listExplorer->viewport()->update();
+}
+
+// ---- Pins
+
+void windowMain::loadPins() {
+    SettingsProvider* settings = SettingsAccess::Current();
+    if (!settings)
+        return;
+    for (const QString& path : PinnedFiles(*settings).Paths()) {
+        // An entry that names no file (gone, or a folder) is passed over, not walked or listed.
+        if (!QFileInfo(path).isFile())
+            continue;
+        OpenDocument(std::make_shared<BookmarkedFolderItem>(path, FolderItem::PathMode::Native), false);
+    }
+}
+
+void windowMain::pinFile(int row) {
+    MarkdownFile* doc = documentAt(row);
+    if (!doc || !doc->path)
+        return;
+    doc->setIsPinned(!isPinned(doc));
+    mPins.Invalidate();
+    updatePinnedRows();
+    listExplorer->viewport()->update();
+}
+
+void windowMain::updatePinnedRows() {
+    SettingsProvider* settings = SettingsAccess::Current();
+    if (!settings)
+        return;
+    MarkdownFile* current = mcurrentViewer;
+    QList<MarkdownFile*> pinned;
+    {
+        // Rows move without the current document changing under them.
+        const QSignalBlocker quiet(listExplorer);
+        for (int row = listExplorer->LastRowIndex(); row >= 1; --row) {
+            MarkdownFile* doc = documentAt(row);
+            if (doc && isPinned(doc)) {
+                pinned.append(doc);
+                listExplorer->RemoveRowAt(row);
+            }
+        }
+        const QStringList entries = PinnedFiles(*settings).Paths();
+        for (qsizetype i = entries.size() - 1; i >= 0; --i) {
+            for (qsizetype d = 0; d < pinned.size(); ++d) {
+                if (pinned[d]->path && pinned[d]->path->NativePath() == entries[i]) {
+                    OpenDocumentAt(1, pinned.takeAt(d));
+                    --d;
+                }
+            }
+        }
+        // Every document taken out goes back, also one whose pin went away meanwhile (and a
+        // second document on the same file): none is left without a row.
+        int at = 1;
+        while (at <= listExplorer->LastRowIndex() && isPinned(documentAt(at)))
+            ++at;
+        for (MarkdownFile* doc : std::as_const(pinned))
+            OpenDocumentAt(at++, doc);
+    }
+    const int row = rowOf(current);
+    listExplorer->setSelectedRowIndex(row >= 0 ? row : 0);
+    listExplorer->viewport()->update();
+}
+
+// ---- Closing
+
+void windowMain::closeFile(int row) {
+    if (row < 0 || row > listExplorer->LastRowIndex())
+        return;
+    QPointer<MarkdownFile> doc = documentAt(row);
+    if (!doc)
+        return;
+    if (doc->IsChanged() && doc->IsEditable && !doc->AskToSave())
+        return;
+    // The question is modal: rows may have moved meanwhile.
+    if (!doc || (row = rowOf(doc)) < 0)
+        return;
+    const bool selected = listExplorer->SelectedRowIndex() == row;
+    doc->close();
+    if (selected)
+        listExplorer->setSelectedRowIndex(row == 0 ? 0 : row - 1);
+    if (listExplorer->RowExpandableAt(row))
+        listExplorer->setRowExpandedAt(row, false);
+    listExplorer->RemoveRowAt(row);
+    if (listExplorer->SelectedRowIndex() < 0 && listExplorer->RowCount() > 0)
+        listExplorer->setSelectedRowIndex(0);
+    mDocuments.removeAll(doc);
+    if (mcurrentViewer == doc)
+        mcurrentViewer = nullptr;
+    doc->deleteLater();
+}
+
+bool windowMain::CancelClosing() {
+    // Row order first, then any document that has no row, so that no edit escapes the question.
+    QList<QPointer<MarkdownFile>> documents;
+    for (MarkdownFile* doc : Documents())
+        documents.append(doc);
+    for (const QPointer<MarkdownFile>& doc : std::as_const(mDocuments))
+        if (doc && !documents.contains(doc))
+            documents.append(doc);
+    for (const QPointer<MarkdownFile>& doc : std::as_const(documents))
+        if (doc && doc->IsChanged() && doc->IsEditable && !doc->AskToSave())
+            return true;
+    return false;
+}
+
 void windowMain::closeEvent(QCloseEvent* event) {
+    if (CancelClosing()) {
+        event->ignore();
+        return;
+    }
+    timerFileCheck->stop();
+    mSettleTimer.stop();
     if (App* app = App::instance(); app && app->frontmostWindow == this)
         app->frontmostWindow = nullptr;
     lsWindow::closeEvent(event);
+}
+
+// ---- File-change poll
+
+void windowMain::timerFileCheck_Action() {
+    // The timer keeps running while a question is open: one question at a time.
+    if (mPollAsking)
+        return;
+    const int last = listExplorer->LastRowIndex();
+    for (int row = 1; row <= last && row <= listExplorer->LastRowIndex(); ++row) {
+        MarkdownFile* doc = documentAt(row);
+        if (!doc)
+            continue;
+        if (doc->IsChanged())
+            listExplorer->viewport()->update(listExplorer->visualItemRect(listExplorer->ItemAtRow(row)));
+        pollDocument(doc);
+    }
+}
+
+void windowMain::pollDocument(MarkdownFile* document) {
+    QPointer<MarkdownFile> doc = document;
+    const BookmarkedFolderItemPtr path = doc->path;
+    if (!path)
+        return;
+    const FileSnapshot now = FileSnapshot::Of(path->NativePath());
+    if (!fileStates.IsChanged(path, now))
+        return;
+    if (doc->IsWriting)
+        return;
+    if (!now.Exists) {
+        // Deleted or renamed on disk: the text stays, and counts as unsaved so that closing asks.
+        fileStates.Record(path, now);
+        if (!doc->IsChanged())
+            doc->setIsChanged(true);
+        return;
+    }
+    // A file still being written is looked at again once it has held still.
+    const qint64 age = QDateTime::currentMSecsSinceEpoch() * 1000000LL - now.Modified.value_or(0);
+    if (age >= 0 && age < SettleNanoseconds) {
+        mSettleTimer.start();
+        return;
+    }
+    if (now.Length == 0 && !doc->savedContent.isEmpty() && !fileStates.HeldStill(path, now))
+        return;
+    // The document's own save, or a write of the same text, is no change.
+    if (fileText(path->NativePath()) == doc->savedContent) {
+        fileStates.Record(path, now);
+        return;
+    }
+    if (doc->IsChanged()) {
+        DialogService::Message ask;
+        ask.Title = QStringLiteral("File Changed");
+        ask.Text = QStringLiteral("File with edits has changed on disk");
+        ask.Explanation = QStringLiteral("Do you wish to reload the file from disk?");
+        ask.Buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
+        ask.DefaultButton = 0;
+        ask.CancelButton = 1;
+        mPollAsking = true;
+        const int answer = DialogService::Instance().ShowMessage(nullptr, ask);
+        mPollAsking = false;
+        if (!doc)
+            return;
+        if (answer != 0) {
+            fileStates.Ignore(path, now);
+            return;
+        }
+    }
+    if (doc->IsWriting || doc->path != path)
+        return;
+    // Recorded as read: a write after this moment is seen by the next pass.
+    fileStates.Record(path, now);
+    doc->Reload();
 }

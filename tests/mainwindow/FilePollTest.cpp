@@ -1,0 +1,108 @@
+#include "MainWindowFixture.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+namespace {
+class FilePollTest : public MainWindowFixture {
+protected:
+    // A window showing one document of path, ready.
+    MarkdownFile* openOne(const QString& path) {
+        windowMain* w = window(false);
+        w->OpenDocument(ref(path), true);
+        MarkdownFile* doc = w->currentViewer();
+        EXPECT_TRUE(ready(doc));
+        return doc;
+    }
+    static void append(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(bytes);
+    }
+    int prompts() const {
+        int count = 0;
+        for (const auto& shown : mDialogs->History())
+            count += shown.Content.Title == QStringLiteral("File Changed") ? 1 : 0;
+        return count;
+    }
+};
+
+TEST_F(FilePollTest, AnOutsideChangeReloadsAnUneditedDocumentWithinASecondAndAHalf) {
+    const QString path = file(QStringLiteral("a.md"), "# One\n");
+    MarkdownFile* doc = openOne(path);
+    QTest::qWait(1100);
+    QElapsedTimer timer;
+    timer.start();
+    append(path, "\nmore\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->savedContent.contains(QStringLiteral("more")); }, 5000));
+    EXPECT_LE(timer.elapsed(), 1500);
+    EXPECT_EQ(prompts(), 0);
+
+    // The same length, other bytes: noticed too.
+    TestEnvironment::WriteFile(path, "# Two\n\nmore\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->savedContent.contains(QStringLiteral("Two")); }, 5000));
+    EXPECT_EQ(prompts(), 0);
+}
+
+TEST_F(FilePollTest, AnEditedDocumentAsksOnceAndNoHoldsUntilTheTimeMoves) {
+    const QString path = file(QStringLiteral("a.md"), "# One\n");
+    MarkdownFile* doc = openOne(path);
+    doc->setIsChanged(true);
+    mDialogs->AnswerMessage(QStringLiteral("No"));
+    append(path, "outside\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts() == 1; }, 5000));
+    const auto& ask = mDialogs->History().last().Content;
+    EXPECT_EQ(ask.Text, QStringLiteral("File with edits has changed on disk"));
+    EXPECT_EQ(ask.Explanation, QStringLiteral("Do you wish to reload the file from disk?"));
+    EXPECT_EQ(ask.Buttons, (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
+    QTest::qWait(2500);
+    EXPECT_EQ(prompts(), 1);
+    EXPECT_TRUE(doc->IsChanged());
+    EXPECT_EQ(doc->savedContent, QStringLiteral("# One\n"));
+
+    // A later write asks again; "Yes" takes the file's text.
+    mDialogs->AnswerMessage(QStringLiteral("Yes"));
+    append(path, "again\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->savedContent.endsWith(QStringLiteral("again\n")); }, 5000));
+    EXPECT_FALSE(doc->IsChanged());
+}
+
+TEST_F(FilePollTest, TheDocumentsOwnSaveIsNoOutsideChange) {
+    const QString path = file(QStringLiteral("a.md"), "# One\n");
+    MarkdownFile* doc = openOne(path);
+    doc->setSourceCode(QStringLiteral("# One\n\nA longer text written by the document itself.\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->IsChanged(); }, 5000));
+    ASSERT_TRUE(doc->SaveChanges(false));
+    // Typing right after the save: still no question about the document's own save.
+    doc->setIsChanged(true);
+    QTest::qWait(2500);
+    EXPECT_EQ(prompts(), 0);
+    EXPECT_TRUE(doc->IsChanged());
+}
+
+TEST_F(FilePollTest, ADeletedFileKeepsItsTextAndAHalfWrittenOneIsNotReadEmpty) {
+    const QString path = file(QStringLiteral("a.md"), "# One\n\nText\n");
+    MarkdownFile* doc = openOne(path);
+    QTest::qWait(1100);
+    // Truncated, then written a moment later, as a slow writer does.
+    QFile::resize(path, 0);
+    QTest::qWait(600);
+    TestEnvironment::WriteFile(path, "# Rewritten\n");
+    bool sawEmpty = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            sawEmpty = sawEmpty || doc->savedContent.isEmpty();
+            return doc->savedContent == QStringLiteral("# Rewritten\n");
+        },
+        5000));
+    EXPECT_FALSE(sawEmpty);
+
+    ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".moved")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->IsChanged(); }, 5000));
+    EXPECT_EQ(doc->savedContent, QStringLiteral("# Rewritten\n"));
+    EXPECT_EQ(doc->SourceCode(), QStringLiteral("# Rewritten\n"));
+    EXPECT_EQ(prompts(), 0);
+}
+} // namespace

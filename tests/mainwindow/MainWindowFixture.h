@@ -1,0 +1,91 @@
+#pragma once
+
+#include "TestEnvironment.h"
+
+#include "app/SettingsAccess.h"
+#include "app/SettingsProvider.h"
+#include "document/MarkdownFile.h"
+#include "mainwindow/windowMain.h"
+#include "platform/ScriptedDialogService.h"
+#include "suite/TarveshSyntaxEditor.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+// A settings store that counts the lookups of each key.
+class CountingSettings : public SettingsProvider {
+public:
+    using SettingsProvider::SettingsProvider;
+    QString Lookup(const QString& key, const QString& defaultValue) override {
+        ++Lookups[key];
+        return SettingsProvider::Lookup(key, defaultValue);
+    }
+    QHash<QString, int> Lookups;
+};
+
+// Real main windows on a fresh home, settings store and scripted dialogs.
+class MainWindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mRoot = TestEnvironment::Reset();
+        mSettings = std::make_unique<CountingSettings>(QStringLiteral("com.tarveshdarevirazuruza.quendrel"));
+        SettingsAccess::SetOverride(mSettings.get());
+        auto dialogs = std::make_unique<ScriptedDialogService>();
+        mDialogs = dialogs.get();
+        DialogService::SetInstance(std::move(dialogs));
+    }
+    void TearDown() override {
+        for (const QPointer<windowMain>& window : mWindows)
+            delete window.data();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        DialogService::SetInstance(nullptr);
+        SettingsAccess::SetOverride(nullptr);
+    }
+
+    QString file(const QString& relative, const QByteArray& content = "# Title\n\nText\n") {
+        const QString path = QDir(mRoot).filePath(relative);
+        TestEnvironment::WriteFile(path, content);
+        return path;
+    }
+    static BookmarkedFolderItemPtr ref(const QString& path) {
+        return std::make_shared<BookmarkedFolderItem>(path, FolderItem::PathMode::Native);
+    }
+
+    windowMain* window(bool loadPins = true) {
+        auto* w = new windowMain(loadPins);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        mWindows.append(w);
+        return w;
+    }
+
+    static QStringList labels(windowMain* w) {
+        QStringList texts;
+        for (int row = 0; row <= w->explorer()->LastRowIndex(); ++row)
+            texts << w->explorer()->CellTextAt(row);
+        return texts;
+    }
+    static int visibleDocuments(windowMain* w) {
+        int count = 0;
+        for (MarkdownFile* doc : w->Documents())
+            count += doc->isVisible() ? 1 : 0;
+        return count;
+    }
+    static int rowOf(windowMain* w, const QString& label) {
+        for (int row = 0; row <= w->explorer()->LastRowIndex(); ++row)
+            if (w->explorer()->CellTextAt(row) == label)
+                return row;
+        return -1;
+    }
+    // Waits until the document's editor has its text, so that its state is the file's.
+    static bool ready(MarkdownFile* doc, int timeoutMs = 60000) {
+        return QTest::qWaitFor([&] { return doc->editor && doc->editor->isReady(); }, timeoutMs);
+    }
+
+    QString mRoot;
+    std::unique_ptr<CountingSettings> mSettings;
+    ScriptedDialogService* mDialogs = nullptr;
+    QList<QPointer<windowMain>> mWindows;
+};

@@ -1,0 +1,186 @@
+#include "MainWindowFixture.h"
+
+#include "platform/Json.h"
+
+#include <QApplication>
+#include <QFile>
+
+namespace {
+class OpeningClosingTest : public MainWindowFixture {
+protected:
+    static int mainWindows() {
+        int count = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            count += qobject_cast<windowMain*>(widget) && widget->isVisible() ? 1 : 0;
+        return count;
+    }
+    QStringList messages() const { return mDialogs->MessageTexts(); }
+};
+
+TEST_F(OpeningClosingTest, AFolderOpensItsIndexOrItsTreeBreadthFirst) {
+    file(QStringLiteral("withindex/index.md"));
+    file(QStringLiteral("withindex/other.md"));
+    windowMain* w = window(false);
+    w->OpenDocument(ref(QDir(mRoot).filePath(QStringLiteral("withindex"))), true);
+    EXPECT_EQ(labels(w), (QStringList{QStringLiteral("Home"), QStringLiteral("withindex › index.md")}));
+
+    // Without an index: the folder's own files, then those one level down; other types are passed over.
+    file(QStringLiteral("tree/b.md"));
+    file(QStringLiteral("tree/a.txt"));
+    file(QStringLiteral("tree/sub/index.md"));
+    file(QStringLiteral("tree/c.MD"));
+    w->OpenDocument(ref(QDir(mRoot).filePath(QStringLiteral("tree"))), true);
+    EXPECT_EQ(labels(w).mid(2), (QStringList{QStringLiteral("b.md"), QStringLiteral("c.MD"),
+                                             QStringLiteral("sub › index.md")}));
+    EXPECT_EQ(w->explorer()->SelectedRowIndex(), 4);
+    EXPECT_TRUE(messages().isEmpty());
+}
+
+TEST_F(OpeningClosingTest, MoreThanTenFilesAskFirstAndLinksNeverLoop) {
+    for (int i = 0; i < 9; ++i)
+        file(QStringLiteral("big/f%1.txt").arg(i));
+    file(QStringLiteral("big/one.md"));
+    windowMain* w = window(false);
+    const QString big = QDir(mRoot).filePath(QStringLiteral("big"));
+    // Ten files: no question.
+    w->OpenDocument(ref(big), true);
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(w->explorer()->RowCount(), 2);
+
+    // Eleven, through a link back to the top folder that is walked once.
+    file(QStringLiteral("big/deep/two.md"));
+    ASSERT_TRUE(QFile::link(big, QDir(big).filePath(QStringLiteral("deep/loop"))));
+    mDialogs->AnswerMessage(QStringLiteral("No"));
+    w->OpenDocument(ref(big), true);
+    ASSERT_EQ(mDialogs->History().size(), 1);
+    const auto& ask = mDialogs->History().first().Content;
+    EXPECT_EQ(ask.Title, QStringLiteral("Loading Multiple Files"));
+    EXPECT_EQ(ask.Text, QStringLiteral("Found 11 files to load."));
+    EXPECT_EQ(ask.Explanation,
+              QStringLiteral("This may take some time to complete. Do you wish to continue?"));
+    EXPECT_EQ(ask.Buttons, (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
+    EXPECT_EQ(w->explorer()->RowCount(), 2);
+    mDialogs->AnswerMessage(QStringLiteral("Yes"));
+    w->OpenDocument(ref(big), true);
+    EXPECT_EQ(labels(w),
+              (QStringList{QStringLiteral("Home"), QStringLiteral("one.md"), QStringLiteral("two.md")}));
+
+    // A walk that is stopped opens nothing and asks nothing.
+    mDialogs->ClearHistory();
+    w->WalkProgress = [](qsizetype) { return false; };
+    w->OpenDocument(ref(QStringLiteral("/")), true);
+    EXPECT_TRUE(mDialogs->History().isEmpty());
+    EXPECT_EQ(w->explorer()->RowCount(), 3);
+}
+
+TEST_F(OpeningClosingTest, DropsOpenMarkdownFilesAndFolders) {
+    const QString text = file(QStringLiteral("drop/readme.txt"));
+    const QString markdown = file(QStringLiteral("drop/Notes.MD"));
+    file(QStringLiteral("drop/folder/index.md"));
+    windowMain* w = window(false);
+    const QUrl textUrl = QUrl::fromLocalFile(text);
+    EXPECT_TRUE(w->validateTabBarDrag({textUrl, QUrl(QStringLiteral("https://example.invalid/a.md"))}));
+    const QList<QUrl> mixed{textUrl, QUrl::fromLocalFile(markdown),
+                            QUrl::fromLocalFile(QDir(mRoot).filePath(QStringLiteral("drop/folder")))};
+    EXPECT_FALSE(w->validateTabBarDrag(mixed));
+    w->listExplorer_DropObject(mixed);
+    w->listExplorer_DropObject({QUrl::fromLocalFile(markdown)});
+    EXPECT_EQ(labels(w), (QStringList{QStringLiteral("Home"), QStringLiteral("Notes.MD"),
+                                      QStringLiteral("folder › index.md")}));
+    EXPECT_EQ(w->explorer()->SelectedRowIndex(), 1);
+}
+
+TEST_F(OpeningClosingTest, ClosingADocumentFollowsTheAnswer) {
+    const QString a = file(QStringLiteral("a.md"));
+    const QString b = file(QStringLiteral("b.md"));
+    windowMain* w = window(false);
+    w->OpenDocument(ref(a), true);
+    w->OpenDocument(ref(b), true);
+    w->NewDocument();
+    for (MarkdownFile* doc : w->Documents())
+        ASSERT_TRUE(ready(doc));
+
+    // Cancel keeps everything; so does "Yes" whose save dialog is cancelled.
+    w->currentViewer()->setIsChanged(true);
+    mDialogs->AnswerMessage(QStringLiteral("Cancel"));
+    w->closeFile(3);
+    mDialogs->AnswerMessage(QStringLiteral("Yes"));
+    mDialogs->AnswerPath(QString());
+    w->closeFile(3);
+    EXPECT_EQ(w->explorer()->RowCount(), 4);
+    EXPECT_EQ(messages(), (QStringList{QStringLiteral("You have unsaved changes."),
+                                       QStringLiteral("You have unsaved changes.")}));
+    // "Open in New Window" after "Cancel" stays here only.
+    w->Documents()[2]->setIsChanged(true);
+    const int before = mainWindows();
+    EXPECT_EQ(w->ContextMenuItems(2),
+              (QStringList{QStringLiteral("Open in New Window"), QStringLiteral("-"),
+                           QStringLiteral("Show on Disk"), QStringLiteral("-"), QStringLiteral("Close")}));
+    mDialogs->AnswerMessage(QStringLiteral("Cancel"));
+    EXPECT_TRUE(w->ContextMenuItemSelected(QStringLiteral("Open in New Window")));
+    EXPECT_EQ(mainWindows(), before);
+    EXPECT_EQ(w->explorer()->RowCount(), 4);
+
+    // "No" closes the selected document and selects the row above.
+    w->explorer()->setSelectedRowIndex(2);
+    mDialogs->AnswerMessage(QStringLiteral("No"));
+    w->closeFile(2);
+    EXPECT_EQ(labels(w), (QStringList{QStringLiteral("Home"), QStringLiteral("a.md"),
+                                      QStringLiteral("Untitled Document")}));
+    EXPECT_EQ(w->explorer()->SelectedRowIndex(), 1);
+    EXPECT_EQ(visibleDocuments(w), 1);
+    // Out of range, Home's menu, and a document without a file.
+    w->closeFile(-1);
+    w->closeFile(3);
+    EXPECT_EQ(w->explorer()->RowCount(), 3);
+    EXPECT_TRUE(w->ContextMenuItems(0).isEmpty());
+    EXPECT_TRUE(w->ContextMenuItems(-1).isEmpty());
+    EXPECT_EQ(w->ContextMenuItems(2), QStringList{QStringLiteral("Close")});
+    mDialogs->AnswerMessage(QStringLiteral("No"));
+    EXPECT_TRUE(w->ContextMenuItemSelected(QStringLiteral("Close")));
+    EXPECT_EQ(w->explorer()->RowCount(), 2);
+
+    // "Open in New Window" for an unchanged document moves it to a new window.
+    w->ContextMenuItems(1);
+    w->ContextMenuItemSelected(QStringLiteral("Open in New Window"));
+    EXPECT_EQ(w->explorer()->RowCount(), 1);
+    EXPECT_EQ(mainWindows(), before + 1);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* other = qobject_cast<windowMain*>(widget);
+            other && other != w && labels(other).contains(QStringLiteral("a.md")))
+            mWindows.append(other);
+}
+
+TEST_F(OpeningClosingTest, ClosingTheWindowAsksInRowOrderAndStopsAtCancel) {
+    const QString a = file(QStringLiteral("a.md"));
+    const QString b = file(QStringLiteral("b.md"));
+    windowMain* w = window(false);
+    w->OpenDocument(ref(a), true);
+    w->OpenDocument(ref(b), true);
+    // A second document on a's file (saved there under a new name) is asked about too.
+    w->NewDocument();
+    for (MarkdownFile* doc : w->Documents())
+        ASSERT_TRUE(ready(doc));
+    MarkdownFile* copy = w->Documents()[3];
+    copy->path = ref(a);
+    for (int i = 1; i <= 3; ++i)
+        w->Documents()[i]->setIsChanged(true);
+    // A pin toggle moves both documents on a's file; neither loses its row.
+    w->pinFile(1);
+    EXPECT_EQ(w->explorer()->RowCount(), 4);
+
+    mDialogs->AnswerMessage(QStringLiteral("No"));
+    mDialogs->AnswerMessage(QStringLiteral("Cancel"));
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(mDialogs->History().size(), 2);
+
+    mDialogs->ClearHistory();
+    for (int i = 0; i < 3; ++i)
+        mDialogs->AnswerMessage(QStringLiteral("No"));
+    EXPECT_TRUE(w->close());
+    const QString name = QStringLiteral("You have made changes to the file %1.");
+    EXPECT_EQ(messages(), (QStringList{name.arg(QStringLiteral("a.md")), name.arg(QStringLiteral("a.md")),
+                                       name.arg(QStringLiteral("b.md"))}));
+}
+} // namespace

@@ -1,0 +1,212 @@
+#include "MainWindowFixture.h"
+
+#include "platform/Json.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPalette>
+#include <QScreen>
+
+namespace {
+class WindowMainTest : public MainWindowFixture {};
+
+TEST_F(WindowMainTest, RowsLabelsTitlesAndOneVisibleDocument) {
+    const QString a = file(QStringLiteral("notes/a.md"));
+    const QString index = file(QStringLiteral("docs/index.md"));
+    windowMain* w = window();
+    EXPECT_EQ(labels(w), QStringList{QStringLiteral("Home")});
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Quendrel"));
+    EXPECT_EQ(w->TitleLabelText(), QStringLiteral("Quendrel"));
+    EXPECT_EQ(w->explorer()->SelectedRowIndex(), 0);
+    EXPECT_EQ(w->minimumSize(), QSize(900, 600));
+
+    w->OpenDocument(ref(a), true);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Quendrel - [%1]").arg(a));
+    EXPECT_TRUE(w->TitleLabelText().startsWith(QStringLiteral("Quendrel - [")));
+    EXPECT_TRUE(w->TitleLabelText().contains(QStringLiteral("…")));
+    w->OpenDocument(ref(index), true);
+    w->NewDocument();
+    EXPECT_EQ(labels(w),
+              (QStringList{QStringLiteral("Home"), QStringLiteral("a.md"), QStringLiteral("docs › index.md"),
+                           QStringLiteral("Untitled Document")}));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Quendrel"));
+
+    // Whichever row is selected, exactly its document is shown.
+    for (int row : {1, 0, 2, 3, 1}) {
+        w->explorer()->setSelectedRowIndex(row);
+        EXPECT_EQ(w->currentViewer(), w->Documents()[row]);
+        EXPECT_EQ(visibleDocuments(w), 1) << row;
+        EXPECT_TRUE(w->currentViewer()->isVisible());
+    }
+    // The same file again, or a non-Markdown file: no new row.
+    w->OpenDocument(ref(index), false);
+    EXPECT_EQ(w->explorer()->SelectedRowIndex(), 2);
+    w->OpenDocument(ref(file(QStringLiteral("notes/b.txt"))), true);
+    EXPECT_EQ(w->explorer()->RowCount(), 4);
+    // Nothing selected falls back to Home.
+    w->explorer()->clearSelection();
+    EXPECT_EQ(w->explorer()->SelectedRowIndex(), 0);
+    EXPECT_EQ(w->currentViewer(), w->Documents()[0]);
+}
+
+TEST_F(WindowMainTest, HeadingRowsComeWithExpansionAndGoWithCollapse) {
+    const QString path = file(QStringLiteral("h.md"), "# A\n\n## A1\n\n## A2\n\n### A2a\n\n# B\n");
+    windowMain* w = window();
+    w->OpenDocument(ref(path), true);
+    MarkdownFile* doc = w->currentViewer();
+    ExplorerList* list = w->explorer();
+    // The rendered page reports its headings.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->CellTagAt(1).isEmpty(); }, 60000));
+    EXPECT_TRUE(list->RowExpandableAt(1));
+
+    list->setRowExpandedAt(1, true);
+    EXPECT_EQ(labels(w), (QStringList{QStringLiteral("Home"), QStringLiteral("h.md"), QStringLiteral("A"),
+                                      QStringLiteral("B")}));
+    EXPECT_EQ(list->RowDepthAt(2), 1);
+    EXPECT_TRUE(list->RowExpandableAt(2));
+    EXPECT_FALSE(list->RowExpandableAt(3));
+    EXPECT_EQ(list->RowTagAt(2).typeId(), QMetaType::QString);
+
+    list->setRowExpandedAt(2, true);
+    EXPECT_EQ(labels(w), (QStringList{QStringLiteral("Home"), QStringLiteral("h.md"), QStringLiteral("A"),
+                                      QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("B")}));
+    EXPECT_EQ(list->RowDepthAt(4), 2);
+    EXPECT_TRUE(list->RowExpandableAt(4));
+
+    // A heading of a document that is not current: it becomes current, scrolled to the heading.
+    list->setSelectedRowIndex(0);
+    list->setSelectedRowIndex(3);
+    EXPECT_EQ(w->currentViewer(), doc);
+    EXPECT_EQ(visibleDocuments(w), 1);
+
+    // A selected heading that goes with a collapse hands the selection to the collapsed row.
+    list->setRowExpandedAt(2, false);
+    EXPECT_EQ(labels(w), (QStringList{QStringLiteral("Home"), QStringLiteral("h.md"), QStringLiteral("A"),
+                                      QStringLiteral("B")}));
+    EXPECT_EQ(list->SelectedRowIndex(), 2);
+    EXPECT_EQ(w->currentViewer(), doc);
+    list->setRowExpandedAt(1, false);
+    EXPECT_EQ(labels(w), (QStringList{QStringLiteral("Home"), QStringLiteral("h.md")}));
+
+    // An unchanged tree (letter case aside) stores nothing; a changed one rebuilds an expanded row.
+    list->setRowExpandedAt(1, true);
+    HeadingTree tree;
+    tree.Nodes = *Json::Parse(list->CellTagAt(1));
+    Json::Value renamed = tree.Nodes;
+    renamed[1]["text"] = "b";
+    emit doc->HeadingsAvailable(HeadingTree{renamed});
+    EXPECT_EQ(list->CellTextAt(3), QStringLiteral("B"));
+    renamed[1]["text"] = "C";
+    emit doc->HeadingsAvailable(HeadingTree{renamed});
+    EXPECT_EQ(labels(w), (QStringList{QStringLiteral("Home"), QStringLiteral("h.md"), QStringLiteral("A"),
+                                      QStringLiteral("C")}));
+    // An empty first tree for a document stores nothing.
+    w->NewDocument();
+    const int fresh = list->LastRowIndex();
+    emit w->currentViewer()->HeadingsAvailable(HeadingTree{});
+    EXPECT_TRUE(list->CellTagAt(fresh).isEmpty());
+}
+
+TEST(WindowMainShortening, ShortenStringTable) {
+    const QString ten = QStringLiteral("abcdefghij");
+    const struct {
+        int budget;
+        const char* expected;
+    } cases[] = {{12, "abcdefghij"}, {10, "abcdefghij"}, {9, "abcd…ghij"}, {8, "abc…hij"}, {7, "abc…hij"},
+                 {3, "a…j"},         {2, "…"},           {1, "…"},         {0, "…"},       {-1, "…"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(windowMain::shortenString(ten, c.budget), QString::fromUtf8(c.expected)) << c.budget;
+    // Characters outside the basic plane count once and are never split.
+    const QString faces = QStringLiteral("😀😁😂😃😄😅");
+    EXPECT_EQ(windowMain::shortenString(faces, 5), QStringLiteral("😀😁…😄😅"));
+}
+
+TEST_F(WindowMainTest, ShortenToWidthAlwaysCutsAndFitsTheBudget) {
+    windowMain* w = window(false);
+    const QFontMetrics metrics(w->font());
+    const QString twelve = QStringLiteral("/a/b/c/d.md1");
+    EXPECT_EQ(w->shortenToWidth(twelve, 460), QStringLiteral("/a/b/…d.md1"));
+    const QString longPath = QStringLiteral("/home/user/") + QString(200, u'x') + QStringLiteral("/notes.md");
+    for (int budget : {460, 600, 1000}) {
+        const QString cut = w->shortenToWidth(longPath, budget);
+        EXPECT_LE(metrics.horizontalAdvance(cut), budget) << budget;
+        EXPECT_TRUE(cut.startsWith(QStringLiteral("/home/"))) << budget;
+        EXPECT_TRUE(cut.endsWith(QStringLiteral("notes.md"))) << budget;
+    }
+    // A budget narrower than the ellipsis still ends.
+    EXPECT_EQ(w->shortenToWidth(longPath, 1), QStringLiteral("…"));
+}
+
+TEST_F(WindowMainTest, PaintingReadsThePinsOnceUntilTheyChange) {
+    const QString a = file(QStringLiteral("a.md"));
+    windowMain* w = window();
+    w->OpenDocument(ref(a), true);
+    w->NewDocument();
+    mSettings->Lookups.clear();
+    for (int i = 0; i < 5; ++i)
+        w->explorer()->grab();
+    EXPECT_LE(mSettings->Lookups.value(QStringLiteral("pinnedFiles")), 1);
+    // Pinning rewrites the setting; the next paint shows it.
+    w->pinFile(1);
+    EXPECT_EQ(mSettings->Lookup(QStringLiteral("pinnedFiles"), {}),
+              Json::Dump(Json::Value::array({Json::Std(a)})));
+    // A document without a file offers no pin: pressing where a pin would be does nothing.
+    const int untitled = w->explorer()->LastRowIndex();
+    const int width = w->explorer()->RowWidth();
+    for (int x = width - 44; x <= width - 24; ++x)
+        EXPECT_FALSE(w->listExplorer_CellPressed(untitled, 0, x, 10)) << x;
+    w->pinFile(untitled);
+    EXPECT_EQ(mSettings->Lookup(QStringLiteral("pinnedFiles"), {}),
+              Json::Dump(Json::Value::array({Json::Std(a)})));
+}
+
+TEST_F(WindowMainTest, ASavedPositionOutsideEveryScreenLandsOnTheNearestOne) {
+    mSettings->setValue(
+        QStringLiteral("windowPosition") + QStringLiteral("MainWindow"),
+        QStringLiteral(R"({"isMaximized":false,"left":25000,"top":-9000,"width":900,"height":600})"));
+    windowMain* w = window(false);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(w->frameGeometry().topLeft()))
+        << w->frameGeometry().x() << "," << w->frameGeometry().y();
+    EXPECT_EQ(w->size(), QSize(900, 600));
+}
+
+// A picture of the window with three documents, one pinned, one edited and one expanded, written
+// where QUENDREL_SCREENSHOTS names, else skipped. Pages follow the colour scheme Chromium is given
+// ("--force-dark-mode" in QTWEBENGINE_CHROMIUM_FLAGS gives the dark picture).
+TEST_F(WindowMainTest, Screenshot) {
+    const QString folder = qEnvironmentVariable("QUENDREL_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set QUENDREL_SCREENSHOTS to write the picture";
+    const bool dark =
+        qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains(QStringLiteral("force-dark-mode"));
+    if (dark) {
+        QPalette palette;
+        palette.setColor(QPalette::Window, QColor(0x20, 0x20, 0x24));
+        palette.setColor(QPalette::WindowText, Qt::white);
+        palette.setColor(QPalette::Base, QColor(0x18, 0x18, 0x1c));
+        palette.setColor(QPalette::Text, Qt::white);
+        QGuiApplication::setPalette(palette);
+    }
+    const QString a =
+        file(QStringLiteral("guide/index.md"),
+             "# Guide\n\n## Install\n\n## Use\n\nSome *text*.\n\n```cpp\nint main() { return 0; }\n```\n");
+    const QString b = file(QStringLiteral("notes.md"), "# Notes\n\nA list:\n\n- one\n- two\n");
+    const QString c = file(QStringLiteral("a rather long file name for the explorer.md"), "# Long\n");
+    windowMain* w = window(false);
+    w->resize(1100, 700);
+    w->OpenDocument(ref(b), false);
+    w->OpenDocument(ref(c), false);
+    w->OpenDocument(ref(a), true);
+    w->pinFile(2);
+    const int row = rowOf(w, QStringLiteral("guide › index.md"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->explorer()->CellTagAt(row).isEmpty(); }, 60000));
+    w->explorer()->setRowExpandedAt(row, true);
+    w->explorer()->setRowExpandedAt(row + 1, true);
+    w->Documents()[2]->setIsChanged(true);
+    QTest::qWait(1500);
+    w->grab().save(QDir(folder).filePath(dark ? QStringLiteral("mainwindow-dark.png")
+                                              : QStringLiteral("mainwindow-light.png")));
+}
+} // namespace
