@@ -8,7 +8,11 @@
 #include "crashreport/SentryController.h"
 #include "crashreport/windowErrorReport.h"
 #include "mainwindow/windowMain.h"
+#include "document/MarkdownFile.h"
 #include "menus/MainMenuBar.h"
+#include "menus/MenuCommands.h"
+#include "menus/MenuEnabling.h"
+#include "menus/SharedMenuBar.h"
 #include "platform/IPCSocket.h"
 #include "platform/KnownFolders.h"
 #include "platform/NamedMutex.h"
@@ -45,6 +49,9 @@ App::App(int& argc, char** argv, QString sentryDSN)
     setApplicationVersion(VersionText());
     setOrganizationDomain(QStringLiteral("tarveshdarevirazuruza.com"));
     setWindowIcon(icon128());
+    // The one menu bar exists before any window and before any command is bound.
+    mMenuBar = std::make_unique<SharedMenuBar>();
+    bindMenuHandlers();
 }
 
 App::~App() {
@@ -384,9 +391,34 @@ void App::quitAfterClosingWindows() {
     QCoreApplication::exit(0);
 }
 
-void App::MenuBarSelected() {}
+void App::MenuBarSelected() {
+    mEnabling->MenuBarSelected();
+}
 
-void App::_ApplicationAddMenuHandlers(MainMenuBar* bar) {
+MarkdownFile* App::currentDocument(bool mayMakeWindow) {
+    if (mayMakeWindow)
+        getFrontmostWindow();
+    // The window's current document arrives with the main window's explorer.
+    return nullptr;
+}
+
+void App::bindMenuHandlers() {
+    MenuCommands::Target target;
+    target.CurrentDocument = [this] { return currentDocument(true); };
+    target.NewDocument = [this] { getFrontmostWindow(); };
+    target.OpenDocument = [this](const BookmarkedFolderItemPtr& file) {
+        getFrontmostWindow();
+        frontmostWindow->OpenDocument(file, true);
+    };
+    target.Recents = [this] { return recents.get(); };
+    mCommands = std::make_unique<MenuCommands>(std::move(target));
+
+    MenuEnabling::Sources sources;
+    sources.CurrentDocument = [this](bool mayMakeWindow) { return currentDocument(mayMakeWindow); };
+    sources.Recents = [this] { return recents.get(); };
+    sources.OpenRecent = [this](const BookmarkedFolderItemPtr& file) { OpenFile(file, false); };
+    mEnabling = std::make_unique<MenuEnabling>(*mMenuBar, std::move(sources));
+
     const std::pair<const char*, bool (App::*)()> handlers[] = {
         {"EditSettings", &App::_EditSettings_Action},
         {"ExportDiffPDF", &App::_ExportDiffPDF_Action},
@@ -410,9 +442,12 @@ void App::_ApplicationAddMenuHandlers(MainMenuBar* bar) {
         {"RecentClear", &App::_RecentClear_Action},
     };
     for (const auto& [name, handler] : handlers)
-        if (QAction* item = bar->Item(QString::fromLatin1(name)))
-            connect(item, &QAction::triggered, this, [this, handler = handler] { (this->*handler)(); });
-    connect(bar, &MainMenuBar::AboutToShowMenu, this, &App::MenuBarSelected);
+        mMenuBar->AddMenuHandler(QString::fromLatin1(name), [this, handler = handler] { return (this->*handler)(); });
+    connect(mMenuBar.get(), &SharedMenuBar::MenuBarSelected, this, &App::MenuBarSelected);
+}
+
+void App::_ApplicationAddMenuHandlers(MainMenuBar*) {
+    mEnabling->Refresh();
 }
 
 // The menu commands act on the frontmost main window and its current document.
@@ -421,43 +456,43 @@ bool App::_EditSettings_Action() {
     return true;
 }
 bool App::_ExportDiffPDF_Action() {
-    return true;
+    return mCommands->ExportDiffPDF();
 }
 bool App::_ExportSourcePDF_Action() {
-    return true;
+    return mCommands->ExportSourcePDF();
 }
 bool App::_ExportVisualHTML_Action() {
-    return true;
+    return mCommands->ExportVisualHTML();
 }
 bool App::_ExportVisualPDF_Action() {
-    return true;
+    return mCommands->ExportVisualPDF();
 }
 bool App::_FileNew_Action() {
-    return true;
+    return mCommands->FileNew();
 }
 bool App::_FileOpen_Action() {
-    return true;
+    return mCommands->FileOpen();
 }
 bool App::_FileSave_Action() {
-    return false;
+    return mCommands->FileSave();
 }
 bool App::_FileSaveAs_Action() {
-    return false;
+    return mCommands->FileSaveAs();
 }
 bool App::_GitAdd_Action() {
-    return true;
+    return mCommands->GitAdd();
 }
 bool App::_GitCommit_Action() {
-    return true;
+    return mCommands->GitCommit();
 }
 bool App::_GitFetch_Action() {
-    return true;
+    return mCommands->GitFetch();
 }
 bool App::_GitPush_Action() {
-    return true;
+    return mCommands->GitPush();
 }
 bool App::_GitRefresh_Action() {
-    return true;
+    return mCommands->GitRefresh();
 }
 bool App::_HelpAbout_Action() {
     windowAbout::instance()->Show();
@@ -468,16 +503,16 @@ bool App::_HelpCheckforUpdates_Action() {
     return true;
 }
 bool App::_PrintDiff_Action() {
-    return true;
+    return mCommands->PrintDiff();
 }
 bool App::_PrintSource_Action() {
-    return true;
+    return mCommands->PrintSource();
 }
 bool App::_PrintVisual_Action() {
-    return true;
+    return mCommands->PrintVisual();
 }
 bool App::_RecentClear_Action() {
-    return true;
+    return mCommands->RecentClear();
 }
 
 const QIcon& icon128() {

@@ -13,10 +13,14 @@
 class AppTrayItem;
 class IPCSocket;
 class MainMenuBar;
+class MarkdownFile;
+class MenuCommands;
+class MenuEnabling;
 class NamedMutex;
 class RecentFiles;
 class RuntimeException;
 class SentryController;
+class SharedMenuBar;
 class windowMain;
 
 // The one application object. Every part of the program reaches shared state through App::instance().
@@ -61,8 +65,11 @@ public:
     // Hands exceptions that escape an event handler to UnhandledException.
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // Binds every menu command of bar to its handler on this object. Each main window carries
-    // its own menu bar (there is no application-wide one here) and binds it when it installs it.
+    // The program's one set of menus, which every main window's bar shows; made with the
+    // application object, its commands bound at once.
+    SharedMenuBar* MenuBar() const { return mMenuBar.get(); }
+    // Called by a main window when it installs its bar: the menu states follow that window's
+    // current document from then on. The commands themselves are bound once, for all bars.
     void _ApplicationAddMenuHandlers(MainMenuBar* bar);
 
     // Makes sure frontmostWindow holds a main window.
@@ -127,12 +134,20 @@ private:
     // logged and dropped.
     void openReceivedPath(const QString& path);
     void rebuildHome();
+    // Binds each command item's name to its _<Name>_Action handler.
+    void bindMenuHandlers();
+    // The current document of the frontmost main window, found (or, with mayMakeWindow, made)
+    // first; nullptr when the window shows none.
+    MarkdownFile* currentDocument(bool mayMakeWindow);
 
     QString mSentryDSN;
     std::unique_ptr<IPCSocket> ipc;
     bool mutexEntered = false;
     std::unique_ptr<NamedMutex> mx;
     std::unique_ptr<AppTrayItem> trayIcon;
+    std::unique_ptr<SharedMenuBar> mMenuBar;
+    std::unique_ptr<MenuCommands> mCommands;
+    std::unique_ptr<MenuEnabling> mEnabling;
 };
 
 // The application picture at three sizes, each loaded once from a normal and a @2x image.

@@ -1,26 +1,27 @@
 #pragma once
 
-#include <QAction>
-#include <QHash>
 #include <QMenuBar>
+#include <memory>
 
-// The menu bar with the File, Edit, Window and Help menus. Items are found by their name.
+class QAction;
+class SharedMenuBar;
+
+// A main window's menu bar: it shows the program's one set of menus (SharedMenuBar), so every
+// window offers the same items in the same state. Without an application object (tests), a bar
+// made without menus keeps a set of its own.
 class MainMenuBar : public QMenuBar {
     Q_OBJECT
 
 public:
-    explicit MainMenuBar(QWidget* parent = nullptr);
+    explicit MainMenuBar(QWidget* parent = nullptr, SharedMenuBar* menus = nullptr);
+    ~MainMenuBar() override;
 
+    // The menus shown.
+    SharedMenuBar* Menus() const { return mMenus; }
     // The item of that name ("FileOpen"), or nullptr.
-    QAction* Item(const QString& name) const { return mItems.value(name); }
-
-signals:
-    // Raised before any of its menus opens, so that items can be enabled to match.
-    void AboutToShowMenu();
+    QAction* Item(const QString& name) const;
 
 private:
-    QAction* addItem(QMenu* menu, const QString& name, const QString& text,
-                     const QKeySequence& shortcut = {});
-
-    QHash<QString, QAction*> mItems;
+    std::unique_ptr<SharedMenuBar> mOwnMenus;
+    SharedMenuBar* mMenus = nullptr;
 };

@@ -35,6 +35,8 @@ public:
     virtual int ShowMessage(QWidget* parent, const Message& message) = 0;
     // Gives the chosen path, or empty when cancelled.
     virtual QString OpenFile(QWidget* parent, const QString& title, const QList<FileType>& types) = 0;
+    // Gives the chosen paths (several may be chosen), or none when cancelled.
+    virtual QStringList OpenFiles(QWidget* parent, const QString& title, const QList<FileType>& types) = 0;
     virtual QString SaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
                              const QList<FileType>& types) = 0;
     virtual QString SelectFolder(QWidget* parent, const QString& title) = 0;

@@ -48,6 +48,10 @@ QString QtDialogService::OpenFile(QWidget* parent, const QString& title, const Q
     return QFileDialog::getOpenFileName(parent, title, {}, filterOf(types));
 }
 
+QStringList QtDialogService::OpenFiles(QWidget* parent, const QString& title, const QList<FileType>& types) {
+    return QFileDialog::getOpenFileNames(parent, title, {}, filterOf(types));
+}
+
 QString QtDialogService::SaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
                                   const QList<FileType>& types) {
     QFileDialog dialog(parent, title, suggestedPath, filterOf(types));

@@ -7,6 +7,7 @@ class QtDialogService : public DialogService {
 public:
     int ShowMessage(QWidget* parent, const Message& message) override;
     QString OpenFile(QWidget* parent, const QString& title, const QList<FileType>& types) override;
+    QStringList OpenFiles(QWidget* parent, const QString& title, const QList<FileType>& types) override;
     QString SaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
                      const QList<FileType>& types) override;
     QString SelectFolder(QWidget* parent, const QString& title) override;

@@ -29,6 +29,11 @@ QString ScriptedDialogService::OpenFile(QWidget*, const QString& title, const QL
     return nextPath();
 }
 
+QStringList ScriptedDialogService::OpenFiles(QWidget*, const QString& title, const QList<FileType>&) {
+    mHistory.append({QStringLiteral("open"), {}, title, {}});
+    return nextPath().split(u'\n', Qt::SkipEmptyParts);
+}
+
 QString ScriptedDialogService::SaveFile(QWidget*, const QString& title, const QString& suggestedPath,
                                         const QList<FileType>&) {
     mHistory.append({QStringLiteral("save"), {}, title, suggestedPath});

@@ -19,6 +19,8 @@ public:
     void AnswerMessage(const QString& caption) { mMessageAnswers.enqueue(caption); }
     // Queues the path the next open, save or folder dialog gives (empty: cancelled).
     void AnswerPath(const QString& path) { mPathAnswers.enqueue(path); }
+    // Queues the paths the next multiple-file open dialog gives (none: cancelled).
+    void AnswerPaths(const QStringList& paths) { mPathAnswers.enqueue(paths.join(u'\n')); }
     // Queues the answer of the next print dialog: a path prints into that PDF file, the empty text
     // (or an empty queue) cancels.
     void AnswerPrint(const QString& pdfPath) { mPrintAnswers.enqueue(pdfPath); }
@@ -29,6 +31,8 @@ public:
 
     int ShowMessage(QWidget* parent, const Message& message) override;
     QString OpenFile(QWidget* parent, const QString& title, const QList<FileType>& types) override;
+    // Takes one queued answer, with several paths separated by line breaks.
+    QStringList OpenFiles(QWidget* parent, const QString& title, const QList<FileType>& types) override;
     QString SaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
                      const QList<FileType>& types) override;
     QString SelectFolder(QWidget* parent, const QString& title) override;

@@ -1,0 +1,141 @@
+#include "menus/MenuCommands.h"
+
+#include "app/FileTypeGroup1.h"
+#include "app/RecentFiles.h"
+#include "document/MarkdownFile.h"
+#include "git/FileGit.h"
+#include "git/windowCommitMessage.h"
+#include "platform/DialogService.h"
+#include "platform/RuntimeException.h"
+
+namespace {
+void showFailure(const QString& title, const QString& text, const QString& explanation) {
+    DialogService::Message message;
+    message.Title = title;
+    message.Text = text;
+    message.Explanation = explanation;
+    message.Kind = DialogService::Icon::Caution;
+    DialogService::Instance().ShowMessage(nullptr, message);
+}
+} // namespace
+
+MenuCommands::MenuCommands(Target target) : mTarget(std::move(target)) {}
+
+bool MenuCommands::FileNew() {
+    mTarget.NewDocument();
+    return true;
+}
+
+bool MenuCommands::FileOpen() {
+    const QStringList chosen = DialogService::Instance().OpenFiles(
+        nullptr, QString::fromLatin1(OpenTitle), {*FileTypeGroup1::MarkdownDocument()});
+    for (const QString& path : chosen) {
+        BookmarkedFolderItemPtr file;
+        try {
+            file = std::make_shared<BookmarkedFolderItem>(path, FolderItem::PathMode::Native);
+        } catch (const RuntimeException& error) {
+            showFailure(QString::fromLatin1(OpenTitle), QStringLiteral("The file %1 cannot be opened.").arg(path),
+                        error.Message());
+            continue;
+        }
+        // Each file selects its row in turn, so the last one chosen ends up current.
+        mTarget.OpenDocument(file);
+    }
+    return true;
+}
+
+bool MenuCommands::FileSave() {
+    return save(false);
+}
+
+bool MenuCommands::FileSaveAs() {
+    return save(true);
+}
+
+bool MenuCommands::save(bool saveAs) {
+    MarkdownFile* document = mTarget.CurrentDocument();
+    if (!document)
+        return false;
+    try {
+        // A save that fails is reported by the document and leaves it changed.
+        document->SaveChanges(saveAs);
+    } catch (const RuntimeException& error) {
+        showFailure(QStringLiteral("Save Changes"), QStringLiteral("The document was not saved."),
+                    error.Message());
+    }
+    return true;
+}
+
+bool MenuCommands::onDocument(void (MarkdownFile::*operation)()) {
+    if (MarkdownFile* document = mTarget.CurrentDocument())
+        (document->*operation)();
+    return true;
+}
+
+bool MenuCommands::PrintVisual() {
+    return onDocument(&MarkdownFile::PrintVisual);
+}
+bool MenuCommands::PrintSource() {
+    return onDocument(&MarkdownFile::PrintSource);
+}
+bool MenuCommands::PrintDiff() {
+    return onDocument(&MarkdownFile::PrintDiff);
+}
+bool MenuCommands::ExportVisualPDF() {
+    return onDocument(&MarkdownFile::PrintVisualToPDF);
+}
+bool MenuCommands::ExportSourcePDF() {
+    return onDocument(&MarkdownFile::PrintSourceToPDF);
+}
+bool MenuCommands::ExportDiffPDF() {
+    return onDocument(&MarkdownFile::PrintDiffToPDF);
+}
+bool MenuCommands::ExportVisualHTML() {
+    return onDocument(&MarkdownFile::ExportToHTML);
+}
+
+bool MenuCommands::onGit(void (FileGit::*operation)()) {
+    MarkdownFile* document = mTarget.CurrentDocument();
+    if (!document || !document->git)
+        return true;
+    try {
+        (document->git->*operation)();
+    } catch (const RuntimeException& error) {
+        // The runner takes one command at a time; the user may try again when it is done.
+        showFailure(QStringLiteral("Git"), error.Message(),
+                    QStringLiteral("Wait until the running Git command has finished, then try again."));
+    }
+    return true;
+}
+
+bool MenuCommands::GitRefresh() {
+    return onGit(&FileGit::Status);
+}
+bool MenuCommands::GitAdd() {
+    return onGit(&FileGit::Add);
+}
+bool MenuCommands::GitFetch() {
+    return onGit(&FileGit::Fetch);
+}
+bool MenuCommands::GitPush() {
+    return onGit(&FileGit::Push);
+}
+
+bool MenuCommands::GitCommit() {
+    MarkdownFile* document = mTarget.CurrentDocument();
+    if (!document || !document->git)
+        return true;
+    if (mTarget.Commit) {
+        mTarget.Commit(document->git);
+        return true;
+    }
+    // The dialog deletes itself once closed.
+    (new windowCommitMessage(document->git))->ShowModal();
+    return true;
+}
+
+bool MenuCommands::RecentClear() {
+    if (RecentFiles* recents = mTarget.Recents ? mTarget.Recents() : nullptr)
+        recents->Clear();
+    return true;
+}

@@ -1,0 +1,2 @@
+// The git tests' repository fixture, built into this folder's executables as well.
+#include "../git/GitRepository.cpp"
