@@ -135,7 +135,8 @@ void SharedMenuBar::build(const std::vector<Row>& rows) {
                 item = parent->addSeparator();
             } else {
                 item = parent->addAction(text);
-                item->setShortcut(QKeySequence(QString::fromLatin1(row.Shortcut), QKeySequence::PortableText));
+                item->setShortcut(
+                    QKeySequence(QString::fromLatin1(row.Shortcut), QKeySequence::PortableText));
                 if (row.Class == ItemClass::Quit)
                     connect(item, &QAction::triggered, this, &SharedMenuBar::Quit);
                 else
