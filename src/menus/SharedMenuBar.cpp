@@ -144,7 +144,9 @@ void SharedMenuBar::build(const std::vector<Row>& rows) {
             }
         }
         item->setObjectName(name);
-        item->setText(text);
+        // A separator shows no caption.
+        if (!item->isSeparator())
+            item->setText(text);
         item->setVisible(row.Visible);
         item->setMenuRole(roleOf(row.Class));
         item->setProperty(ItemClassProperty, int(row.Class));
