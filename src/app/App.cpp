@@ -398,14 +398,16 @@ void App::MenuBarSelected() {
 MarkdownFile* App::currentDocument(bool mayMakeWindow) {
     if (mayMakeWindow)
         getFrontmostWindow();
-    // The window's current document arrives with the main window's explorer.
-    return nullptr;
+    return frontmostWindow ? frontmostWindow->currentViewer() : nullptr;
 }
 
 void App::bindMenuHandlers() {
     MenuCommands::Target target;
     target.CurrentDocument = [this] { return currentDocument(true); };
-    target.NewDocument = [this] { getFrontmostWindow(); };
+    target.NewDocument = [this] {
+        getFrontmostWindow();
+        frontmostWindow->NewDocument();
+    };
     target.OpenDocument = [this](const BookmarkedFolderItemPtr& file) {
         getFrontmostWindow();
         frontmostWindow->OpenDocument(file, true);
@@ -446,8 +448,15 @@ void App::bindMenuHandlers() {
     connect(mMenuBar.get(), &SharedMenuBar::MenuBarSelected, this, &App::MenuBarSelected);
 }
 
-void App::_ApplicationAddMenuHandlers(MainMenuBar*) {
-    mEnabling->Refresh();
+void App::_ApplicationAddMenuHandlers(MainMenuBar* bar) {
+    // The window is still being built: its explorer exists once control is back in the loop.
+    QTimer::singleShot(0, this, [this, window = QPointer<windowMain>(qobject_cast<windowMain*>(bar->window()))] {
+        if (!window)
+            return;
+        // The explorer's selection is what changes the window's current document.
+        connect(window->explorer(), &ExplorerList::SelectionChanged, mEnabling.get(), &MenuEnabling::Refresh);
+        mEnabling->Refresh();
+    });
 }
 
 // The menu commands act on the frontmost main window and its current document.

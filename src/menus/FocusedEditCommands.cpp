@@ -92,11 +92,10 @@ bool FocusedEditCommands::Serve(QWidget* focus, const QString& itemName) {
         view->page()->runJavaScript(QStringLiteral("document.execCommand('delete')"));
         return true;
     }
-    const QWebEnginePage::WebAction action = itemName == Cut    ? QWebEnginePage::Cut
-                                             : itemName == Copy ? QWebEnginePage::Copy
-                                             : itemName == Paste
-                                                 ? QWebEnginePage::Paste
-                                                 : QWebEnginePage::SelectAll;
+    const QWebEnginePage::WebAction action = itemName == Cut     ? QWebEnginePage::Cut
+                                             : itemName == Copy  ? QWebEnginePage::Copy
+                                             : itemName == Paste ? QWebEnginePage::Paste
+                                                                 : QWebEnginePage::SelectAll;
     view->page()->triggerAction(action);
     return true;
 }

@@ -27,15 +27,15 @@ bool MenuCommands::FileNew() {
 }
 
 bool MenuCommands::FileOpen() {
-    const QStringList chosen = DialogService::Instance().OpenFiles(
-        nullptr, QString::fromLatin1(OpenTitle), {*FileTypeGroup1::MarkdownDocument()});
+    const QStringList chosen = DialogService::Instance().OpenFiles(nullptr, QString::fromLatin1(OpenTitle),
+                                                                   {*FileTypeGroup1::MarkdownDocument()});
     for (const QString& path : chosen) {
         BookmarkedFolderItemPtr file;
         try {
             file = std::make_shared<BookmarkedFolderItem>(path, FolderItem::PathMode::Native);
         } catch (const RuntimeException& error) {
-            showFailure(QString::fromLatin1(OpenTitle), QStringLiteral("The file %1 cannot be opened.").arg(path),
-                        error.Message());
+            showFailure(QString::fromLatin1(OpenTitle),
+                        QStringLiteral("The file %1 cannot be opened.").arg(path), error.Message());
             continue;
         }
         // Each file selects its row in turn, so the last one chosen ends up current.

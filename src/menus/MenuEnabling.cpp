@@ -55,8 +55,9 @@ void MenuEnabling::enable(const char* name, bool enabled) {
 void MenuEnabling::setStates(MarkdownFile* document) {
     enable("FileOpen", true);
     enable("FileNew", true);
-    for (const char* name : {"PrintDiff", "PrintSource", "PrintVisual", "ExportDiffPDF", "ExportSourcePDF",
-                             "ExportVisualHTML", "ExportVisualPDF", "GitAdd", "GitCommit", "GitFetch", "GitPush"})
+    for (const char* name :
+         {"PrintDiff", "PrintSource", "PrintVisual", "ExportDiffPDF", "ExportSourcePDF", "ExportVisualHTML",
+          "ExportVisualPDF", "GitAdd", "GitCommit", "GitFetch", "GitPush"})
         enable(name, false);
     watch(document, mWatchedRecents ? mWatchedRecents.data() : nullptr);
     if (!document)

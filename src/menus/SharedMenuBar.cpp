@@ -135,7 +135,8 @@ void SharedMenuBar::build(const std::vector<Row>& rows) {
                 item = parent->addSeparator();
             } else {
                 item = parent->addAction(text);
-                item->setShortcut(QKeySequence(QString::fromLatin1(row.Shortcut), QKeySequence::PortableText));
+                item->setShortcut(
+                    QKeySequence(QString::fromLatin1(row.Shortcut), QKeySequence::PortableText));
                 if (row.Class == ItemClass::Quit)
                     connect(item, &QAction::triggered, this, &SharedMenuBar::Quit);
                 else
@@ -143,7 +144,9 @@ void SharedMenuBar::build(const std::vector<Row>& rows) {
             }
         }
         item->setObjectName(name);
-        item->setText(text);
+        // A separator shows no caption.
+        if (!item->isSeparator())
+            item->setText(text);
         item->setVisible(row.Visible);
         item->setMenuRole(roleOf(row.Class));
         item->setProperty(ItemClassProperty, int(row.Class));

@@ -126,7 +126,8 @@ TEST_F(MenuCommandsTest, FailuresBecomeMessagesAndLoseNothing) {
         EXPECT_TRUE(menu.GitRefresh());
         ASSERT_TRUE(current->git->IsRunning());
         EXPECT_NO_THROW(EXPECT_TRUE((menu.*second)()));
-        EXPECT_EQ(mDialogs->MessageTexts(), QStringList{QStringLiteral("Git operation already in progress.")});
+        EXPECT_EQ(mDialogs->MessageTexts(),
+                  QStringList{QStringLiteral("Git operation already in progress.")});
         EXPECT_TRUE(QTest::qWaitFor([this] { return !current->git->IsRunning(); }, 30000));
     }
 }

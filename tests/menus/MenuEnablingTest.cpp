@@ -26,13 +26,12 @@ std::string text(const Names& set) {
 }
 
 const std::initializer_list<const char*> DocumentItems = {
-    "FileNew",     "FileOpen",        "FileSave",        "FileSaveAs",    "PrintVisual",
-    "PrintSource", "PrintDiff",       "ExportVisualPDF", "ExportSourcePDF", "ExportDiffPDF",
-    "ExportVisualHTML", "GitRefresh", "GitAdd",          "GitCommit",     "GitFetch",
-    "GitPush"};
-const std::initializer_list<const char*> PrintExport = {
-    "PrintVisual", "PrintSource", "PrintDiff", "ExportVisualPDF", "ExportSourcePDF", "ExportDiffPDF",
-    "ExportVisualHTML"};
+    "FileNew",   "FileOpen",        "FileSave",        "FileSaveAs",    "PrintVisual",      "PrintSource",
+    "PrintDiff", "ExportVisualPDF", "ExportSourcePDF", "ExportDiffPDF", "ExportVisualHTML", "GitRefresh",
+    "GitAdd",    "GitCommit",       "GitFetch",        "GitPush"};
+const std::initializer_list<const char*> PrintExport = {"PrintVisual",     "PrintSource",     "PrintDiff",
+                                                        "ExportVisualPDF", "ExportSourcePDF", "ExportDiffPDF",
+                                                        "ExportVisualHTML"};
 
 class MenuEnablingTest : public MenuTest {
 protected:
@@ -110,7 +109,8 @@ TEST_F(MenuEnablingTest, StatesFollowTheDocumentAndItsGitStatus) {
         {"modified (4), all pushed", repo.Path(QStringLiteral("doc.md")), true, false,
          always + printing + names({"FileSaveAs", "GitAdd", "GitCommit", "GitFetch", "GitRefresh"})},
         {"modified (4), a commit to push", repo.Path(QStringLiteral("ahead.md")), true, false,
-         always + printing + names({"FileSaveAs", "GitAdd", "GitCommit", "GitFetch", "GitPush", "GitRefresh"})},
+         always + printing +
+             names({"FileSaveAs", "GitAdd", "GitCommit", "GitFetch", "GitPush", "GitRefresh"})},
         {"newly staged (7)", repo.Path(QStringLiteral("staged.md")), true, false,
          always + printing + names({"FileSaveAs", "GitCommit", "GitFetch", "GitPush", "GitRefresh"})},
         {"unmodified (3), two commits to push", repo.Path(QStringLiteral("twice.md")), true, false,
@@ -181,7 +181,8 @@ TEST_F(MenuEnablingTest, RecentMenuListsTheRecentFilesNewestFirst) {
     QStringList paths;
     for (const char* name : {"one.md", "two.md", "gone.md", "three & more.md"}) {
         paths << file(QString::fromLatin1(name), "# Text\n");
-        recents->UpdateRecents(std::make_shared<BookmarkedFolderItem>(paths.last(), FolderItem::PathMode::Native));
+        recents->UpdateRecents(
+            std::make_shared<BookmarkedFolderItem>(paths.last(), FolderItem::PathMode::Native));
     }
     QFile::remove(pathOf(QStringLiteral("gone.md")));
     // Twice in a row: each file is listed once.

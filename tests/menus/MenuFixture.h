@@ -14,10 +14,11 @@
 namespace {
 
 const char* const CommandNames[] = {
-    "EditSettings", "ExportDiffPDF", "ExportSourcePDF", "ExportVisualHTML", "ExportVisualPDF",
-    "FileNew",      "FileOpen",      "FileSave",        "FileSaveAs",       "GitAdd",
-    "GitCommit",    "GitFetch",      "GitPush",         "GitRefresh",       "HelpAbout",
-    "HelpCheckforUpdates", "PrintDiff", "PrintSource",  "PrintVisual",      "RecentClear",
+    "EditSettings",    "ExportDiffPDF", "ExportSourcePDF", "ExportVisualHTML",
+    "ExportVisualPDF", "FileNew",       "FileOpen",        "FileSave",
+    "FileSaveAs",      "GitAdd",        "GitCommit",       "GitFetch",
+    "GitPush",         "GitRefresh",    "HelpAbout",       "HelpCheckforUpdates",
+    "PrintDiff",       "PrintSource",   "PrintVisual",     "RecentClear",
 };
 
 class MenuTest : public DocumentTest {

@@ -1,0 +1,186 @@
+// A user at the keyboard of the probe's program, for end-to-end tests (read here only, never by
+// the program). QUENDREL_PROBE_USER selects what the user does:
+// - "edit": waits for the document named on the command line to be shown, switches to the source
+//   and rendered views side by side with the difference pane, types a line at the end of the
+//   source, waits until the rendered page and the difference pane show it, saves with Ctrl+S and
+//   quits through File > Exit;
+// - "recent": opens the File menu, logs the File > Recent entries, chooses the first one and
+//   quits once it is rendered.
+// Each step is logged as "User: ..."; QUENDREL_PROBE_SHOTS names a folder for pictures of the window.
+#include "app/App.h"
+#include "diff/DiffViewer.h"
+#include "document/MarkdownFile.h"
+#include "document/MarkdownViewer.h"
+#include "mainwindow/windowMain.h"
+#include "menus/OpenRecentMenuItem.h"
+#include "menus/SharedMenuBar.h"
+#include "suite/TarveshSyntaxEditor.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <functional>
+
+namespace {
+const QString Typed = QStringLiteral("Added by hand");
+
+class User : public QObject {
+public:
+    explicit User(QString plan) : QObject(QCoreApplication::instance()), mPlan(std::move(plan)) {
+        connect(&mTick, &QTimer::timeout, this, &User::tick);
+        mTick.start(250);
+    }
+
+private:
+    windowMain* window() const {
+        App* app = App::instance();
+        return app ? app->frontmostWindow.data() : nullptr;
+    }
+    MarkdownFile* document() const { return window() ? window()->currentViewer() : nullptr; }
+    void log(const QString& text) { qInfo().noquote() << "User:" << text; }
+    void shot(const QString& name) {
+        const QString folder = qEnvironmentVariable("QUENDREL_PROBE_SHOTS");
+        if (!folder.isEmpty() && window())
+            window()->grab().save(QDir(folder).filePath(name));
+    }
+    // Moves on once ready holds; then runs act.
+    void step(const std::function<bool()>& ready, const std::function<void()>& act) {
+        if (!ready())
+            return;
+        ++mStep;
+        act();
+    }
+    void askPage() {
+        // The rendered page's text, asked anew each time.
+        if (MarkdownFile* doc = document())
+            doc->viewer->page()->runJavaScript(QStringLiteral("document.body.innerText"),
+                                               [this](const QVariant& text) { mPageText = text.toString(); });
+    }
+
+    void tick() {
+        if (mPlan == QStringLiteral("edit"))
+            edit();
+        else if (mPlan == QStringLiteral("recent"))
+            recent();
+    }
+
+    void edit() {
+        MarkdownFile* doc = document();
+        switch (mStep) {
+        case 0:
+            return step(
+                [doc] {
+                    return doc && doc->path && doc->path->Name() != QStringLiteral("home.md") &&
+                           doc->viewer->isLoaded() && doc->editor->isReady();
+                },
+                [this, doc] {
+                    log(QStringLiteral("document shown: ") + doc->path->NativePath());
+                    shot(QStringLiteral("1-rendered.png"));
+                    doc->initView(2);
+                    doc->setIsDiffVisible(true);
+                });
+        case 1:
+            return step([] { return true; },
+                        [this, doc] {
+                            doc->editor->setFocus();
+                            QWidget* target =
+                                doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
+                            QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
+                            QTest::keyClick(target, Qt::Key_Return);
+                            QTest::keyClicks(target, Typed + QStringLiteral("."));
+                            log(QStringLiteral("typed"));
+                        });
+        case 2:
+            askPage();
+            if (++mWaited % 20 == 0)
+                log(QStringLiteral("waiting: changed %1, difference %2, page %3")
+                        .arg(doc->IsChanged())
+                        .arg(doc->diff->CompareText().contains(Typed))
+                        .arg(mPageText.contains(Typed)));
+            return step(
+                [this, doc] {
+                    return doc->IsChanged() && doc->diff->CompareText().contains(Typed) &&
+                           mPageText.contains(Typed);
+                },
+                [this] {
+                    log(QStringLiteral("rendered page and difference follow"));
+                    shot(QStringLiteral("2-edited.png"));
+                    QTest::keyClick(window(), Qt::Key_S, Qt::ControlModifier);
+                });
+        case 3:
+            return step(
+                [doc] {
+                    QFile file(doc->path->NativePath());
+                    return !doc->IsChanged() && file.open(QIODevice::ReadOnly) &&
+                           file.readAll().contains(Typed.toUtf8());
+                },
+                [this] {
+                    log(QStringLiteral("saved"));
+                    shot(QStringLiteral("3-saved.png"));
+                    App::instance()->MenuBar()->Item(QStringLiteral("FileQuit"))->trigger();
+                });
+        default:
+            return;
+        }
+    }
+
+    void recent() {
+        switch (mStep) {
+        case 0:
+            return step(
+                [this] { return document() && document()->viewer->isLoaded(); },
+                [this] {
+                    shot(QStringLiteral("4-home.png"));
+                    QMenu* file = App::instance()->MenuBar()->Menu(QStringLiteral("FileMenu"));
+                    file->popup(window()->mapToGlobal(QPoint(0, 0)));
+                    QStringList entries;
+                    for (QAction* item :
+                         App::instance()->MenuBar()->Menu(QStringLiteral("FileRecent"))->actions())
+                        if (auto* entry = qobject_cast<OpenRecentMenuItem*>(item))
+                            entries << entry->Tag()->NativePath();
+                    log(QStringLiteral("recent: ") + entries.join(u'|'));
+                    const QString folder = qEnvironmentVariable("QUENDREL_PROBE_SHOTS");
+                    if (!folder.isEmpty())
+                        file->grab().save(QDir(folder).filePath(QStringLiteral("5-file-menu.png")));
+                    file->hide();
+                    if (!entries.isEmpty())
+                        for (QAction* item :
+                             App::instance()->MenuBar()->Menu(QStringLiteral("FileRecent"))->actions())
+                            if (qobject_cast<OpenRecentMenuItem*>(item)) {
+                                item->trigger();
+                                break;
+                            }
+                });
+        case 1:
+            return step(
+                [this] {
+                    return document() && document()->path && document()->viewer->isLoaded() &&
+                           document()->path->Name() != QStringLiteral("home.md");
+                },
+                [this] {
+                    log(QStringLiteral("opened from Recent: ") + document()->path->NativePath());
+                    App::instance()->MenuBar()->Item(QStringLiteral("FileQuit"))->trigger();
+                });
+        default:
+            return;
+        }
+    }
+
+    QString mPlan;
+    QTimer mTick;
+    int mStep = 0;
+    int mWaited = 0;
+    QString mPageText;
+};
+
+void startUser() {
+    const QString plan = qEnvironmentVariable("QUENDREL_PROBE_USER");
+    if (!plan.isEmpty())
+        new User(plan);
+}
+} // namespace
+Q_COREAPP_STARTUP_FUNCTION(startUser)
