@@ -15,17 +15,21 @@ Types& types() {
     return t;
 }
 
-std::unique_ptr<FileType> make(const char* name, const char* extension, const char* conformsTo,
-                               const char* uti) {
-    auto type = std::make_unique<FileType>();
-    type->Name = QString::fromLatin1(name);
-    type->Extensions = QString::fromLatin1(extension);
-    type->MIMEType = QString();
-    type->Imported = true;
-    type->ConformsTo = QString::fromLatin1(conformsTo);
-    type->UTI = QString::fromLatin1(uti);
+std::unique_ptr<FileType> add(const FileType& value) {
+    auto type = std::make_unique<FileType>(value);
     types().all.append(type.get());
     return type;
+}
+
+std::unique_ptr<FileType> make(const char* name, const char* extension, const char* conformsTo,
+                               const char* uti) {
+    FileType type;
+    type.Name = QString::fromLatin1(name);
+    type.Extensions = QString::fromLatin1(extension);
+    type.Imported = true;
+    type.ConformsTo = QString::fromLatin1(conformsTo);
+    type.UTI = QString::fromLatin1(uti);
+    return add(type);
 }
 } // namespace
 
@@ -53,6 +57,5 @@ void FileTypeGroup1::_Initialize() {
              "public.plain-text, public.text, public.data, public.item, public.content", "public.markdown");
     types().html =
         make("HTMLdocument", ".html", "public.text, public.data, public.item, public.content", "public.html");
-    types().pdf = make("PDFdocument", ".pdf",
-                       "public.data, public.item, public.composite-content, public.content", "public.pdf");
+    types().pdf = add(FileType::PDF());
 }

@@ -6,6 +6,7 @@
 #include "platform/SettingsValues.h"
 
 #include <QEvent>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
@@ -26,6 +27,24 @@ void lsWindow::setVisible(bool visible) {
     if (visible && !IsOpen())
         Openable::OpenTree(this);
     QMainWindow::setVisible(visible);
+}
+
+void lsWindow::ShowModal(QWidget* parent) {
+    if (parent && parentWidget() != parent)
+        setParent(parent, windowFlags());
+    setWindowModality(Qt::ApplicationModal);
+    QPointer<lsWindow> guard(this);
+    QEventLoop loop;
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    mModalLoop = &loop;
+    show();
+    raise();
+    activateWindow();
+    // The opening may already have closed the window: then there is nothing to wait for.
+    if (guard && isVisible())
+        loop.exec(QEventLoop::DialogExec);
+    if (guard)
+        mModalLoop = nullptr;
 }
 
 void lsWindow::openingPass() {
@@ -92,6 +111,9 @@ void lsWindow::changeEvent(QEvent* event) {
 void lsWindow::hideEvent(QHideEvent* event) {
     FlushWindowSettings();
     QMainWindow::hideEvent(event);
+    // Minimising hides the window too, but it stays visible and its modal loop goes on.
+    if (mModalLoop && !isVisible())
+        mModalLoop->quit();
 }
 
 void lsWindow::moveEvent(QMoveEvent* event) {

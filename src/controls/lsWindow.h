@@ -3,11 +3,13 @@
 #include "platform/Openable.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QRect>
 #include <QTimer>
 #include <QVector>
 #include <optional>
 
+class QEventLoop;
 class QPainter;
 
 // The base of the program's windows: the theme background, and, for a window with a settings
@@ -55,6 +57,10 @@ public:
 
     void setVisible(bool visible) override;
 
+    // Shows the window modal over the whole program, as a child window of parent when one is given,
+    // and returns once it has closed (or been hidden or destroyed).
+    void ShowModal(QWidget* parent = nullptr);
+
 signals:
     // Once per opening, after the saved geometry is applied and the background set, before the
     // display check.
@@ -87,4 +93,5 @@ private:
     QString mWindowSettingsName;
     bool isSettingWindowBounds = false;
     QTimer mSaveTimer;
+    QPointer<QEventLoop> mModalLoop;
 };

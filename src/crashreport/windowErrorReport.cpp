@@ -5,9 +5,9 @@
 #include "controls/ColoredLabel.h"
 #include "controls/DesktopRectangle.h"
 #include "controls/ThemeColors.h"
+#include "controls/TitleStrip.h"
 #include "crashreport/SentryController.h"
 #include "platform/DialogService.h"
-#include "suite/TarveshColors.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -61,19 +61,9 @@ void windowErrorReport::makeControls() {
     content->setObjectName(QStringLiteral("content"));
     setCentralWidget(content);
 
-    auto* titlebar = new DesktopRectangle(content);
-    titlebar->setObjectName(QStringLiteral("rectTitlebar"));
-    titlebar->setGeometry(0, 0, 600, 34);
-    titlebar->setBorderThickness(1);
-    titlebar->setCornerSize(0);
-
+    DesktopRectangle* titlebar = TitleStrip::Make(content, 600);
     auto* title = new ColoredLabel(QStringLiteral("An error has occurred"), titlebar);
-    title->setObjectName(QStringLiteral("labelTitle"));
-    title->setGeometry(20, 7, 560, 20);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    title->setAlignment(Qt::AlignCenter);
+    TitleStrip::PlaceTitle(title);
     title->setAttribute(Qt::WA_TranslucentBackground);
     connect(title, &ColoredLabel::Opening, this, &windowErrorReport::labelTitle_Opening);
 
@@ -170,9 +160,7 @@ void windowErrorReport::openingPass() {
 }
 
 void windowErrorReport::rectTitlebar_Opening() {
-    rectTitlebar()->setFillColor(TarveshColors::Saturate(ThemeColors::Theme, 10));
-    // Black with alpha 255: fully transparent in the framework's alpha convention.
-    rectTitlebar()->setBorderColor(Color::RGB(0, 0, 0, 255));
+    TitleStrip::Open(rectTitlebar());
 }
 
 void windowErrorReport::labelTitle_Opening() {

@@ -3,14 +3,12 @@
 #include "controls/ColoredButton.h"
 #include "controls/ColoredTextField.h"
 #include "controls/DesktopRectangle.h"
-#include "controls/ThemeColors.h"
+#include "controls/TitleStrip.h"
 #include "git/FileGit.h"
 #include "platform/DialogService.h"
 #include "platform/RuntimeException.h"
-#include "suite/TarveshColors.h"
 
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
@@ -76,42 +74,13 @@ windowCommitMessage::windowCommitMessage(FileGit* git) : lsWindow(nullptr), mGit
 
 windowCommitMessage::~windowCommitMessage() = default;
 
-void windowCommitMessage::ShowModal() {
-    setWindowModality(Qt::ApplicationModal);
-    QPointer<windowCommitMessage> guard(this);
-    QEventLoop loop;
-    connect(this, &windowCommitMessage::Closed, &loop, &QEventLoop::quit);
-    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-    show();
-    raise();
-    activateWindow();
-    if (guard && !mClosing)
-        loop.exec(QEventLoop::DialogExec);
-}
-
 void windowCommitMessage::layoutControls() {
     auto* content = new QWidget(this);
     content->setObjectName(QStringLiteral("content"));
     setCentralWidget(content);
 
-    auto* titlebar = new DesktopRectangle(content);
-    titlebar->setObjectName(QStringLiteral("rectTitlebar"));
-    titlebar->setGeometry(0, 0, 328, 34);
-    titlebar->setBorderThickness(1);
-    titlebar->setCornerSize(0);
-    titlebar->setBorderColor(ColorGroup(Color(0x00000000u)));
-    titlebar->setFillColor(ColorGroup(Color(0x00FFFFFFu)));
-
-    auto* title = new QLabel(QStringLiteral("Commit Message"), titlebar);
-    title->setObjectName(QStringLiteral("labelTitle"));
-    title->setGeometry(20, 7, 288, 20);
-    title->setAlignment(Qt::AlignCenter);
-    QFont bold = title->font();
-    bold.setBold(true);
-    title->setFont(bold);
-    QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, Color(0x00010100u).toQColor());
-    title->setPalette(titlePalette);
+    DesktopRectangle* titlebar = TitleStrip::Make(content, 328);
+    TitleStrip::PlaceTitle(new QLabel(QStringLiteral("Commit Message"), titlebar));
 
     auto* subject =
         makeField(content, "subjectValue", QRect(20, 46, 288, 22), QStringLiteral("Subject (Required)"), 50);
@@ -184,15 +153,11 @@ void windowCommitMessage::openingPass() {
 }
 
 void windowCommitMessage::rectTitlebar_Opening() {
-    rectTitlebar()->setFillColor(ColorGroup(TarveshColors::Saturate(ThemeColors::Theme, 10)));
-    // Alpha 255 is fully transparent: the strip has no visible border.
-    rectTitlebar()->setBorderColor(ColorGroup(Color::RGB(0, 0, 0, 255)));
+    TitleStrip::Open(rectTitlebar());
 }
 
 void windowCommitMessage::labelTitle_Opening() {
-    QPalette palette = labelTitle()->palette();
-    palette.setColor(QPalette::WindowText, ThemeColors::Text.toQColor());
-    labelTitle()->setPalette(palette);
+    TitleStrip::OpenTitle(labelTitle());
 }
 
 // ---- Actions ---------------------------------------------------------------------------------

@@ -26,9 +26,6 @@ public:
 
     FileGit* git() const { return mGit; }
 
-    // Shows the window modal over the whole program and returns once it has closed.
-    void ShowModal();
-
     // The controls, looked up by name.
     DesktopRectangle* rectTitlebar() const;
     QLabel* labelTitle() const;

@@ -93,17 +93,6 @@ highlightRawMarkdown();
 </html>
 )PAGE";
 
-// The PDF document type, as the save dialog offers it.
-FileType PDFFileType() {
-    FileType type;
-    type.Name = QStringLiteral("PDFdocument");
-    type.Extensions = QStringLiteral(".pdf");
-    type.Imported = true;
-    type.ConformsTo = QStringLiteral("public.data, public.item, public.composite-content, public.content");
-    type.UTI = QStringLiteral("public.pdf");
-    return type;
-}
-
 } // namespace
 
 QString TarveshSyntaxEditor::SourcePrintPage(const QString& text, const QString& title) {
@@ -189,8 +178,8 @@ void TarveshSyntaxEditor::onPrintViewerDocumentComplete(QWebEngineView* sender) 
         mPrintRunning = true;
         sender->print(mPrinter.get());
     } else if (mPrintOp == QStringLiteral("pdf")) {
-        const QString path = DialogService::Instance().SaveFile(window(), QStringLiteral("Save PDF"),
-                                                                QStringLiteral("file.pdf"), {PDFFileType()});
+        const QString path = DialogService::Instance().SaveFile(
+            window(), QStringLiteral("Save PDF"), QStringLiteral("file.pdf"), {FileType::PDF()});
         if (path.isEmpty())
             return;
         const QPageLayout layout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF());

@@ -7,16 +7,14 @@
 #include "controls/ColoredButton.h"
 #include "controls/ColoredLabel.h"
 #include "controls/DesktopRectangle.h"
-#include "controls/ThemeColors.h"
+#include "controls/TitleStrip.h"
 #include "platform/RuntimeException.h"
 #include "platform/SettingsValues.h"
-#include "suite/TarveshColors.h"
 #include "windows/defaultViewLabel.h"
 #include "windows/defaultViewValue.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -36,13 +34,6 @@ QString key(const char* name) {
 
 template <typename T> T* named(const QObject* window, const char* name) {
     return window->findChild<T*>(QString::fromLatin1(name));
-}
-
-// Font "System" at size 0 is the platform's default face and size: the widgets' own.
-void setBold(QWidget* widget) {
-    QFont font = widget->font();
-    font.setBold(true);
-    widget->setFont(font);
 }
 
 ColoredLabel* makeLabel(QWidget* parent, const char* name, const QRect& frame, const QString& text,
@@ -89,42 +80,13 @@ windowSettings* windowSettings::instance() {
     return shared;
 }
 
-void windowSettings::ShowModal(QWidget* parent) {
-    if (parent && parentWidget() != parent)
-        setParent(parent, windowFlags());
-    setWindowModality(Qt::ApplicationModal);
-    QPointer<windowSettings> guard(this);
-    QEventLoop loop;
-    connect(this, &windowSettings::Closed, &loop, &QEventLoop::quit);
-    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
-    show();
-    raise();
-    activateWindow();
-    if (guard && !mClosing)
-        loop.exec(QEventLoop::DialogExec);
-}
-
 void windowSettings::layoutControls() {
     auto* content = new QWidget(this);
     content->setObjectName(QStringLiteral("content"));
     setCentralWidget(content);
 
-    auto* titlebar = new DesktopRectangle(content);
-    titlebar->setObjectName(QStringLiteral("rectTitlebar"));
-    titlebar->setGeometry(0, 0, 328, 34);
-    titlebar->setBorderThickness(1);
-    titlebar->setCornerSize(0);
-    titlebar->setBorderColor(ColorGroup(Color(0x00000000u)));
-    titlebar->setFillColor(ColorGroup(Color(0x00FFFFFFu)));
-
-    auto* title = new QLabel(QStringLiteral("Settings"), titlebar);
-    title->setObjectName(QStringLiteral("labelTitle"));
-    title->setGeometry(20, 7, 288, 20);
-    title->setAlignment(Qt::AlignCenter);
-    setBold(title);
-    QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, Color(0x00010100u).toQColor());
-    title->setPalette(titlePalette);
+    DesktopRectangle* titlebar = TitleStrip::Make(content, 328);
+    TitleStrip::PlaceTitle(new QLabel(QStringLiteral("Settings"), titlebar));
 
     auto* diffsLabel = makeLabel(content, "showEditDiffsLabel", QRect(42, 46, 266, 20),
                                  QStringLiteral("Show Diffs when Editing"), true);
@@ -294,15 +256,11 @@ void windowSettings::openingPass() {
 }
 
 void windowSettings::rectTitlebar_Opening() {
-    rectTitlebar()->setFillColor(ColorGroup(TarveshColors::Saturate(ThemeColors::Theme, 10)));
-    // Alpha 255 is fully transparent: the bar has no visible border.
-    rectTitlebar()->setBorderColor(ColorGroup(Color::RGB(0, 0, 0, 255)));
+    TitleStrip::Open(rectTitlebar());
 }
 
 void windowSettings::labelTitle_Opening() {
-    QPalette palette = labelTitle()->palette();
-    palette.setColor(QPalette::WindowText, ThemeColors::Text.toQColor());
-    labelTitle()->setPalette(palette);
+    TitleStrip::OpenTitle(labelTitle());
 }
 
 void windowSettings::showEditDiffsValue_Opening() {

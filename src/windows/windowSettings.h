@@ -38,9 +38,6 @@ public:
     // The one Settings window, made (not yet shown) when there is none or the last one is closing.
     static windowSettings* instance();
 
-    // Shows the window modal over parent (none: over the whole program) and returns once it closes.
-    void ShowModal(QWidget* parent);
-
     // The controls, looked up by name (and index for the two control arrays).
     DesktopRectangle* rectTitlebar() const;
     QLabel* labelTitle() const;

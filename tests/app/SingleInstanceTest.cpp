@@ -20,15 +20,7 @@ const QString Listening = QStringLiteral("Instance channel listening at");
 class Instance {
 public:
     Instance(const QString& root, const QStringList& arguments, const QString& workingFolder = {}) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const auto& [name, folder] : {std::pair{"HOME", "home"}, std::pair{"XDG_CONFIG_HOME", "config"},
-                                           std::pair{"XDG_CACHE_HOME", "cache"}, std::pair{"TMPDIR", "tmp"},
-                                           std::pair{"XDG_RUNTIME_DIR", "runtime"}}) {
-            QDir(root).mkpath(QString::fromLatin1(folder));
-            environment.insert(QString::fromLatin1(name), QDir(root).filePath(QString::fromLatin1(folder)));
-        }
-        ::chmod(QFile::encodeName(QDir(root).filePath(QStringLiteral("runtime"))).constData(), 0700);
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcessEnvironment environment = TestEnvironment::ForChild(root);
         environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
         mProcess.setProcessEnvironment(environment);
         mProcess.setWorkingDirectory(workingFolder.isEmpty() ? root : workingFolder);

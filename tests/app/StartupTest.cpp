@@ -11,18 +11,6 @@
 namespace {
 const char* ValidDSN = "http://0123456789abcdef0123456789abcdef@127.0.0.1:9/1";
 
-QProcessEnvironment freshEnvironment(const QString& root) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* sub : {"home", "config", "cache", "tmp"})
-        QDir(root).mkpath(QString::fromLatin1(sub));
-    env.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
-    env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    return env;
-}
-
 QString probe() {
     return qEnvironmentVariable("QUENDREL_PROBE");
 }
@@ -34,7 +22,7 @@ TEST(StartupTest, MissingDSNEndsWithExitCode1BeforeAnythingElse) {
     for (const QString& dsn : {QString(), QStringLiteral("<<YOUR DSN>>")}) {
         const QString root = TestEnvironment::Reset();
         QProcess process;
-        process.setProcessEnvironment(freshEnvironment(root));
+        process.setProcessEnvironment(TestEnvironment::ForChild(root));
         process.start(probe(), {dsn});
         ASSERT_TRUE(process.waitForFinished(60000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
@@ -52,7 +40,7 @@ TEST(StartupTest, FirstStartMakesTheProgramFolderAndKeepsRunning) {
         GTEST_SKIP() << "QUENDREL_PROBE is not set";
     const QString root = TestEnvironment::Reset();
     QProcess process;
-    process.setProcessEnvironment(freshEnvironment(root));
+    process.setProcessEnvironment(TestEnvironment::ForChild(root));
     process.start(probe(), {QString::fromLatin1(ValidDSN)});
     ASSERT_TRUE(process.waitForStarted());
     const QString folder = root + QStringLiteral("/config/com.tarveshdarevirazuruza.quendrel");

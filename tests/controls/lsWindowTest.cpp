@@ -8,11 +8,16 @@
 #include "controls/lsWindow.h"
 #include "platform/Json.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -273,4 +278,54 @@ TEST_F(lsWindowTest, PaintIsRaisedOncePerPaintOverTheThemeBackground) {
     EXPECT_EQ(areas, (QVector<QRect>{QRect(0, 0, 120, 80)}));
     EXPECT_EQ(image.pixelColor(5, 5), QColor(Qt::red));
     EXPECT_EQ(image.pixelColor(60, 40), QColor(0x03, 0x3C, 0x73));
+}
+
+TEST_F(lsWindowTest, ShowModalReturnsOnEveryWayOut) {
+    const struct {
+        const char* name;
+        std::function<void(lsWindow*)> end;
+    } cases[] = {
+        {"closed", [](lsWindow* window) { window->close(); }},
+        {"hidden", [](lsWindow* window) { window->hide(); }},
+        {"deleted", [](lsWindow* window) { window->deleteLater(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* window = new lsWindow();
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        const QPointer<lsWindow> watched(window);
+        bool wasModal = false;
+        QTimer::singleShot(0, window, [&c, window, &wasModal] {
+            wasModal = window->isVisible() && QApplication::activeModalWidget() == window;
+            c.end(window);
+        });
+        // A watchdog, so that a loop that never ends fails the test instead of hanging it.
+        QTimer::singleShot(20000, window, [window] { window->deleteLater(); });
+        QElapsedTimer clock;
+        clock.start();
+        window->ShowModal();
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_TRUE(wasModal);
+        if (watched) {
+            EXPECT_FALSE(watched->isVisible());
+        }
+        delete watched.data();
+    }
+}
+
+TEST_F(lsWindowTest, ShowModalOverAParentStaysAWindowOfItsOwn) {
+    lsWindow parent;
+    auto* window = new lsWindow();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    const QPointer<lsWindow> watched(window);
+    bool ownWindow = false;
+    QTimer::singleShot(0, window, [window, &parent, &ownWindow] {
+        ownWindow = window->parentWidget() == &parent && window->isWindow() && window->isVisible();
+        window->close();
+    });
+    QTimer::singleShot(20000, window, [window] { window->deleteLater(); });
+    window->ShowModal(&parent);
+    EXPECT_TRUE(ownWindow);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(watched);
 }

@@ -9,23 +9,12 @@
 
 namespace {
 
-QProcessEnvironment freshEnvironment(const QString& root, const QString& plan) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* sub : {"home", "config", "cache", "tmp"})
-        QDir(root).mkpath(QString::fromLatin1(sub));
-    env.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
-    env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("/tmp"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("QUENDREL_PROBE_RAISE"), plan);
-    return env;
-}
-
 // Runs the probe to its end while this process keeps serving requests.
 int run(const QString& dsn, const QString& plan) {
     QProcess process;
-    process.setProcessEnvironment(freshEnvironment(TestEnvironment::Reset(), plan));
+    QProcessEnvironment environment = TestEnvironment::ForChild(TestEnvironment::Reset());
+    environment.insert(QStringLiteral("QUENDREL_PROBE_RAISE"), plan);
+    process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(qEnvironmentVariable("QUENDREL_PROBE"), {dsn});
     EXPECT_TRUE(process.waitForStarted());

@@ -47,12 +47,6 @@ QByteArray storedReport(const QString& id) {
 }
 
 // A port on which nothing listens.
-quint16 closedPort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
-
 class SentrySubmissionTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -108,7 +102,7 @@ TEST_F(SentrySubmissionTest, StoreRequestOnTheWire) {
 }
 
 TEST_F(SentrySubmissionTest, UndeliveredReportIsStoredMarkedOfflineInAPrivateFolder) {
-    server.Enqueue({500, {}, {}});
+    server.Enqueue(LocalHttpServer::Reply::Json({}, 500));
     SentryTestClient client(server.DSN());
     client.SubmitException(Failure, QString(), QString(), SentryController::error);
     const QString id = client.lastUUID();
@@ -138,9 +132,8 @@ TEST_F(SentrySubmissionTest, ReportSavedBeforeSendingIsDeletedOnceDelivered) {
 }
 
 TEST_F(SentrySubmissionTest, QueueDrainsOneByOneWhenTheServiceComesBack) {
-    const quint16 port = closedPort();
-    const QString dsn =
-        QStringLiteral("http://%1@127.0.0.1:%2/42").arg(QLatin1String(SentryTestServer::Key)).arg(port);
+    const quint16 port = LocalHttpServer::UnusedPort();
+    const QString dsn = SentryTestServer::DSN(port);
     QStringList ids;
     {
         SentryTestClient offline(dsn);
@@ -183,9 +176,9 @@ TEST_F(SentrySubmissionTest, DamagedAndRefusedReportsAreSetAsideWithoutStoppingT
         TestEnvironment::WriteFile(folder.filePath(id),
                                    Json::DumpUtf8(Json::Value{{"event_id", Json::Std(id)}}));
 
-    server.Enqueue({200, {}, {}});
-    server.Enqueue({400, {}, "{\"detail\":\"invalid event\"}"});
-    server.Enqueue({200, {}, {}});
+    server.Enqueue(LocalHttpServer::Reply::Json({}));
+    server.Enqueue(LocalHttpServer::Reply::Json("{\"detail\":\"invalid event\"}", 400));
+    server.Enqueue(LocalHttpServer::Reply::Json({}));
     SentryTestClient client(server.DSN());
     client.SendOfflineExceptions();
     ASSERT_TRUE(server.WaitForRequests(3, 8000));
@@ -205,7 +198,9 @@ TEST_F(SentrySubmissionTest, TooManyRequestsPausesForRetryAfterThenResumes) {
         TestEnvironment::WriteFile(folder.filePath(id),
                                    Json::DumpUtf8(Json::Value{{"event_id", Json::Std(id)}}));
 
-    server.Enqueue({429, {{"Retry-After", "2"}}, {}});
+    LocalHttpServer::Reply tooMany = LocalHttpServer::Reply::Json({}, 429);
+    tooMany.headers.append({QByteArray("Retry-After"), QByteArray("2")});
+    server.Enqueue(tooMany);
     SentryTestClient client(server.DSN());
     QElapsedTimer clock;
     clock.start();
@@ -233,7 +228,7 @@ TEST_F(SentrySubmissionTest, TooManyRequestsWithoutRetryAfterPausesForAMinute) {
     SentryTestClient client(server.DSN());
     for (const QByteArray& retryAfter : {QByteArray(), QByteArray("soon"), QByteArray("-5")}) {
         client.pauseUntil = QDateTime();
-        SentryTestServer::Reply reply{429, {}, {}};
+        LocalHttpServer::Reply reply = LocalHttpServer::Reply::Json({}, 429);
         if (!retryAfter.isEmpty())
             reply.headers.append({"Retry-After", retryAfter});
         server.Enqueue(reply);
@@ -306,9 +301,7 @@ TEST_F(SentrySubmissionTest, SecretsNeverLeaveInReportsBreadcrumbsOrAttachments)
 TEST_F(SentrySubmissionTest, QuittingWaitsABoundedTimeAndLeavesTheReportQueued) {
     QTcpServer silent; // accepts and never answers
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
-    SentryTestClient client(QStringLiteral("http://%1@127.0.0.1:%2/42")
-                                .arg(QLatin1String(SentryTestServer::Key))
-                                .arg(silent.serverPort()));
+    SentryTestClient client(SentryTestServer::DSN(silent.serverPort()));
     client.Options().save_before_sending = true;
     QElapsedTimer clock;
     clock.start();

@@ -170,7 +170,7 @@ TEST_F(SentryTelemetryTest, AcceptedTransactionDeletesTheReportItNamesAndResumes
     const QString queued = QString(32, QLatin1Char('f'));
     TestEnvironment::WriteFile(folder.filePath(stored), "{}");
     client->queue = QMap<QString, QString>{{queued, QStringLiteral("{}")}};
-    server.Enqueue({200, {}, "{\"id\":\"" + stored.toLatin1() + "\"}"});
+    server.Enqueue(LocalHttpServer::Reply::Json("{\"id\":\"" + stored.toLatin1() + "\"}"));
     client->StartTracing(QStringLiteral("op"), QStringLiteral("t"), 3)->Finish();
     ASSERT_TRUE(server.WaitForRequests(2));
     EXPECT_FALSE(folder.exists(stored));

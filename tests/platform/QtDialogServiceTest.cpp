@@ -14,13 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-FileType pdfType() {
-    FileType type;
-    type.Name = QStringLiteral("PDFdocument");
-    type.Extensions = QStringLiteral(".pdf");
-    return type;
-}
-
 template <typename T> T* shownDialog() {
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (auto* dialog = qobject_cast<T*>(widget); dialog && dialog->isVisible())
@@ -64,8 +57,9 @@ TEST(QtDialogService, ABareNameThatCompletesToAnExistingFileAsksBeforeReplacingI
     driver.start(50);
 
     QtDialogService service;
-    const QString chosen = service.SaveFile(nullptr, QStringLiteral("Save PDF"),
-                                            QDir(folder).filePath(QStringLiteral("x.pdf")), {pdfType()});
+    const QString chosen =
+        service.SaveFile(nullptr, QStringLiteral("Save PDF"), QDir(folder).filePath(QStringLiteral("x.pdf")),
+                         {FileType::PDF()});
     driver.stop();
     EXPECT_TRUE(chosen.isEmpty()) << chosen.toStdString();
     ASSERT_EQ(asked.size(), 1);
@@ -85,8 +79,9 @@ TEST(QtDialogService, ABareNameComesBackWithTheTypesExtension) {
     });
     driver.start(50);
     QtDialogService service;
-    const QString chosen = service.SaveFile(nullptr, QStringLiteral("Save PDF"),
-                                            QDir(folder).filePath(QStringLiteral("x.pdf")), {pdfType()});
+    const QString chosen =
+        service.SaveFile(nullptr, QStringLiteral("Save PDF"), QDir(folder).filePath(QStringLiteral("x.pdf")),
+                         {FileType::PDF()});
     driver.stop();
     EXPECT_EQ(chosen, QDir(folder).filePath(QStringLiteral("fresh.pdf")));
 }

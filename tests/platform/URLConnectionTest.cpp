@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QSslConfiguration>
-#include <QTcpServer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,14 +38,6 @@ struct Outcomes {
     }
     int Count() const { return contents.size() + errors.size() + files.size(); }
 };
-
-QString freePortUrl() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:%1/").arg(port);
-}
 
 } // namespace
 
@@ -163,7 +154,7 @@ TEST(URLConnectionTest, RequestsWithoutAStatusEndAsErrors) {
 
     URLConnection refused;
     Outcomes outcomes(refused);
-    refused.Send(QStringLiteral("GET"), freePortUrl(), 10);
+    refused.Send(QStringLiteral("GET"), LocalHttpServer::UnusedUrl(), 10);
     QTRY_COMPARE_WITH_TIMEOUT(outcomes.Count(), 1, 10000);
     ASSERT_EQ(outcomes.errors.size(), 1);
     EXPECT_EQ(outcomes.errors[0].ErrorNumber(), URLConnection::TransportFailed);
@@ -277,7 +268,8 @@ TEST(URLConnectionTest, SendSyncReturnsTheBodyOrRaises) {
     } catch (const NetworkException& e) {
         EXPECT_EQ(e.ErrorNumber(), URLConnection::TimedOut);
     }
-    EXPECT_THROW(connection.SendSync(QStringLiteral("GET"), freePortUrl(), 5), NetworkException);
+    EXPECT_THROW(connection.SendSync(QStringLiteral("GET"), LocalHttpServer::UnusedUrl(), 5),
+                 NetworkException);
 }
 
 TEST(URLConnectionTest, DownloadsReplaceTheFileOnlyWhenComplete) {

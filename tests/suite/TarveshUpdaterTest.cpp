@@ -9,7 +9,7 @@
 #include <QStackedWidget>
 
 namespace {
-using Response = TarveshUpdaterTestServer::Response;
+using Response = LocalHttpServer::Reply;
 
 const QString ServerUnavailable =
     QStringLiteral("The update server is currently unavailable. Please try again later.");
@@ -52,10 +52,10 @@ TEST_F(UpdaterTest, CheckEndsWithThePartsTextsOrOffersTheBuild) {
     const CheckCase cases[] = {
         {"same build", QStringLiteral(R"({"buildNumber": 39, %1})").arg(platforms), {}, 200, {MostRecent}},
         {"older build", QStringLiteral(R"({"buildNumber": 38, %1})").arg(platforms), {}, 200, {MostRecent}},
-        {"no entry", {}, Response::With(200, R"({"other.app": {}})"), 200, {MostRecent}},
-        {"feed status 503", {}, Response::With(503, "busy"), 200, {ServerUnavailable}},
-        {"feed not JSON", {}, Response::With(200, "<html>"), 200, {ServerUnavailable}},
-        {"feed connection dropped", {}, Response::Dropped(), 200, {ServerUnavailable}},
+        {"no entry", {}, reply(200, R"({"other.app": {}})"), 200, {MostRecent}},
+        {"feed status 503", {}, reply(503, "busy"), 200, {ServerUnavailable}},
+        {"feed not JSON", {}, reply(200, "<html>"), 200, {ServerUnavailable}},
+        {"feed connection dropped", {}, droppedReply(), 200, {ServerUnavailable}},
         {"probe status 404", QStringLiteral(R"({"buildNumber": 40, %1})").arg(platforms), {}, 404, {}},
         {"no digest",
          QStringLiteral(R"({"buildNumber": 40, %1})").arg(noDigest),
@@ -71,13 +71,13 @@ TEST_F(UpdaterTest, CheckEndsWithThePartsTextsOrOffersTheBuild) {
     for (const bool silent : {false, true}) {
         for (const CheckCase& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (silent ? " (silent)" : ""));
-            server_ = std::make_unique<TarveshUpdaterTestServer>();
+            startServer();
             dialogs_->ClearHistory();
             if (c.entry.isEmpty())
-                server_->ServeMethod("GET", FeedPath, c.feed);
+                server_->Serve("GET", FeedPath, c.feed);
             else
                 serveFeed(c.entry);
-            server_->ServeMethod("HEAD", FeedPath, Response::With(c.headStatus));
+            server_->Serve("HEAD", FeedPath, reply(c.headStatus));
             EXPECT_TRUE(TarveshUpdater::Check(QString::fromLatin1(Bundle), feedUrl(), silent, QIcon()));
             EXPECT_TRUE(QTest::qWaitFor([] { return !TarveshUpdater::instance(); }, 10000));
             EXPECT_EQ(dialogs_->MessageTexts(), silent ? QStringList() : c.messages);
@@ -110,7 +110,7 @@ TEST_F(UpdaterTest, NewerBuildFillsTheWindow) {
 }
 
 TEST_F(UpdaterTest, UnreachableServerIsToldOnlyWhenNotSilent) {
-    const QString url = TarveshUpdaterTestServer::UnusedUrl(QString::fromLatin1(FeedPath));
+    const QString url = LocalHttpServer::UnusedUrl(QString::fromLatin1(FeedPath));
     EXPECT_FALSE(TarveshUpdater::Check(QString::fromLatin1(Bundle), url, true, QIcon()));
     EXPECT_TRUE(dialogs_->MessageTexts().isEmpty());
     EXPECT_FALSE(TarveshUpdater::Check(QString::fromLatin1(Bundle), url, false, QIcon()));
@@ -120,8 +120,8 @@ TEST_F(UpdaterTest, UnreachableServerIsToldOnlyWhenNotSilent) {
 
 TEST_F(UpdaterTest, DownloadsDigestsOnTheWorkerAndHandsOver) {
     const QByteArray file = fileOf(2500000);
-    Response response;
-    response.HoldAfter = 1000000;
+    Response response = reply(200);
+    response.holdAfter = 1000000;
     offerFile(file, response);
     TarveshUpdater* updater = check();
     ASSERT_NE(updater, nullptr);
@@ -155,9 +155,9 @@ TEST_F(UpdaterTest, DownloadsDigestsOnTheWorkerAndHandsOver) {
 }
 
 TEST_F(UpdaterTest, SizeNotAnnouncedShowsZeroUntilComplete) {
-    Response response;
-    response.AnnounceLength = false;
-    response.HoldAfter = 10;
+    Response response = reply(200);
+    response.announceLength = false;
+    response.holdAfter = 10;
     offerFile(fileOf(5000), response);
     TarveshUpdater* updater = check();
     ASSERT_NE(updater, nullptr);
@@ -172,7 +172,7 @@ TEST_F(UpdaterTest, SizeNotAnnouncedShowsZeroUntilComplete) {
 
 struct FailureCase {
     const char* name;
-    Response response;
+    Response response = reply(200);
     // The digest the feed gives; empty gives the file's own.
     QString digest;
     QString message;
@@ -181,25 +181,16 @@ struct FailureCase {
 TEST_F(UpdaterTest, UnverifiedDownloadIsDeletedAndNeverOpened) {
     const QByteArray file = fileOf(3000);
     const FailureCase cases[] = {
-        {"digest mismatch", Response::With(200, file), md5("other"),
+        {"digest mismatch", reply(200, file), md5("other"),
          QStringLiteral("File digest mismatch, cancelling...")},
-        {"status 404",
-         Response::With(404, file),
-         {},
-         QString::fromLatin1(TarveshUpdater::TextDownloadFailed)},
-        {"status 302",
-         Response::With(302, file),
-         {},
-         QString::fromLatin1(TarveshUpdater::TextDownloadFailed)},
-        {"connection dropped",
-         Response::Dropped(),
-         {},
-         QString::fromLatin1(TarveshUpdater::TextDownloadFailed)},
+        {"status 404", reply(404, file), {}, QString::fromLatin1(TarveshUpdater::TextDownloadFailed)},
+        {"status 302", reply(302, file), {}, QString::fromLatin1(TarveshUpdater::TextDownloadFailed)},
+        {"connection dropped", droppedReply(), {}, QString::fromLatin1(TarveshUpdater::TextDownloadFailed)},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
         TestEnvironment::Reset();
-        server_ = std::make_unique<TarveshUpdaterTestServer>();
+        startServer();
         dialogs_->ClearHistory();
         server_->Serve(FilePath, c.response);
         serveOffer(server_->Url(QString::fromLatin1(FilePath)), c.digest.isEmpty() ? md5(file) : c.digest);
@@ -217,8 +208,8 @@ TEST_F(UpdaterTest, UnverifiedDownloadIsDeletedAndNeverOpened) {
 }
 
 TEST_F(UpdaterTest, CancelMidwayStopsAndDeletesThePartialFile) {
-    Response response;
-    response.HoldAfter = 1000;
+    Response response = reply(200);
+    response.holdAfter = 1000;
     offerFile(fileOf(4000), response);
     TarveshUpdater* updater = check();
     ASSERT_NE(updater, nullptr);
@@ -284,7 +275,7 @@ TEST_F(UpdaterTest, SavesUnderAPlainNewName) {
         QDir().mkpath(downloads());
         TestEnvironment::WriteFile(QDir(downloads()).filePath(QStringLiteral("setup.exe")),
                                    "earlier download");
-        server_->Serve(path, Response::With(200, file));
+        server_->Serve(path, reply(200, file));
         serveOffer(server_->Url(QString::fromLatin1(path)), md5(file));
         TarveshUpdater* updater = check();
         ASSERT_NE(updater, nullptr);

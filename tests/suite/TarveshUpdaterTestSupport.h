@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TarveshUpdaterTestServer.h"
+#include "LocalHttpServer.h"
 #include "TestEnvironment.h"
 #include "platform/DialogService.h"
 #include "platform/ScriptedDialogService.h"
@@ -40,6 +40,23 @@ private:
     std::shared_ptr<Log> mLog;
 };
 
+// The update server's replies: a file (or any body) with a status, a connection dropped without
+// an answer, and a body held part-way until the test resumes it.
+inline LocalHttpServer::Reply reply(int status, const QByteArray& body = {}) {
+    return LocalHttpServer::Reply::WithType("application/octet-stream", body, status);
+}
+inline LocalHttpServer::Reply droppedReply() {
+    LocalHttpServer::Reply dropped;
+    dropped.closeWithoutReply = true;
+    return dropped;
+}
+inline LocalHttpServer::Reply heldReply(const QByteArray& body, qsizetype after,
+                                        const QByteArray& contentType) {
+    LocalHttpServer::Reply held = LocalHttpServer::Reply::WithType(contentType, body);
+    held.holdAfter = after;
+    return held;
+}
+
 // A fresh environment with scripted dialogs, a recording hand-over, this build's version and an
 // update server of its own.
 class UpdaterTest : public ::testing::Test {
@@ -56,7 +73,7 @@ protected:
         DialogService::SetInstance(std::move(dialogs));
         log_ = std::make_shared<RecordingHandOver::Log>();
         TarveshUpdaterHandOver::SetInstance(std::make_unique<RecordingHandOver>(log_));
-        server_ = std::make_unique<TarveshUpdaterTestServer>();
+        startServer();
     }
 
     void TearDown() override {
@@ -72,14 +89,19 @@ protected:
         return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
     }
     static QString downloads() { return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation); }
+    // A new update server; what it does not serve is not found.
+    void startServer() {
+        server_ = std::make_unique<LocalHttpServer>();
+        server_->setDefaultReply(reply(404));
+        ASSERT_TRUE(server_->Listen());
+    }
     QString feedUrl() const { return server_->Url(QString::fromLatin1(FeedPath)); }
 
     // Serves a feed whose entry for this program is entryJson.
     void serveFeed(const QString& entryJson) {
-        TarveshUpdaterTestServer::Response feed;
-        feed.ContentType = "application/json";
-        feed.Body = QStringLiteral(R"({"%1": %2})").arg(QLatin1String(Bundle), entryJson).toUtf8();
-        server_->Serve(FeedPath, feed);
+        server_->Serve(FeedPath,
+                       LocalHttpServer::Reply::Json(
+                           QStringLiteral(R"({"%1": %2})").arg(QLatin1String(Bundle), entryJson).toUtf8()));
     }
     // Offers build 40 ("1.2.0") at downloadUrl with the given digest and release notes.
     void serveOffer(const QString& downloadUrl, const QString& digest, const QString& notes = {}) {
@@ -88,8 +110,8 @@ protected:
                       .arg(notes, downloadUrl, digest));
     }
     // Serves file at FilePath and offers it with its own digest.
-    void offerFile(const QByteArray& file, TarveshUpdaterTestServer::Response response = {}) {
-        response.Body = file;
+    void offerFile(const QByteArray& file, LocalHttpServer::Reply response = reply(200)) {
+        response.body = file;
         server_->Serve(FilePath, response);
         serveOffer(server_->Url(QString::fromLatin1(FilePath)), md5(file));
     }
@@ -105,5 +127,5 @@ protected:
 
     ScriptedDialogService* dialogs_ = nullptr;
     std::shared_ptr<RecordingHandOver::Log> log_;
-    std::unique_ptr<TarveshUpdaterTestServer> server_;
+    std::unique_ptr<LocalHttpServer> server_;
 };

@@ -15,7 +15,7 @@
 #include <QWebEngineView>
 
 namespace {
-using Response = TarveshUpdaterTestServer::Response;
+using Response = LocalHttpServer::Reply;
 
 const QByteArray Notes = R"(<!doctype html><html><body style="font-family: sans-serif">
 <h2>Quendrel 1.2.0</h2><ul><li>Faster rendering of long documents</li><li>Fixed printing of tables</li></ul>
@@ -35,7 +35,7 @@ void tick(TarveshUpdater* updater, int count) {
 
 TEST_F(UpdaterTest, WindowOpensHiddenWithItsLayout) {
     // The feed never answers: the window stays as built.
-    server_->ServeMethod("GET", FeedPath, Response::Held("{}", 0, "application/json"));
+    server_->Serve("GET", FeedPath, heldReply("{}", 0, "application/json"));
     auto* updater = new TarveshUpdater(QString::fromLatin1(Bundle), feedUrl(), true, false, QIcon());
     const QPointer<TarveshUpdater> watched(updater);
     EXPECT_FALSE(updater->isVisible());
@@ -58,7 +58,7 @@ TEST_F(UpdaterTest, WindowOpensHiddenWithItsLayout) {
 }
 
 TEST_F(UpdaterTest, LogoIsDrawnToFitTheCanvas) {
-    server_->ServeMethod("GET", FeedPath, Response::Held("{}", 0, "application/json"));
+    server_->Serve("GET", FeedPath, heldReply("{}", 0, "application/json"));
     TarveshUpdater updater(QString::fromLatin1(Bundle), feedUrl(), true, false, pictureOf(200, 100, Qt::red));
     QImage image(84, 84, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
@@ -72,8 +72,8 @@ TEST_F(UpdaterTest, LogoIsDrawnToFitTheCanvas) {
 }
 
 TEST_F(UpdaterTest, ReleaseNotesAreRequestedWithTheUpdatersUserAgent) {
-    server_->ServeMethod("GET", FeedPath, Response::Held("{}", 0, "application/json"));
-    server_->Serve("/notes.html", Response::Held(Notes, -1, "text/html"));
+    server_->Serve("GET", FeedPath, heldReply("{}", 0, "application/json"));
+    server_->Serve("/notes.html", heldReply(Notes, -1, "text/html"));
     TarveshUpdater updater(QString::fromLatin1(Bundle), feedUrl(), true, false, QIcon());
 
     updater.setDescription(QString());
@@ -85,16 +85,16 @@ TEST_F(UpdaterTest, ReleaseNotesAreRequestedWithTheUpdatersUserAgent) {
     EXPECT_EQ(updater.description(), server_->Url(QStringLiteral("/notes.html")));
     EXPECT_TRUE(QTest::qWaitFor([this] { return server_->Count("GET", "/notes.html") > 0; }, 20000));
     for (const auto& request : server_->Requests()) {
-        if (request.Path == "/notes.html") {
-            EXPECT_EQ(request.Headers.value("user-agent"), QByteArray("TarveshUpdater 64"));
+        if (request.target == "/notes.html") {
+            EXPECT_EQ(request.Header("User-Agent"), QByteArray("TarveshUpdater 64"));
         }
     }
     updater.destroy();
 }
 
 TEST_F(UpdaterTest, DownloadShrinksTheWindowIntoItsProgressPage) {
-    Response response;
-    response.HoldAfter = 0;
+    Response response = reply(200);
+    response.holdAfter = 0;
     offerFile(QByteArray(1000, 'x'), response);
     TarveshUpdater* updater = check();
     ASSERT_NE(updater, nullptr);
@@ -126,11 +126,11 @@ TEST_F(UpdaterTest, Screenshots) {
     const QString folder = qEnvironmentVariable("UPDATER_SCREENSHOTS");
     if (folder.isEmpty())
         GTEST_SKIP() << "UPDATER_SCREENSHOTS not set";
-    server_->Serve("/notes.html", Response::Held(Notes, -1, "text/html"));
-    Response response;
-    response.HoldAfter = 400000;
+    server_->Serve("/notes.html", heldReply(Notes, -1, "text/html"));
+    Response response = reply(200);
+    response.holdAfter = 400000;
     const QByteArray file(1000000, 'x');
-    response.Body = file;
+    response.body = file;
     server_->Serve(FilePath, response);
     serveOffer(server_->Url(QString::fromLatin1(FilePath)), md5(file),
                server_->Url(QStringLiteral("/notes.html")));

@@ -11,11 +11,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 namespace {
-
-const char* const BufferProperty = "localHttpServerBuffer";
 
 QByteArray standardReason(int status) {
     switch (status) {
@@ -113,12 +112,12 @@ LocalHttpServer::~LocalHttpServer() {
     Close();
 }
 
-bool LocalHttpServer::Listen() {
+bool LocalHttpServer::Listen(quint16 port) {
     Close();
     mTls = false;
     mServer = new QTcpServer(this);
     connect(mServer, &QTcpServer::newConnection, this, &LocalHttpServer::server_NewConnection);
-    return mServer->listen(QHostAddress::LocalHost, 0);
+    return mServer->listen(QHostAddress::LocalHost, port);
 }
 
 bool LocalHttpServer::ListenTls(const QSslCertificate& certificate, const QSslKey& key) {
@@ -156,14 +155,54 @@ QString LocalHttpServer::Url(const QString& path) const {
         .arg(path);
 }
 
+quint16 LocalHttpServer::UnusedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QString LocalHttpServer::UnusedUrl(const QString& path) {
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(UnusedPort()).arg(path);
+}
+
 void LocalHttpServer::Enqueue(const Reply& reply) {
     mQueue.append(reply);
 }
 
+void LocalHttpServer::Serve(const QByteArray& path, const Reply& reply) {
+    mServed.insert(path, reply);
+}
+
+void LocalHttpServer::Serve(const QByteArray& method, const QByteArray& path, const Reply& reply) {
+    mServed.insert(method + ' ' + path, reply);
+}
+
+void LocalHttpServer::Resume() {
+    const QList<Held> held = mHeld;
+    mHeld.clear();
+    for (const Held& reply : held) {
+        if (!reply.socket)
+            continue;
+        reply.socket->write(*reply.last + reply.rest);
+        reply.last->clear();
+        reply.socket->disconnectFromHost();
+    }
+}
+
+int LocalHttpServer::Count(const QByteArray& method, const QByteArray& target) const {
+    int count = 0;
+    for (const Request& request : mRequests)
+        count += request.method == method && request.target == target;
+    return count;
+}
+
 bool LocalHttpServer::WaitForRequests(int count, int timeoutMs) const {
     QDeadlineTimer deadline(timeoutMs);
-    while (mRequests.size() < count && !deadline.hasExpired())
+    while (mRequests.size() < count && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Leaves the processor to the program under test, often another process.
+        QThread::msleep(2);
+    }
     return mRequests.size() >= count;
 }
 
@@ -174,31 +213,42 @@ void LocalHttpServer::server_NewConnection() {
             ++mConnections;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { socket_ReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QObject::destroyed, this, [this, socket] { mBuffers.remove(socket); });
         if (socket->bytesAvailable() > 0)
             socket_ReadyRead(socket);
     }
 }
 
 void LocalHttpServer::socket_ReadyRead(QTcpSocket* socket) {
-    QByteArray buffer = socket->property(BufferProperty).toByteArray() + socket->readAll();
-    socket->setProperty(BufferProperty, buffer);
+    // Appended in place: a body of many megabytes arrives in many small parts.
+    QByteArray& buffer = mBuffers[socket];
+    buffer += socket->readAll();
     Request request;
     if (!parse(buffer, request))
         return;
-    socket->setProperty(BufferProperty, QByteArray());
+    mBuffers.remove(socket);
     // One request per connection: whatever else arrives on it is not read.
     disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
     mRequests.append(request);
     emit RequestReceived(request);
-    Reply reply = mQueue.isEmpty() ? mDefaultReply : mQueue.takeFirst();
+    Reply reply = replyFor(request);
     if (request.method == "HEAD")
-        reply.body.clear(); // the length is announced, the body never sent
+        reply.body.clear(); // nothing follows the head
     answer(socket, reply);
+}
+
+LocalHttpServer::Reply LocalHttpServer::replyFor(const Request& request) {
+    if (const auto served = mServed.constFind(request.method + ' ' + request.target);
+        served != mServed.cend())
+        return *served;
+    if (const auto served = mServed.constFind(request.target); served != mServed.cend())
+        return *served;
+    return mQueue.isEmpty() ? mDefaultReply : mQueue.takeFirst();
 }
 
 void LocalHttpServer::answer(QTcpSocket* socket, const Reply& reply) {
     QPointer<QTcpSocket> target(socket);
-    auto send = [target, reply] {
+    auto send = [this, target, reply] {
         if (!target)
             return;
         if (reply.closeWithoutReply) {
@@ -210,11 +260,25 @@ void LocalHttpServer::answer(QTcpSocket* socket, const Reply& reply) {
         for (const auto& header : reply.headers)
             out += header.first + ": " + header.second + "\r\n";
         const qint64 length = reply.truncateBody ? reply.body.size() * 2 + 16 : reply.body.size();
-        // A HEAD reply announces the length of the body a GET would have had.
-        out += "Content-Length: " + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n";
-        out += reply.body;
-        target->write(out);
-        target->disconnectFromHost();
+        if (reply.announceLength)
+            out += "Content-Length: " + QByteArray::number(length) + "\r\n";
+        out += "Connection: close\r\n\r\n";
+        const QByteArray& body = reply.body;
+        if (reply.holdAfter < 0 || reply.holdAfter >= body.size()) {
+            target->write(out + body);
+            target->disconnectFromHost();
+            return;
+        }
+        const qsizetype early = qMax<qsizetype>(0, reply.holdAfter - 1);
+        target->write(out + body.left(early));
+        auto last = std::make_shared<QByteArray>(body.mid(early, reply.holdAfter - early));
+        if (!last->isEmpty())
+            QTimer::singleShot(300, target, [target, last] {
+                if (target)
+                    target->write(*last);
+                last->clear();
+            });
+        mHeld.append({target, last, body.mid(reply.holdAfter)});
     };
     if (reply.delayMs > 0)
         QTimer::singleShot(reply.delayMs, socket, send);

@@ -8,10 +8,29 @@
 
 #include <cstdlib>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 QString gRoot;
 QStringList gAllRoots;
+
+// Each variable and its folder under a root.
+const std::pair<const char*, const char*> Folders[] = {{"HOME", "home"},
+                                                       {"XDG_CONFIG_HOME", "config"},
+                                                       {"XDG_CACHE_HOME", "cache"},
+                                                       {"TMPDIR", "tmp"},
+                                                       {"XDG_RUNTIME_DIR", "runtime"}};
+
+// Makes the folders under root and calls set with each variable and its folder.
+template <typename Set> void makeFolders(const QString& root, Set set) {
+    for (const auto& [variable, folder] : Folders) {
+        QDir(root).mkpath(QString::fromLatin1(folder));
+        set(variable, root + QLatin1Char('/') + QString::fromLatin1(folder));
+    }
+    // The runtime folder must be private, or the program will not use it.
+    QFile::setPermissions(root + "/runtime",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
 
 QString makeRoot() {
     QByteArray base = qgetenv("QUENDREL_TEST_TMP");
@@ -21,16 +40,9 @@ QString makeRoot() {
     if (!::mkdtemp(pattern.data()))
         std::abort();
     const QString root = QString::fromLocal8Bit(pattern);
-    for (const char* sub : {"home", "config", "cache", "tmp", "runtime"})
-        QDir(root).mkpath(QString::fromLatin1(sub));
-    // The runtime folder must be private, or the program will not use it.
-    QFile::setPermissions(root + "/runtime",
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    ::setenv("HOME", QFile::encodeName(root + "/home").constData(), 1);
-    ::setenv("XDG_CONFIG_HOME", QFile::encodeName(root + "/config").constData(), 1);
-    ::setenv("XDG_CACHE_HOME", QFile::encodeName(root + "/cache").constData(), 1);
-    ::setenv("TMPDIR", QFile::encodeName(root + "/tmp").constData(), 1);
-    ::setenv("XDG_RUNTIME_DIR", QFile::encodeName(root + "/runtime").constData(), 1);
+    makeFolders(root, [](const char* variable, const QString& folder) {
+        ::setenv(variable, QFile::encodeName(folder).constData(), 1);
+    });
     gAllRoots << root;
     return root;
 }
@@ -47,6 +59,15 @@ QString TestEnvironment::Root() {
 QString TestEnvironment::Reset() {
     gRoot = makeRoot();
     return gRoot;
+}
+
+QProcessEnvironment TestEnvironment::ForChild(const QString& root) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    makeFolders(root, [&environment](const char* variable, const QString& folder) {
+        environment.insert(QString::fromLatin1(variable), folder);
+    });
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
 }
 
 void TestEnvironment::Cleanup() {
