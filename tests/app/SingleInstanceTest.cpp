@@ -4,6 +4,7 @@
 #include "platform/Json.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -68,6 +69,20 @@ private:
     QElapsedTimer mTimer;
     qint64 mElapsed = 0;
 };
+
+// Every file and folder under root with its mode and owner, for a failure message.
+QString listing(const QString& root) {
+    QString text;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        struct stat st {};
+        ::lstat(QFile::encodeName(path).constData(), &st);
+        text += QStringLiteral("%1 %2 uid=%3\n").arg(st.st_mode, 0, 8).arg(path).arg(st.st_uid);
+    }
+    return text + QStringLiteral("getuid=%1\n").arg(::getuid());
+}
 
 class SingleInstanceTest : public ::testing::Test {
 protected:
@@ -185,7 +200,8 @@ TEST_F(SingleInstanceTest, StartUpWritesThePrivateHomePageAndRecordsNoUnreachedU
     // The private temporary folder lives in the runtime folder, where nobody else can take its name.
     const QString folder = QDir(mRoot).filePath(QStringLiteral("runtime/com.tarveshdarevirazuruza.quendrel"));
     struct stat st {};
-    ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+    ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0)
+        << first.log().toStdString() << listing(mRoot).toStdString();
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     const QString home =
         QString::fromUtf8(TestEnvironment::ReadFile(QDir(folder).filePath(QStringLiteral("home.md"))));

@@ -6,22 +6,13 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 namespace {
 const QString DSN = QStringLiteral("http://k@127.0.0.1:9/1");
 
 // One run of the program in the test's folders with a plan for the user; gives its log once it
 // has ended.
 QString runProgram(const QString& root, const QString& plan, const QStringList& arguments, int* exitCode) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const auto& [name, folder] : {std::pair{"HOME", "home"}, std::pair{"XDG_CONFIG_HOME", "config"},
-                                       std::pair{"XDG_CACHE_HOME", "cache"}, std::pair{"TMPDIR", "tmp"},
-                                       std::pair{"XDG_RUNTIME_DIR", "runtime"}}) {
-        QDir(root).mkpath(QString::fromLatin1(folder));
-        environment.insert(QString::fromLatin1(name), QDir(root).filePath(QString::fromLatin1(folder)));
-    }
-    ::chmod(QFile::encodeName(QDir(root).filePath(QStringLiteral("runtime"))).constData(), 0700);
+    QProcessEnvironment environment = TestEnvironment::ForChild(root);
     environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
     environment.insert(QStringLiteral("QUENDREL_PROBE_USER"), plan);
     QProcess program;

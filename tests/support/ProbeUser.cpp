@@ -15,11 +15,13 @@
 #include "menus/OpenRecentMenuItem.h"
 #include "menus/SharedMenuBar.h"
 #include "suite/TarveshSyntaxEditor.h"
+#include "suite/WebPageHost.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -55,13 +57,20 @@ private:
         act();
     }
     void askPage() {
-        // The rendered page's text, asked anew each time.
+        // The rendered page's text, asked anew each time (textContent: blocks far off screen are not laid
+        // out, so innerText would miss them).
         if (MarkdownFile* doc = document())
-            doc->viewer->page()->runJavaScript(QStringLiteral("document.body.innerText"),
+            doc->viewer->page()->runJavaScript(QStringLiteral("document.body.textContent"),
                                                [this](const QVariant& text) { mPageText = text.toString(); });
     }
 
     void tick() {
+        // A step that waits for the page runs a nested event loop, where the next tick must not
+        // start another step.
+        if (mBusy)
+            return;
+        mBusy = true;
+        const auto done = qScopeGuard([this] { mBusy = false; });
         if (mPlan == QStringLiteral("edit"))
             edit();
         else if (mPlan == QStringLiteral("recent"))
@@ -84,17 +93,27 @@ private:
                     doc->setIsDiffVisible(true);
                 });
         case 1:
+            // A user clicks into the source before typing: the window is active and the page's
+            // editor holds the keyboard focus.
             return step([] { return true; },
                         [this, doc] {
-                            doc->editor->setFocus();
-                            QWidget* target =
-                                doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
-                            QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
-                            QTest::keyClick(target, Qt::Key_Return);
-                            QTest::keyClicks(target, Typed + QStringLiteral("."));
-                            log(QStringLiteral("typed"));
+                            window()->activateWindow();
+                            doc->editor->SetFocus();
                         });
         case 2:
+            return step(
+                [doc] {
+                    return doc->editor->Host()->EvaluateText(QStringLiteral("String(editor.isFocused())"), 5000) ==
+                           QStringLiteral("true");
+                },
+                [this, doc] {
+                    QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
+                    QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
+                    QTest::keyClick(target, Qt::Key_Return);
+                    QTest::keyClicks(target, Typed + QStringLiteral("."));
+                    log(QStringLiteral("typed"));
+                });
+        case 3:
             askPage();
             if (++mWaited % 20 == 0)
                 log(QStringLiteral("waiting: changed %1, difference %2, page %3")
@@ -111,7 +130,7 @@ private:
                     shot(QStringLiteral("2-edited.png"));
                     QTest::keyClick(window(), Qt::Key_S, Qt::ControlModifier);
                 });
-        case 3:
+        case 4:
             return step(
                 [doc] {
                     QFile file(doc->path->NativePath());
@@ -174,6 +193,7 @@ private:
     QTimer mTick;
     int mStep = 0;
     int mWaited = 0;
+    bool mBusy = false;
     QString mPageText;
 };
 
