@@ -58,6 +58,15 @@ bool NotesSidecar::matches(const Json::Value& element, const MarkdownNote& note)
            Json::ToText(element["id"]).compare(note.ID, Qt::CaseInsensitive) == 0;
 }
 
+void NotesSidecar::eraseFirst(Json::Value& array, const MarkdownNote& note) {
+    for (auto it = array.begin(); it != array.end(); ++it) {
+        if (matches(*it, note)) {
+            array.erase(it);
+            break;
+        }
+    }
+}
+
 void NotesSidecar::Add(const MarkdownNote& note) {
     if (mPath.isEmpty())
         return;
@@ -70,12 +79,7 @@ void NotesSidecar::Update(const MarkdownNote& note) {
     if (!Exists())
         return;
     Json::Value array = readArray();
-    for (auto it = array.begin(); it != array.end(); ++it) {
-        if (matches(*it, note)) {
-            array.erase(it);
-            break;
-        }
-    }
+    eraseFirst(array, note);
     array.push_back(note.ToJSON());
     write(array);
 }
@@ -84,11 +88,6 @@ void NotesSidecar::Remove(const MarkdownNote& note) {
     if (!Exists())
         return;
     Json::Value array = readArray();
-    for (auto it = array.begin(); it != array.end(); ++it) {
-        if (matches(*it, note)) {
-            array.erase(it);
-            break;
-        }
-    }
+    eraseFirst(array, note);
     write(array);
 }

@@ -33,6 +33,8 @@ private:
     Json::Value readArray() const;
     void write(const Json::Value& array) const;
     static bool matches(const Json::Value& element, const MarkdownNote& note);
+    // Removes the first element that stands for note, if any.
+    static void eraseFirst(Json::Value& array, const MarkdownNote& note);
 
     QString mPath;
 };

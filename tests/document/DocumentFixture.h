@@ -66,16 +66,18 @@ protected:
         mDocs.back()->resize(size);
         return mDocs.back().get();
     }
-    // Opens and shows the document; with waitForPages, until both web pages are ready.
-    RecordingDocument* open(const QString& path, bool editable = true, bool waitForPages = true) {
+    // What open waits for once the document is shown.
+    enum class Wait { BothPages, Editor, Nothing };
+    // Opens and shows the document, then waits as asked.
+    RecordingDocument* open(const QString& path, bool editable = true, Wait wait = Wait::BothPages) {
         RecordingDocument* doc = make(path, editable);
         QSignalSpy ready(doc->editor, &TarveshWebUIControl::UIReady);
         Openable::OpenTree(doc);
         doc->show();
-        if (waitForPages) {
+        if (wait != Wait::Nothing)
             EXPECT_TRUE(ready.count() > 0 || ready.wait(kReady));
+        if (wait == Wait::BothPages)
             EXPECT_TRUE(QTest::qWaitFor([doc] { return doc->viewer->isLoaded(); }, kReady));
-        }
         return doc;
     }
 

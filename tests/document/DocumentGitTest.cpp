@@ -124,7 +124,7 @@ TEST_F(DocumentGitTest, OutsideARepositoryAndWithoutAFile) {
     EXPECT_EQ(outside->buttonGit->toolTip(), QStringLiteral("Unknown / Not in a repository (128)"));
     EXPECT_EQ(menuOf(outside), QStringList({"-", "-", "Refresh"}));
 
-    MarkdownFile* untitled = open(QString(), true, false);
+    MarkdownFile* untitled = open(QString(), true, Wait::Nothing);
     EXPECT_TRUE(menuOf(untitled).isEmpty());
     EXPECT_TRUE(untitled->buttonGit->isEnabled());
 }

@@ -113,7 +113,7 @@ TEST_F(DocumentPrintTest, HtmlExportSuggestsTheNameAndWaitsForThePage) {
     const QString source =
         file(QStringLiteral("notes.md"), "---\ntitle: T\n---\n# Exported\n\nSome *emphasis*.\n");
     // Asked for before the page has loaded: the export waits for it instead of writing nothing.
-    RecordingDocument* doc = open(source, true, false);
+    RecordingDocument* doc = open(source, true, Wait::Nothing);
     QSignalSpy ready(doc, &MarkdownFile::HTMLReady);
     const QString target = pathOf(QStringLiteral("out/notes.html"));
     QDir().mkpath(QFileInfo(target).path());
@@ -149,7 +149,7 @@ TEST_F(DocumentPrintTest, HtmlExportSuggestsTheNameAndWaitsForThePage) {
 }
 
 TEST_F(DocumentPrintTest, HtmlExportOfADocumentWithoutFileIsRefused) {
-    RecordingDocument* doc = open(QString(), true, false);
+    RecordingDocument* doc = open(QString(), true, Wait::Nothing);
     doc->ExportToHTML();
     ASSERT_EQ(mDialogs->History().size(), 1);
     EXPECT_EQ(mDialogs->History().first().Kind, QStringLiteral("message"));

@@ -1,7 +1,5 @@
-#include "TestEnvironment.h"
+#include "DocumentFixture.h"
 
-#include "app/SettingsAccess.h"
-#include "app/SettingsProvider.h"
 #include "diff/DiffViewer.h"
 #include "document/MarkdownFile.h"
 #include "git/FileGit.h"
@@ -21,43 +19,12 @@
 
 namespace {
 
-constexpr int kReady = 60000;
-
-class MarkdownFileTest : public ::testing::Test {
+class MarkdownFileTest : public DocumentTest {
 protected:
-    void SetUp() override {
-        mRoot = TestEnvironment::Reset();
-        mSettings = std::make_unique<SettingsProvider>(QStringLiteral("com.tarveshdarevirazuruza.quendrel"));
-        SettingsAccess::SetOverride(mSettings.get());
-        auto dialogs = std::make_unique<ScriptedDialogService>();
-        mDialogs = dialogs.get();
-        DialogService::SetInstance(std::move(dialogs));
-    }
-    void TearDown() override {
-        mDocs.clear();
-        DialogService::SetInstance(nullptr);
-        SettingsAccess::SetOverride(nullptr);
-    }
-
-    QString file(const QString& name, const QByteArray& content) {
-        const QString path = QDir(mRoot).filePath(QStringLiteral("docs/") + name);
-        TestEnvironment::WriteFile(path, content);
-        return path;
-    }
-    QString pathOf(const QString& name) const { return QDir(mRoot).filePath(QStringLiteral("docs/") + name); }
-
-    // Opens a document as the main window does and waits for its editor page.
-    MarkdownFile* open(const QString& path, bool editable = true) {
-        auto ref = path.isEmpty() ? BookmarkedFolderItemPtr()
-                                  : std::make_shared<BookmarkedFolderItem>(path, FolderItem::PathMode::Native);
-        auto doc = std::make_unique<MarkdownFile>(ref, editable);
-        doc->resize(900, 600);
-        QSignalSpy ready(doc->editor, &TarveshWebUIControl::UIReady);
-        Openable::OpenTree(doc.get());
-        doc->show();
-        EXPECT_TRUE(ready.count() > 0 || ready.wait(kReady));
-        mDocs.push_back(std::move(doc));
-        return mDocs.back().get();
+    // Most of these documents are never rendered (unreadable, empty, not yet saved): the editor is
+    // what a save needs.
+    RecordingDocument* open(const QString& path, bool editable = true) {
+        return DocumentTest::open(path, editable, Wait::Editor);
     }
 
     // The events of a document in the order raised.
@@ -67,11 +34,6 @@ protected:
         QObject::connect(doc, &MarkdownFile::Saved, [events] { events->append(QStringLiteral("Saved")); });
         return events;
     }
-
-    QString mRoot;
-    std::unique_ptr<SettingsProvider> mSettings;
-    ScriptedDialogService* mDialogs = nullptr;
-    std::vector<std::unique_ptr<MarkdownFile>> mDocs;
 };
 
 TEST_F(MarkdownFileTest, OpenEditSaveReload) {
