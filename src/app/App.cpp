@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+#include <utility>
 
 namespace {
 // Seconds since 1970-01-01 00:00:00 UTC of the build this version stands for.
@@ -151,6 +152,14 @@ void App::Opening() {
         // command-line document to DocumentOpened once start-up is done.
         if (document)
             QTimer::singleShot(0, this, [this, document] { DocumentOpened(document); });
+        // Later starts that spoke during start-up are answered after the own document.
+        QTimer::singleShot(0, this, [this] {
+            mStartedUp = true;
+            qInfo().noquote() << "Start-up done";
+            const QStringList early = std::exchange(mEarlyMessages, {});
+            for (const QString& message : early)
+                handleInstanceMessage(message);
+        });
     } else {
         ipc->Connect();
         const QString message =
@@ -213,20 +222,27 @@ void App::onIPCDataAvailable(IPCSocket* socket) {
     for (const QString& part : parts) {
         if (part.isEmpty())
             continue;
-        qInfo().noquote() << "Instance message:" << part;
-        const qsizetype equals = part.indexOf(u'=');
-        const QString key = equals < 0 ? part : part.left(equals);
-        const QString value = equals < 0 ? QString() : part.mid(equals + 1);
-        if (key.compare(QStringLiteral("focus"), Qt::CaseInsensitive) == 0) {
-            if (!value.isEmpty() && value.compare(QStringLiteral("nil"), Qt::CaseInsensitive) != 0) {
-                openReceivedPath(value);
-            } else {
-                getFrontmostWindow();
-                frontmostWindow->Show();
-            }
-        } else if (key.compare(QStringLiteral("load"), Qt::CaseInsensitive) == 0) {
+        if (mStartedUp)
+            handleInstanceMessage(part);
+        else
+            mEarlyMessages << part;
+    }
+}
+
+void App::handleInstanceMessage(const QString& message) {
+    qInfo().noquote() << "Instance message:" << message;
+    const qsizetype equals = message.indexOf(u'=');
+    const QString key = equals < 0 ? message : message.left(equals);
+    const QString value = equals < 0 ? QString() : message.mid(equals + 1);
+    if (key.compare(QStringLiteral("focus"), Qt::CaseInsensitive) == 0) {
+        if (!value.isEmpty() && value.compare(QStringLiteral("nil"), Qt::CaseInsensitive) != 0) {
             openReceivedPath(value);
+        } else {
+            getFrontmostWindow();
+            frontmostWindow->Show();
         }
+    } else if (key.compare(QStringLiteral("load"), Qt::CaseInsensitive) == 0) {
+        openReceivedPath(value);
     }
 }
 

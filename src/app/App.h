@@ -129,6 +129,8 @@ private:
     // False when the DSN is missing: the program is then ending with exit code 1.
     bool InitializeSentry(const QString& dsn);
     void onIPCDataAvailable(IPCSocket* socket);
+    // Acts on one "key=value" message of a later start.
+    void handleInstanceMessage(const QString& message);
     void onRecentsUpdated(RecentFiles* list);
     // Opens a path received over the instance channel; a path that names no possible file is
     // logged and dropped.
@@ -143,6 +145,11 @@ private:
     QString mSentryDSN;
     std::unique_ptr<IPCSocket> ipc;
     bool mutexEntered = false;
+    // Messages of later starts that arrive while start-up still runs (the update check waits for
+    // the network in a nested event loop) are held until the window, the recent files and the
+    // home page exist.
+    bool mStartedUp = false;
+    QStringList mEarlyMessages;
     std::unique_ptr<NamedMutex> mx;
     std::unique_ptr<AppTrayItem> trayIcon;
     std::unique_ptr<SharedMenuBar> mMenuBar;

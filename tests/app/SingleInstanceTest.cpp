@@ -124,6 +124,11 @@ TEST_F(SingleInstanceTest, LaterStartsHandTheirDocumentOrAFocusRequestToTheFirst
     handOver({QStringLiteral("notes [1].md")}, QFileInfo(path).absolutePath());
     EXPECT_TRUE(first.waitForLog(QStringLiteral("Instance message: load=") + path + u'\n'))
         << first.log().toStdString();
+    // A message that arrives while start-up still runs (the update check waits for the network)
+    // is acted on once the window, the recent files and the home page exist.
+    const qsizetype startedUp = first.log().indexOf(QStringLiteral("Start-up done"));
+    EXPECT_GE(startedUp, 0) << first.log().toStdString();
+    EXPECT_LT(startedUp, first.log().indexOf(QStringLiteral("Instance message:")));
 
     handOver({});
     EXPECT_TRUE(first.waitForLog(QStringLiteral("Instance message: focus=Nil"))) << first.log().toStdString();
