@@ -7,8 +7,8 @@
 #include "app/RecentFiles.h"
 #include "crashreport/SentryController.h"
 #include "crashreport/windowErrorReport.h"
-#include "mainwindow/windowMain.h"
 #include "document/MarkdownFile.h"
+#include "mainwindow/windowMain.h"
 #include "menus/MainMenuBar.h"
 #include "menus/MenuCommands.h"
 #include "menus/MenuEnabling.h"
@@ -460,19 +460,22 @@ void App::bindMenuHandlers() {
         {"RecentClear", &App::_RecentClear_Action},
     };
     for (const auto& [name, handler] : handlers)
-        mMenuBar->AddMenuHandler(QString::fromLatin1(name), [this, handler = handler] { return (this->*handler)(); });
+        mMenuBar->AddMenuHandler(QString::fromLatin1(name),
+                                 [this, handler = handler] { return (this->*handler)(); });
     connect(mMenuBar.get(), &SharedMenuBar::MenuBarSelected, this, &App::MenuBarSelected);
 }
 
 void App::_ApplicationAddMenuHandlers(MainMenuBar* bar) {
     // The window is still being built: its explorer exists once control is back in the loop.
-    QTimer::singleShot(0, this, [this, window = QPointer<windowMain>(qobject_cast<windowMain*>(bar->window()))] {
-        if (!window)
-            return;
-        // The explorer's selection is what changes the window's current document.
-        connect(window->explorer(), &ExplorerList::SelectionChanged, mEnabling.get(), &MenuEnabling::Refresh);
-        mEnabling->Refresh();
-    });
+    QTimer::singleShot(0, this,
+                       [this, window = QPointer<windowMain>(qobject_cast<windowMain*>(bar->window()))] {
+                           if (!window)
+                               return;
+                           // The explorer's selection is what changes the window's current document.
+                           connect(window->explorer(), &ExplorerList::SelectionChanged, mEnabling.get(),
+                                   &MenuEnabling::Refresh);
+                           mEnabling->Refresh();
+                       });
 }
 
 // The menu commands act on the frontmost main window and its current document.

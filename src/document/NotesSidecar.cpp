@@ -18,7 +18,9 @@ QString NotesSidecar::PathFor(const QString& documentPath) {
     return info.dir().filePath(stem + QStringLiteral(".mdnotes"));
 }
 
-bool NotesSidecar::Exists() const { return !mPath.isEmpty() && QFileInfo(mPath).isFile(); }
+bool NotesSidecar::Exists() const {
+    return !mPath.isEmpty() && QFileInfo(mPath).isFile();
+}
 
 QList<MarkdownNote> NotesSidecar::Notes() const {
     QList<MarkdownNote> notes;
@@ -41,11 +43,11 @@ QList<MarkdownNote> NotesSidecar::Notes() const {
 Json::Value NotesSidecar::readArray() const {
     QFile file(mPath);
     if (!file.open(QIODevice::ReadOnly))
-        throw IOException(QStringLiteral("The notes file %1 could not be read: %2").arg(mPath, file.errorString()));
+        throw IOException(
+            QStringLiteral("The notes file %1 could not be read: %2").arg(mPath, file.errorString()));
     const auto parsed = Json::Parse(file.readAll());
     if (!parsed || !parsed->is_array())
-        throw JSONException(
-            QStringLiteral("The notes file %1 is damaged; it was left as it is.").arg(mPath));
+        throw JSONException(QStringLiteral("The notes file %1 is damaged; it was left as it is.").arg(mPath));
     return *parsed;
 }
 

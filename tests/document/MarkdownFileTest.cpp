@@ -7,12 +7,12 @@
 #include "suite/TarveshSyntaxEditor.h"
 
 #include <QDir>
-#include <QWebEnginePage>
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebEnginePage>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -30,7 +30,8 @@ protected:
     // The events of a document in the order raised.
     static std::shared_ptr<QStringList> record(MarkdownFile* doc) {
         auto events = std::make_shared<QStringList>();
-        QObject::connect(doc, &MarkdownFile::Changed, [events] { events->append(QStringLiteral("Changed")); });
+        QObject::connect(doc, &MarkdownFile::Changed,
+                         [events] { events->append(QStringLiteral("Changed")); });
         QObject::connect(doc, &MarkdownFile::Saved, [events] { events->append(QStringLiteral("Saved")); });
         return events;
     }
@@ -52,13 +53,15 @@ TEST_F(MarkdownFileTest, OpenEditSaveReload) {
     EXPECT_EQ(doc->diff->CompareText(), QStringLiteral("---\ntitle: B\n---\n# Head\n\nMore text\n"));
 
     auto events = record(doc);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode().contains(QStringLiteral("More text")); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return doc->SourceCode().contains(QStringLiteral("More text")); }, 10000));
     ASSERT_TRUE(doc->SaveChanges(false));
     EXPECT_EQ(*events, QStringList({"Changed", "Changed", "Saved"}));
     EXPECT_FALSE(doc->IsWriting);
     EXPECT_FALSE(doc->IsChanged());
     // The file keeps its CR LF line endings.
-    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("---\r\ntitle: B\r\n---\r\n# Head\r\n\r\nMore text\r\n"));
+    EXPECT_EQ(TestEnvironment::ReadFile(path),
+              QByteArray("---\r\ntitle: B\r\n---\r\n# Head\r\n\r\nMore text\r\n"));
     EXPECT_TRUE(mDialogs->History().isEmpty());
 
     // The difference base stays the text of the first load.
@@ -72,7 +75,8 @@ TEST_F(MarkdownFileTest, UneditedSaveIsByteIdentical) {
     const QByteArray texts[] = {
         "# No block\n\ntext",
         "---\ntitle: never closed\n\nbody",
-        "---\n# a comment\ntitle: \"Quoted: yes\" # trailing\ntags:\n  - one\n  - two\nmeta:\n  nested: true\n: empty key\n---\n\n\nBody\n",
+        "---\n# a comment\ntitle: \"Quoted: yes\" # trailing\ntags:\n  - one\n  - two\nmeta:\n  nested: "
+        "true\n: empty key\n---\n\n\nBody\n",
         "---\r\ntitle: 'single'\r\n---\r\nCR LF body\r\n",
         "\xEF\xBB\xBF---\ntitle: with a byte-order mark\n---\nbody\n",
         "mixed\r\nline\nendings\r\n",
@@ -106,7 +110,8 @@ TEST_F(MarkdownFileTest, SaveAsMovesTheDocument) {
     EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("one\n"));
     EXPECT_EQ(mDialogs->History().last().Title, QStringLiteral("Save Markdown File"));
     // The git runner follows the new file once it is idle.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return before.isNull() && doc->git && !doc->git->IsRunning(); }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return before.isNull() && doc->git && !doc->git->IsRunning(); }, 20000));
 }
 
 TEST_F(MarkdownFileTest, SavePromptAnswers) {
@@ -162,7 +167,8 @@ TEST_F(MarkdownFileTest, FailedSavesKeepTheFileAndTheEdits) {
     EXPECT_TRUE(doc->IsChanged());
     EXPECT_FALSE(doc->IsWriting);
     ASSERT_FALSE(mDialogs->MessageTexts().isEmpty());
-    EXPECT_TRUE(mDialogs->MessageTexts().last().startsWith(QStringLiteral("The file ") + path + " could not be saved"));
+    EXPECT_TRUE(mDialogs->MessageTexts().last().startsWith(QStringLiteral("The file ") + path +
+                                                           " could not be saved"));
 
     // A file that cannot be replaced (immutable where the file system allows it, root included).
     if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path}) == 0) {

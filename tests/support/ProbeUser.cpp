@@ -103,8 +103,8 @@ private:
         case 2:
             return step(
                 [doc] {
-                    return doc->editor->Host()->EvaluateText(QStringLiteral("String(editor.isFocused())"), 5000) ==
-                           QStringLiteral("true");
+                    return doc->editor->Host()->EvaluateText(QStringLiteral("String(editor.isFocused())"),
+                                                             5000) == QStringLiteral("true");
                 },
                 [this, doc] {
                     QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
