@@ -394,7 +394,7 @@ void SentryController::SendToSentry(const QString& eventID, const QString& jsonT
         if (!queue)
             queue.emplace();
         queue->insert(eventID, jsonText);
-        PauseSending(QString::number(QDateTime::currentDateTimeUtc().secsTo(pauseUntil)));
+        armResume();
         return;
     }
     SentrySocket* socket = newSocket(QStringLiteral("application/json"));
@@ -482,7 +482,14 @@ void SentryController::PauseSending(const QString& retryAfter) {
         until = current.addSecs(DefaultPauseSeconds);
     if (!pauseUntil.isValid() || until > pauseUntil)
         pauseUntil = until;
-    mResumeTimer.start(int(qMin<qint64>(current.msecsTo(pauseUntil) + 50, std::numeric_limits<int>::max())));
+    armResume();
+}
+
+void SentryController::armResume() {
+    // The pause already set stays as it is: with less than a second left it must not be read back
+    // as "Retry-After: 0", which would mean a fresh pause of a minute.
+    const qint64 left = qMax<qint64>(0, QDateTime::currentDateTimeUtc().msecsTo(pauseUntil));
+    mResumeTimer.start(int(qMin<qint64>(left + 50, std::numeric_limits<int>::max())));
 }
 
 bool SentryController::WaitForPendingRequests(int msec) {
@@ -544,7 +551,7 @@ void SentryController::ProcessQueue() {
         return;
     if (IsPaused()) {
         if (!mResumeTimer.isActive())
-            PauseSending(QString::number(QDateTime::currentDateTimeUtc().secsTo(pauseUntil)));
+            armResume();
         return;
     }
     const QString id = queue->firstKey();

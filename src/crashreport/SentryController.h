@@ -175,6 +175,8 @@ protected:
     // Pauses sending after a 429 answer: for Retry-After (seconds or an HTTP date) when it gives
     // a moment in the future, else for DefaultPauseSeconds; the queue resumes afterwards.
     void PauseSending(const QString& retryAfter);
+    // Starts the timer that resumes sending when the current pause ends.
+    void armResume();
 
     Json::Value breadcrumbs = Json::Value::array();
     QStringList currentSpansIDs;

@@ -224,6 +224,16 @@ TEST_F(SentrySubmissionTest, TooManyRequestsPausesForRetryAfterThenResumes) {
         EXPECT_EQ(request.target, "/api/42/store/");
 }
 
+TEST_F(SentrySubmissionTest, AReportInThePausesLastSecondGoesWhenThePauseEnds) {
+    SentryTestClient client(server.DSN());
+    client.pauseUntil = QDateTime::currentDateTimeUtc().addMSecs(600);
+    const QDateTime pause = client.pauseUntil;
+    client.SubmitException(Failure, QString(), QString(), SentryController::error);
+    EXPECT_EQ(client.pauseUntil, pause);
+    ASSERT_TRUE(server.WaitForRequests(1, 8000));
+    EXPECT_TRUE(waitUntil([&] { return storedReports().isEmpty(); }));
+}
+
 TEST_F(SentrySubmissionTest, TooManyRequestsWithoutRetryAfterPausesForAMinute) {
     SentryTestClient client(server.DSN());
     for (const QByteArray& retryAfter : {QByteArray(), QByteArray("soon"), QByteArray("-5")}) {

@@ -23,8 +23,11 @@ protected:
         EXPECT_TRUE(process.waitForFinished(30000));
         return QString::fromUtf8(process.readAllStandardOutput());
     }
+    // Waits for a whole PDF: printers write theirs as they go, so a file that has begun may still
+    // lack its last pages.
     static bool waitForFile(const QString& path) {
-        return QTest::qWaitFor([&] { return QFileInfo(path).size() > 0; }, 30000);
+        return QTest::qWaitFor([&] { return TestEnvironment::ReadFile(path).trimmed().endsWith("%%EOF"); },
+                               30000);
     }
 };
 
