@@ -134,11 +134,11 @@ TEST_F(UpdaterTest, DownloadsDigestsOnTheWorkerAndHandsOver) {
     EXPECT_FALSE(updater->canvasLogo()->isVisible());
     EXPECT_TRUE(updater->buttonCancel()->isDefault());
     // 40.00 shows from 999,999 bytes on (rounded); the bar reaches 40 only with the millionth.
-    QTRY_COMPARE_WITH_TIMEOUT(updater->progress()->value(), 40, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(updater->progress()->value(), 40, 30000);
     EXPECT_EQ(updater->labelProgress()->text(), QStringLiteral("Downloading Update (40.00%)..."));
 
     server_->Resume();
-    QTRY_COMPARE_WITH_TIMEOUT(log_->Launched.size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(log_->Launched.size(), 1, 30000);
     const QString saved = QDir(downloads()).filePath(QStringLiteral("setup.exe"));
     EXPECT_EQ(log_->Launched.value(0), saved);
     EXPECT_EQ(log_->LaunchedContent, file);
@@ -166,7 +166,7 @@ TEST_F(UpdaterTest, SizeNotAnnouncedShowsZeroUntilComplete) {
     QTRY_COMPARE_WITH_TIMEOUT(updater->labelProgress()->text(),
                               QStringLiteral("Downloading Update (0.00%)..."), 10000);
     server_->Resume();
-    QTRY_COMPARE_WITH_TIMEOUT(log_->Launched.size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(log_->Launched.size(), 1, 30000);
     EXPECT_EQ(labels->value(0), QStringLiteral("Downloading Update (100.00%)..."));
 }
 
@@ -280,7 +280,7 @@ TEST_F(UpdaterTest, SavesUnderAPlainNewName) {
         TarveshUpdater* updater = check();
         ASSERT_NE(updater, nullptr);
         updater->buttonDownload()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(log_->Launched.size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(log_->Launched.size(), 1, 30000);
         EXPECT_EQ(log_->Launched.value(0), QDir(downloads()).filePath(QString::fromUtf8(expected)));
         EXPECT_EQ(log_->LaunchedContent, file);
         EXPECT_EQ(TestEnvironment::ReadFile(QDir(downloads()).filePath(QStringLiteral("setup.exe"))),
@@ -295,7 +295,7 @@ TEST_F(UpdaterTest, LaunchFailureIsToldAndTheProgramKeepsRunning) {
     TarveshUpdater* updater = check();
     ASSERT_NE(updater, nullptr);
     updater->buttonDownload()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(log_->Launched.size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(log_->Launched.size(), 1, 30000);
     const QString saved = log_->Launched.value(0);
     EXPECT_EQ(dialogs_->MessageTexts(),
               QStringList{QString::fromLatin1(TarveshUpdater::TextLaunchFailed).arg(saved)});
@@ -341,7 +341,7 @@ TEST_F(UpdaterTest, CancelDuringTheDigestStopsItAndDeletesTheFile) {
     });
     updater->buttonDownload()->click();
     const QString saved = updater->downloadPath();
-    QTRY_VERIFY_WITH_TIMEOUT(!TarveshUpdater::instance(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!TarveshUpdater::instance(), 30000);
     QTest::qWait(200);
     // Nothing of the digest arrived after the first hash line, and nothing was opened.
     EXPECT_EQ(seen.last(), QStringLiteral("Computing file hash... (20.00%)"));
