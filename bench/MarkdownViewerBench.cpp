@@ -10,6 +10,7 @@
 #include "SampleDocument.h"
 
 #include "document/MarkdownViewer.h"
+#include "suite/WebPageHost.h"
 
 #include <QApplication>
 #include <QDir>
@@ -147,11 +148,22 @@ double loadAndWait(MarkdownViewer& viewer, const QString& markdown) {
     QTimer::singleShot(WaitMs, &loop, &QEventLoop::quit);
     QElapsedTimer timer;
     timer.start();
+    const auto trace = QObject::connect(viewer.host(), &WebPageHost::ConsoleMessage, &loop,
+        [&](int, const QString& message, int, const QString&) {
+            if (qEnvironmentVariableIsSet("QUENDREL_BENCH_TRACE"))
+                fprintf(stderr, "%6lld ms host | %s\n", timer.elapsed(), qPrintable(message));
+        });
+    const auto finished = QObject::connect(viewer.host(), &QWebEnginePage::loadFinished, &loop, [&](bool) {
+        if (qEnvironmentVariableIsSet("QUENDREL_BENCH_TRACE"))
+            fprintf(stderr, "%6lld ms host | loadFinished\n", timer.elapsed());
+    });
     viewer.LoadContent(markdown);
     if (!arrived)
         loop.exec();
     const double seconds = timer.nsecsElapsed() / 1e9;
     QObject::disconnect(connection);
+    QObject::disconnect(trace);
+    QObject::disconnect(finished);
     if (!arrived)
         qFatal("No headings arrived");
     return seconds;

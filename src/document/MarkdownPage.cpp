@@ -63,10 +63,13 @@ const QString& MarkdownPage::Tail() {
         QString text = QStringLiteral("</div>");
         text += WebLibraries::ScriptBlock(lib("bootstrap/bootstrap.bundle.min.js"));
         text += WebLibraries::ScriptBlock(ThemeScript());
+        // The scroll script takes its elements before the document's own can share their ids.
+        text += WebLibraries::ScriptBlock(ScrollScript());
         text += WebLibraries::ScriptBlock(lib("dompurify/purify.min.js"));
         text += WebLibraries::ScriptBlock(lib("marked/marked.umd.js"));
+        // Renders the payload as soon as the parser reaches it and reports the headings at once:
+        // what follows is needed only for colouring and search, which wait for it.
         text += WebLibraries::ScriptBlock(RenderScript());
-        text += WebLibraries::ScriptBlock(ScrollScript());
         text += WebLibraries::ScriptBlock(lib("markjs/mark.min.js"));
         // The library with the program's own grammar only: the render asks for the grammars that
         // the document's code needs.
@@ -126,6 +129,12 @@ QString MarkdownPage::RenderScript() {
   const unsplittable = /^(?:script|style|textarea|title|xmp|iframe|noembed|noframes|noscript|plaintext|template|meta|link|base|html|head|body|frameset|frame)$/;
   const languageOf = /\blang(?:uage)?-([\w-]+)\b/i, noHighlight = /^(no-?highlight)$/i;
   let registered = false;
+  // Whether the libraries after this script (highlighting, marking) have loaded.
+  let librariesReady = false;
+  // Whether the headings of the content shown have gone to the host: the first render reports them
+  // before the page has loaded, and the host's request that follows the load is then answered
+  // already. Every render of a new text starts a new report.
+  let reported = false;
   let markInstance = null;
   // The blocks shown: { key, nodes } in document order; null when the content was rendered whole.
   let blocks = null, lastLinks = null;
@@ -234,13 +243,7 @@ QString MarkdownPage::RenderScript() {
     fragment.querySelectorAll('form').forEach(function(form) {
       form.addEventListener('submit', function(event) { event.preventDefault(); });
     });
-    if (typeof hljs !== 'undefined') {
-      const codes = fragment.querySelectorAll('pre code');
-      if (codes.length) {
-        loadGrammars(codes);
-        codes.forEach(function(code) { uncoloured.push(code); });
-      }
-    }
+    fragment.querySelectorAll('pre code').forEach(function(code) { uncoloured.push(code); });
   };
   // Colouring is most of the work on a long document with much code, so only the first blocks are
   // coloured with the render; the others are coloured as they come near the viewport and, in short
@@ -250,11 +253,15 @@ QString MarkdownPage::RenderScript() {
     if (code.isConnected && !code.dataset.highlighted) hljs.highlightElement(code);
   };
   const colourAll = function() {
+    if (!librariesReady) return;
+    loadGrammars(uncoloured);
     const codes = uncoloured;
     uncoloured = [];
     codes.forEach(colour);
   };
   const colourSoon = function() {
+    if (!librariesReady || !uncoloured.length) return;
+    loadGrammars(uncoloured);
     uncoloured.splice(0, 20).forEach(colour);
     if (!uncoloured.length) return;
     uncoloured.forEach(function(code) { nearViewport.observe(code); });
@@ -337,6 +344,7 @@ QString MarkdownPage::RenderScript() {
     return count === content.childNodes.length;
   };
   const render = function() {
+    reported = false;
     if (!payload || typeof marked === 'undefined' || typeof DOMPurify === 'undefined') {
       content.innerHTML = '<div class="alert alert-danger">Critical security library failed to process contents securely.</div>';
       blocks = null;
@@ -382,6 +390,16 @@ QString MarkdownPage::RenderScript() {
     });
     return roots;
   };
+  const reportHeadings = function() {
+    const nodes = Array.from(content.querySelectorAll('h1, h2, h3, h4, h5, h6')).map(function(heading) {
+      const clone = heading.cloneNode(true);
+      const anchor = clone.querySelector('.header-anchor');
+      if (anchor) anchor.remove();
+      return { level: parseInt(heading.tagName.substring(1), 10), id: heading.id || '', text: clone.textContent.trim(), children: [] };
+    });
+    reported = true;
+    executeInCorvelSync('headings', JSON.stringify(buildHeadingTree(nodes)));
+  };
   const marks = function() {
     if (!markInstance) markInstance = new Mark(content);
     return markInstance;
@@ -398,13 +416,7 @@ QString MarkdownPage::RenderScript() {
       return content.innerHTML;
     },
     headings: function() {
-      const nodes = Array.from(content.querySelectorAll('h1, h2, h3, h4, h5, h6')).map(function(heading) {
-        const clone = heading.cloneNode(true);
-        const anchor = clone.querySelector('.header-anchor');
-        if (anchor) anchor.remove();
-        return { level: parseInt(heading.tagName.substring(1), 10), id: heading.id || '', text: clone.textContent.trim(), children: [] };
-      });
-      executeInCorvelSync('headings', JSON.stringify(buildHeadingTree(nodes)));
+      if (!reported) reportHeadings();
     },
     // The link is reported as written in the document (its href attribute), not as the page
     // resolves it: the page lives in the temporary folder, and relative links are meant for the
@@ -445,7 +457,16 @@ QString MarkdownPage::RenderScript() {
   };
   define('corvelPage', page);
   define('loadData', render);
-  document.addEventListener('DOMContentLoaded', render);
+  // The payload and the content element are parsed already: the document is rendered now, and its
+  // headings and links go to the host before the rest of the page has loaded. The code is coloured
+  // once the highlighter has loaded.
+  render();
+  reportHeadings();
+  page.captureLinks();
+  document.addEventListener('DOMContentLoaded', function() {
+    librariesReady = true;
+    colourSoon();
+  });
 })();)JS");
 }
 
