@@ -161,6 +161,8 @@ double loadAndWait(MarkdownViewer& viewer, const QString& markdown) {
     if (!arrived)
         loop.exec();
     const double seconds = timer.nsecsElapsed() / 1e9;
+    if (qEnvironmentVariableIsSet("QUENDREL_BENCH_TRACE"))
+        fprintf(stderr, "%6lld ms host | headings arrived\n", timer.elapsed());
     QObject::disconnect(connection);
     QObject::disconnect(trace);
     QObject::disconnect(finished);
@@ -222,6 +224,9 @@ void BM_LiveUpdate(benchmark::State& state) {
     viewer.resize(1000, 800);
     viewer.show();
     loadAndWait(viewer, markdown);
+    // The edits come once the view has finished what the load left for later (the rest of a long
+    // document, the colouring of its code), as they do while someone edits an open document.
+    viewer.host()->EvaluateText(QStringLiteral("corvelPage.html().length"), WaitMs);
     // One character typed in the middle of a paragraph, then taken back, and so on.
     const qsizetype middle = markdown.indexOf(QStringLiteral("Lorem"), markdown.size() / 2);
     QString edited = markdown;

@@ -143,6 +143,12 @@ QString MarkdownPage::RenderScript() {
   // Code blocks rendered but not coloured yet, in document order.
   let uncoloured = [];
   let idleColouring = 0;
+  // The blocks of a long document that are not in the page yet (see renderInParts), or null.
+  let pending = null;
+  // From this length of HTML on, a document is rendered in two parts; the first part holds at
+  // least this much of its start.
+  const partsFrom = 256 * 1024, firstPartLength = 64 * 1024;
+  const headingTag = /<h[1-6][\s>]/i;
   const cleanId = function(text) {
     return String(text).replace(/<[^>]*>/g, '').toLowerCase().replace(/[^\w\s-]/g, '').trim().replace(/\s+/g, '-');
   };
@@ -181,6 +187,7 @@ QString MarkdownPage::RenderScript() {
   const isolated = function(group) {
     let html = '';
     marked.walkTokens(group.tokens, function(token) { if (token.type === 'html') html += token.raw; });
+    group.raw = html !== '';
     return html === '' || selfContained(html);
   };
   // Top-level tokens as blocks; consecutive top-level text tokens make one paragraph, so they stay
@@ -307,7 +314,10 @@ QString MarkdownPage::RenderScript() {
   // markers did not come out between the blocks.
   const build = function(groups, target) {
     let html = marker;
-    groups.forEach(function(g) { html += marked.parser(g.tokens) + marker; });
+    groups.forEach(function(g) {
+      html += (g.html !== undefined ? g.html : marked.parser(g.tokens)) + marker;
+      g.html = undefined;
+    });
     const fragment = sanitize(html);
     // Finished before it is split: a table's wrapper takes the table's place among the blocks.
     finish(fragment);
@@ -328,6 +338,102 @@ QString MarkdownPage::RenderScript() {
     target.fragment = fragment;
     return true;
   };
+  // Puts the new blocks' content into the nodes of the old ones where both have the same top-level
+  // nodes (the same kinds and tag names, in order), as an edit inside a paragraph leaves them; each
+  // new block then owns the old nodes. The content's own list of children stays as it was: a child
+  // added or taken away there has the page's style sheets match every other child again, which on
+  // a long document costs more than the whole update. False, with nothing changed, when the
+  // shapes differ.
+  const morph = function(old, fresh) {
+    const before = [], after = [];
+    old.forEach(function(block) { block.nodes.forEach(function(node) { before.push(node); }); });
+    fresh.forEach(function(block) { block.nodes.forEach(function(node) { after.push(node); }); });
+    if (before.length !== after.length) return false;
+    for (let i = 0; i < before.length; i++) {
+      if (before[i].nodeType !== after[i].nodeType || before[i].nodeName !== after[i].nodeName ||
+          before[i].namespaceURI !== after[i].namespaceURI) return false;
+    }
+    for (let i = 0; i < before.length; i++) {
+      const target = before[i], source = after[i];
+      if (target.nodeType !== 1) {
+        if (target.nodeValue !== source.nodeValue) target.nodeValue = source.nodeValue;
+        continue;
+      }
+      Array.from(target.attributes).forEach(function(attribute) {
+        if (!source.hasAttributeNS(attribute.namespaceURI, attribute.localName))
+          target.removeAttributeNS(attribute.namespaceURI, attribute.localName);
+      });
+      Array.from(source.attributes).forEach(function(attribute) {
+        if (target.getAttributeNS(attribute.namespaceURI, attribute.localName) !== attribute.value)
+          target.setAttributeNS(attribute.namespaceURI, attribute.name, attribute.value);
+      });
+      target.replaceChildren.apply(target, Array.from(source.childNodes));
+      // What the render kept beside the new node goes with its content.
+      if (slugs.has(source)) slugs.set(target, slugs.get(source)); else slugs.delete(target);
+      if (anchors.has(source)) anchors.set(target, anchors.get(source)); else anchors.delete(target);
+    }
+    let at = 0;
+    fresh.forEach(function(block) { block.nodes = before.slice(at, at += block.nodes.length); });
+    return true;
+  };
+  // A long document is shown in two parts. The first holds the blocks at its start, every block
+  // with a heading and every block with raw HTML (the only source of element ids and names, which
+  // the sanitiser weighs against what the page holds already); it goes into the page at once, with
+  // the heading ids given, so the headings are reported before the rest is sanitised. The rest
+  // follows in the next task, each block in its place; whatever reads or changes the content has it
+  // filled in first. False, with each block's HTML kept for build, for a document too short to
+  // gain by it.
+  const renderInParts = function(groups, tokens) {
+    let total = 0;
+    groups.forEach(function(g) { g.html = marked.parser(g.tokens); total += g.html.length; });
+    if (total < partsFrom) return false;
+    const first = [], rest = [];
+    let before = 0;
+    groups.forEach(function(g) {
+      const length = g.html.length;
+      if (before < firstPartLength || g.raw || headingTag.test(g.html)) first.push(g); else rest.push(g);
+      before += length;
+    });
+    const made = {};
+    if (!build(first, made)) {
+      groups.forEach(function(g) { g.html = undefined; });
+      renderWhole(tokens);
+      return true;
+    }
+    assignIds(made.fragment);
+    content.replaceChildren(made.fragment);
+    blocks = groups;
+    if (rest.length) {
+      rest.forEach(function(g) { g.later = true; });
+      pending = { groups: rest, tokens: tokens, timer: setTimeout(fill, 0) };
+    }
+    return true;
+  };
+  // Puts the blocks that renderInParts left for later into the page.
+  const fill = function() {
+    if (!pending) return;
+    const rest = pending;
+    pending = null;
+    clearTimeout(rest.timer);
+    const made = {};
+    if (!build(rest.groups, made)) {
+      renderWhole(rest.tokens);
+    } else {
+      let before = null;
+      for (let i = blocks.length - 1; i >= 0; i--) {
+        const block = blocks[i];
+        if (block.later) {
+          block.later = false;
+          const part = document.createDocumentFragment();
+          block.nodes.forEach(function(node) { part.appendChild(node); });
+          content.insertBefore(part, before);
+        }
+        if (block.nodes.length) before = block.nodes[0];
+      }
+    }
+    page.captureLinks();
+    colourSoon();
+  };
   const renderWhole = function(tokens) {
     const fragment = sanitize(marked.parser(tokens));
     finish(fragment);
@@ -344,6 +450,7 @@ QString MarkdownPage::RenderScript() {
     return count === content.childNodes.length;
   };
   const render = function() {
+    fill();
     reported = false;
     if (!payload || typeof marked === 'undefined' || typeof DOMPurify === 'undefined') {
       content.innerHTML = '<div class="alert alert-danger">Critical security library failed to process contents securely.</div>';
@@ -364,18 +471,25 @@ QString MarkdownPage::RenderScript() {
     const fresh = groups.slice(start, endNew);
     const made = {};
     lastLinks = links;
-    if (!fresh.every(isolated) || !build(fresh, made)) {
+    if (!fresh.every(isolated)) {
+      renderWhole(tokens);
+    } else if (!incremental && renderInParts(fresh, tokens)) {
+      // The rest follows.
+    } else if (!build(fresh, made)) {
       renderWhole(tokens);
     } else if (!incremental) {
       // Ids are given in the detached fragment: cheaper than on the page.
       assignIds(made.fragment);
       content.replaceChildren(made.fragment);
       blocks = fresh;
-    } else {
+    } else if (!morph(blocks.slice(start, endOld), fresh)) {
       for (let i = start; i < endOld; i++) blocks[i].nodes.forEach(function(node) { node.remove(); });
       let before = null;
       for (let i = endOld; i < blocks.length && !before; i++) if (blocks[i].nodes.length) before = blocks[i].nodes[0];
       content.insertBefore(made.fragment, before);
+      blocks = blocks.slice(0, start).concat(fresh, blocks.slice(endOld));
+      assignIds(content);
+    } else {
       blocks = blocks.slice(0, start).concat(fresh, blocks.slice(endOld));
       assignIds(content);
     }
@@ -390,15 +504,21 @@ QString MarkdownPage::RenderScript() {
     });
     return roots;
   };
-  const reportHeadings = function() {
+  const reportHeadings = function(asynchronous) {
     const nodes = Array.from(content.querySelectorAll('h1, h2, h3, h4, h5, h6')).map(function(heading) {
-      const clone = heading.cloneNode(true);
-      const anchor = clone.querySelector('.header-anchor');
-      if (anchor) anchor.remove();
-      return { level: parseInt(heading.tagName.substring(1), 10), id: heading.id || '', text: clone.textContent.trim(), children: [] };
+      // The anchor's text is taken out; an anchor without text (the page's own) leaves the
+      // heading's text as it is, and the heading need not be copied.
+      let text = heading.textContent;
+      const anchor = heading.querySelector('.header-anchor');
+      if (anchor && anchor.textContent !== '') {
+        const clone = heading.cloneNode(true);
+        clone.querySelector('.header-anchor').remove();
+        text = clone.textContent;
+      }
+      return { level: parseInt(heading.tagName.substring(1), 10), id: heading.id || '', text: text.trim(), children: [] };
     });
     reported = true;
-    executeInCorvelSync('headings', JSON.stringify(buildHeadingTree(nodes)));
+    (asynchronous ? executeInCorvel : executeInCorvelSync)('headings', JSON.stringify(buildHeadingTree(nodes)));
   };
   const marks = function() {
     if (!markInstance) markInstance = new Mark(content);
@@ -408,10 +528,23 @@ QString MarkdownPage::RenderScript() {
     // Shows a new text: the blocks that changed are rendered again, the others stay as they are.
     // Line ends as the HTML parser leaves them in the payload of a full load.
     update: function(markdown) {
-      payload.textContent = markdown.replace(/\r\n?/g, '\n');
+      payload.textContent = markdown.replace(/\r\n?/g, '\n').replace(/\0/g, '');
       render();
+      // In the same task as the render, before the page lays out what changed.
+      reportHeadings(false);
+      page.captureLinks();
+    },
+    // Shows the text that replaces removed characters at the offset with inserted ones, as update
+    // would; length is that of the text the caller believes the page holds. False, with nothing
+    // changed, when the page holds a text of another length.
+    edit: function(length, at, removed, inserted) {
+      const text = payload.textContent;
+      if (text.length !== length || at < 0 || removed < 0 || at + removed > length) return false;
+      page.update(text.slice(0, at) + inserted + text.slice(at + removed));
+      return true;
     },
     html: function() {
+      fill();
       colourAll();
       return content.innerHTML;
     },
@@ -432,6 +565,7 @@ QString MarkdownPage::RenderScript() {
       });
     },
     search: function(options) {
+      fill();
       colourAll();
       marks().unmark();
       marks().mark(options.keyword, options);
@@ -448,6 +582,7 @@ QString MarkdownPage::RenderScript() {
       if (target) target.scrollIntoView({ behavior: 'smooth' });
     },
     scrollToAnchor: function(id) {
+      fill();
       const target = Array.from(content.querySelectorAll('[id]')).find(function(el) { return el.id === id; });
       if (target) target.scrollIntoView({ behavior: 'smooth' });
     }
