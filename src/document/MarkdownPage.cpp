@@ -145,10 +145,9 @@ QString MarkdownPage::RenderScript() {
   let idleColouring = 0;
   // The blocks of a long document that are not in the page yet (see renderInParts), or null.
   let pending = null;
-  // From this length of HTML on, a document is rendered in two parts; the first part holds at
+  // From this length of Markdown on, a document is rendered in two parts; the first part holds at
   // least this much of its start.
-  const partsFrom = 256 * 1024, firstPartLength = 64 * 1024;
-  const headingTag = /<h[1-6][\s>]/i;
+  const partsFrom = 96 * 1024, firstPartLength = 24 * 1024;
   const cleanId = function(text) {
     return String(text).replace(/<[^>]*>/g, '').toLowerCase().replace(/[^\w\s-]/g, '').trim().replace(/\s+/g, '-');
   };
@@ -185,9 +184,13 @@ QString MarkdownPage::RenderScript() {
     return stack.length === 0 && !/<[a-zA-Z\/]/.test(text.replace(tag, ''));
   };
   const isolated = function(group) {
-    let html = '';
-    marked.walkTokens(group.tokens, function(token) { if (token.type === 'html') html += token.raw; });
+    let html = '', heading = false;
+    marked.walkTokens(group.tokens, function(token) {
+      if (token.type === 'html') html += token.raw;
+      else if (token.type === 'heading') heading = true;
+    });
     group.raw = html !== '';
+    group.heading = heading;
     return html === '' || selfContained(html);
   };
   // Top-level tokens as blocks; consecutive top-level text tokens make one paragraph, so they stay
@@ -204,6 +207,20 @@ QString MarkdownPage::RenderScript() {
       }
     });
     return groups;
+  };
+  // HTML that the sanitiser would leave as it is, parsed as the sanitiser parses it: in a document
+  // of its own, where nothing runs or loads.
+  const parse = function(html) {
+    const body = new DOMParser().parseFromString(html, 'text/html').body;
+    const fragment = body.ownerDocument.createDocumentFragment();
+    while (body.firstChild) fragment.appendChild(body.firstChild);
+    return fragment;
+  };
+  // A block that is one heading whose text holds no markup and no character reference: the
+  // heading renderer's own markup around plain text, with the slug (letters, digits, "_" and "-")
+  // in its attributes. The sanitiser keeps every element and attribute of it unchanged.
+  const plainHeading = function(group) {
+    return group.tokens.length === 1 && group.tokens[0].type === 'heading' && !/[<&]/.test(group.tokens[0].text);
   };
   const sanitize = function(html) {
     return DOMPurify.sanitize(html, { ALLOWED_URI_REGEXP: customAllowed, RETURN_DOM_FRAGMENT: true });
@@ -312,13 +329,10 @@ QString MarkdownPage::RenderScript() {
   };
   // The groups rendered and sanitised in one pass; each group gets its nodes. False when the
   // markers did not come out between the blocks.
-  const build = function(groups, target) {
+  const build = function(groups, target, plain) {
     let html = marker;
-    groups.forEach(function(g) {
-      html += (g.html !== undefined ? g.html : marked.parser(g.tokens)) + marker;
-      g.html = undefined;
-    });
-    const fragment = sanitize(html);
+    groups.forEach(function(g) { html += marked.parser(g.tokens) + marker; });
+    const fragment = plain ? parse(html) : sanitize(html);
     // Finished before it is split: a table's wrapper takes the table's place among the blocks.
     finish(fragment);
     const isMarker = function(node) { return node.nodeName === 'HR' && node.getAttribute('data-corvel-block') === nonce; };
@@ -381,27 +395,28 @@ QString MarkdownPage::RenderScript() {
   // the sanitiser weighs against what the page holds already); it goes into the page at once, with
   // the heading ids given, so the headings are reported before the rest is sanitised. The rest
   // follows in the next task, each block in its place; whatever reads or changes the content has it
-  // filled in first. False, with each block's HTML kept for build, for a document too short to
-  // gain by it.
+  // filled in first. False for a document too short to gain by it.
   const renderInParts = function(groups, tokens) {
     let total = 0;
-    groups.forEach(function(g) { g.html = marked.parser(g.tokens); total += g.html.length; });
+    groups.forEach(function(g) { total += g.key.length; });
     if (total < partsFrom) return false;
     const first = [], rest = [];
     let before = 0;
     groups.forEach(function(g) {
-      const length = g.html.length;
-      if (before < firstPartLength || g.raw || headingTag.test(g.html)) first.push(g); else rest.push(g);
-      before += length;
+      if (before < firstPartLength || g.raw || g.heading) first.push(g); else rest.push(g);
+      before += g.key.length;
     });
-    const made = {};
-    if (!build(first, made)) {
-      groups.forEach(function(g) { g.html = undefined; });
+    // Headings are most of the first part: those of plain text need no sanitising.
+    const plain = first.filter(plainHeading), checked = first.filter(function(g) { return !plainHeading(g); });
+    if (!build(checked, {}) || !build(plain, {}, true)) {
+      groups.forEach(function(g) { g.nodes = []; });
       renderWhole(tokens);
       return true;
     }
-    assignIds(made.fragment);
-    content.replaceChildren(made.fragment);
+    const fragment = document.createDocumentFragment();
+    first.forEach(function(g) { g.nodes.forEach(function(node) { fragment.appendChild(node); }); });
+    assignIds(fragment);
+    content.replaceChildren(fragment);
     blocks = groups;
     if (rest.length) {
       rest.forEach(function(g) { g.later = true; });

@@ -241,14 +241,21 @@ TEST_F(MarkdownViewerTest, EditsReachThePageAsTheWholeTextWould) {
 TEST_F(MarkdownViewerTest, ALongDocumentReportsEveryHeadingAndShowsEveryBlock) {
     QString text = QStringLiteral("# Long\n\n");
     for (int i = 0; i < 1500; ++i)
-        text += QStringLiteral("## Part %1\n\nText %1 with [a link](other.md) and `code`.\n\n"
+        text += QStringLiteral("## Part %1%2\n\nText %1 with [a link](other.md) and `code`.\n\n"
                                "| a | b |\n|---|---|\n| %1 | y |\n\n```js\nlet v = %1;\n```\n\n"
                                "<details><summary>More %1</summary>hidden</details>\n\n")
-                    .arg(i);
+                    .arg(i)
+                    .arg(i % 100 == 50 ? QStringLiteral(" <img src=x onerror=\"alert(1)\"> &amp; <em>it</em>")
+                                       : QString());
     show(text);
     ASSERT_EQ(trees.back().size(), 1u);
     ASSERT_EQ(trees.back()[0]["children"].size(), 1500u);
     EXPECT_EQ(Json::Dump(trees.back()[0]["children"][1499]["id"]), QStringLiteral("\"part-1499\""));
+    // Headings with markup are sanitised like any other block.
+    EXPECT_EQ(Json::Dump(trees.back()[0]["children"][1450]["text"]), QStringLiteral("\"Part 1450  & it\""));
+    EXPECT_EQ(eval(QStringLiteral("String(document.querySelectorAll('#content img').length) + ' ' + "
+                                  "document.querySelectorAll('#content [onerror]').length")),
+              QStringLiteral("15 0"));
     const QString html = eval(QStringLiteral("corvelPage.html()"));
     EXPECT_TRUE(html.contains(QStringLiteral("v = <span class=\"hljs-number\">1499</span>")));
     EXPECT_EQ(eval(QStringLiteral("String(document.querySelectorAll('#content .table-responsive').length)")),
