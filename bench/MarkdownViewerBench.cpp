@@ -149,10 +149,11 @@ double loadAndWait(MarkdownViewer& viewer, const QString& markdown) {
     QElapsedTimer timer;
     timer.start();
     const auto trace = QObject::connect(viewer.host(), &WebPageHost::ConsoleMessage, &loop,
-        [&](int, const QString& message, int, const QString&) {
-            if (qEnvironmentVariableIsSet("QUENDREL_BENCH_TRACE"))
-                fprintf(stderr, "%6lld ms host | %s\n", timer.elapsed(), qPrintable(message));
-        });
+                                        [&](int, const QString& message, int, const QString&) {
+                                            if (qEnvironmentVariableIsSet("QUENDREL_BENCH_TRACE"))
+                                                fprintf(stderr, "%6lld ms host | %s\n", timer.elapsed(),
+                                                        qPrintable(message));
+                                        });
     const auto finished = QObject::connect(viewer.host(), &QWebEnginePage::loadFinished, &loop, [&](bool) {
         if (qEnvironmentVariableIsSet("QUENDREL_BENCH_TRACE"))
             fprintf(stderr, "%6lld ms host | loadFinished\n", timer.elapsed());

@@ -61,15 +61,16 @@ const QString& MarkdownPage::Head() {
 const QString& MarkdownPage::Tail() {
     static const QString tail = [] {
         QString text = QStringLiteral("</div>");
-        text += WebLibraries::ScriptBlock(lib("bootstrap/bootstrap.bundle.min.js"));
         text += WebLibraries::ScriptBlock(ThemeScript());
         // The scroll script takes its elements before the document's own can share their ids.
         text += WebLibraries::ScriptBlock(ScrollScript());
         text += WebLibraries::ScriptBlock(lib("dompurify/purify.min.js"));
         text += WebLibraries::ScriptBlock(lib("marked/marked.umd.js"));
         // Renders the payload as soon as the parser reaches it and reports the headings at once:
-        // what follows is needed only for colouring and search, which wait for it.
+        // what follows is needed only for colouring and search, which wait for it, and for
+        // Bootstrap's own components, which no script of the page uses.
         text += WebLibraries::ScriptBlock(RenderScript());
+        text += WebLibraries::ScriptBlock(lib("bootstrap/bootstrap.bundle.min.js"));
         text += WebLibraries::ScriptBlock(lib("markjs/mark.min.js"));
         // The library with the program's own grammar only: the render asks for the grammars that
         // the document's code needs.

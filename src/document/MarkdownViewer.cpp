@@ -131,7 +131,8 @@ void MarkdownViewer::updateContent(const QString& markdown) {
     while (prefix < shorter && before.at(prefix) == text.at(prefix))
         ++prefix;
     qsizetype suffix = 0;
-    while (suffix < shorter - prefix && before.at(before.size() - 1 - suffix) == text.at(text.size() - 1 - suffix))
+    while (suffix < shorter - prefix &&
+           before.at(before.size() - 1 - suffix) == text.at(text.size() - 1 - suffix))
         ++suffix;
     const QString edit = QStringLiteral("corvelPage.edit(%1, %2, %3, ")
                              .arg(before.size())

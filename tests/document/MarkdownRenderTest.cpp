@@ -13,7 +13,6 @@ void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
 
-
 namespace {
 
 QString fixturePath(const QString& name) {
@@ -213,9 +212,10 @@ TEST_F(MarkdownViewerTest, EditsReachThePageAsTheWholeTextWould) {
     const QString paragraph5 = QStringLiteral("Array.from(document.querySelectorAll('#content > p'))"
                                               ".find(p => p.textContent.startsWith('Paragraph 5'))");
     eval(paragraph5 + QStringLiteral(".probe = 'kept'; ''"));
-    const QStringList edits{QStringLiteral("Paragraph 5 with"), QStringLiteral("Paragraph 5 reworded with"),
-                            QStringLiteral("quoted 7"), QStringLiteral("quoted seven\r\n\r\n## Added\r"),
-                            QStringLiteral("## Section 0"), QStringLiteral("## Section zero")};
+    const QStringList edits{
+        QStringLiteral("Paragraph 5 with"), QStringLiteral("Paragraph 5 reworded with"),
+        QStringLiteral("quoted 7"),         QStringLiteral("quoted seven\r\n\r\n## Added\r"),
+        QStringLiteral("## Section 0"),     QStringLiteral("## Section zero")};
     for (qsizetype i = 0; i + 1 < edits.size(); i += 2) {
         text.replace(edits[i], edits[i + 1]);
         show(text);
