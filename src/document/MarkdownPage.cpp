@@ -450,6 +450,48 @@ QString MarkdownPage::RenderScript() {
     page.captureLinks();
     colourSoon();
   };
+  // The text last lexed and its tokens.
+  let lexed = null;
+  const sameToken = function(a, b) { return a.type === b.type && a.raw === b.raw; };
+  // The tokens of text, which differs from the text last lexed by one change (removed characters
+  // at an offset replaced by inserted ones), from lexing only the top-level tokens around it: from
+  // two tokens before the change to two after it. The lexer decides a token from the token before
+  // it and the text up to a line or so past its end, so the tokens outside that stretch stay as
+  // they were when the stretch starts and ends with tokens that come out as they were; it is lexed
+  // with the document's link definitions, and a stretch that holds a definition, before or after
+  // the change, is not taken. Null when any of that does not hold: the caller lexes the whole text.
+  const relex = function(text, change) {
+    if (!lexed || lexed.text.length - change.removed + change.inserted !== text.length) return null;
+    const old = lexed.tokens;
+    const starts = [];
+    let offset = 0;
+    for (const token of old) { starts.push(offset); offset += token.raw.length; }
+    if (offset !== lexed.text.length || old.length < 6) return null;
+    const end = change.at + change.removed;
+    let first = 0;
+    while (first + 1 < old.length && starts[first + 1] < change.at) first++;
+    let last = first;
+    while (last + 1 < old.length && starts[last + 1] < end) last++;
+    const from = Math.max(0, first - 2), to = Math.min(old.length, last + 3);
+    for (let i = from; i < to; i++) if (old[i].type === 'def') return null;
+    const oldEnd = to < old.length ? starts[to] : lexed.text.length;
+    const delta = change.inserted - change.removed;
+    const lexer = new marked.Lexer(marked.defaults);
+    Object.assign(lexer.tokens.links, old.links);
+    const fresh = lexer.lex(text.slice(starts[from], oldEnd + delta));
+    let length = 0;
+    for (const token of fresh) {
+      if (token.type === 'def') return null;
+      length += token.raw.length;
+    }
+    if (length !== oldEnd + delta - starts[from] || fresh.length < 4) return null;
+    if (from > 0 && !(sameToken(fresh[0], old[from]) && sameToken(fresh[1], old[from + 1]))) return null;
+    if (to < old.length && !(sameToken(fresh[fresh.length - 1], old[to - 1]) && sameToken(fresh[fresh.length - 2], old[to - 2])))
+      return null;
+    const tokens = old.slice(0, from).concat(fresh, old.slice(to));
+    tokens.links = old.links;
+    return tokens;
+  };
   const renderWhole = function(tokens) {
     const fragment = sanitize(marked.parser(tokens));
     finish(fragment);
@@ -465,7 +507,7 @@ QString MarkdownPage::RenderScript() {
     }
     return count === content.childNodes.length;
   };
-  const render = function() {
+  const render = function(change) {
     fill();
     reported = false;
     if (!payload || typeof marked === 'undefined' || typeof DOMPurify === 'undefined') {
@@ -474,7 +516,10 @@ QString MarkdownPage::RenderScript() {
       return;
     }
     register();
-    const tokens = marked.lexer(payload.textContent);
+    const text = payload.textContent;
+    const relexed = change ? relex(text, change) : null;
+    const tokens = relexed || marked.lexer(text);
+    lexed = { text: text, tokens: tokens };
     const links = JSON.stringify(tokens.links);
     const groups = group(tokens);
     let start = 0, endOld = 0, endNew = groups.length;
@@ -485,6 +530,13 @@ QString MarkdownPage::RenderScript() {
       while (endOld > start && endNew > start && blocks[endOld - 1].key === groups[endNew - 1].key) { endOld--; endNew--; }
     }
     const fresh = groups.slice(start, endNew);
+    // Tokens kept from the last text serve only blocks that stay as they are; a render of more
+    // than the changed blocks starts from a lexer pass over the whole text.
+    if (relexed && !(incremental && fresh.every(isolated))) {
+      lexed = null;
+      render();
+      return;
+    }
     const made = {};
     lastLinks = links;
     if (!fresh.every(isolated)) {
@@ -543,9 +595,10 @@ QString MarkdownPage::RenderScript() {
   const page = Object.freeze({
     // Shows a new text: the blocks that changed are rendered again, the others stay as they are.
     // Line ends as the HTML parser leaves them in the payload of a full load.
-    update: function(markdown) {
-      payload.textContent = markdown.replace(/\r\n?/g, '\n').replace(/\0/g, '');
-      render();
+    update: function(markdown, change) {
+      const text = markdown.replace(/\r\n?/g, '\n').replace(/\0/g, '');
+      payload.textContent = text;
+      render(text === markdown ? change : undefined);
       // In the same task as the render, before the page lays out what changed.
       reportHeadings(false);
       page.captureLinks();
@@ -556,7 +609,8 @@ QString MarkdownPage::RenderScript() {
     edit: function(length, at, removed, inserted) {
       const text = payload.textContent;
       if (text.length !== length || at < 0 || removed < 0 || at + removed > length) return false;
-      page.update(text.slice(0, at) + inserted + text.slice(at + removed));
+      page.update(text.slice(0, at) + inserted + text.slice(at + removed),
+                  { at: at, removed: removed, inserted: inserted.length });
       return true;
     },
     html: function() {

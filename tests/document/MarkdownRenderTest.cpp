@@ -236,6 +236,29 @@ TEST_F(MarkdownViewerTest, EditsReachThePageAsTheWholeTextWould) {
     EXPECT_EQ(trees.size(), before + 1);
 }
 
+// Typing lexes only the blocks around the edit; whatever is typed, the page shows what a lexer
+// pass over the whole text gives (the page shown again from its whole text changes nothing).
+TEST_F(MarkdownViewerTest, TypingShowsWhatTheWholeTextGives) {
+    QString text =
+        longDocument() + QStringLiteral("Text\n===\n\n    indented code\n\n1. one\n2. two\n\n  lazy\n"
+                                        "> quote\ncontinued\n\n- [ ] task\n- [x] done\n\n***\n\nlast line\n");
+    show(text);
+    QRandomGenerator random(7041);
+    const QString typed = QStringLiteral("x \n\n`*_#>-=|[]():1.\t");
+    for (int round = 0; round < 120; ++round) {
+        const qsizetype at = random.bounded(text.size() + 1);
+        if (random.bounded(3) == 0 && at < text.size())
+            text.remove(at, 1 + random.bounded(qMin<qsizetype>(4, text.size() - at)));
+        else
+            text.insert(at, typed.at(random.bounded(typed.size())));
+        show(text);
+        const QString shown = eval(QStringLiteral("corvelPage.html()"));
+        eval(QStringLiteral(
+            "corvelPage.update(document.getElementById('raw-markdown-payload').textContent); ''"));
+        ASSERT_EQ(shown, eval(QStringLiteral("corvelPage.html()"))) << "round " << round;
+    }
+}
+
 // A long document shows its start and every heading first and the rest right after; what reads
 // the content sees all of it, and edits work on it as on a short one.
 TEST_F(MarkdownViewerTest, ALongDocumentReportsEveryHeadingAndShowsEveryBlock) {
