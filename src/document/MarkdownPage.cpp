@@ -196,6 +196,14 @@ QString MarkdownPage::RenderScript() {
   };
   // Top-level tokens as blocks; consecutive top-level text tokens make one paragraph, so they stay
   // together.
+  // A token's key is made once: a token kept from the last lexer pass then gives the very same
+  // text, which compares at once.
+  const keys = new WeakMap();
+  const keyOf = function(token) {
+    let key = keys.get(token);
+    if (key === undefined) keys.set(token, key = token.type + '\u0000' + token.raw);
+    return key;
+  };
   const group = function(tokens) {
     const groups = [];
     tokens.forEach(function(token) {
@@ -204,7 +212,7 @@ QString MarkdownPage::RenderScript() {
         last.tokens.push(token);
         last.key += '\u0000' + token.raw;
       } else {
-        groups.push({ key: token.type + '\u0000' + token.raw, tokens: [token], nodes: [] });
+        groups.push({ key: keyOf(token), tokens: [token], nodes: [] });
       }
     });
     return groups;
