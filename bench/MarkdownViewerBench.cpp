@@ -10,6 +10,7 @@
 #include "SampleDocument.h"
 
 #include "document/MarkdownViewer.h"
+#include "suite/WebPageHost.h"
 
 #include <QApplication>
 #include <QDir>
@@ -147,11 +148,25 @@ double loadAndWait(MarkdownViewer& viewer, const QString& markdown) {
     QTimer::singleShot(WaitMs, &loop, &QEventLoop::quit);
     QElapsedTimer timer;
     timer.start();
+    const auto trace = QObject::connect(viewer.host(), &WebPageHost::ConsoleMessage, &loop,
+                                        [&](int, const QString& message, int, const QString&) {
+                                            if (qEnvironmentVariableIsSet("QUENDREL_BENCH_TRACE"))
+                                                fprintf(stderr, "%6lld ms host | %s\n", timer.elapsed(),
+                                                        qPrintable(message));
+                                        });
+    const auto finished = QObject::connect(viewer.host(), &QWebEnginePage::loadFinished, &loop, [&](bool) {
+        if (qEnvironmentVariableIsSet("QUENDREL_BENCH_TRACE"))
+            fprintf(stderr, "%6lld ms host | loadFinished\n", timer.elapsed());
+    });
     viewer.LoadContent(markdown);
     if (!arrived)
         loop.exec();
     const double seconds = timer.nsecsElapsed() / 1e9;
+    if (qEnvironmentVariableIsSet("QUENDREL_BENCH_TRACE"))
+        fprintf(stderr, "%6lld ms host | headings arrived\n", timer.elapsed());
     QObject::disconnect(connection);
+    QObject::disconnect(trace);
+    QObject::disconnect(finished);
     if (!arrived)
         qFatal("No headings arrived");
     return seconds;
@@ -210,6 +225,9 @@ void BM_LiveUpdate(benchmark::State& state) {
     viewer.resize(1000, 800);
     viewer.show();
     loadAndWait(viewer, markdown);
+    // The edits come once the view has finished what the load left for later (the rest of a long
+    // document, the colouring of its code), as they do while someone edits an open document.
+    viewer.host()->EvaluateText(QStringLiteral("corvelPage.html().length"), WaitMs);
     // One character typed in the middle of a paragraph, then taken back, and so on.
     const qsizetype middle = markdown.indexOf(QStringLiteral("Lorem"), markdown.size() / 2);
     QString edited = markdown;

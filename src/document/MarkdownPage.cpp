@@ -61,12 +61,16 @@ const QString& MarkdownPage::Head() {
 const QString& MarkdownPage::Tail() {
     static const QString tail = [] {
         QString text = QStringLiteral("</div>");
-        text += WebLibraries::ScriptBlock(lib("bootstrap/bootstrap.bundle.min.js"));
         text += WebLibraries::ScriptBlock(ThemeScript());
+        // The scroll script takes its elements before the document's own can share their ids.
+        text += WebLibraries::ScriptBlock(ScrollScript());
         text += WebLibraries::ScriptBlock(lib("dompurify/purify.min.js"));
         text += WebLibraries::ScriptBlock(lib("marked/marked.umd.js"));
+        // Renders the payload as soon as the parser reaches it and reports the headings at once:
+        // what follows is needed only for colouring and search, which wait for it, and for
+        // Bootstrap's own components, which no script of the page uses.
         text += WebLibraries::ScriptBlock(RenderScript());
-        text += WebLibraries::ScriptBlock(ScrollScript());
+        text += WebLibraries::ScriptBlock(lib("bootstrap/bootstrap.bundle.min.js"));
         text += WebLibraries::ScriptBlock(lib("markjs/mark.min.js"));
         // The library with the program's own grammar only: the render asks for the grammars that
         // the document's code needs.
@@ -126,6 +130,12 @@ QString MarkdownPage::RenderScript() {
   const unsplittable = /^(?:script|style|textarea|title|xmp|iframe|noembed|noframes|noscript|plaintext|template|meta|link|base|html|head|body|frameset|frame)$/;
   const languageOf = /\blang(?:uage)?-([\w-]+)\b/i, noHighlight = /^(no-?highlight)$/i;
   let registered = false;
+  // Whether the libraries after this script (highlighting, marking) have loaded.
+  let librariesReady = false;
+  // Whether the headings of the content shown have gone to the host: the first render reports them
+  // before the page has loaded, and the host's request that follows the load is then answered
+  // already. Every render of a new text starts a new report.
+  let reported = false;
   let markInstance = null;
   // The blocks shown: { key, nodes } in document order; null when the content was rendered whole.
   let blocks = null, lastLinks = null;
@@ -134,6 +144,11 @@ QString MarkdownPage::RenderScript() {
   // Code blocks rendered but not coloured yet, in document order.
   let uncoloured = [];
   let idleColouring = 0;
+  // The blocks of a long document that are not in the page yet (see renderInParts), or null.
+  let pending = null;
+  // From this length of Markdown on, a document is rendered in two parts; the first part holds at
+  // least this much of its start.
+  const partsFrom = 96 * 1024, firstPartLength = 24 * 1024;
   const cleanId = function(text) {
     return String(text).replace(/<[^>]*>/g, '').toLowerCase().replace(/[^\w\s-]/g, '').trim().replace(/\s+/g, '-');
   };
@@ -170,12 +185,25 @@ QString MarkdownPage::RenderScript() {
     return stack.length === 0 && !/<[a-zA-Z\/]/.test(text.replace(tag, ''));
   };
   const isolated = function(group) {
-    let html = '';
-    marked.walkTokens(group.tokens, function(token) { if (token.type === 'html') html += token.raw; });
+    let html = '', heading = false;
+    marked.walkTokens(group.tokens, function(token) {
+      if (token.type === 'html') html += token.raw;
+      else if (token.type === 'heading') heading = true;
+    });
+    group.raw = html !== '';
+    group.heading = heading;
     return html === '' || selfContained(html);
   };
   // Top-level tokens as blocks; consecutive top-level text tokens make one paragraph, so they stay
   // together.
+  // A token's key is made once: a token kept from the last lexer pass then gives the very same
+  // text, which compares at once.
+  const keys = new WeakMap();
+  const keyOf = function(token) {
+    let key = keys.get(token);
+    if (key === undefined) keys.set(token, key = token.type + '\u0000' + token.raw);
+    return key;
+  };
   const group = function(tokens) {
     const groups = [];
     tokens.forEach(function(token) {
@@ -184,10 +212,24 @@ QString MarkdownPage::RenderScript() {
         last.tokens.push(token);
         last.key += '\u0000' + token.raw;
       } else {
-        groups.push({ key: token.type + '\u0000' + token.raw, tokens: [token], nodes: [] });
+        groups.push({ key: keyOf(token), tokens: [token], nodes: [] });
       }
     });
     return groups;
+  };
+  // HTML that the sanitiser would leave as it is, parsed as the sanitiser parses it: in a document
+  // of its own, where nothing runs or loads.
+  const parse = function(html) {
+    const body = new DOMParser().parseFromString(html, 'text/html').body;
+    const fragment = body.ownerDocument.createDocumentFragment();
+    while (body.firstChild) fragment.appendChild(body.firstChild);
+    return fragment;
+  };
+  // A block that is one heading whose text holds no markup and no character reference: the
+  // heading renderer's own markup around plain text, with the slug (letters, digits, "_" and "-")
+  // in its attributes. The sanitiser keeps every element and attribute of it unchanged.
+  const plainHeading = function(group) {
+    return group.tokens.length === 1 && group.tokens[0].type === 'heading' && !/[<&]/.test(group.tokens[0].text);
   };
   const sanitize = function(html) {
     return DOMPurify.sanitize(html, { ALLOWED_URI_REGEXP: customAllowed, RETURN_DOM_FRAGMENT: true });
@@ -234,13 +276,7 @@ QString MarkdownPage::RenderScript() {
     fragment.querySelectorAll('form').forEach(function(form) {
       form.addEventListener('submit', function(event) { event.preventDefault(); });
     });
-    if (typeof hljs !== 'undefined') {
-      const codes = fragment.querySelectorAll('pre code');
-      if (codes.length) {
-        loadGrammars(codes);
-        codes.forEach(function(code) { uncoloured.push(code); });
-      }
-    }
+    fragment.querySelectorAll('pre code').forEach(function(code) { uncoloured.push(code); });
   };
   // Colouring is most of the work on a long document with much code, so only the first blocks are
   // coloured with the render; the others are coloured as they come near the viewport and, in short
@@ -250,11 +286,15 @@ QString MarkdownPage::RenderScript() {
     if (code.isConnected && !code.dataset.highlighted) hljs.highlightElement(code);
   };
   const colourAll = function() {
+    if (!librariesReady) return;
+    loadGrammars(uncoloured);
     const codes = uncoloured;
     uncoloured = [];
     codes.forEach(colour);
   };
   const colourSoon = function() {
+    if (!librariesReady || !uncoloured.length) return;
+    loadGrammars(uncoloured);
     uncoloured.splice(0, 20).forEach(colour);
     if (!uncoloured.length) return;
     uncoloured.forEach(function(code) { nearViewport.observe(code); });
@@ -298,10 +338,10 @@ QString MarkdownPage::RenderScript() {
   };
   // The groups rendered and sanitised in one pass; each group gets its nodes. False when the
   // markers did not come out between the blocks.
-  const build = function(groups, target) {
+  const build = function(groups, target, plain) {
     let html = marker;
     groups.forEach(function(g) { html += marked.parser(g.tokens) + marker; });
-    const fragment = sanitize(html);
+    const fragment = plain ? parse(html) : sanitize(html);
     // Finished before it is split: a table's wrapper takes the table's place among the blocks.
     finish(fragment);
     const isMarker = function(node) { return node.nodeName === 'HR' && node.getAttribute('data-corvel-block') === nonce; };
@@ -321,6 +361,145 @@ QString MarkdownPage::RenderScript() {
     target.fragment = fragment;
     return true;
   };
+  // Puts the new blocks' content into the nodes of the old ones where both have the same top-level
+  // nodes (the same kinds and tag names, in order), as an edit inside a paragraph leaves them; each
+  // new block then owns the old nodes. The content's own list of children stays as it was: a child
+  // added or taken away there has the page's style sheets match every other child again, which on
+  // a long document costs more than the whole update. False, with nothing changed, when the
+  // shapes differ.
+  const morph = function(old, fresh) {
+    const before = [], after = [];
+    old.forEach(function(block) { block.nodes.forEach(function(node) { before.push(node); }); });
+    fresh.forEach(function(block) { block.nodes.forEach(function(node) { after.push(node); }); });
+    if (before.length !== after.length) return false;
+    for (let i = 0; i < before.length; i++) {
+      if (before[i].nodeType !== after[i].nodeType || before[i].nodeName !== after[i].nodeName ||
+          before[i].namespaceURI !== after[i].namespaceURI) return false;
+    }
+    for (let i = 0; i < before.length; i++) {
+      const target = before[i], source = after[i];
+      if (target.nodeType !== 1) {
+        if (target.nodeValue !== source.nodeValue) target.nodeValue = source.nodeValue;
+        continue;
+      }
+      Array.from(target.attributes).forEach(function(attribute) {
+        if (!source.hasAttributeNS(attribute.namespaceURI, attribute.localName))
+          target.removeAttributeNS(attribute.namespaceURI, attribute.localName);
+      });
+      Array.from(source.attributes).forEach(function(attribute) {
+        if (target.getAttributeNS(attribute.namespaceURI, attribute.localName) !== attribute.value)
+          target.setAttributeNS(attribute.namespaceURI, attribute.name, attribute.value);
+      });
+      target.replaceChildren.apply(target, Array.from(source.childNodes));
+      // What the render kept beside the new node goes with its content.
+      if (slugs.has(source)) slugs.set(target, slugs.get(source)); else slugs.delete(target);
+      if (anchors.has(source)) anchors.set(target, anchors.get(source)); else anchors.delete(target);
+    }
+    let at = 0;
+    fresh.forEach(function(block) { block.nodes = before.slice(at, at += block.nodes.length); });
+    return true;
+  };
+  // A long document is shown in two parts. The first holds the blocks at its start, every block
+  // with a heading and every block with raw HTML (the only source of element ids and names, which
+  // the sanitiser weighs against what the page holds already); it goes into the page at once, with
+  // the heading ids given, so the headings are reported before the rest is sanitised. The rest
+  // follows in the next task, each block in its place; whatever reads or changes the content has it
+  // filled in first. False for a document too short to gain by it.
+  const renderInParts = function(groups, tokens) {
+    let total = 0;
+    groups.forEach(function(g) { total += g.key.length; });
+    if (total < partsFrom) return false;
+    const first = [], rest = [];
+    let before = 0;
+    groups.forEach(function(g) {
+      if (before < firstPartLength || g.raw || g.heading) first.push(g); else rest.push(g);
+      before += g.key.length;
+    });
+    // Headings are most of the first part: those of plain text need no sanitising.
+    const plain = first.filter(plainHeading), checked = first.filter(function(g) { return !plainHeading(g); });
+    if (!build(checked, {}) || !build(plain, {}, true)) {
+      groups.forEach(function(g) { g.nodes = []; });
+      renderWhole(tokens);
+      return true;
+    }
+    const fragment = document.createDocumentFragment();
+    first.forEach(function(g) { g.nodes.forEach(function(node) { fragment.appendChild(node); }); });
+    assignIds(fragment);
+    content.replaceChildren(fragment);
+    blocks = groups;
+    if (rest.length) {
+      rest.forEach(function(g) { g.later = true; });
+      pending = { groups: rest, tokens: tokens, timer: setTimeout(fill, 0) };
+    }
+    return true;
+  };
+  // Puts the blocks that renderInParts left for later into the page.
+  const fill = function() {
+    if (!pending) return;
+    const rest = pending;
+    pending = null;
+    clearTimeout(rest.timer);
+    const made = {};
+    if (!build(rest.groups, made)) {
+      renderWhole(rest.tokens);
+    } else {
+      let before = null;
+      for (let i = blocks.length - 1; i >= 0; i--) {
+        const block = blocks[i];
+        if (block.later) {
+          block.later = false;
+          const part = document.createDocumentFragment();
+          block.nodes.forEach(function(node) { part.appendChild(node); });
+          content.insertBefore(part, before);
+        }
+        if (block.nodes.length) before = block.nodes[0];
+      }
+    }
+    page.captureLinks();
+    colourSoon();
+  };
+  // The text last lexed and its tokens.
+  let lexed = null;
+  const sameToken = function(a, b) { return a.type === b.type && a.raw === b.raw; };
+  // The tokens of text, which differs from the text last lexed by one change (removed characters
+  // at an offset replaced by inserted ones), from lexing only the top-level tokens around it: from
+  // two tokens before the change to two after it. The lexer decides a token from the token before
+  // it and the text up to a line or so past its end, so the tokens outside that stretch stay as
+  // they were when the stretch starts and ends with tokens that come out as they were; it is lexed
+  // with the document's link definitions, and a stretch that holds a definition, before or after
+  // the change, is not taken. Null when any of that does not hold: the caller lexes the whole text.
+  const relex = function(text, change) {
+    if (!lexed || lexed.text.length - change.removed + change.inserted !== text.length) return null;
+    const old = lexed.tokens;
+    const starts = [];
+    let offset = 0;
+    for (const token of old) { starts.push(offset); offset += token.raw.length; }
+    if (offset !== lexed.text.length || old.length < 6) return null;
+    const end = change.at + change.removed;
+    let first = 0;
+    while (first + 1 < old.length && starts[first + 1] < change.at) first++;
+    let last = first;
+    while (last + 1 < old.length && starts[last + 1] < end) last++;
+    const from = Math.max(0, first - 2), to = Math.min(old.length, last + 3);
+    for (let i = from; i < to; i++) if (old[i].type === 'def') return null;
+    const oldEnd = to < old.length ? starts[to] : lexed.text.length;
+    const delta = change.inserted - change.removed;
+    const lexer = new marked.Lexer(marked.defaults);
+    Object.assign(lexer.tokens.links, old.links);
+    const fresh = lexer.lex(text.slice(starts[from], oldEnd + delta));
+    let length = 0;
+    for (const token of fresh) {
+      if (token.type === 'def') return null;
+      length += token.raw.length;
+    }
+    if (length !== oldEnd + delta - starts[from] || fresh.length < 4) return null;
+    if (from > 0 && !(sameToken(fresh[0], old[from]) && sameToken(fresh[1], old[from + 1]))) return null;
+    if (to < old.length && !(sameToken(fresh[fresh.length - 1], old[to - 1]) && sameToken(fresh[fresh.length - 2], old[to - 2])))
+      return null;
+    const tokens = old.slice(0, from).concat(fresh, old.slice(to));
+    tokens.links = old.links;
+    return tokens;
+  };
   const renderWhole = function(tokens) {
     const fragment = sanitize(marked.parser(tokens));
     finish(fragment);
@@ -336,14 +515,19 @@ QString MarkdownPage::RenderScript() {
     }
     return count === content.childNodes.length;
   };
-  const render = function() {
+  const render = function(change) {
+    fill();
+    reported = false;
     if (!payload || typeof marked === 'undefined' || typeof DOMPurify === 'undefined') {
       content.innerHTML = '<div class="alert alert-danger">Critical security library failed to process contents securely.</div>';
       blocks = null;
       return;
     }
     register();
-    const tokens = marked.lexer(payload.textContent);
+    const text = payload.textContent;
+    const relexed = change ? relex(text, change) : null;
+    const tokens = relexed || marked.lexer(text);
+    lexed = { text: text, tokens: tokens };
     const links = JSON.stringify(tokens.links);
     const groups = group(tokens);
     let start = 0, endOld = 0, endNew = groups.length;
@@ -354,20 +538,34 @@ QString MarkdownPage::RenderScript() {
       while (endOld > start && endNew > start && blocks[endOld - 1].key === groups[endNew - 1].key) { endOld--; endNew--; }
     }
     const fresh = groups.slice(start, endNew);
+    // Tokens kept from the last text serve only blocks that stay as they are; a render of more
+    // than the changed blocks starts from a lexer pass over the whole text.
+    if (relexed && !(incremental && fresh.every(isolated))) {
+      lexed = null;
+      render();
+      return;
+    }
     const made = {};
     lastLinks = links;
-    if (!fresh.every(isolated) || !build(fresh, made)) {
+    if (!fresh.every(isolated)) {
+      renderWhole(tokens);
+    } else if (!incremental && renderInParts(fresh, tokens)) {
+      // The rest follows.
+    } else if (!build(fresh, made)) {
       renderWhole(tokens);
     } else if (!incremental) {
       // Ids are given in the detached fragment: cheaper than on the page.
       assignIds(made.fragment);
       content.replaceChildren(made.fragment);
       blocks = fresh;
-    } else {
+    } else if (!morph(blocks.slice(start, endOld), fresh)) {
       for (let i = start; i < endOld; i++) blocks[i].nodes.forEach(function(node) { node.remove(); });
       let before = null;
       for (let i = endOld; i < blocks.length && !before; i++) if (blocks[i].nodes.length) before = blocks[i].nodes[0];
       content.insertBefore(made.fragment, before);
+      blocks = blocks.slice(0, start).concat(fresh, blocks.slice(endOld));
+      assignIds(content);
+    } else {
       blocks = blocks.slice(0, start).concat(fresh, blocks.slice(endOld));
       assignIds(content);
     }
@@ -382,6 +580,22 @@ QString MarkdownPage::RenderScript() {
     });
     return roots;
   };
+  const reportHeadings = function(asynchronous) {
+    const nodes = Array.from(content.querySelectorAll('h1, h2, h3, h4, h5, h6')).map(function(heading) {
+      // The anchor's text is taken out; an anchor without text (the page's own) leaves the
+      // heading's text as it is, and the heading need not be copied.
+      let text = heading.textContent;
+      const anchor = heading.querySelector('.header-anchor');
+      if (anchor && anchor.textContent !== '') {
+        const clone = heading.cloneNode(true);
+        clone.querySelector('.header-anchor').remove();
+        text = clone.textContent;
+      }
+      return { level: parseInt(heading.tagName.substring(1), 10), id: heading.id || '', text: text.trim(), children: [] };
+    });
+    reported = true;
+    (asynchronous ? executeInCorvel : executeInCorvelSync)('headings', JSON.stringify(buildHeadingTree(nodes)));
+  };
   const marks = function() {
     if (!markInstance) markInstance = new Mark(content);
     return markInstance;
@@ -389,22 +603,31 @@ QString MarkdownPage::RenderScript() {
   const page = Object.freeze({
     // Shows a new text: the blocks that changed are rendered again, the others stay as they are.
     // Line ends as the HTML parser leaves them in the payload of a full load.
-    update: function(markdown) {
-      payload.textContent = markdown.replace(/\r\n?/g, '\n');
-      render();
+    update: function(markdown, change) {
+      const text = markdown.replace(/\r\n?/g, '\n').replace(/\0/g, '');
+      payload.textContent = text;
+      render(text === markdown ? change : undefined);
+      // In the same task as the render, before the page lays out what changed.
+      reportHeadings(false);
+      page.captureLinks();
+    },
+    // Shows the text that replaces removed characters at the offset with inserted ones, as update
+    // would; length is that of the text the caller believes the page holds. False, with nothing
+    // changed, when the page holds a text of another length.
+    edit: function(length, at, removed, inserted) {
+      const text = payload.textContent;
+      if (text.length !== length || at < 0 || removed < 0 || at + removed > length) return false;
+      page.update(text.slice(0, at) + inserted + text.slice(at + removed),
+                  { at: at, removed: removed, inserted: inserted.length });
+      return true;
     },
     html: function() {
+      fill();
       colourAll();
       return content.innerHTML;
     },
     headings: function() {
-      const nodes = Array.from(content.querySelectorAll('h1, h2, h3, h4, h5, h6')).map(function(heading) {
-        const clone = heading.cloneNode(true);
-        const anchor = clone.querySelector('.header-anchor');
-        if (anchor) anchor.remove();
-        return { level: parseInt(heading.tagName.substring(1), 10), id: heading.id || '', text: clone.textContent.trim(), children: [] };
-      });
-      executeInCorvelSync('headings', JSON.stringify(buildHeadingTree(nodes)));
+      if (!reported) reportHeadings();
     },
     // The link is reported as written in the document (its href attribute), not as the page
     // resolves it: the page lives in the temporary folder, and relative links are meant for the
@@ -420,6 +643,7 @@ QString MarkdownPage::RenderScript() {
       });
     },
     search: function(options) {
+      fill();
       colourAll();
       marks().unmark();
       marks().mark(options.keyword, options);
@@ -436,6 +660,7 @@ QString MarkdownPage::RenderScript() {
       if (target) target.scrollIntoView({ behavior: 'smooth' });
     },
     scrollToAnchor: function(id) {
+      fill();
       const target = Array.from(content.querySelectorAll('[id]')).find(function(el) { return el.id === id; });
       if (target) target.scrollIntoView({ behavior: 'smooth' });
     }
@@ -445,7 +670,16 @@ QString MarkdownPage::RenderScript() {
   };
   define('corvelPage', page);
   define('loadData', render);
-  document.addEventListener('DOMContentLoaded', render);
+  // The payload and the content element are parsed already: the document is rendered now, and its
+  // headings and links go to the host before the rest of the page has loaded. The code is coloured
+  // once the highlighter has loaded.
+  render();
+  reportHeadings();
+  page.captureLinks();
+  document.addEventListener('DOMContentLoaded', function() {
+    librariesReady = true;
+    colourSoon();
+  });
 })();)JS");
 }
 

@@ -102,14 +102,52 @@ void MarkdownViewer::LoadContent(const QString& markdown) {
     }
     mMarkdown = markdown;
     mCurrentPageFile = mHost->LoadPageText(buildDocument(markdown));
+    mPageText = PageText(markdown);
+}
+
+// The text as the page holds it, whether it came in the page file (the HTML parser takes every
+// line end for a line feed and drops null characters) or by script (the page does the same).
+QString MarkdownViewer::PageText(const QString& markdown) {
+    if (!markdown.contains(QLatin1Char('\r')) && !markdown.contains(QChar(0)))
+        return markdown;
+    QString text = markdown;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.remove(QChar(0));
+    return text;
 }
 
 // The page renders again only the blocks of the text that changed (see MarkdownPage). The text
-// goes in as a script string literal, quoted straight from UTF-16: it can be megabytes.
+// can be megabytes while an edit changes a few characters: the page gets only the characters
+// between the parts that the last text and this one share at both ends. A page that holds another
+// text than the view believes refuses the edit and is sent the whole text.
 void MarkdownViewer::updateContent(const QString& markdown) {
     mMarkdown = markdown;
-    mHost->ExecuteJavaScript(QStringLiteral("corvelPage.update(") + Json::Quote(markdown) +
-                             QStringLiteral(");"));
+    const QString text = PageText(markdown);
+    const QString before = mPageText;
+    mPageText = text;
+    const qsizetype shorter = qMin(before.size(), text.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && before.at(prefix) == text.at(prefix))
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix &&
+           before.at(before.size() - 1 - suffix) == text.at(text.size() - 1 - suffix))
+        ++suffix;
+    const QString edit = QStringLiteral("corvelPage.edit(%1, %2, %3, ")
+                             .arg(before.size())
+                             .arg(prefix)
+                             .arg(before.size() - prefix - suffix) +
+                         Json::Quote(text.mid(prefix, text.size() - prefix - suffix)) + QStringLiteral(");");
+    QPointer<MarkdownViewer> self(this);
+    mHost->runJavaScript(edit, [self, text](const QVariant& applied) {
+        if (!self || applied.toBool() || self->mPageText != text)
+            return;
+        self->mHost->ExecuteJavaScript(QStringLiteral("corvelPage.update(") + Json::Quote(text) +
+                                       QStringLiteral(");"));
+        self->mHost->ExecuteJavaScript(MarkdownPage::HeadingsScript());
+        self->mHost->ExecuteJavaScript(MarkdownPage::LinkCaptureScript());
+    });
     mHost->ExecuteJavaScript(MarkdownPage::HeadingsScript());
     mHost->ExecuteJavaScript(MarkdownPage::LinkCaptureScript());
 }
@@ -124,6 +162,7 @@ void MarkdownViewer::DocumentComplete(bool) {
 void MarkdownViewer::PageLeft() {
     mIsLoaded = false;
     mCurrentPageFile = mHost->LoadPageText(buildDocument(mMarkdown));
+    mPageText = PageText(mMarkdown);
 }
 
 // ---- Page messages --------------------------------------------------------------------------

@@ -65,6 +65,7 @@ protected:
 private:
     QByteArray buildDocument(const QString& markdown) const;
     static QString HTMLEncode(const QString& text);
+    static QString PageText(const QString& markdown);
     void updateContent(const QString& markdown);
     void handleURL(const QString& url, bool newWindow);
     void writePDF(const QString& path, bool reveal);
@@ -95,4 +96,6 @@ private:
     QString mCurrentPageFile;
     // The text last shown.
     QString mMarkdown;
+    // That text as the page holds it (see PageText).
+    QString mPageText;
 };

@@ -107,8 +107,11 @@ TEST_F(MarkdownViewerTest, PagesReadNoLocalFilesAndNeverWaitOnOne) {
     ASSERT_TRUE(picture.save(png));
 
     show(QStringLiteral("# Pictures\n\n![pipe](%1) ![red](%2)\n").arg(fifo, png));
-    EXPECT_EQ(eval(QStringLiteral("String(document.querySelector('img[alt=red]').naturalWidth)")),
-              QStringLiteral("4"));
+    // The headings come with the render, before the pictures have loaded.
+    EXPECT_TRUE(waitUntil([&] {
+        return eval(QStringLiteral("String(document.querySelector('img[alt=red]').naturalWidth)")) ==
+               QStringLiteral("4");
+    }));
     eval(
         QStringLiteral("window.readResult = 'pending'; fetch(%1).then(r => r.text())"
                        ".then(t => { window.readResult = t; }, () => { window.readResult = 'refused'; }); ''")

@@ -193,6 +193,102 @@ TEST_F(MarkdownViewerTest, LiveUpdatesGiveTheContentOfAFreshRender) {
     EXPECT_GE(kept, 4);
 }
 
+// Updates travel as the characters that changed; the page ends up with the text it was given
+// whatever its line ends and null characters, and a page that holds another text than the view
+// believes is sent the whole text.
+TEST_F(MarkdownViewerTest, EditsReachThePageAsTheWholeTextWould) {
+    QString text = longDocument();
+    text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    text.insert(text.indexOf(QStringLiteral("Paragraph 3")), QChar(0));
+    show(text);
+    const QString payload = QStringLiteral("document.getElementById('raw-markdown-payload').textContent");
+    const auto asPage = [](QString markdown) {
+        return markdown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+            .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+            .remove(QChar(0));
+    };
+    EXPECT_EQ(eval(payload), asPage(text));
+    // An edit inside a paragraph keeps the paragraph's node.
+    const QString paragraph5 = QStringLiteral("Array.from(document.querySelectorAll('#content > p'))"
+                                              ".find(p => p.textContent.startsWith('Paragraph 5'))");
+    eval(paragraph5 + QStringLiteral(".probe = 'kept'; ''"));
+    const QStringList edits{
+        QStringLiteral("Paragraph 5 with"), QStringLiteral("Paragraph 5 reworded with"),
+        QStringLiteral("quoted 7"),         QStringLiteral("quoted seven\r\n\r\n## Added\r"),
+        QStringLiteral("## Section 0"),     QStringLiteral("## Section zero")};
+    for (qsizetype i = 0; i + 1 < edits.size(); i += 2) {
+        text.replace(edits[i], edits[i + 1]);
+        show(text);
+        EXPECT_EQ(eval(payload), asPage(text)) << i;
+        EXPECT_EQ(eval(QStringLiteral("corvelPage.html()")), freshRender(text)) << i;
+    }
+    EXPECT_EQ(eval(QStringLiteral("String(%1.probe)").arg(paragraph5)), QStringLiteral("kept"));
+
+    // The page loses its text behind the view's back: the next edit is refused and the whole text
+    // follows, with one headings report.
+    eval(payload + QStringLiteral(" = 'something else'; ''"));
+    text.replace(QStringLiteral("Paragraph 9 with"), QStringLiteral("Paragraph nine with"));
+    const size_t before = trees.size();
+    show(text);
+    EXPECT_TRUE(waitUntil([&] { return eval(payload) == asPage(text); }));
+    EXPECT_EQ(eval(QStringLiteral("corvelPage.html()")), freshRender(text));
+    QTest::qWait(300);
+    EXPECT_EQ(trees.size(), before + 1);
+}
+
+// Typing lexes only the blocks around the edit; whatever is typed, the page shows what a lexer
+// pass over the whole text gives (the page shown again from its whole text changes nothing).
+TEST_F(MarkdownViewerTest, TypingShowsWhatTheWholeTextGives) {
+    QString text =
+        longDocument() + QStringLiteral("Text\n===\n\n    indented code\n\n1. one\n2. two\n\n  lazy\n"
+                                        "> quote\ncontinued\n\n- [ ] task\n- [x] done\n\n***\n\nlast line\n");
+    show(text);
+    QRandomGenerator random(7041);
+    const QString typed = QStringLiteral("x \n\n`*_#>-=|[]():1.\t");
+    for (int round = 0; round < 120; ++round) {
+        const qsizetype at = random.bounded(text.size() + 1);
+        if (random.bounded(3) == 0 && at < text.size())
+            text.remove(at, 1 + random.bounded(qMin<qsizetype>(4, text.size() - at)));
+        else
+            text.insert(at, typed.at(random.bounded(typed.size())));
+        show(text);
+        const QString shown = eval(QStringLiteral("corvelPage.html()"));
+        eval(QStringLiteral(
+            "corvelPage.update(document.getElementById('raw-markdown-payload').textContent); ''"));
+        ASSERT_EQ(shown, eval(QStringLiteral("corvelPage.html()"))) << "round " << round;
+    }
+}
+
+// A long document shows its start and every heading first and the rest right after; what reads
+// the content sees all of it, and edits work on it as on a short one.
+TEST_F(MarkdownViewerTest, ALongDocumentReportsEveryHeadingAndShowsEveryBlock) {
+    QString text = QStringLiteral("# Long\n\n");
+    for (int i = 0; i < 1500; ++i)
+        text += QStringLiteral("## Part %1%2\n\nText %1 with [a link](other.md) and `code`.\n\n"
+                               "| a | b |\n|---|---|\n| %1 | y |\n\n```js\nlet v = %1;\n```\n\n"
+                               "<details><summary>More %1</summary>hidden</details>\n\n")
+                    .arg(i)
+                    .arg(i % 100 == 50 ? QStringLiteral(" <img src=x onerror=\"alert(1)\"> &amp; <em>it</em>")
+                                       : QString());
+    show(text);
+    ASSERT_EQ(trees.back().size(), 1u);
+    ASSERT_EQ(trees.back()[0]["children"].size(), 1500u);
+    EXPECT_EQ(Json::Dump(trees.back()[0]["children"][1499]["id"]), QStringLiteral("\"part-1499\""));
+    // Headings with markup are sanitised like any other block.
+    EXPECT_EQ(Json::Dump(trees.back()[0]["children"][1450]["text"]), QStringLiteral("\"Part 1450  & it\""));
+    EXPECT_EQ(eval(QStringLiteral("String(document.querySelectorAll('#content img').length) + ' ' + "
+                                  "document.querySelectorAll('#content [onerror]').length")),
+              QStringLiteral("15 0"));
+    const QString html = eval(QStringLiteral("corvelPage.html()"));
+    EXPECT_TRUE(html.contains(QStringLiteral("v = <span class=\"hljs-number\">1499</span>")));
+    EXPECT_EQ(eval(QStringLiteral("String(document.querySelectorAll('#content .table-responsive').length)")),
+              QStringLiteral("1500"));
+    EXPECT_EQ(html, freshRender(text));
+    text.replace(QStringLiteral("Text 700 with"), QStringLiteral("Text seven hundred with"));
+    show(text);
+    EXPECT_EQ(eval(QStringLiteral("corvelPage.html()")), freshRender(text));
+}
+
 TEST_F(MarkdownViewerTest, AnUpdateKeepsTheScrollPositionAndTheMarksOfUnchangedBlocks) {
     QString text = longDocument();
     show(text);
