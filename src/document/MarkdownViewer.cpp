@@ -134,6 +134,12 @@ void MarkdownViewer::updateContent(const QString& markdown) {
     while (suffix < shorter - prefix &&
            before.at(before.size() - 1 - suffix) == text.at(text.size() - 1 - suffix))
         ++suffix;
+    // The changed stretch never splits a character written as a surrogate pair: half of one
+    // cannot travel in a script string.
+    if (prefix > 0 && text.at(prefix - 1).isHighSurrogate())
+        --prefix;
+    if (suffix > 0 && text.at(text.size() - suffix).isLowSurrogate())
+        --suffix;
     const QString edit = QStringLiteral("corvelPage.edit(%1, %2, %3, ")
                              .arg(before.size())
                              .arg(prefix)

@@ -212,10 +212,14 @@ TEST_F(MarkdownViewerTest, EditsReachThePageAsTheWholeTextWould) {
     const QString paragraph5 = QStringLiteral("Array.from(document.querySelectorAll('#content > p'))"
                                               ".find(p => p.textContent.startsWith('Paragraph 5'))");
     eval(paragraph5 + QStringLiteral(".probe = 'kept'; ''"));
-    const QStringList edits{
-        QStringLiteral("Paragraph 5 with"), QStringLiteral("Paragraph 5 reworded with"),
-        QStringLiteral("quoted 7"),         QStringLiteral("quoted seven\r\n\r\n## Added\r"),
-        QStringLiteral("## Section 0"),     QStringLiteral("## Section zero")};
+    const QStringList edits{QStringLiteral("Paragraph 5 with"), QStringLiteral("Paragraph 5 reworded with"),
+                            QStringLiteral("quoted 7"), QStringLiteral("quoted seven\r\n\r\n## Added\r"),
+                            QStringLiteral("## Section 0"), QStringLiteral("## Section zero"),
+                            // Characters that share their first or last UTF-16 unit.
+                            QStringLiteral("Paragraph 6"),
+                            QStringLiteral("Paragraph 6 \U0001F600 \U0001F600"),
+                            QStringLiteral("\U0001F600 \U0001F600"), QStringLiteral("\U0001F601 \U0001F680"),
+                            QStringLiteral("\U0001F601 \U0001F680"), QStringLiteral("\U0001F601 \U00010680")};
     for (qsizetype i = 0; i + 1 < edits.size(); i += 2) {
         text.replace(edits[i], edits[i + 1]);
         show(text);
