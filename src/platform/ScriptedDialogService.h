@@ -3,6 +3,7 @@
 #include "platform/DialogService.h"
 
 #include <QQueue>
+#include <memory>
 
 // Answers dialogs from queued answers and records what was shown. Used by tests.
 class ScriptedDialogService : public DialogService {
@@ -13,6 +14,15 @@ public:
         QString Title;
         QString SuggestedPath;
     };
+
+    // Makes a fresh scripted service the program's dialog service and gives it (owned by
+    // DialogService).
+    static ScriptedDialogService* Install() {
+        auto service = std::make_unique<ScriptedDialogService>();
+        ScriptedDialogService* installed = service.get();
+        DialogService::SetInstance(std::move(service));
+        return installed;
+    }
 
     // Queues the caption of the button to press for the next message; an empty queue presses
     // the message's cancel button, or its default one when it has none.

@@ -17,9 +17,7 @@ class ChatViewerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TestEnvironment::Reset();
-        auto dialogs = std::make_unique<ScriptedDialogService>();
-        mDialogs = dialogs.get();
-        DialogService::SetInstance(std::move(dialogs));
+        mDialogs = ScriptedDialogService::Install();
         mView = std::make_unique<ChatViewer>();
         mView->resize(500, 400);
         QSignalSpy opened(mView.get(), &ChatViewer::Opening);

@@ -69,9 +69,7 @@ protected:
         mRoot = TestEnvironment::Reset();
         mSettings = std::make_unique<SettingsProvider>(QString::fromLatin1(App::ApplicationIdentifier));
         SettingsAccess::SetOverride(mSettings.get());
-        auto dialogs = std::make_unique<ScriptedDialogService>();
-        mDialogs = dialogs.get();
-        DialogService::SetInstance(std::move(dialogs));
+        mDialogs = ScriptedDialogService::Install();
         ASSERT_TRUE(mServer.Listen());
         mSettings->setValue(QStringLiteral("AgentKey"),
                             encrypted(QStringLiteral("agentKey"), QStringLiteral("sk-test")));

@@ -25,9 +25,7 @@ protected:
     void SetUp() override {
         TestEnvironment::Reset();
         ASSERT_TRUE(server.Listen());
-        auto scripted = std::make_unique<ScriptedDialogService>();
-        dialogs = scripted.get();
-        DialogService::SetInstance(std::move(scripted));
+        dialogs = ScriptedDialogService::Install();
         client = std::make_unique<SentryTestClient>(server.DSN());
     }
     void TearDown() override { DialogService::SetInstance(nullptr); }

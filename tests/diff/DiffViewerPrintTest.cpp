@@ -30,9 +30,7 @@ class DiffViewerPrintTest : public DiffViewerFixture {
 protected:
     void SetUp() override {
         DiffViewerFixture::SetUp();
-        auto service = std::make_unique<ScriptedDialogService>();
-        dialogs = service.get();
-        DialogService::SetInstance(std::move(service));
+        dialogs = ScriptedDialogService::Install();
         folder = TestEnvironment::Reset();
     }
     void TearDown() override {

@@ -40,9 +40,7 @@ protected:
         mRoot = TestEnvironment::Reset();
         mSettings = std::make_unique<SettingsProvider>(QStringLiteral("com.tarveshdarevirazuruza.quendrel"));
         SettingsAccess::SetOverride(mSettings.get());
-        auto dialogs = std::make_unique<ScriptedDialogService>();
-        mDialogs = dialogs.get();
-        DialogService::SetInstance(std::move(dialogs));
+        mDialogs = ScriptedDialogService::Install();
     }
     void TearDown() override {
         mDocs.clear();
@@ -74,10 +72,12 @@ protected:
         QSignalSpy ready(doc->editor, &TarveshWebUIControl::UIReady);
         Openable::OpenTree(doc);
         doc->show();
-        if (wait != Wait::Nothing)
+        if (wait != Wait::Nothing) {
             EXPECT_TRUE(ready.count() > 0 || ready.wait(kReady));
-        if (wait == Wait::BothPages)
+        }
+        if (wait == Wait::BothPages) {
             EXPECT_TRUE(QTest::qWaitFor([doc] { return doc->viewer->isLoaded(); }, kReady));
+        }
         return doc;
     }
 

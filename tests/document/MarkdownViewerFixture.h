@@ -44,9 +44,7 @@ class MarkdownViewerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TestEnvironment::Reset();
-        auto service = std::make_unique<ScriptedDialogService>();
-        dialogs = service.get();
-        DialogService::SetInstance(std::move(service));
+        dialogs = ScriptedDialogService::Install();
         viewer = std::make_unique<RecordingViewer>();
         viewer->resize(900, 700);
         viewer->show();

@@ -41,9 +41,7 @@ class CommitMessageWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TestEnvironment::Reset();
-        auto service = std::make_unique<ScriptedDialogService>();
-        dialogs = service.get();
-        DialogService::SetInstance(std::move(service));
+        dialogs = ScriptedDialogService::Install();
     }
     void TearDown() override {
         if (window)

@@ -46,9 +46,7 @@ TEST(FileGitInjectionTest, NamesAndMessagesReachGitAsData) {
         {"star", "main", "*.md", "Only the star", "Not the other files"},
     };
     // Fetch asks nothing of an unchanged file; a question would be recorded, never shown.
-    auto service = std::make_unique<ScriptedDialogService>();
-    const ScriptedDialogService* dialogs = service.get();
-    DialogService::SetInstance(std::move(service));
+    const ScriptedDialogService* dialogs = ScriptedDialogService::Install();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const QString root = TestEnvironment::Reset();

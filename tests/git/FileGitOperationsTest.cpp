@@ -20,9 +20,7 @@ class FileGitOperationsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TestEnvironment::Reset();
-        auto service = std::make_unique<ScriptedDialogService>();
-        dialogs = service.get();
-        DialogService::SetInstance(std::move(service));
+        dialogs = ScriptedDialogService::Install();
     }
     void TearDown() override { DialogService::SetInstance(nullptr); }
 

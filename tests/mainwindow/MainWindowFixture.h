@@ -33,9 +33,7 @@ protected:
         mRoot = TestEnvironment::Reset();
         mSettings = std::make_unique<CountingSettings>(QStringLiteral("com.tarveshdarevirazuruza.quendrel"));
         SettingsAccess::SetOverride(mSettings.get());
-        auto dialogs = std::make_unique<ScriptedDialogService>();
-        mDialogs = dialogs.get();
-        DialogService::SetInstance(std::move(dialogs));
+        mDialogs = ScriptedDialogService::Install();
     }
     void TearDown() override {
         for (const QPointer<windowMain>& window : mWindows)

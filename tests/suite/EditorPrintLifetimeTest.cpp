@@ -32,9 +32,7 @@ class EditorPrintLifetimeTest : public ::testing::TestWithParam<std::tuple<bool,
 protected:
     void SetUp() override {
         TestEnvironment::Reset();
-        auto service = std::make_unique<ScriptedDialogService>();
-        dialogs = service.get();
-        DialogService::SetInstance(std::move(service));
+        dialogs = ScriptedDialogService::Install();
     }
     void TearDown() override { DialogService::SetInstance(nullptr); }
 

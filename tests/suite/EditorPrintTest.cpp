@@ -33,9 +33,7 @@ protected:
     ScriptedDialogService* dialogs = nullptr;
     void SetUp() override {
         SharedEditorTest::SetUp();
-        auto service = std::make_unique<ScriptedDialogService>();
-        dialogs = service.get();
-        DialogService::SetInstance(std::move(service));
+        dialogs = ScriptedDialogService::Install();
     }
     void TearDown() override { DialogService::SetInstance(nullptr); }
 };

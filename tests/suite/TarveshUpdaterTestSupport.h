@@ -68,9 +68,7 @@ protected:
     void SetUp() override {
         TestEnvironment::Reset();
         QCoreApplication::setApplicationVersion(QStringLiteral("1.1.1.39"));
-        auto dialogs = std::make_unique<ScriptedDialogService>();
-        dialogs_ = dialogs.get();
-        DialogService::SetInstance(std::move(dialogs));
+        dialogs_ = ScriptedDialogService::Install();
         log_ = std::make_shared<RecordingHandOver::Log>();
         TarveshUpdaterHandOver::SetInstance(std::make_unique<RecordingHandOver>(log_));
         startServer();
