@@ -1,6 +1,9 @@
 // The rendered view against its references, measured in one run:
 //   BM_BarePageLoad          a bare QWebEngineView loading an empty page
-//   BM_OpenToFirstHeadings   a new view, from LoadContent to its first headings (10 KB, 1 MB, 5 MB)
+//   BM_OpenToFirstHeadings   a new view, from LoadContent to its first headings (10 KB, 1 MB, 5 MB);
+//                            second argument 0: the view loads its page (the first document after
+//                            start-up), 1: the view takes the page MarkdownPagePool made ready
+//                            (every later one), waited for before the iteration starts
 //   BM_LiveUpdate            a one-character edit in the middle of the document, from LoadContent
 //                            on the loaded view to its next headings
 // Each document's parse by marked alone in Node (same library version, default options) is timed
@@ -9,6 +12,7 @@
 // measured iterations.
 #include "SampleDocument.h"
 
+#include "document/MarkdownPagePool.h"
 #include "document/MarkdownViewer.h"
 #include "suite/WebPageHost.h"
 
@@ -195,12 +199,29 @@ void BM_BarePageLoad(benchmark::State& state) {
     state.counters["peak_tree_MB"] = sampler.stop();
 }
 
+// Waits until the pool has a page ready.
+void waitForReadyPage() {
+    MarkdownPagePool::Prepare();
+    QElapsedTimer waited;
+    waited.start();
+    while (!MarkdownPagePool::IsReady()) {
+        if (waited.elapsed() > WaitMs)
+            qFatal("No page was made ready");
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
 void BM_OpenToFirstHeadings(benchmark::State& state) {
     const QString markdown = SampleDocument::OfSize(state.range(0) * 1024);
+    const bool readyPage = state.range(1) != 0;
     const double marked = markedInNode(markdown);
+    if (!readyPage)
+        MarkdownPagePool::Release();
     double total = 0;
     PeakSampler sampler;
     for (auto _ : state) {
+        if (readyPage)
+            waitForReadyPage();
         MarkdownViewer viewer;
         viewer.resize(1000, 800);
         viewer.show();
@@ -248,9 +269,12 @@ void BM_LiveUpdate(benchmark::State& state) {
 }
 } // namespace
 
-// Documents of 10 KB, 1 MB and 5 MB.
+// Documents of 10 KB, 1 MB and 5 MB, with the view loading its page and with a page made ready.
 void sizes(benchmark::internal::Benchmark* benchmark) {
-    benchmark->Arg(10)->Arg(1024)->Arg(5120)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark->ArgsProduct({{10, 1024, 5120}, {0, 1}})
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
 }
 
 BENCHMARK(BM_BarePageLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

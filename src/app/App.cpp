@@ -8,6 +8,7 @@
 #include "crashreport/SentryController.h"
 #include "crashreport/windowErrorReport.h"
 #include "document/MarkdownFile.h"
+#include "document/MarkdownPagePool.h"
 #include "mainwindow/windowMain.h"
 #include "menus/MainMenuBar.h"
 #include "menus/MenuCommands.h"
@@ -159,6 +160,9 @@ void App::Opening() {
             const QStringList early = std::exchange(mEarlyMessages, {});
             for (const QString& message : early)
                 handleInstanceMessage(message);
+            // The next document opened finds its page ready; it is made once the first ones
+            // have loaded theirs.
+            QTimer::singleShot(MarkdownPagePool::RefillDelayMs, this, [] { MarkdownPagePool::Prepare(); });
         });
     } else {
         ipc->Connect();

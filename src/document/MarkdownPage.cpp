@@ -1,6 +1,10 @@
 #include "document/MarkdownPage.h"
 
+#include "platform/Json.h"
+#include "suite/TarveshHTMLExporter.h"
 #include "suite/WebLibraries.h"
+
+#include <QStringList>
 
 namespace {
 // Blocks of the content outside the viewport skip style, layout and paint until they come near it:
@@ -80,6 +84,19 @@ const QString& MarkdownPage::Tail() {
         return text;
     }();
     return tail;
+}
+
+// The fixed parts are converted once per process.
+QByteArray MarkdownPage::Document(const QString& markdown) {
+    static const QByteArray head = Head().toUtf8();
+    static const QByteArray tail = Tail().toUtf8();
+    const QByteArray payload = TarveshHTMLExporter::HTMLEscape(markdown).toUtf8();
+    QByteArray page;
+    page.reserve(head.size() + payload.size() + tail.size());
+    page += head;
+    page += payload;
+    page += tail;
+    return page;
 }
 
 QString MarkdownPage::ThemeScript() {
@@ -614,6 +631,27 @@ QString MarkdownPage::RenderScript() {
     // Shows the text that replaces removed characters at the offset with inserted ones, as update
     // would; length is that of the text the caller believes the page holds. False, with nothing
     // changed, when the page holds a text of another length.
+    // Shows a text as a fresh page of it would (a page made ready before its document was known
+    // showed another): nothing of the last render is kept, the page is at its top, and the code is
+    // coloured after the headings have gone, as it is once a fresh page has loaded.
+    load: function(markdown) {
+      if (pending) clearTimeout(pending.timer);
+      pending = null;
+      blocks = null;
+      lexed = null;
+      lastLinks = null;
+      uncoloured = [];
+      nearViewport.disconnect();
+      window.scrollTo(0, 0);
+      const ready = librariesReady;
+      librariesReady = false;
+      try {
+        page.update(markdown);
+      } finally {
+        librariesReady = ready;
+      }
+      setTimeout(colourSoon, 0);
+    },
     edit: function(length, at, removed, inserted) {
       const text = payload.textContent;
       if (text.length !== length || at < 0 || removed < 0 || at + removed > length) return false;
@@ -728,6 +766,21 @@ QString MarkdownPage::HeadingsScript() {
 
 QString MarkdownPage::LinkCaptureScript() {
     return QStringLiteral("corvelPage.captureLinks();");
+}
+
+QString MarkdownPage::LoadScript(const QString& markdown) {
+    return QStringLiteral("corvelPage.load(") + Json::Quote(markdown) + QStringLiteral(");");
+}
+
+QString MarkdownPage::GrammarsScript(const QString& namesJson) {
+    const std::optional<Json::Value> names = Json::Parse(namesJson);
+    if (!names || !names->is_array())
+        return {};
+    QStringList languages;
+    for (const Json::Value& name : *names)
+        if (name.is_string())
+            languages << Json::Q(name.get<std::string>());
+    return WebLibraries::HighlightGrammars(languages);
 }
 
 QString MarkdownPage::CorvelGrammar() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // The fixed texts of the rendered Markdown page: the page around the payload and the scripts that
@@ -11,11 +12,20 @@ public:
     static const QString& Head();
     // Everything after the encoded Markdown: the payload's closing tag, the scripts, the page end.
     static const QString& Tail();
+    // The whole page for a text, as the UTF-8 bytes of its page file: the text HTML-encoded between
+    // Head and Tail.
+    static QByteArray Document(const QString& markdown);
 
     // Collects the headings of the content and posts them as "headings".
     static QString HeadingsScript();
     // Hooks the click of every link of the content and posts it as "linkPressed".
     static QString LinkCaptureScript();
+    // Shows a text in a page that showed another before, as a fresh page of that text would.
+    static QString LoadScript(const QString& markdown);
+    // The answer to the page's "grammars" message: the script that registers the highlight.js
+    // grammars named by a JSON array of language names ("*" for all of them); empty for anything
+    // else.
+    static QString GrammarsScript(const QString& namesJson);
 
     // The page's own scripts, inlined by Head/Tail.
     static QString ThemeScript();

@@ -7,11 +7,10 @@
 #include "app/HomePage.h"
 #include "app/RecentFiles.h"
 #include "document/MarkdownPage.h"
+#include "document/MarkdownPagePool.h"
 #include "platform/DialogService.h"
 #include "platform/KnownFolders.h"
 #include "platform/RuntimeException.h"
-#include "suite/TarveshHTMLExporter.h"
-#include "suite/WebLibraries.h"
 #include "suite/WebPageHost.h"
 
 #include <QDebug>
@@ -42,7 +41,13 @@ QString optionsJson(const Json::Value& options) {
 } // namespace
 
 MarkdownViewer::MarkdownViewer(QWidget* parent) : QWebEngineView(parent) {
-    mHost = new WebPageHost(WebPageHost::Kind::Rendered, this);
+    // A page made ready ahead shows the first text without loading anything.
+    mHost = MarkdownPagePool::Take();
+    mPageReady = mHost != nullptr;
+    if (mHost)
+        mHost->setParent(this);
+    else
+        mHost = new WebPageHost(WebPageHost::Kind::Rendered, this);
     setPage(mHost);
     setContextMenuPolicy(Qt::NoContextMenu);
     mHost->setRequestHandler([this](const QString& method, const QJsonArray& parameters, bool) {
@@ -74,25 +79,6 @@ void MarkdownViewer::Open() {
     emit Opening();
 }
 
-// ---- Page text ------------------------------------------------------------------------------
-
-QString MarkdownViewer::HTMLEncode(const QString& text) {
-    return TarveshHTMLExporter::HTMLEscape(text);
-}
-
-// The page as the UTF-8 text that is written: the fixed parts are converted once per process.
-QByteArray MarkdownViewer::buildDocument(const QString& markdown) const {
-    static const QByteArray head = MarkdownPage::Head().toUtf8();
-    static const QByteArray tail = MarkdownPage::Tail().toUtf8();
-    const QByteArray payload = HTMLEncode(markdown).toUtf8();
-    QByteArray page;
-    page.reserve(head.size() + payload.size() + tail.size());
-    page += head;
-    page += payload;
-    page += tail;
-    return page;
-}
-
 // ---- Loading --------------------------------------------------------------------------------
 
 void MarkdownViewer::LoadContent(const QString& markdown) {
@@ -101,8 +87,14 @@ void MarkdownViewer::LoadContent(const QString& markdown) {
         return;
     }
     mMarkdown = markdown;
-    mCurrentPageFile = mHost->LoadPageText(buildDocument(markdown));
     mPageText = PageText(markdown);
+    if (mPageReady) {
+        mCurrentPageFile = mHost->requestedUrl().toLocalFile();
+        mHost->ExecuteJavaScript(MarkdownPage::LoadScript(markdown));
+        DocumentComplete(true);
+        return;
+    }
+    mCurrentPageFile = mHost->LoadPageText(MarkdownPage::Document(markdown));
 }
 
 // The text as the page holds it, whether it came in the page file (the HTML parser takes every
@@ -167,7 +159,8 @@ void MarkdownViewer::DocumentComplete(bool) {
 // only the text of the first load.
 void MarkdownViewer::PageLeft() {
     mIsLoaded = false;
-    mCurrentPageFile = mHost->LoadPageText(buildDocument(mMarkdown));
+    mPageReady = false;
+    mCurrentPageFile = mHost->LoadPageText(MarkdownPage::Document(mMarkdown));
     mPageText = PageText(mMarkdown);
 }
 
@@ -239,17 +232,9 @@ QString MarkdownViewer::htmlMessage(const QJsonArray& parameters) {
     return {};
 }
 
-// The highlight.js grammars that the page's code blocks need, as script: a JSON array of language
-// names, "*" for all of them.
+// The highlight.js grammars that the page's code blocks need.
 QString MarkdownViewer::grammarsMessage(const QJsonArray& parameters) {
-    const std::optional<Json::Value> names = Json::Parse(parameters.at(0).toString());
-    if (!names || !names->is_array())
-        return {};
-    QStringList languages;
-    for (const Json::Value& name : *names)
-        if (name.is_string())
-            languages << Json::Q(name.get<std::string>());
-    return WebLibraries::HighlightGrammars(languages);
+    return MarkdownPage::GrammarsScript(parameters.at(0).toString());
 }
 
 // ---- Scrolling, search and HTML -------------------------------------------------------------

@@ -63,8 +63,6 @@ protected:
     virtual void revealFile(const QString& path);
 
 private:
-    QByteArray buildDocument(const QString& markdown) const;
-    static QString HTMLEncode(const QString& text);
     static QString PageText(const QString& markdown);
     void updateContent(const QString& markdown);
     void handleURL(const QString& url, bool newWindow);
@@ -90,6 +88,8 @@ private:
     WebPageHost* mHost = nullptr;
     QString currentHeaderSlug;
     bool mIsLoaded = false;
+    // Whether the page has loaded and takes a whole text by script (one made ready ahead).
+    bool mPageReady = false;
     bool isUpdatingScroll = false;
     FolderItemPtr mPath;
     // The page file shown or loading (the host writes and removes them).

@@ -19,20 +19,6 @@ QString fixturePath(const QString& name) {
     return QDir(QStringLiteral(QUENDREL_TEST_SOURCE_DIR "/document/fixtures")).filePath(name);
 }
 
-// A new view showing markdown from a full load; gives its content's HTML.
-QString freshRender(const QString& markdown) {
-    RecordingViewer fresh;
-    fresh.resize(900, 700);
-    fresh.show();
-    QSignalSpy headings(&fresh, &MarkdownViewer::HeadingsAvailable);
-    fresh.LoadContent(markdown);
-    if (!headings.wait(WaitMs))
-        ADD_FAILURE() << "no headings from the fresh view";
-    return fresh.host()
-        ->EvaluateText(QStringLiteral("corvelPage.html()"), WaitMs)
-        .value_or(QStringLiteral("?"));
-}
-
 TEST_F(MarkdownViewerTest, RendersTheCorpusAsCheckedInByALoadAndByAnUpdate) {
     const QString markdown =
         QString::fromUtf8(TestEnvironment::ReadFile(fixturePath(QStringLiteral("RenderCorpus.md"))));

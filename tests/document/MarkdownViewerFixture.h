@@ -40,11 +40,29 @@ protected:
     void revealFile(const QString& path) override { revealed << path; }
 };
 
+// A new view showing markdown from a full load; gives its content's HTML.
+[[maybe_unused]] QString freshRender(const QString& markdown) {
+    RecordingViewer fresh;
+    fresh.resize(900, 700);
+    fresh.show();
+    QSignalSpy headings(&fresh, &MarkdownViewer::HeadingsAvailable);
+    fresh.LoadContent(markdown);
+    if (!headings.wait(WaitMs))
+        ADD_FAILURE() << "no headings from the fresh view";
+    return fresh.host()
+        ->EvaluateText(QStringLiteral("corvelPage.html()"), WaitMs)
+        .value_or(QStringLiteral("?"));
+}
+
 class MarkdownViewerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TestEnvironment::Reset();
         dialogs = ScriptedDialogService::Install();
+        makeViewer();
+    }
+    // A new shown view in place of the last, whose headings and search counts are recorded.
+    void makeViewer() {
         viewer = std::make_unique<RecordingViewer>();
         viewer->resize(900, 700);
         viewer->show();
@@ -117,7 +135,8 @@ protected:
     QString pageFolder;
 };
 
-Json::Value node(int level, const char* id, const char* text, Json::Value children = Json::Value::array()) {
+[[maybe_unused]] Json::Value node(int level, const char* id, const char* text,
+                                  Json::Value children = Json::Value::array()) {
     Json::Value value = Json::Value::object();
     value["level"] = level;
     value["id"] = id;

@@ -1,0 +1,147 @@
+#include "document/MarkdownPagePool.h"
+
+#include "document/MarkdownPage.h"
+#include "platform/RuntimeException.h"
+#include "suite/WebPageHost.h"
+#include "suite/WebProfiles.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QPointer>
+
+MarkdownPagePool::MarkdownPagePool() {
+    mRefill.setSingleShot(true);
+    mRefill.setInterval(RefillDelayMs);
+    connect(&mRefill, &QTimer::timeout, this, &MarkdownPagePool::makeSpare);
+}
+
+MarkdownPagePool::~MarkdownPagePool() {
+    discardSpare();
+}
+
+MarkdownPagePool*& MarkdownPagePool::instance() {
+    static MarkdownPagePool* pool = nullptr;
+    return pool;
+}
+
+void MarkdownPagePool::Prepare() {
+    MarkdownPagePool*& pool = instance();
+    if (!pool) {
+        // The engine and its profile exist before the clean-up is registered, so that it runs
+        // before theirs (clean-ups run last registered first).
+        WebProfiles::Rendered();
+        pool = new MarkdownPagePool();
+        qAddPostRoutine(&MarkdownPagePool::Release);
+    }
+    if (!pool->mSpare && !pool->mRefill.isActive())
+        pool->makeSpare();
+}
+
+WebPageHost* MarkdownPagePool::Take() {
+    MarkdownPagePool* pool = instance();
+    if (!pool || !pool->mReady)
+        return nullptr;
+    WebPageHost* page = pool->mSpare;
+    pool->mSpare = nullptr;
+    pool->mReady = false;
+    page->disconnect(pool);
+    page->setRequestHandler({});
+    page->setParent(nullptr);
+    pool->mRefill.start();
+    return page;
+}
+
+bool MarkdownPagePool::IsReady() {
+    const MarkdownPagePool* pool = instance();
+    return pool && pool->mReady;
+}
+
+void MarkdownPagePool::Release() {
+    delete instance();
+    instance() = nullptr;
+}
+
+void MarkdownPagePool::makeSpare() {
+    discardSpare();
+    mSpare = new WebPageHost(WebPageHost::Kind::Rendered, this);
+    // The sample's code is in the grammars the page starts with; any other that a page asks for is
+    // given as a viewer would give it.
+    mSpare->setRequestHandler([](const QString& method, const QJsonArray& parameters, bool) {
+        if (method.compare(QStringLiteral("grammars"), Qt::CaseInsensitive) == 0 && !parameters.isEmpty())
+            return MarkdownPage::GrammarsScript(parameters.at(0).toString());
+        return QString();
+    });
+    connect(mSpare, &QWebEnginePage::loadFinished, this, &MarkdownPagePool::spare_LoadFinished);
+    // A page whose renderer ended is of no use; the next one is made as after a page was taken.
+    connect(mSpare, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        discardSpare();
+        mRefill.start();
+    });
+    try {
+        mSpare->LoadPageText(MarkdownPage::Document(SampleText()));
+    } catch (const RuntimeException& error) {
+        // Viewers load their own pages, as they do without the pool.
+        qWarning().noquote() << "No rendered page made ready:" << error.Message();
+        discardSpare();
+    }
+}
+
+void MarkdownPagePool::discardSpare() {
+    mReady = false;
+    if (!mSpare)
+        return;
+    mSpare->disconnect(this);
+    delete mSpare;
+    mSpare = nullptr;
+}
+
+// The page has rendered the sample; it is emptied and ready once that has run.
+void MarkdownPagePool::spare_LoadFinished(bool ok) {
+    if (!ok) {
+        qWarning() << "The rendered page made ready did not load";
+        discardSpare();
+        return;
+    }
+    QPointer<WebPageHost> spare(mSpare);
+    mSpare->runJavaScript(MarkdownPage::LoadScript(QString()), [this, spare](const QVariant&) {
+        if (spare && spare == mSpare)
+            mReady = true;
+    });
+}
+
+// Something of every kind of block and inline the renderer knows, so that its code has run once.
+QString MarkdownPagePool::SampleText() {
+    return QStringLiteral(R"MD(# Sample
+
+Some *emphasis*, **strong** and `code`, a [link](https://example.com/ "title"), a [reference][ref],
+<https://example.com/auto>, ~~struck~~ and an &amp; entity.
+
+## Lists
+
+1. First
+   - nested *item*
+   - [ ] task
+2. Second
+
+> A quote with **strong** text.
+
+| Left | Centre | Right |
+| :--- | :----: | ----: |
+| a    | b      | c     |
+
+```js
+function sample(a, b) { return a + b; } // comment
+```
+
+    indented code
+
+Setext heading
+--------------
+
+<div class="note"><b>HTML</b> block</div>
+
+---
+
+[ref]: https://example.com/ref
+)MD");
+}

@@ -1,0 +1,159 @@
+// Views that show their first text in a page made ready ahead: the same content, headings and
+// behaviour as a view that loads a page of its own, nothing left of the sample the page rendered,
+// and one page per view.
+#include "MarkdownViewerFixture.h"
+
+#include "document/MarkdownPagePool.h"
+
+void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+class MarkdownPagePoolTest : public MarkdownViewerTest {
+protected:
+    void TearDown() override {
+        MarkdownViewerTest::TearDown();
+        MarkdownPagePool::Release();
+    }
+
+    // A new view that takes the page the pool has made ready.
+    void makeViewerOnReadyPage() {
+        MarkdownPagePool::Prepare();
+        ASSERT_TRUE(waitUntil([] { return MarkdownPagePool::IsReady(); })) << "no page was made ready";
+        makeViewer();
+        EXPECT_FALSE(MarkdownPagePool::IsReady());
+    }
+
+    // The content of a view that loads its own page for markdown.
+    static QString ownPageRender(const QString& markdown) {
+        MarkdownPagePool::Release();
+        return freshRender(markdown);
+    }
+};
+
+QString corpus() {
+    return QString::fromUtf8(TestEnvironment::ReadFile(
+        QStringLiteral(QUENDREL_TEST_SOURCE_DIR "/document/fixtures/RenderCorpus.md")));
+}
+
+QString longText() {
+    QString text = QStringLiteral("# Long\n\n");
+    for (int i = 0; i < 1200; ++i)
+        text +=
+            QStringLiteral(
+                "## Part %1\n\nText %1 with [a link](other.md) and `code`.\n\n```js\nlet v = %1;\n```\n\n")
+                .arg(i);
+    return text;
+}
+
+TEST_F(MarkdownPagePoolTest, AReadyPageShowsTheFirstTextAsAPageOfItsOwn) {
+    struct Case {
+        const char* what;
+        QString markdown;
+    } cases[] = {
+        {"the corpus", corpus()},
+        // Long enough to be shown in two parts.
+        {"a long document", longText()},
+        // The sample's heading and reference definition are gone with it.
+        {"what the sample had", QStringLiteral("# Sample\n\n## Sample\n\nA [reference][ref] and [ref].\n")},
+        {"line ends and nulls", QStringLiteral("# A\r\n\r\ntext\rmore\0text\r\n```\r\ncode\r\n```\r\n")},
+        {"nothing", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeViewerOnReadyPage();
+        trees.clear();
+        QSignalSpy loads(viewer->host(), &QWebEnginePage::loadFinished);
+        show(c.markdown);
+        const QString shown = eval(QStringLiteral("corvelPage.html()"));
+        EXPECT_EQ(loads.count(), 0) << "the view loaded a page of its own";
+        EXPECT_FALSE(viewer->currentPageFile().isEmpty());
+        EXPECT_EQ(eval(QStringLiteral("document.getElementById('raw-markdown-payload').textContent")),
+                  QString(c.markdown)
+                      .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                      .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+                      .remove(QChar(0)));
+        EXPECT_EQ(shown, ownPageRender(c.markdown));
+        QTest::qWait(200);
+        EXPECT_EQ(trees.size(), 1u);
+    }
+    // Heading ids start anew, and the sample's definition makes no link.
+    makeViewerOnReadyPage();
+    show(QStringLiteral("# Sample\n\nA [reference][ref].\n"));
+    EXPECT_EQ(Json::Dump(trees.back()[0]["id"]), QStringLiteral("\"sample\""));
+    EXPECT_EQ(eval(QStringLiteral("String(document.querySelectorAll('#content a[href]').length)")),
+              QStringLiteral("1"));
+}
+
+// The page is the view's alone: a view made before the next one is ready loads its own, the next
+// one follows, and a released pool gives none.
+TEST_F(MarkdownPagePoolTest, EachPageGoesToOneViewAndTheNextFollows) {
+    makeViewerOnReadyPage();
+    WebPageHost* taken = viewer->host();
+    EXPECT_EQ(taken->parent(), viewer.get());
+
+    RecordingViewer second;
+    second.resize(900, 700);
+    second.show();
+    EXPECT_NE(second.host(), taken);
+    QSignalSpy secondLoads(second.host(), &QWebEnginePage::loadFinished);
+    QSignalSpy secondHeadings(&second, &MarkdownViewer::HeadingsAvailable);
+    second.LoadContent(QStringLiteral("# Second\n"));
+    ASSERT_TRUE(secondHeadings.wait(WaitMs));
+    // Headings come before the page has finished loading.
+    EXPECT_TRUE(secondLoads.count() == 1 || secondLoads.wait(WaitMs));
+
+    ASSERT_TRUE(waitUntil([] { return MarkdownPagePool::IsReady(); }));
+    MarkdownPagePool::Release();
+    EXPECT_FALSE(MarkdownPagePool::IsReady());
+    RecordingViewer third;
+    QSignalSpy thirdLoads(third.host(), &QWebEnginePage::loadFinished);
+    third.LoadContent(QStringLiteral("# Third\n"));
+    ASSERT_TRUE(thirdLoads.wait(WaitMs));
+}
+
+// Edits, search, links, the HTML export and a page that leaves its address work on a page made
+// ready as on any other.
+TEST_F(MarkdownPagePoolTest, AReadyPageWorksAsAnyOther) {
+    makeViewerOnReadyPage();
+    const FolderItem file(QDir(documentFolder()).filePath(QStringLiteral("doc.md")),
+                          FolderItem::PathMode::Native);
+    viewer->setPath(std::make_shared<FolderItem>(file));
+    QString text = longText().left(4000) + QStringLiteral("\n[out](https://example.com/out)\n");
+    show(text);
+
+    text.replace(QStringLiteral("Text 3 with"), QStringLiteral("Text three with"));
+    show(text);
+    const QString edited = eval(QStringLiteral("corvelPage.html()"));
+    EXPECT_TRUE(edited.contains(QStringLiteral("Text three with")));
+
+    viewer->Search(QStringLiteral("Text three"));
+    ASSERT_TRUE(waitUntil([&] { return !counts.empty(); }));
+    EXPECT_EQ(counts.back(), 1);
+
+    dialogs->AnswerMessage(QStringLiteral("Yes"));
+    click(QStringLiteral("https://example.com/out"));
+    EXPECT_EQ(viewer->external, QList<QUrl>{QUrl(QStringLiteral("https://example.com/out"))});
+
+    QSignalSpy html(viewer.get(), &MarkdownViewer::HTMLReady);
+    viewer->ToHTML(QStringLiteral("export"));
+    ASSERT_TRUE(html.wait(WaitMs));
+    const QString exported = html.at(0).at(1).toString();
+    EXPECT_TRUE(exported.contains(QStringLiteral("Text three")) &&
+                exported.contains(QStringLiteral("search-match")));
+
+    // Taken back to its address, the page is built anew with the text last shown.
+    viewer->host()->ExecuteJavaScript(QStringLiteral("location.replace('about:blank');"));
+    ASSERT_TRUE(waitUntil([&] {
+        return viewer->url().isLocalFile() && viewer->isLoaded() &&
+               eval(QStringLiteral("String(document.body.textContent.includes('Text three with'))")) ==
+                   QStringLiteral("true");
+    }));
+    text += QStringLiteral("\n# After\n");
+    show(text);
+    EXPECT_EQ(Json::Dump(trees.back().back()["text"]), QStringLiteral("\"After\""));
+    EXPECT_EQ(eval(QStringLiteral("corvelPage.html()")), ownPageRender(text));
+}
+} // namespace
