@@ -72,17 +72,13 @@ void MarkdownPagePool::makeSpare() {
         return QString();
     });
     connect(mSpare, &QWebEnginePage::loadFinished, this, &MarkdownPagePool::spare_LoadFinished);
-    // A page whose renderer ended is of no use; the next one is made as after a page was taken.
-    connect(mSpare, &QWebEnginePage::renderProcessTerminated, this, [this] {
-        discardSpare();
-        mRefill.start();
-    });
+    connect(mSpare, &QWebEnginePage::renderProcessTerminated, this,
+            [this] { spareFailed(QStringLiteral("its renderer ended")); });
     try {
         mSpare->LoadPageText(MarkdownPage::Document(SampleText()));
     } catch (const RuntimeException& error) {
         // Viewers load their own pages, as they do without the pool.
-        qWarning().noquote() << "No rendered page made ready:" << error.Message();
-        discardSpare();
+        spareFailed(error.Message());
     }
 }
 
@@ -98,15 +94,25 @@ void MarkdownPagePool::discardSpare() {
 // The page has rendered the sample; it is emptied and ready once that has run.
 void MarkdownPagePool::spare_LoadFinished(bool ok) {
     if (!ok) {
-        qWarning() << "The rendered page made ready did not load";
-        discardSpare();
+        spareFailed(QStringLiteral("it did not load"));
         return;
     }
     QPointer<WebPageHost> spare(mSpare);
     mSpare->runJavaScript(MarkdownPage::LoadScript(QString()), [this, spare](const QVariant&) {
-        if (spare && spare == mSpare)
+        if (spare && spare == mSpare) {
             mReady = true;
+            mFailures = 0;
+        }
     });
+}
+
+// A page that failed is of no use; another is tried a moment later, but not for ever: viewers load
+// their own pages as they do without the pool.
+void MarkdownPagePool::spareFailed(const QString& why) {
+    qWarning().noquote() << "The rendered page made ready is dropped:" << why;
+    discardSpare();
+    if (++mFailures < MaxFailures)
+        mRefill.start();
 }
 
 // Something of every kind of block and inline the renderer knows, so that its code has run once.
