@@ -46,8 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
              "body\nmore"},
         Case{"closing line with text", "---\na: 1\n--- end\nrest", {{"a", "1"}}, "end\nrest"},
         Case{"empty block", "---\n---\nbody", {}, "body"}),
-    [](const ::testing::TestParamInfo<Case>& info) {
-        std::string name = info.param.name;
+    [](const ::testing::TestParamInfo<Case>& test) {
+        std::string name = test.param.name;
         for (char& ch : name)
             if (!isalnum(static_cast<unsigned char>(ch)))
                 ch = '_';
