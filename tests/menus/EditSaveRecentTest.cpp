@@ -34,7 +34,7 @@ QString runProgram(const QString& root, const QString& plan, const QStringList& 
 
 // Start with a document, edit its source, see the rendered page and the difference pane follow,
 // save with Ctrl+S and quit with File > Exit; start again and find the document under File >
-// Recent, which opens it.
+// Recent, which opens it in the rendered page made ready meanwhile.
 TEST(EditSaveRecentTest, EditSaveQuitAndFindTheFileInRecent) {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("QUENDREL_PROBE")) << "run through ctest";
     const QString root = TestEnvironment::Reset();
@@ -56,4 +56,6 @@ TEST(EditSaveRecentTest, EditSaveQuitAndFindTheFileInRecent) {
     EXPECT_EQ(exitCode, 0) << second.toStdString();
     EXPECT_TRUE(second.contains(QStringLiteral("User: recent: ") + path + u'\n')) << second.toStdString();
     EXPECT_TRUE(second.contains(QStringLiteral("User: opened from Recent: ") + path)) << second.toStdString();
+    // The page it shows in was made ready while the user looked at the home page.
+    EXPECT_TRUE(second.contains(QStringLiteral("User: page heading: Notes\n"))) << second.toStdString();
 }

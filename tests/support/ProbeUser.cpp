@@ -4,12 +4,13 @@
 //   and rendered views side by side with the difference pane, types a line at the end of the
 //   source, waits until the rendered page and the difference pane show it, saves with Ctrl+S and
 //   quits through File > Exit;
-// - "recent": opens the File menu, logs the File > Recent entries, chooses the first one and
-//   quits once it is rendered.
+// - "recent": once the first document is shown and the next rendered page is ready, opens the File
+//   menu, logs the File > Recent entries, chooses the first one and quits once it is rendered.
 // Each step is logged as "User: ..."; QUENDREL_PROBE_SHOTS names a folder for pictures of the window.
 #include "app/App.h"
 #include "diff/DiffViewer.h"
 #include "document/MarkdownFile.h"
+#include "document/MarkdownPagePool.h"
 #include "document/MarkdownViewer.h"
 #include "mainwindow/windowMain.h"
 #include "menus/OpenRecentMenuItem.h"
@@ -151,7 +152,11 @@ private:
         switch (mStep) {
         case 0:
             return step(
-                [this] { return document() && document()->viewer->isLoaded(); },
+                // A user takes longer than the program needs to make the next rendered page ready:
+                // the document from Recent shows in it.
+                [this] {
+                    return document() && document()->viewer->isLoaded() && MarkdownPagePool::IsReady();
+                },
                 [this] {
                     shot(QStringLiteral("4-home.png"));
                     QMenu* file = App::instance()->MenuBar()->Menu(QStringLiteral("FileMenu"));
@@ -182,6 +187,13 @@ private:
                 },
                 [this] {
                     log(QStringLiteral("opened from Recent: ") + document()->path->NativePath());
+                    log(QStringLiteral("page heading: ") +
+                        document()
+                            ->viewer->host()
+                            ->EvaluateText(QStringLiteral("String(document.querySelector('#content h1')"
+                                                          "?.textContent.trim())"))
+                            .value_or(QStringLiteral("(no answer)")));
+                    shot(QStringLiteral("6-from-recent.png"));
                     App::instance()->MenuBar()->Item(QStringLiteral("FileQuit"))->trigger();
                 });
         default:
