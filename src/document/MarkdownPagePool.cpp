@@ -44,6 +44,7 @@ WebPageHost* MarkdownPagePool::Take() {
     WebPageHost* page = pool->mSpare;
     pool->mSpare = nullptr;
     pool->mReady = false;
+    pool->mFailures = 0;
     page->disconnect(pool);
     page->setRequestHandler({});
     page->setParent(nullptr);
@@ -82,12 +83,14 @@ void MarkdownPagePool::makeSpare() {
     }
 }
 
+// The page may be the sender of the signal being handled: it goes once that is over (or with the
+// pool).
 void MarkdownPagePool::discardSpare() {
     mReady = false;
     if (!mSpare)
         return;
     mSpare->disconnect(this);
-    delete mSpare;
+    mSpare->deleteLater();
     mSpare = nullptr;
 }
 
@@ -99,10 +102,8 @@ void MarkdownPagePool::spare_LoadFinished(bool ok) {
     }
     QPointer<WebPageHost> spare(mSpare);
     mSpare->runJavaScript(MarkdownPage::LoadScript(QString()), [this, spare](const QVariant&) {
-        if (spare && spare == mSpare) {
+        if (spare && spare == mSpare)
             mReady = true;
-            mFailures = 0;
-        }
     });
 }
 

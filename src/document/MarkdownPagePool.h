@@ -20,7 +20,8 @@ class MarkdownPagePool : public QObject {
 public:
     // After a page is taken, the next one is started this much later.
     static constexpr int RefillDelayMs = 1000;
-    // Pages that fail one after another (did not load, renderer ended) before the pool stops trying.
+    // Pages that fail (did not load, renderer ended) with none taken between before the pool stops
+    // trying.
     static constexpr int MaxFailures = 3;
 
     // Keeps one ready page from now on; starts it when there is none.

@@ -5,6 +5,10 @@
 
 #include "document/MarkdownPagePool.h"
 
+#include <QHash>
+#include <QSet>
+#include <csignal>
+
 void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
 }
@@ -32,6 +36,33 @@ protected:
         return freshRender(markdown);
     }
 };
+
+// Ends every renderer process of this test: the engine's zygote forks them, so they carry the
+// zygote's command line and have a zygote for parent.
+int killRenderers() {
+    QHash<QString, QString> parents;
+    QSet<QString> zygotes;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            parents.insert(pid, QString::fromLatin1(fields[1]));
+        QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (command.open(QIODevice::ReadOnly) && command.readAll().contains("--type=zygote"))
+            zygotes.insert(pid);
+    }
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    int killed = 0;
+    for (const QString& pid : std::as_const(zygotes)) {
+        const QString parent = parents.value(pid);
+        if (zygotes.contains(parent) && parents.value(parent) == self && ::kill(pid.toInt(), SIGKILL) == 0)
+            ++killed;
+    }
+    return killed;
+}
 
 QString corpus() {
     return QString::fromUtf8(TestEnvironment::ReadFile(
@@ -155,5 +186,23 @@ TEST_F(MarkdownPagePoolTest, AReadyPageWorksAsAnyOther) {
     show(text);
     EXPECT_EQ(Json::Dump(trees.back().back()["text"]), QStringLiteral("\"After\""));
     EXPECT_EQ(eval(QStringLiteral("corvelPage.html()")), ownPageRender(text));
+}
+
+// A ready page whose renderer ends is dropped and another made; after three with none taken
+// between, the pool stops trying, and views load their own pages.
+TEST_F(MarkdownPagePoolTest, APageWhoseRendererEndsIsReplacedButNotForEver) {
+    MarkdownPagePool::Prepare();
+    for (int failure = 1; failure <= MarkdownPagePool::MaxFailures; ++failure) {
+        SCOPED_TRACE(failure);
+        ASSERT_TRUE(waitUntil([] { return MarkdownPagePool::IsReady(); }));
+        ASSERT_GT(killRenderers(), 0);
+        ASSERT_TRUE(waitUntil([] { return !MarkdownPagePool::IsReady(); }));
+    }
+    QTest::qWait(3 * MarkdownPagePool::RefillDelayMs);
+    EXPECT_FALSE(MarkdownPagePool::IsReady());
+    makeViewer();
+    QSignalSpy loads(viewer->host(), &QWebEnginePage::loadFinished);
+    show(QStringLiteral("# After\n"));
+    EXPECT_TRUE(loads.count() == 1 || loads.wait(WaitMs));
 }
 } // namespace
