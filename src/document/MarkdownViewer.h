@@ -12,12 +12,14 @@
 
 class WebPageHost;
 
-// The rendered view of one document. The first LoadContent builds a self-contained page (the
-// Markdown HTML-encoded in a hidden element, rendered by the page's own scripts), writes it to a
-// page file in the program's temporary folder and loads it; once the page has reported its
-// headings, later texts replace the page's Markdown by script. The page's messages ("headings",
-// "currentSection", "searchResults", "linkPressed", "html") become the view's signals; its links
-// open neighbouring documents, recent files or, after a prompt, the system's handler.
+// The rendered view of one document. A view made while MarkdownPagePool has a page ready takes
+// that page and shows its first text in it by script. Otherwise the first LoadContent builds a
+// self-contained page (the Markdown HTML-encoded in a hidden element, rendered by the page's own
+// scripts), writes it to a page file in the program's temporary folder and loads it. Once the page
+// has reported its headings, later texts reach it as the characters that changed. The page's
+// messages ("headings", "currentSection", "searchResults", "linkPressed", "html") become the view's
+// signals; its links open neighbouring documents, recent files or, after a prompt, the system's
+// handler.
 class MarkdownViewer : public QWebEngineView {
     Q_OBJECT
 
