@@ -33,6 +33,16 @@
 #include <utility>
 
 namespace {
+// The main windows, in the order of the application's top-level widgets; guarded, since closing
+// or reloading one can delete another.
+QList<QPointer<windowMain>> mainWindows() {
+    QList<QPointer<windowMain>> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<windowMain*>(widget))
+            windows.append(window);
+    return windows;
+}
+
 // Seconds since 1970-01-01 00:00:00 UTC of the build this version stands for.
 constexpr qint64 BuildMoment = 1787329718;
 
@@ -88,11 +98,7 @@ int App::Main(int argc, char** argv, const QString& sentryDSN) {
     const int code = app.exec();
     // Windows (and their documents' web pages) go while the application and its web profiles
     // still exist.
-    QList<QPointer<windowMain>> windows;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<windowMain*>(widget))
-            windows.append(window);
-    for (const QPointer<windowMain>& window : windows)
+    for (const QPointer<windowMain>& window : mainWindows())
         delete window.data();
     return code;
 }
@@ -311,9 +317,8 @@ void App::DocumentOpened(const FolderItemPtr& item) {
 void App::getFrontmostWindow() {
     if (frontmostWindow)
         return;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<windowMain*>(widget))
-            frontmostWindow = window;
+    if (const QList<QPointer<windowMain>> windows = mainWindows(); !windows.isEmpty())
+        frontmostWindow = windows.last();
     if (!frontmostWindow) {
         frontmostWindow = new windowMain();
         frontmostWindow->Show();
@@ -379,8 +384,8 @@ void App::rebuildHome() {
 
 void App::onRecentsUpdated(RecentFiles*) {
     rebuildHome();
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<windowMain*>(widget))
+    for (const QPointer<windowMain>& window : mainWindows())
+        if (window)
             window->ReloadHome();
 }
 
@@ -396,19 +401,8 @@ void App::showMenu() {
     else if (chosen->Caption == QStringLiteral("Check for Updates"))
         checkForUpdates(false);
     else if (chosen->Caption == QStringLiteral("Quit"))
-        quitAfterClosingWindows();
-}
-
-void App::quitAfterClosingWindows() {
-    // Each main window asks about its unsaved documents first; "Cancel" in one keeps the program.
-    QList<QPointer<windowMain>> windows;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<windowMain*>(widget); window && window->isVisible())
-            windows.append(window);
-    for (const QPointer<windowMain>& window : windows)
-        if (window && !window->close())
-            return;
-    QCoreApplication::exit(0);
+        // As File > Exit: each window asks about its unsaved documents first.
+        SharedMenuBar::Quit();
 }
 
 void App::MenuBarSelected() {

@@ -124,8 +124,6 @@ public:
 private:
     void checkForUpdates(bool force);
     void doQuit();
-    // Closes every main window (each asking about unsaved edits), then ends the program.
-    void quitAfterClosingWindows();
     // False when the DSN is missing: the program is then ending with exit code 1.
     bool InitializeSentry(const QString& dsn);
     void onIPCDataAvailable(IPCSocket* socket);

@@ -91,7 +91,7 @@ void MarkdownViewer::LoadContent(const QString& markdown) {
     if (mPageReady) {
         mCurrentPageFile = mHost->requestedUrl().toLocalFile();
         mHost->ExecuteJavaScript(MarkdownPage::LoadScript(markdown));
-        DocumentComplete(true);
+        askHeadingsAndLinks();
         return;
     }
     mCurrentPageFile = mHost->LoadPageText(MarkdownPage::Document(markdown));
@@ -143,14 +143,18 @@ void MarkdownViewer::updateContent(const QString& markdown) {
             return;
         self->mHost->ExecuteJavaScript(QStringLiteral("corvelPage.update(") + Json::Quote(text) +
                                        QStringLiteral(");"));
-        self->mHost->ExecuteJavaScript(MarkdownPage::HeadingsScript());
-        self->mHost->ExecuteJavaScript(MarkdownPage::LinkCaptureScript());
+        self->askHeadingsAndLinks();
     });
-    mHost->ExecuteJavaScript(MarkdownPage::HeadingsScript());
-    mHost->ExecuteJavaScript(MarkdownPage::LinkCaptureScript());
+    askHeadingsAndLinks();
 }
 
 void MarkdownViewer::DocumentComplete(bool) {
+    askHeadingsAndLinks();
+}
+
+// The page reports the headings and hooks the links of each text it renders; asking again after a
+// load or an update is answered at once when it has, and covers a render that stopped short.
+void MarkdownViewer::askHeadingsAndLinks() {
     mHost->ExecuteJavaScript(MarkdownPage::HeadingsScript());
     mHost->ExecuteJavaScript(MarkdownPage::LinkCaptureScript());
 }

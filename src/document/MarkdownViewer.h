@@ -81,6 +81,7 @@ private:
     QString htmlMessage(const QJsonArray& parameters);
     QString grammarsMessage(const QJsonArray& parameters);
     void DocumentComplete(bool ok);
+    void askHeadingsAndLinks();
     bool CancelLoad(const QUrl& url, bool isMainFrame);
     void openRelative(const QString& relativePath, bool newWindow);
     void openFileURL(const QString& url, bool newWindow);

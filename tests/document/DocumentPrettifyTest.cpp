@@ -10,19 +10,23 @@ QString editorText(MarkdownFile* doc) {
     return DocumentTest::run(doc->editor->page(), QStringLiteral("editor.getValue()")).toString();
 }
 
+// The formatter is installed when the editor's page is ready.
+bool formatterReady(MarkdownFile* doc) {
+    return QTest::qWaitFor(
+        [doc] {
+            return DocumentTest::run(doc->editor->page(), QStringLiteral("typeof window.formatMarkdown"))
+                       .toString() == QStringLiteral("function");
+        },
+        10000);
+}
+
 TEST_F(DocumentPrettifyTest, FormatsAsOneUndoStepAndKeepsTheCursor) {
     const QString original =
         QStringLiteral("# Title\n\n* one\n* two\n\nA long prose line that Prettier must leave unwrapped "
                        "because prose wrap is preserve, however long it is.\n");
     RecordingDocument* doc = open(file(QStringLiteral("pretty.md"), original.toUtf8()));
     doc->initView(1);
-    // The formatter is installed when the editor's page is ready.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [doc] {
-            return run(doc->editor->page(), QStringLiteral("typeof window.formatMarkdown")).toString() ==
-                   "function";
-        },
-        10000));
+    ASSERT_TRUE(formatterReady(doc));
     run(doc->editor->page(),
         QStringLiteral("editor.moveCursorToPosition({row: 3, column: 2}); editor.clearSelection();"));
 
@@ -48,12 +52,7 @@ TEST_F(DocumentPrettifyTest, FormatsAsOneUndoStepAndKeepsTheCursor) {
 TEST_F(DocumentPrettifyTest, RefusedFormattingLeavesTheTextAndSaysWhy) {
     const QString original = QStringLiteral("* one\n* two\n");
     RecordingDocument* doc = open(file(QStringLiteral("refused.md"), original.toUtf8()));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [doc] {
-            return run(doc->editor->page(), QStringLiteral("typeof window.formatMarkdown")).toString() ==
-                   "function";
-        },
-        10000));
+    ASSERT_TRUE(formatterReady(doc));
     // A formatter that cannot parse the text rejects it, as Prettier does with a syntax error.
     run(doc->editor->page(),
         QStringLiteral("window.prettier = {format: function() { return Promise.reject(new "
