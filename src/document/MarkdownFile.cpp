@@ -17,6 +17,7 @@
 #include "document/MarkdownFormatter.h"
 #include "document/MarkdownViewer.h"
 #include "document/NotesSidecar.h"
+#include "document/VisualPrintJob.h"
 #include "document/containerFind.h"
 #include "git/FileGit.h"
 #include "git/windowCommitMessage.h"
@@ -34,6 +35,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QPrinter>
 #include <QResizeEvent>
 #include <QShortcut>
@@ -74,12 +76,6 @@ MarkdownFile::MarkdownFile(BookmarkedFolderItemPtr file, bool editable, QWidget*
 MarkdownFile::~MarkdownFile() {
     if (aiWindow)
         aiWindow->close();
-    // A print of the rendered page under way writes into the printer this object owns: the view
-    // goes first, so that the engine never prints into a printer that is gone.
-    if (mVisualPrinter) {
-        delete viewer;
-        viewer = nullptr;
-    }
 }
 
 void MarkdownFile::makeGit() {
@@ -414,6 +410,43 @@ void MarkdownFile::RemoveNote(const MarkdownNote& note) {
     }
 }
 
+void MarkdownFile::buttonNotes_Opening() {
+    buttonNotes->setBackgroundColor(ColorGroup(Color(0x006F42C1u)));
+    // A note with a plus cut out of it: the plus clears what the note drew beneath it.
+    QImage picture = icon(1, QStringLiteral("note-sticky")).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage plus = TarveshFontAwesome::Render(TarveshFontAwesome::IconTypes::Solid, QStringLiteral("plus"),
+                                                   ColorGroup(ThemeColors::Text), 12, 12);
+    if (!picture.isNull() && !plus.isNull()) {
+        QPainter painter(&picture);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        painter.drawImage(QPoint(2, 2), plus);
+    }
+    buttonNotes->setIcon(picture);
+}
+
+void MarkdownFile::buttonNotes_Pressed() {
+    PopupMenu menu;
+    menu.AddItem(QStringLiteral("Add..."));
+    const QList<MarkdownNote> notes = Notes();
+    if (!notes.isEmpty()) {
+        menu.AddItem(QStringLiteral("-"));
+        // A note's tag is its place in the list read for this menu.
+        for (int i = 0; i < notes.size(); ++i)
+            menu.AddItem(notes.at(i).Title, i);
+    }
+    const std::optional<PopupMenu::Item> chosen = menu.Show(QCursor::pos(), this);
+    if (!chosen)
+        return;
+    if (chosen->Tag.isValid()) {
+        const int index = chosen->Tag.toInt();
+        if (index >= 0 && index < notes.size())
+            DialogService::Instance().MessageBox(notes.at(index).Content, window());
+        return;
+    }
+    if (chosen->Caption.compare(QStringLiteral("Add..."), Qt::CaseInsensitive) == 0)
+        AddNote(MarkdownNote(QStringLiteral("New Note"), QStringLiteral("Content")));
+}
+
 void MarkdownFile::closeEvent(QCloseEvent* event) {
     if (aiWindow)
         aiWindow->close();
@@ -559,6 +592,8 @@ void MarkdownFile::buildLayout() {
     connect(searchContainer, &containerFind::Initiate, this, &MarkdownFile::searchContainer_Initiate);
     connect(searchContainer, &containerFind::Clear, this, &MarkdownFile::searchContainer_Clear);
     connect(searchContainer, &containerFind::ScrollTo, this, &MarkdownFile::searchContainer_ScrollTo);
+    connect(buttonNotes, &ColoredButton::Opening, this, &MarkdownFile::buttonNotes_Opening);
+    connect(buttonNotes, &ColoredButton::Pressed, this, &MarkdownFile::buttonNotes_Pressed);
     connect(buttonSnippets, &ColoredButton::Opening, this, &MarkdownFile::buttonSnippets_Opening);
     connect(buttonSnippets, &ColoredButton::Pressed, this, &MarkdownFile::buttonSnippets_Pressed);
     connect(viewer, &MarkdownViewer::Opening, this, &MarkdownFile::viewer_Opening);
@@ -832,22 +867,25 @@ void MarkdownFile::buttonPrint_Pressed() {
 }
 
 void MarkdownFile::PrintVisual() {
-    // One print at a time: the engine prints the page asynchronously into this printer.
-    if (mVisualPrinter)
+    // One print at a time: the page lays itself out for one printer at a time.
+    if (mVisualPrint)
         return;
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    auto printer = std::make_unique<QPrinter>(QPrinter::PrinterResolution);
     if (!DialogService::Instance().Print(window(), printer.get()))
         return;
-    mVisualPrinter = std::move(printer);
-    connect(
-        viewer, &QWebEngineView::printFinished, this,
-        [this](bool ok) {
-            mVisualPrinter.reset();
-            if (!ok)
-                reportError(QStringLiteral("The page could not be printed."));
-        },
-        Qt::SingleShotConnection);
-    viewer->print(mVisualPrinter.get());
+    mVisualPrint = new VisualPrintJob(viewer->page(), std::move(printer), window(), this);
+    connect(mVisualPrint, &VisualPrintJob::Finished, this,
+            [this](bool ok, bool cancelled, const QString& error) {
+                if (mVisualPrint)
+                    mVisualPrint->deleteLater();
+                mVisualPrint = nullptr;
+                // The message waits until the job has let go of its signal.
+                if (!ok && !cancelled)
+                    QTimer::singleShot(0, this, [this, error] {
+                        reportError(QStringLiteral("The page could not be printed. %1").arg(error));
+                    });
+            });
+    mVisualPrint->Start();
 }
 
 void MarkdownFile::PrintSource() {
@@ -918,7 +956,9 @@ void MarkdownFile::viewer_HTMLReady(const QString& id, const QString& html) {
     if (chosen.isEmpty())
         return;
     QString error;
-    if (!AtomicFile::Write(chosen, html.toUtf8(), &error)) {
+    // The content as the page gave it, after a declaration of its encoding: without one a browser
+    // reads a local file in a legacy encoding and garbles every character outside ASCII.
+    if (!AtomicFile::Write(chosen, QByteArrayLiteral("<meta charset=\"utf-8\">\n") + html.toUtf8(), &error)) {
         reportError(QStringLiteral("The HTML file %1 could not be written: %2").arg(chosen, error));
         return;
     }
