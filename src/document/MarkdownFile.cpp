@@ -76,6 +76,9 @@ MarkdownFile::MarkdownFile(BookmarkedFolderItemPtr file, bool editable, QWidget*
 MarkdownFile::~MarkdownFile() {
     if (aiWindow)
         aiWindow->close();
+    // A print under way ends before the view whose page it waits for, whose going would answer it
+    // into a half-destroyed document.
+    delete mVisualPrint;
 }
 
 void MarkdownFile::makeGit() {

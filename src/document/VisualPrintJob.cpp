@@ -43,10 +43,14 @@ void VisualPrintJob::Start() {
     mProgress = new QProgressDialog(QStringLiteral("Preparing the pages..."), QStringLiteral("Cancel"), 0, 0,
                                     mDialogParent);
     mProgress->setWindowTitle(QStringLiteral("Print"));
-    mProgress->setWindowModality(Qt::WindowModal);
+    // Not modal: a modal progress dialog runs the event loop inside every progress step, where the
+    // document and this job could be closed under the step.
+    mProgress->setWindowModality(Qt::NonModal);
     mProgress->setAutoClose(false);
     mProgress->setAutoReset(false);
     mProgress->setMinimumDuration(1000);
+    // Counts the second from now (the dialog's own count starts at four).
+    mProgress->setValue(0);
     connect(mProgress, &QProgressDialog::canceled, this, &VisualPrintJob::Cancel);
 
     QPointer<VisualPrintJob> self(this);
@@ -101,7 +105,7 @@ void VisualPrintJob::pdfReady(const QByteArray& data) {
         mPrinter->setFullPage(true);
         mPrinter->setResolution(RasterResolution(mPrinter->resolution()));
         if (mProgress)
-            mProgress->setRange(0, mDocument->pageCount());
+            mProgress->setMaximum(mDocument->pageCount());
         QTimer::singleShot(0, this, &VisualPrintJob::printNextPage);
     };
     if (mDocument->status() == QPdfDocument::Status::Ready || mDocument->status() == QPdfDocument::Status::Error) {
@@ -126,7 +130,9 @@ void VisualPrintJob::printNextPage() {
     emit PageStarted(mNextPage + 1, count);
     if (mProgress) {
         mProgress->setLabelText(QStringLiteral("Printing page %1 of %2...").arg(mNextPage + 1).arg(count));
-        mProgress->setValue(mNextPage);
+        // Page 1 keeps the count of the second running since the print began.
+        if (mNextPage > 0)
+            mProgress->setValue(mNextPage);
     }
     if (!mPainter) {
         mPainter = std::make_unique<QPainter>();

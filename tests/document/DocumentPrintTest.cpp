@@ -197,6 +197,23 @@ TEST_F(DocumentPrintTest, PaperPrintDrawsPagesAtPrinterResolutionAndStopsOnCance
     EXPECT_FALSE(QFileInfo::exists(early));
 }
 
+TEST_F(DocumentPrintTest, ClosingADocumentWhilePrintingEndsThePrint) {
+    RecordingDocument* doc = open(file(QStringLiteral("closed.md"), "# Closed while printing\n"));
+    const QString dropped = pathOf(QStringLiteral("dropped.pdf"));
+    mDialogs->AnswerPrint(dropped);
+    doc->PrintVisual();
+    mDocs.clear();
+
+    // Another document prints meanwhile, and whole.
+    RecordingDocument* other = open(file(QStringLiteral("other.md"), "# Printed after\n"));
+    const QString target = pathOf(QStringLiteral("after.pdf"));
+    mDialogs->AnswerPrint(target);
+    other->PrintVisual();
+    ASSERT_TRUE(waitForFile(target));
+    EXPECT_TRUE(pdfText(target).contains(QStringLiteral("Printed after")));
+    EXPECT_FALSE(QFileInfo::exists(dropped));
+}
+
 TEST_F(DocumentPrintTest, HtmlExportDeclaresUtf8AndABrowserShowsItsCharacters) {
     RecordingDocument* doc = open(file(QStringLiteral("accents.md"),
                                        "# Café ⚡\n\nCrème brûlée, 日本, 😀.\n"));
