@@ -876,7 +876,7 @@ void MarkdownFile::PrintVisual() {
     auto printer = std::make_unique<QPrinter>(QPrinter::PrinterResolution);
     if (!DialogService::Instance().Print(window(), printer.get()))
         return;
-    mVisualPrint = new VisualPrintJob(viewer->page(), std::move(printer), window(), this);
+    mVisualPrint = new VisualPrintJob(viewer, std::move(printer), window(), this);
     connect(mVisualPrint, &VisualPrintJob::Finished, this,
             [this](bool ok, bool cancelled, const QString& error) {
                 if (mVisualPrint)

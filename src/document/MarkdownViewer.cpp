@@ -68,11 +68,40 @@ MarkdownViewer::MarkdownViewer(QWidget* parent) : QWebEngineView(parent) {
     });
 }
 
+namespace {
+// Prints the page has not answered yet, kept on the page itself so that it outlives the view.
+const char* const kPendingPrints = "quendrelPendingPrints";
+const char* const kClosed = "quendrelClosed";
+} // namespace
+
 MarkdownViewer::~MarkdownViewer() {
-    // The page and its files go first, before the view they are shown in.
+    // The page and its files go first, before the view they are shown in; a page still printing
+    // goes once it has answered.
     setPage(nullptr);
-    delete mHost;
+    if (mHost->property(kPendingPrints).toInt() > 0) {
+        mHost->setParent(nullptr);
+        mHost->setProperty(kClosed, true);
+    } else {
+        delete mHost;
+    }
     mHost = nullptr;
+}
+
+void MarkdownViewer::PrintPageToPdf(const std::function<void(const QByteArray&)>& done,
+                                    const QPageLayout& layout, const QPageRanges& ranges) {
+    QPointer<WebPageHost> host = mHost;
+    host->setProperty(kPendingPrints, host->property(kPendingPrints).toInt() + 1);
+    host->printToPdf(
+        [host, done](const QByteArray& data) {
+            if (host) {
+                const int pending = host->property(kPendingPrints).toInt() - 1;
+                host->setProperty(kPendingPrints, pending);
+                if (pending <= 0 && host->property(kClosed).toBool())
+                    host->deleteLater();
+            }
+            done(data);
+        },
+        layout, ranges);
 }
 
 void MarkdownViewer::Open() {
@@ -483,7 +512,7 @@ void MarkdownViewer::PrintToPDF(const FolderItem* file) {
 // The engine prints into memory; the file is then written whole or not at all.
 void MarkdownViewer::writePDF(const QString& path, bool reveal) {
     QPointer<MarkdownViewer> self(this);
-    mHost->printToPdf([self, path, reveal](const QByteArray& data) {
+    PrintPageToPdf([self, path, reveal](const QByteArray& data) {
         if (!self)
             return;
         if (data.isEmpty() || !AtomicFile::Write(path, data)) {
@@ -492,5 +521,5 @@ void MarkdownViewer::writePDF(const QString& path, bool reveal) {
         }
         if (reveal)
             self->revealFile(path);
-    });
+    }, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
 }

@@ -1,5 +1,6 @@
 #include "document/VisualPrintJob.h"
 
+#include "document/MarkdownViewer.h"
 #include "platform/AtomicFile.h"
 
 #include <QBuffer>
@@ -8,11 +9,10 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QTimer>
-#include <QWebEnginePage>
 
-VisualPrintJob::VisualPrintJob(QWebEnginePage* page, std::unique_ptr<QPrinter> printer, QWidget* dialogParent,
+VisualPrintJob::VisualPrintJob(MarkdownViewer* view, std::unique_ptr<QPrinter> printer, QWidget* dialogParent,
                                QObject* parent)
-    : QObject(parent), mPage(page), mPrinter(std::move(printer)), mDialogParent(dialogParent) {}
+    : QObject(parent), mView(view), mPrinter(std::move(printer)), mDialogParent(dialogParent) {}
 
 VisualPrintJob::~VisualPrintJob() {
     // A print torn down half-way ends its printer run with the pages drawn so far.
@@ -35,7 +35,7 @@ int VisualPrintJob::PageCount() const {
 }
 
 void VisualPrintJob::Start() {
-    if (!mPage) {
+    if (!mView) {
         finish(false, QStringLiteral("The page is gone."));
         return;
     }
@@ -54,7 +54,7 @@ void VisualPrintJob::Start() {
     connect(mProgress, &QProgressDialog::canceled, this, &VisualPrintJob::Cancel);
 
     QPointer<VisualPrintJob> self(this);
-    mPage->printToPdf(
+    mView->PrintPageToPdf(
         [self](const QByteArray& data) {
             if (self)
                 self->pdfReady(data);

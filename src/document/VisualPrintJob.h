@@ -10,7 +10,7 @@ class QPainter;
 class QPdfDocument;
 class QPrinter;
 class QProgressDialog;
-class QWebEnginePage;
+class MarkdownViewer;
 class QWidget;
 
 // One print of a rendered page to the printer the print dialog set up. The page lays itself out
@@ -28,7 +28,7 @@ public:
     // Finer than this only makes pictures larger and slower to send; text reads sharply at it.
     static constexpr int MaxResolution = 600;
 
-    VisualPrintJob(QWebEnginePage* page, std::unique_ptr<QPrinter> printer, QWidget* dialogParent,
+    VisualPrintJob(MarkdownViewer* view, std::unique_ptr<QPrinter> printer, QWidget* dialogParent,
                    QObject* parent = nullptr);
     ~VisualPrintJob() override;
 
@@ -59,7 +59,7 @@ private:
     void printNextPage();
     void finish(bool ok, const QString& error);
 
-    QPointer<QWebEnginePage> mPage;
+    QPointer<MarkdownViewer> mView;
     std::unique_ptr<QPrinter> mPrinter;
     QPointer<QWidget> mDialogParent;
     QPointer<QProgressDialog> mProgress;

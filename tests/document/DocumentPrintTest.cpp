@@ -133,7 +133,7 @@ TEST_F(DocumentPrintTest, PaperPrintDrawsPagesAtPrinterResolutionAndStopsOnCance
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(target);
         printer->setPageSize(QPageSize(QPageSize::A4));
-        auto job = std::make_unique<VisualPrintJob>(doc->viewer->page(), std::move(printer), doc);
+        auto job = std::make_unique<VisualPrintJob>(doc->viewer, std::move(printer), doc);
         job->setAlwaysRasterise(true);
         QList<int> started;
         QObject::connect(job.get(), &VisualPrintJob::PageStarted, [&](int page, int) {
@@ -187,7 +187,7 @@ TEST_F(DocumentPrintTest, PaperPrintDrawsPagesAtPrinterResolutionAndStopsOnCance
     auto printer = std::make_unique<QPrinter>(QPrinter::PrinterResolution);
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(early);
-    VisualPrintJob job(doc->viewer->page(), std::move(printer), doc);
+    VisualPrintJob job(doc->viewer, std::move(printer), doc);
     QSignalSpy finished(&job, &VisualPrintJob::Finished);
     job.Start();
     job.Cancel();
