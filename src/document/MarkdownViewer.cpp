@@ -237,9 +237,10 @@ QString MarkdownViewer::htmlMessage(const QJsonArray& parameters) {
     // Handed on after the page's message has been handled: the export asks for a file name (a
     // nested loop), in which the document and this view may be closed.
     if (parameters.size() >= 2)
-        QTimer::singleShot(0, this, [this, id = parameters.at(0).toString(), html = parameters.at(1).toString()] {
-            emit HTMLReady(id, html);
-        });
+        QTimer::singleShot(0, this,
+                           [this, id = parameters.at(0).toString(), html = parameters.at(1).toString()] {
+                               emit HTMLReady(id, html);
+                           });
     return {};
 }
 

@@ -358,8 +358,8 @@ void windowMain::OpenFolder(const BookmarkedFolderItemPtr& folder) {
         if (!self)
             return false;
         if (!progress && (found > 10 || elapsed.elapsed() > 500)) {
-            progress = new QProgressDialog(QStringLiteral("Looking for files…"), QStringLiteral("Cancel"), 0, 0,
-                                           this);
+            progress = new QProgressDialog(QStringLiteral("Looking for files…"), QStringLiteral("Cancel"), 0,
+                                           0, this);
             progress->setWindowModality(Qt::ApplicationModal);
             progress->setMinimumDuration(0);
             progress->show();

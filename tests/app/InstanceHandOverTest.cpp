@@ -42,8 +42,9 @@ const HandOver Cases[] = {
     {"ALargeFolderAnsweredYes", {Big}, {QStringLiteral("Yes")}, bigDocuments()},
     {"ALargeFolderAnsweredNo", {Big}, {QStringLiteral("No")}, {}},
     {"TenInQuickSuccession",
-     {Big, QStringLiteral("a.md"), QStringLiteral("b.md"), Six, QStringLiteral("a.md"), QStringLiteral("c.md"),
-      QStringLiteral("d.md"), QStringLiteral("e.md"), QStringLiteral("f.md"), QStringLiteral("g.md")},
+     {Big, QStringLiteral("a.md"), QStringLiteral("b.md"), Six, QStringLiteral("a.md"),
+      QStringLiteral("c.md"), QStringLiteral("d.md"), QStringLiteral("e.md"), QStringLiteral("f.md"),
+      QStringLiteral("g.md")},
      {QStringLiteral("Yes")},
      bigDocuments() + QStringList{QStringLiteral("a.md"), QStringLiteral("b.md")} + sixDocuments() +
          QStringList{QStringLiteral("c.md"), QStringLiteral("d.md"), QStringLiteral("e.md"),
@@ -84,8 +85,9 @@ protected:
 TEST_P(InstanceHandOverTest, TheFirstInstanceLivesOpensTheDocumentsInOrderAndKeepsTheEdit) {
     const HandOver& handOver = GetParam();
     const QString answers = path(QStringLiteral("answers.txt"));
-    ProgramInstance first(mRoot, {path(QStringLiteral("long.md"))}, {},
-                          {QStringLiteral("QUENDREL_PROBE_USER=hold"), QStringLiteral("QUENDREL_PROBE_ANSWERS=") + answers});
+    ProgramInstance first(
+        mRoot, {path(QStringLiteral("long.md"))}, {},
+        {QStringLiteral("QUENDREL_PROBE_USER=hold"), QStringLiteral("QUENDREL_PROBE_ANSWERS=") + answers});
     ASSERT_TRUE(first.waitForLog(QStringLiteral("User: edited"), 1, 180000)) << first.log().toStdString();
 
     // Each later start is started once the one before it has been heard, so that the order is
@@ -99,7 +101,8 @@ TEST_P(InstanceHandOverTest, TheFirstInstanceLivesOpensTheDocumentsInOrderAndKee
         ASSERT_TRUE(first.waitForLog(message, received.count(message), 60000)) << first.log().toStdString();
         // The large folder's question is up before the next later start speaks.
         if (handed == Big)
-            ASSERT_TRUE(first.waitForLog(QStringLiteral("User: question: Found 37 files to load.\n"), 1, 120000))
+            ASSERT_TRUE(
+                first.waitForLog(QStringLiteral("User: question: Found 37 files to load.\n"), 1, 120000))
                 << first.log().toStdString();
     }
     for (const auto& start : later) {
@@ -149,5 +152,7 @@ TEST_P(InstanceHandOverTest, TheFirstInstanceLivesOpensTheDocumentsInOrderAndKee
 }
 
 INSTANTIATE_TEST_SUITE_P(LaterStarts, InstanceHandOverTest, ::testing::ValuesIn(Cases),
-                         [](const ::testing::TestParamInfo<HandOver>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<HandOver>& info) {
+                             return std::string(info.param.name);
+                         });
 } // namespace

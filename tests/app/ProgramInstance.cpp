@@ -12,8 +12,8 @@ QString ProgramInstance::Listening() {
     return QStringLiteral("Instance channel listening at");
 }
 
-ProgramInstance::ProgramInstance(const QString& root, const QStringList& arguments, const QString& workingFolder,
-                                 const QStringList& environment) {
+ProgramInstance::ProgramInstance(const QString& root, const QStringList& arguments,
+                                 const QString& workingFolder, const QStringList& environment) {
     QProcessEnvironment variables = TestEnvironment::ForChild(root);
     variables.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
     for (const QString& entry : environment)

@@ -13,8 +13,8 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
-#include <QWebEngineProfile>
 #include <QTimer>
+#include <QWebEngineProfile>
 #include <gtest/gtest.h>
 
 #include <csignal>

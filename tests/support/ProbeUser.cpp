@@ -24,11 +24,11 @@
 #include "suite/TarveshSyntaxEditor.h"
 #include "suite/WebPageHost.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QAbstractButton>
-#include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -110,11 +110,13 @@ private:
         case 1:
             return step(
                 [this] {
-                    return mHeld && mHeld->editor->Host()->EvaluateText(
-                                        QStringLiteral("String(editor.isFocused())"), 5000) == QStringLiteral("true");
+                    return mHeld &&
+                           mHeld->editor->Host()->EvaluateText(QStringLiteral("String(editor.isFocused())"),
+                                                               5000) == QStringLiteral("true");
                 },
                 [this] {
-                    QWidget* target = mHeld->editor->focusProxy() ? mHeld->editor->focusProxy() : mHeld->editor;
+                    QWidget* target =
+                        mHeld->editor->focusProxy() ? mHeld->editor->focusProxy() : mHeld->editor;
                     QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
                     QTest::keyClick(target, Qt::Key_Return);
                     QTest::keyClicks(target, Typed + QStringLiteral("."));
@@ -140,10 +142,10 @@ private:
             if (doc->IsEditable)
                 paths << (doc->path ? doc->path->NativePath() : QStringLiteral("(untitled)"));
         const MarkdownFile* current = document();
-        const QString state = QStringLiteral("documents: %1; current: %2; edit kept: %3")
-                                  .arg(paths.join(u'|'),
-                                       current && current->path ? current->path->NativePath() : QString(),
-                                       editKept() ? QStringLiteral("yes") : QStringLiteral("no"));
+        const QString state =
+            QStringLiteral("documents: %1; current: %2; edit kept: %3")
+                .arg(paths.join(u'|'), current && current->path ? current->path->NativePath() : QString(),
+                     editKept() ? QStringLiteral("yes") : QStringLiteral("no"));
         if (state == mLastState)
             return;
         mLastState = state;
