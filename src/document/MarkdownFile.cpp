@@ -449,8 +449,10 @@ void MarkdownFile::buttonNotes_Pressed() {
         for (int i = 0; i < notes.size(); ++i)
             menu.AddItem(notes.at(i).Title, i);
     }
+    // The menu runs a nested loop, in which the document may be closed.
+    const QPointer<MarkdownFile> self(this);
     const std::optional<PopupMenu::Item> chosen = menu.Show(QCursor::pos(), this);
-    if (!chosen)
+    if (!self || !chosen)
         return;
     if (chosen->Tag.isValid()) {
         const int index = chosen->Tag.toInt();
@@ -886,7 +888,9 @@ void MarkdownFile::PrintVisual() {
     if (mVisualPrint)
         return;
     auto printer = std::make_unique<QPrinter>(QPrinter::PrinterResolution);
-    if (!DialogService::Instance().Print(window(), printer.get()))
+    // The dialog runs a nested loop, in which the document may be closed.
+    const QPointer<MarkdownFile> self(this);
+    if (!DialogService::Instance().Print(window(), printer.get()) || !self)
         return;
     mVisualPrint = new VisualPrintJob(viewer, std::move(printer), window(), this);
     connect(mVisualPrint, &VisualPrintJob::Finished, this,
