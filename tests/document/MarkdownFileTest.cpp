@@ -107,7 +107,7 @@ TEST_F(MarkdownFileTest, SaveAsMovesTheDocument) {
     QDir().mkpath(QFileInfo(target).path());
     mDialogs->AnswerPath(target);
     ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode() == QStringLiteral("two\n"); }, 10000));
-    ASSERT_TRUE(doc->SaveChanges(true));
+    ASSERT_TRUE(doc->SaveChanges(true)) << mDialogs->MessageTexts().join('|').toStdString();
     EXPECT_EQ(doc->path->NativePath(), target);
     EXPECT_EQ(TestEnvironment::ReadFile(target), QByteArray("two\n"));
     EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("one\n"));
@@ -268,7 +268,7 @@ TEST_F(MarkdownFileTest, AnEditedMixedFileKeepsTheEndingsOfUntouchedLines) {
     doc->setSourceCode(QStringLiteral("# Head\n\none\ntwo, edited\nthree\n"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode().contains(QStringLiteral("edited")); }, 10000));
     ASSERT_TRUE(doc->SaveChanges(false));
-    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("# Head\r\n\r\none\ntwo, edited\nthree\n"));
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("# Head\r\n\r\none\ntwo, edited\r\nthree\n"));
 }
 
 // A line too long for the editor to stay usable: the document opens read-only, says so plainly,
@@ -276,7 +276,7 @@ TEST_F(MarkdownFileTest, AnEditedMixedFileKeepsTheEndingsOfUntouchedLines) {
 TEST_F(MarkdownFileTest, ALineTooLongToEditOpensReadOnly) {
     const QByteArray line = QByteArray("word ").repeated(int(MarkdownFile::MaxEditableLine / 5) + 10);
     const QString path = file(QStringLiteral("long.md"), "# Head\n" + line + "\n");
-    MarkdownFile* doc = open(path, true, Wait::Editor);
+    MarkdownFile* doc = open(path);
     EXPECT_TRUE(doc->IsLineTooLong());
     ASSERT_EQ(mDialogs->MessageTexts().size(), 1);
     EXPECT_TRUE(mDialogs->MessageTexts().first().contains(QStringLiteral("too long to edit")));

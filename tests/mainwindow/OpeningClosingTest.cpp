@@ -197,13 +197,16 @@ TEST_F(OpeningClosingTest, AFileNameThatIsNotUTF8IsRefusedNotReplaced) {
     }
     const QString decoded = QFile::decodeName(raw);
     ASSERT_FALSE(QFile::exists(decoded));
+    EXPECT_TRUE(ref(decoded)->NameIsUndecodable()) << decoded.toStdString();
     windowMain* w = window(false);
-    for (const QString& target : {decoded, QDir(mRoot).filePath(QStringLiteral("odd"))}) {
-        mDialogs->ClearHistory();
-        w->OpenDocument(ref(target), true);
-        EXPECT_EQ(labels(w), QStringList{QStringLiteral("Home")}) << target.toStdString();
-        ASSERT_EQ(mDialogs->History().size(), 1);
-        EXPECT_TRUE(mDialogs->History().first().Content.Text.contains(QStringLiteral("not valid UTF-8")));
-    }
-    EXPECT_EQ(QDir(QDir(mRoot).filePath(QStringLiteral("odd"))).entryList(QDir::Files).size(), 1);
+    w->OpenDocument(ref(decoded), true);
+    EXPECT_EQ(labels(w), QStringList{QStringLiteral("Home")});
+    ASSERT_EQ(mDialogs->History().size(), 1);
+    EXPECT_TRUE(mDialogs->History().first().Content.Text.contains(QStringLiteral("not valid UTF-8")));
+    // Opening its folder passes it over: a listing cannot name it either.
+    w->OpenDocument(ref(QDir(mRoot).filePath(QStringLiteral("odd"))), true);
+    EXPECT_EQ(labels(w), QStringList{QStringLiteral("Home")});
+    // The real file is untouched and no second one was made.
+    EXPECT_EQ(::access(raw.constData(), F_OK), 0);
+    EXPECT_FALSE(QFile::exists(decoded));
 }
