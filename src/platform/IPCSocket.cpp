@@ -177,8 +177,20 @@ void IPCSocket::readFrom(QLocalSocket* peer) {
     const bool overflow = it->partial.size() > MaxPending;
     if (overflow)
         dropPeer(peer, "sent too much without ending its message");
-    if (end >= 0)
-        emit DataAvailable(this);
+    // Handed on from a queued call, not inside the peer's own signal: the handler opens documents,
+    // whose pages run local event loops, in which the peer may disconnect and be deleted while
+    // its signal is still being emitted.
+    if (end >= 0 && !mHandOnQueued) {
+        mHandOnQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                mHandOnQueued = false;
+                if (!mComplete.isEmpty())
+                    emit DataAvailable(this);
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 QByteArray IPCSocket::ReadAll() {

@@ -68,6 +68,8 @@ private:
         QByteArray partial;
         QElapsedTimer quiet;
     };
+    // A hand-on of complete messages is waiting in the event queue.
+    bool mHandOnQueued = false;
 
     bool startServer(bool report);
     void stopServer();

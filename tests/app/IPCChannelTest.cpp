@@ -9,6 +9,8 @@
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QEventLoop>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -244,4 +246,23 @@ TEST_F(IPCChannelTest, ALongPathListensUnderTheRuntimeFolder) {
     IPCSocket other;
     other.setPath(longPath + QStringLiteral("2"));
     EXPECT_NE(other.Address(), server.Address());
+}
+
+// The handler of a message may run a local event loop (opening a document does); the peer that
+// sent it may disconnect meanwhile. Each later start's message still arrives, and nothing crashes.
+TEST_F(IPCChannelTest, AHandlerThatWaitsOutlivesItsPeer) {
+    ASSERT_TRUE(mServer.Listen());
+    QObject::connect(&mServer, &IPCSocket::DataAvailable, [](IPCSocket*) {
+        QEventLoop loop;
+        QTimer::singleShot(300, &loop, &QEventLoop::quit);
+        loop.exec();
+    });
+    for (int i = 0; i < 3; ++i) {
+        auto socket = peer();
+        send(*socket, QByteArray("load=/a.md\0", 11));
+        socket->disconnectFromServer();
+        socket.reset();
+        QTRY_COMPARE_WITH_TIMEOUT(mEvents, i + 1, 10000);
+    }
+    EXPECT_EQ(mReceived, QByteArray("load=/a.md\0", 11).repeated(3));
 }
