@@ -177,20 +177,24 @@ void IPCSocket::readFrom(QLocalSocket* peer) {
     const bool overflow = it->partial.size() > MaxPending;
     if (overflow)
         dropPeer(peer, "sent too much without ending its message");
-    // Handed on from a queued call, not inside the peer's own signal: the handler opens documents,
-    // whose pages run local event loops, in which the peer may disconnect and be deleted while
-    // its signal is still being emitted.
-    if (end >= 0 && !mHandOnQueued) {
-        mHandOnQueued = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                mHandOnQueued = false;
-                if (!mComplete.isEmpty())
-                    emit DataAvailable(this);
-            },
-            Qt::QueuedConnection);
-    }
+    if (end >= 0)
+        announce();
+}
+
+void IPCSocket::announce() {
+    // Handed on from the event loop, never inside the peer's own signal: a receiver may run a nested
+    // loop (a question, a page call) in which this peer leaves and is deleted.
+    if (mAnnounced)
+        return;
+    mAnnounced = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            mAnnounced = false;
+            if (!mComplete.isEmpty())
+                emit DataAvailable(this);
+        },
+        Qt::QueuedConnection);
 }
 
 QByteArray IPCSocket::ReadAll() {

@@ -4,13 +4,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <QEventLoop>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -74,6 +74,37 @@ TEST_F(IPCChannelTest, TwoMessagesInOneWriteAreBothHanded) {
     send(*socket, QByteArray("load=/a.md\0focus=Nil\0", 21));
     QTRY_COMPARE_WITH_TIMEOUT(mReceived, QByteArray("load=/a.md\0focus=Nil\0", 21), 10000);
     EXPECT_EQ(mServer.ReadAll(), QByteArray());
+}
+
+// A receiver may wait in a nested loop (a question, a page call) in which the later start that
+// sent the message quits: its connection is deleted there, and the receiver's return must not
+// land in that connection's own signal.
+TEST_F(IPCChannelTest, AReceiverMayWaitWhileThePeerLeavesAndIsDeleted) {
+    ASSERT_TRUE(mServer.Listen());
+    auto socket = peer();
+    bool peerGone = false;
+    int handled = 0;
+    QObject::connect(&mServer, &IPCSocket::DataAvailable, [&](IPCSocket* server) {
+        if (handled++ > 0)
+            return;
+        QLocalSocket* connection = server->findChild<QLocalSocket*>();
+        ASSERT_NE(connection, nullptr);
+        QEventLoop loop;
+        QObject::connect(connection, &QObject::destroyed, &loop, [&] {
+            peerGone = true;
+            loop.quit();
+        });
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        socket->disconnectFromServer();
+        loop.exec();
+    });
+    send(*socket, QByteArray("load=/a.md\0", 11));
+    QTRY_VERIFY_WITH_TIMEOUT(handled > 0, 10000);
+    EXPECT_TRUE(peerGone);
+    // The channel goes on: a later peer is heard.
+    auto next = peer();
+    send(*next, QByteArray("focus=Nil\0", 10));
+    QTRY_COMPARE_WITH_TIMEOUT(mReceived, QByteArray("load=/a.md\0focus=Nil\0", 21), 10000);
 }
 
 TEST_F(IPCChannelTest, ConnectionsAreBufferedApartAndLaterPeersAreAccepted) {
@@ -246,23 +277,4 @@ TEST_F(IPCChannelTest, ALongPathListensUnderTheRuntimeFolder) {
     IPCSocket other;
     other.setPath(longPath + QStringLiteral("2"));
     EXPECT_NE(other.Address(), server.Address());
-}
-
-// The handler of a message may run a local event loop (opening a document does); the peer that
-// sent it may disconnect meanwhile. Each later start's message still arrives, and nothing crashes.
-TEST_F(IPCChannelTest, AHandlerThatWaitsOutlivesItsPeer) {
-    ASSERT_TRUE(mServer.Listen());
-    QObject::connect(&mServer, &IPCSocket::DataAvailable, [](IPCSocket*) {
-        QEventLoop loop;
-        QTimer::singleShot(300, &loop, &QEventLoop::quit);
-        loop.exec();
-    });
-    for (int i = 0; i < 3; ++i) {
-        auto socket = peer();
-        send(*socket, QByteArray("load=/a.md\0", 11));
-        socket->disconnectFromServer();
-        socket.reset();
-        QTRY_COMPARE_WITH_TIMEOUT(mEvents, i + 1, 10000);
-    }
-    EXPECT_EQ(mReceived, QByteArray("load=/a.md\0", 11).repeated(3));
 }
