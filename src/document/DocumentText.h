@@ -20,12 +20,21 @@ public:
     LineEnding LineEndings() const { return mLineEnding; }
 
     // The bytes a save writes for text, in this file's format: the byte-order mark again when the
-    // file had one, and a uniform LF or CR LF file keeps its line ending. A text that differs
-    // from this file's text only in line endings gives the file's own bytes back unchanged.
+    // file had one, and the file's line endings (KeepLineEndings). A text that differs from this
+    // file's text only in line endings gives the file's own bytes back unchanged.
     QByteArray Encode(const QString& text) const;
 
     static LineEnding Detect(const QString& text);
+    // The length in characters of the longest line of text.
+    static qsizetype LongestLine(const QString& text);
     static QString NormaliseLineEndings(QString text);
+    // edited (whatever line endings the editor gave it) with the line endings of original: each
+    // line of edited that is a line of original left in place keeps the ending it had there; a new
+    // or changed line gets original's most common ending (LF when original has none). The last
+    // line ends with an ending exactly when edited's does. Lines are matched as the longest common
+    // run of lines; where that would take too much memory, unmatched lines in the middle get the
+    // most common ending.
+    static QString KeepLineEndings(const QString& original, const QString& edited);
 
 private:
     QByteArray mBytes;

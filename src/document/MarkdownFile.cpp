@@ -35,6 +35,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPainter>
 #include <QPrinter>
 #include <QResizeEvent>
@@ -190,6 +191,8 @@ void MarkdownFile::Reload() {
                            "replacement characters; you will be asked before a save replaces the file.")
                 .arg(path->Name()));
 
+    setLineTooLong(IsEditable && DocumentText::LongestLine(savedContent) > MaxEditableLine);
+
     const FrontMatter split = FrontMatter::Extract(savedContent);
     Metadata = split.metadata;
     viewer->LoadContent(split.content);
@@ -201,6 +204,21 @@ void MarkdownFile::Reload() {
     diff->setCompareText(savedContent);
     setIsChanged(false);
     refreshGitStatus();
+}
+
+void MarkdownFile::setLineTooLong(bool value) {
+    if (value == mLineTooLong)
+        return;
+    mLineTooLong = value;
+    editor->setEnabled(!value);
+    for (int i = 1; i <= viewSegment->LastIndex(); ++i)
+        viewSegment->SegmentAt(i)->setEnabled(!value);
+    if (value) {
+        initView(0);
+        reportError(QStringLiteral("The file %1 has a line of more than %2 characters, too long to edit. "
+                                   "It is open read-only: it shows in the viewer and cannot be saved.")
+                        .arg(path ? path->Name() : displayName(), QLocale::system().toString(MaxEditableLine)));
+    }
 }
 
 void MarkdownFile::takeText(const QString& text) {
@@ -290,6 +308,12 @@ bool MarkdownFile::SaveChanges(bool saveAs) {
     const QPointer<MarkdownFile> self(this);
     if (!IsEditable)
         return false;
+    if (mLineTooLong) {
+        reportError(QStringLiteral("The file %1 is open read-only: it has a line too long to edit, so it "
+                                   "is not saved.")
+                        .arg(displayName()));
+        return false;
+    }
     if (!editor->isReady()) {
         reportError(QStringLiteral(
             "The document cannot be saved yet: its editor is still loading. Try again in a moment."));

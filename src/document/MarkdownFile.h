@@ -59,6 +59,10 @@ public:
     // Writes the document (to a file chosen in the save dialog for a new document or with
     // saveAs). True when the text is on disk.
     bool SaveChanges(bool saveAs);
+    // A document with a line longer than this many characters opens read-only: the editor would
+    // otherwise spend minutes on each key.
+    static constexpr qsizetype MaxEditableLine = 500'000;
+    bool IsLineTooLong() const { return mLineTooLong; }
     // Asks whether to save a changed document: true when closing may go on (saved, or "No").
     bool AskToSave();
 
@@ -217,6 +221,10 @@ private:
     int lastHorzPosition = -1;
     // The file as last read or written: its bytes and format.
     DocumentText mLoaded;
+    // The file has a line too long for the editor to stay usable: it shows in the rendered view
+    // only, the editor is read-only and nothing is saved.
+    bool mLineTooLong = false;
+    void setLineTooLong(bool value);
     // A Save As to another file waits for the running git step before the runner follows.
     bool mGitFollowsPath = false;
     QPointer<windowAgent> aiWindow;

@@ -313,6 +313,17 @@ void windowMain::OpenDocument(const BookmarkedFolderItemPtr& file, bool select) 
     }
     if (!isMarkdown(file->Extension()))
         return;
+    if (file->NameIsUndecodable()) {
+        // Opening it would show an empty document, and saving that would make a second file.
+        DialogService::Message message;
+        message.Title = QStringLiteral("Open File");
+        message.Text = QStringLiteral("The file \"%1\" cannot be opened: its name is not valid UTF-8 text.")
+                           .arg(file->NativePath());
+        message.Explanation = QStringLiteral("Rename the file, then open it again.");
+        message.Kind = DialogService::Icon::Caution;
+        DialogService::Instance().ShowMessage(this, message);
+        return;
+    }
     for (int row = 0, last = listExplorer->LastRowIndex(); row <= last; ++row) {
         MarkdownFile* doc = documentAt(row);
         if (doc && sameFile(doc->path, file)) {

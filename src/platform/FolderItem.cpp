@@ -3,8 +3,12 @@
 #include "platform/RuntimeException.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QUrl>
+
+#include <dirent.h>
 
 FolderItem::FolderItem(const QString& path, PathMode mode, bool followAlias) {
     QString text = path;
@@ -46,6 +50,28 @@ QString FolderItem::Extension() const {
 
 bool FolderItem::Exists() const {
     return QFileInfo::exists(mPath);
+}
+
+bool FolderItem::NameIsUndecodable() const {
+    const QString name = Name();
+    if (!name.contains(QChar::ReplacementCharacter) || Exists())
+        return false;
+    const QByteArray folder = QFile::encodeName(QFileInfo(mPath).absolutePath());
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+        const QString decoded = decoder.decode(raw);
+        if (decoder.hasError() && decoded == name) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
 }
 
 bool FolderItem::IsFolder() const {

@@ -23,6 +23,10 @@ public:
     // The extension without its dot ("md"), or empty.
     QString Extension() const;
     bool Exists() const;
+    // True when the item is missing because its real name is not valid UTF-8: its folder holds an
+    // entry whose name reads as this item's once the invalid bytes are replaced. Paths here are
+    // text, so such a file cannot be named exactly; it must not be taken for a new, empty one.
+    bool NameIsUndecodable() const;
     bool IsFolder() const;
     qint64 Length() const;
     std::shared_ptr<FolderItem> Parent() const;

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <atomic>
 #include <QTimer>
 #include <QUuid>
 #include <QWebChannel>
@@ -34,9 +35,18 @@ QString webChannelClient() {
 }
 } // namespace
 
+namespace {
+std::atomic<int> gLivePages{0};
+}
+
+int WebPageHost::LiveCount() {
+    return gLivePages.load();
+}
+
 WebPageHost::WebPageHost(Kind kind, QObject* parent)
     : QWebEnginePage(kind == Kind::Rendered ? WebProfiles::Rendered() : WebProfiles::Controls(), parent),
       mKind(kind) {
+    ++gLivePages;
     mFileGuard = new WebPageHostFileGuard(kind == Kind::Rendered, this);
     setUrlRequestInterceptor(mFileGuard);
     mBridge = new WebBridge(this);
@@ -65,6 +75,7 @@ WebPageHost::WebPageHost(Kind kind, QObject* parent)
 }
 
 WebPageHost::~WebPageHost() {
+    --gLivePages;
     setUrlRequestInterceptor(nullptr);
     removePageFiles();
 }

@@ -112,6 +112,8 @@ public:
 
     // text as a script string literal (JSON, quotes included).
     static QString Quote(const QString& text);
+    // Pages alive in this process: what shows whether closed documents let theirs go.
+    static int LiveCount();
 
     // The marker of this process's synchronous bridge calls.
     static QString BridgeMarker();

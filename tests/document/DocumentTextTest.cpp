@@ -42,4 +42,56 @@ TEST(DocumentText, InvalidUTF8IsFlaggedAndNeverReencodedUnedited) {
     EXPECT_EQ(file.Encode(file.Text()), latin1);
 }
 
+// Each line the user left alone keeps its own ending; new and changed lines take the file's most
+// common one. The editor hands the text back with whatever endings it chose.
+TEST(DocumentText, MixedEndingsKeepEachUntouchedLinesEnding) {
+    struct Case {
+        const char* what;
+        QString original;
+        QString edited;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"one line changed, editor unified to CR LF", QStringLiteral("a\r\nb\nc\r\nd\nz\n"),
+         QStringLiteral("a\r\nB\r\nc\r\nd\r\nz\r\n"), QStringLiteral("a\r\nB\nc\r\nd\nz\n")},
+        {"edits at both ends, untouched lines between", QStringLiteral("1\r\n2\n3\r\n4\r\n5\n6\r\n"),
+         QStringLiteral("one\n2\n3\n4\n5\nsix\n"), QStringLiteral("one\r\n2\n3\r\n4\r\n5\nsix\r\n")},
+        {"a line inserted and one removed", QStringLiteral("a\nb\r\nc\nd\r\ne\r\n"),
+         QStringLiteral("a\nnew\nb\nc\ne\n"), QStringLiteral("a\nnew\r\nb\r\nc\ne\r\n")},
+        {"lines added after a last line without ending", QStringLiteral("x\r\ny\r\nw\nq"),
+         QStringLiteral("x\ny\nw\nq\nz"), QStringLiteral("x\r\ny\r\nw\nq\r\nz")},
+        {"a lone CR is kept", QStringLiteral("a\rb\nc\n"), QStringLiteral("a\nb\nC\n"),
+         QStringLiteral("a\rb\nC\n")},
+        {"repeated lines, one removed", QStringLiteral("-\r\nx\n-\n-\r\n"), QStringLiteral("-\n-\n-\n"),
+         QStringLiteral("-\r\n-\n-\r\n")},
+        {"a letter-case edit is an edited line", QStringLiteral("Keep\r\ncase\nend\n"),
+         QStringLiteral("Keep\nCase\nend\n"), QStringLiteral("Keep\r\nCase\nend\n")},
+        {"the last line loses its ending", QStringLiteral("a\r\nb\n"), QStringLiteral("a\nb"),
+         QStringLiteral("a\r\nb")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DocumentText::KeepLineEndings(c.original, c.edited), c.expected) << c.what;
+}
+
+TEST(DocumentText, AnEditedMixedFileIsSavedWithItsOwnEndings) {
+    const DocumentText file = DocumentText::FromBytes("# Title\r\n\r\nfirst\nsecond\r\nthird\n");
+    ASSERT_EQ(file.LineEndings(), DocumentText::LineEnding::Mixed);
+    EXPECT_EQ(file.Encode(QStringLiteral("# Title\r\n\r\nfirst\r\nsecond, edited\r\nthird\r\n")),
+              QByteArray("# Title\r\n\r\nfirst\nsecond, edited\r\nthird\n"));
+
+    // A large file with one edit near each end: every line between keeps its ending.
+    QString original, edited;
+    for (int i = 0; i < 20000; ++i) {
+        const QString ending = i % 3 == 0 ? QStringLiteral("\r\n") : QStringLiteral("\n");
+        original += QStringLiteral("line %1").arg(i) + ending;
+        edited += (i == 5 || i == 19990 ? QStringLiteral("changed %1").arg(i) : QStringLiteral("line %1").arg(i)) +
+                  QStringLiteral("\n");
+    }
+    const QString kept = DocumentText::KeepLineEndings(original, edited);
+    QString expected = original;
+    expected.replace(QStringLiteral("line 5\n"), QStringLiteral("changed 5\n"));
+    expected.replace(QStringLiteral("line 19990\n"), QStringLiteral("changed 19990\n"));
+    EXPECT_EQ(kept, expected);
+}
+
 } // namespace

@@ -1,12 +1,15 @@
 #include "DocumentFixture.h"
 
+#include "controls/ColoredSegmentButton.h"
 #include "diff/DiffViewer.h"
 #include "document/MarkdownFile.h"
 #include "git/FileGit.h"
 #include "platform/ScriptedDialogService.h"
 #include "suite/TarveshSyntaxEditor.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
@@ -104,7 +107,7 @@ TEST_F(MarkdownFileTest, SaveAsMovesTheDocument) {
     QDir().mkpath(QFileInfo(target).path());
     mDialogs->AnswerPath(target);
     ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode() == QStringLiteral("two\n"); }, 10000));
-    ASSERT_TRUE(doc->SaveChanges(true));
+    ASSERT_TRUE(doc->SaveChanges(true)) << mDialogs->MessageTexts().join('|').toStdString();
     EXPECT_EQ(doc->path->NativePath(), target);
     EXPECT_EQ(TestEnvironment::ReadFile(target), QByteArray("two\n"));
     EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("one\n"));
@@ -256,3 +259,37 @@ TEST_F(MarkdownFileTest, AnEditReadBeforeItsChangeReportStillReachesTheDocument)
 }
 
 } // namespace
+
+// A file with mixed line endings, edited in the real editor (which hands back one ending
+// everywhere), is saved with each untouched line's own ending.
+TEST_F(MarkdownFileTest, AnEditedMixedFileKeepsTheEndingsOfUntouchedLines) {
+    const QString path = file(QStringLiteral("mixed.md"), "# Head\r\n\r\none\ntwo\r\nthree\n");
+    MarkdownFile* doc = open(path);
+    doc->setSourceCode(QStringLiteral("# Head\n\none\ntwo, edited\nthree\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode().contains(QStringLiteral("edited")); }, 10000));
+    ASSERT_TRUE(doc->SaveChanges(false));
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("# Head\r\n\r\none\ntwo, edited\r\nthree\n"));
+}
+
+// A line too long for the editor to stay usable: the document opens read-only, says so plainly,
+// and a save writes nothing.
+TEST_F(MarkdownFileTest, ALineTooLongToEditOpensReadOnly) {
+    const QByteArray line = QByteArray("word ").repeated(int(MarkdownFile::MaxEditableLine / 5) + 10);
+    const QString path = file(QStringLiteral("long.md"), "# Head\n" + line + "\n");
+    MarkdownFile* doc = open(path);
+    EXPECT_TRUE(doc->IsLineTooLong());
+    ASSERT_EQ(mDialogs->MessageTexts().size(), 1);
+    EXPECT_TRUE(mDialogs->MessageTexts().first().contains(QStringLiteral("too long to edit")));
+    EXPECT_EQ(doc->getViewIndex(), 0);
+    EXPECT_FALSE(doc->viewSegment->SegmentAt(1)->Enabled());
+    const QDateTime before = QFileInfo(path).lastModified();
+    EXPECT_FALSE(doc->SaveChanges(false));
+    EXPECT_EQ(TestEnvironment::ReadFile(path), "# Head\n" + line + "\n");
+    EXPECT_EQ(QFileInfo(path).lastModified(), before);
+
+    // The file shortened on disk: the document is editable again.
+    TestEnvironment::WriteFile(path, "# Head\n\nshort\n");
+    doc->Reload();
+    EXPECT_FALSE(doc->IsLineTooLong());
+    EXPECT_TRUE(doc->viewSegment->SegmentAt(1)->Enabled());
+}

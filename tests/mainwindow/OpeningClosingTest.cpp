@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 class OpeningClosingTest : public MainWindowFixture {
 protected:
@@ -180,3 +183,30 @@ TEST_F(OpeningClosingTest, ClosingTheWindowAsksInRowOrderAndStopsAtCancel) {
                                        name.arg(QStringLiteral("b.md"))}));
 }
 } // namespace
+
+// A file whose name is not valid UTF-8 cannot be named by the program's text paths: it is refused
+// with a message, never opened as an empty document that a save would write beside the real file.
+TEST_F(OpeningClosingTest, AFileNameThatIsNotUTF8IsRefusedNotReplaced) {
+    QDir().mkpath(QDir(mRoot).filePath(QStringLiteral("odd")));
+    const QByteArray raw = QFile::encodeName(QDir(mRoot).filePath(QStringLiteral("odd"))) + "/caf\xE9.md";
+    {
+        const int fd = ::open(raw.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "# Real text\n", 12), 12);
+        ::close(fd);
+    }
+    const QString decoded = QFile::decodeName(raw);
+    ASSERT_FALSE(QFile::exists(decoded));
+    EXPECT_TRUE(ref(decoded)->NameIsUndecodable()) << decoded.toStdString();
+    windowMain* w = window(false);
+    w->OpenDocument(ref(decoded), true);
+    EXPECT_EQ(labels(w), QStringList{QStringLiteral("Home")});
+    ASSERT_EQ(mDialogs->History().size(), 1);
+    EXPECT_TRUE(mDialogs->History().first().Content.Text.contains(QStringLiteral("not valid UTF-8")));
+    // Opening its folder passes it over: a listing cannot name it either.
+    w->OpenDocument(ref(QDir(mRoot).filePath(QStringLiteral("odd"))), true);
+    EXPECT_EQ(labels(w), QStringList{QStringLiteral("Home")});
+    // The real file is untouched and no second one was made.
+    EXPECT_EQ(::access(raw.constData(), F_OK), 0);
+    EXPECT_FALSE(QFile::exists(decoded));
+}

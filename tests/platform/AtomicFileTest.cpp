@@ -4,10 +4,47 @@
 #include "platform/RuntimeException.h"
 
 #include <QDir>
+#include <QFile>
 #include <signal.h>
+#include <sys/fsuid.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <gtest/gtest.h>
+
+namespace {
+
+struct stat statOf(const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return st;
+}
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+// A tiny file system of its own, so a test can fill it; nothing when this process may not mount.
+class TinyDisk {
+public:
+    explicit TinyDisk(const QString& folder) : mFolder(folder) {
+        QDir().mkpath(folder);
+        mMounted = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~TinyDisk() {
+        if (mMounted)
+            ::umount2(QFile::encodeName(mFolder).constData(), MNT_DETACH);
+    }
+    bool Mounted() const { return mMounted; }
+
+private:
+    QString mFolder;
+    bool mMounted = false;
+};
+
+} // namespace
 
 TEST(AtomicFileTest, ReplacesTheWholeFileOrReportsWhyNot) {
     const QString root = TestEnvironment::Reset();
@@ -51,4 +88,98 @@ TEST(AtomicFileTest, AKilledWriterLeavesTheOldOrTheNewFile) {
         const QByteArray now = TestEnvironment::ReadFile(path);
         EXPECT_TRUE(now == oldBytes || now == newBytes) << "after " << delayMs << " ms: " << now.size() << " bytes";
     }
+}
+
+// Another name of the file (a hard link) sees the new text: the file is written in place, not
+// replaced by a new one that only one of its names would reach.
+TEST(AtomicFileTest, AHardLinkedFileKeepsAllItsNames) {
+    const QString root = TestEnvironment::Reset();
+    const QString path = QDir(root).filePath(QStringLiteral("doc.md"));
+    const QString other = QDir(root).filePath(QStringLiteral("other name.md"));
+    for (const QByteArray& text : {QByteArray("a longer text than the old one\n"), QByteArray("short\n")}) {
+        TestEnvironment::WriteFile(path, "old text of medium length\n");
+        QFile::remove(other);
+        ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+        const ino_t inode = statOf(path).st_ino;
+        QString error;
+        ASSERT_TRUE(AtomicFile::Write(path, text, &error)) << error.toStdString();
+        EXPECT_EQ(TestEnvironment::ReadFile(path), text);
+        EXPECT_EQ(TestEnvironment::ReadFile(other), text) << "the other name kept the old text";
+        EXPECT_EQ(statOf(path).st_ino, inode);
+        EXPECT_EQ(statOf(path).st_nlink, 2u);
+        EXPECT_EQ(entries(root).size(), 2) << "no temporary copy left: " << entries(root).join(' ').toStdString();
+    }
+}
+
+// A file of another owner, or of a team's group, keeps both; the mode stays as it was. A new file
+// gets the usual mode of new files.
+TEST(AtomicFileTest, KeepsOwnerGroupAndMode) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a file of another owner";
+    const QString root = TestEnvironment::Reset();
+    const QString path = QDir(root).filePath(QStringLiteral("shared.md"));
+    TestEnvironment::WriteFile(path, "old");
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 4242, 4343), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0664), 0);
+    ASSERT_TRUE(AtomicFile::Write(path, "new"));
+    const struct stat st = statOf(path);
+    EXPECT_EQ(st.st_uid, 4242u);
+    EXPECT_EQ(st.st_gid, 4343u);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("new"));
+
+    const mode_t old = ::umask(027);
+    const QString fresh = QDir(root).filePath(QStringLiteral("fresh.md"));
+    ASSERT_TRUE(AtomicFile::Write(fresh, "x"));
+    ::umask(old);
+    EXPECT_EQ(statOf(fresh).st_mode & 07777, 0640u);
+}
+
+// A full disk is named as the cause, and neither a replaced nor a hard-linked file loses its text.
+TEST(AtomicFileTest, AFullDiskSaysSoAndKeepsTheOldText) {
+    const QString root = TestEnvironment::Reset();
+    const QString disk = QDir(root).filePath(QStringLiteral("disk"));
+    TinyDisk tiny(disk);
+    if (!tiny.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    const QString path = QDir(disk).filePath(QStringLiteral("doc.md"));
+    const QString other = QDir(disk).filePath(QStringLiteral("link.md"));
+    const QByteArray old(8 * 1024, 'o');
+    TestEnvironment::WriteFile(path, old);
+    // With the link, 40 KB fit as the copy beside the file but not as well in the file itself.
+    for (const auto& [linked, size] : {std::pair{false, 256}, std::pair{true, 256}, std::pair{true, 40}}) {
+        if (linked && !QFile::exists(other)) {
+            ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+        }
+        const QByteArray large(size * 1024, 'n');
+        QString error;
+        EXPECT_FALSE(AtomicFile::Write(path, large, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("no space left on the device"))) << error.toStdString();
+        EXPECT_EQ(TestEnvironment::ReadFile(path), old);
+        EXPECT_EQ(TestEnvironment::ReadFile(path).size(), old.size()) << size << " KB";
+        EXPECT_EQ(entries(disk).size(), linked ? 2 : 1) << entries(disk).join(' ').toStdString();
+    }
+}
+
+// A folder the user may not write is named in the error.
+TEST(AtomicFileTest, PermissionDeniedNamesTheFolder) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the test takes another user's rights for a moment, which needs root";
+    const QString root = TestEnvironment::Reset();
+    const QString folder = QDir(root).filePath(QStringLiteral("locked folder"));
+    QDir().mkpath(folder);
+    ::chmod(QFile::encodeName(root).constData(), 0755);
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    const QString path = QDir(folder).filePath(QStringLiteral("doc.md"));
+    // The file-system rights of this thread become those of an ordinary user.
+    ::setfsuid(65534);
+    ::setfsgid(65534);
+    QString error;
+    const bool written = AtomicFile::Write(path, "x", &error);
+    ::setfsuid(0);
+    ::setfsgid(0);
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(error.contains(QStringLiteral("permission denied"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(folder)) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(path));
 }
