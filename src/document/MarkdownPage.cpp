@@ -299,7 +299,9 @@ QString MarkdownPage::RenderScript() {
       tokenizer: boundedTokenizers(),
       renderer: {
         heading(token) {
-          const depth = token.depth, text = token.text, slug = cleanId(text);
+          // The heading's text goes in as written, raw HTML and all, unless the text's raw HTML
+          // is shown as text.
+          const depth = token.depth, text = tokensAsText ? escapeHtml(token.text) : token.text, slug = cleanId(token.text);
           return '<h' + depth + ' data-heading-id="' + slug + '" class="mt-4 mb-3 border-bottom pb-1 heading-node">\n  ' +
             text + '\n  <a href="#' + slug + '" class="header-anchor text-decoration-none" aria-hidden="true" data-heading-id="' +
             slug + '"><i class="bi bi-link-45deg"></i></a>\n</h' + depth + '>\n';
