@@ -274,7 +274,7 @@ QString MarkdownPage::RenderScript() {
   // delimiters the lexer's time grows with the square of the paragraph's length. The time that one
   // render spends in them is bounded; past it, what is left of them is taken as text.
   const lookingAhead = ['emStrong', 'del', 'link', 'reflink', 'tag', 'codespan', 'autolink', 'url'];
-  const inlineBudgetMs = 1000;
+  const inlineBudgetMs = 500;
   let inlineSpent = 0;
   const boundedTokenizers = function() {
     const tokenizer = {};

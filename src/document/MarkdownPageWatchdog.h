@@ -13,7 +13,7 @@ public:
     // The wait for a text of no length: loading a page and starting its renderer on a busy machine.
     static constexpr int DefaultBaseMs = 10000;
     // And per 1024 characters of text, beyond the base.
-    static constexpr int MsPerKiloCharacter = 40;
+    static constexpr int MsPerKiloCharacter = 80;
     // The longest wait, whatever the text.
     static constexpr int MaxMs = 5 * 60 * 1000;
 
