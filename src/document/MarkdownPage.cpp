@@ -271,24 +271,22 @@ QString MarkdownPage::RenderScript() {
     content.replaceChildren(fragment);
   };
   // Inline constructs whose tokenizer looks ahead for its end: on a long paragraph full of their
-  // delimiters the lexer's time grows with the square of the paragraph's length. The time that one
-  // render spends in them is bounded; past it, what is left of them is taken as text.
+  // delimiters the lexer's time grows with the square of the paragraph's length. Each call is
+  // charged the length of the text it may look through; past a budget per render, what is left of
+  // them is taken as text. (Charged by length, not by time, so that a render gives the same result
+  // however busy the machine is.)
   const lookingAhead = ['emStrong', 'del', 'link', 'reflink', 'tag', 'codespan', 'autolink', 'url'];
-  const inlineBudgetMs = 500;
+  const inlineBudget = 50 * 1000 * 1000;
   let inlineSpent = 0;
   const boundedTokenizers = function() {
     const tokenizer = {};
     lookingAhead.forEach(function(name) {
       const original = marked.Tokenizer.prototype[name];
-      tokenizer[name] = function() {
+      tokenizer[name] = function(src) {
         // Undefined (no token here), not false: false would have the library try it again.
-        if (inlineSpent > inlineBudgetMs) return undefined;
-        const start = performance.now();
-        try {
-          return original.apply(this, arguments);
-        } finally {
-          inlineSpent += performance.now() - start;
-        }
+        if (inlineSpent > inlineBudget) return undefined;
+        inlineSpent += src.length;
+        return original.apply(this, arguments);
       };
     });
     return tokenizer;

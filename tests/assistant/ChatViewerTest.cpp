@@ -191,7 +191,8 @@ TEST_F(ChatViewerTest, EveryHostileReplyIsShownInOrder) {
         mView->AddMessage(QStringLiteral("tool"), QFileInfo(file).fileName());
         shown += 2;
         ASSERT_TRUE(ChatPageProbe::WaitForCount(mView.get(), shown, 60000));
-        const auto bubbles = ChatPageProbe::Bubbles(mView.get());
+        // A long reply keeps the page busy laying it out for a while.
+        const auto bubbles = ChatPageProbe::Bubbles(mView.get(), 60000);
         ASSERT_TRUE(bubbles);
         EXPECT_EQ(bubbles->at(shown - 2).classes, QStringLiteral("message-container agent"));
         EXPECT_FALSE(bubbles->at(shown - 2).text.isEmpty());

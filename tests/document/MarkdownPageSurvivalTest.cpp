@@ -81,6 +81,13 @@ TEST_F(MarkdownViewerTest, EveryHostileDocumentIsShownAndReportsItsHeadingsInTim
         EXPECT_EQ(recovered, 0);
         EXPECT_FALSE(viewer->isShownAsText());
         EXPECT_EQ(viewer->url(), QUrl::fromLocalFile(viewer->currentPageFile()));
+        // A failure here is this document's alone: the next one gets a view that renders.
+        if (viewer->isShownAsText()) {
+            makeViewer();
+            watch(viewer.get());
+            show(QStringLiteral("# Start\n"));
+        }
+        recovered = 0;
     }
     // The page still renders Markdown after all of them.
     show(QStringLiteral("# Last one\n\nText with *emphasis*.\n"));
