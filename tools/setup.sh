@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(
     g++ cmake make git pkg-config ccache
-    qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
+    qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev qt6-pdf-dev
     libgl-dev libxkbcommon-dev
     nlohmann-json3-dev libssl-dev libsqlite3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
@@ -21,6 +21,22 @@ if [ ${#missing[@]} -gt 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
     apt-get update
     apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# The web libraries need Node 20 or newer (marked 18 says so), while Debian 12's nodejs is Node 18:
+# then npm itself installs Node 20 from the npm registry, as the package "node" (a Node build for
+# this machine, in npm's global prefix, /usr/local/bin/node, ahead of /usr/bin on the path).
+node_major() { node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0; }
+if [ "$(node_major)" -lt 20 ]; then
+    echo "Node $(node --version 2>/dev/null || echo '(none)') is older than the web libraries need (20 or newer):" \
+        "installing Node 20 from the npm registry"
+    npm install --global --no-audit --no-fund node@20
+    hash -r
+    if [ "$(node_major)" -lt 20 ]; then
+        echo "error: Node 20 or newer is needed, and 'node' still runs $(node --version 2>/dev/null)." \
+            "Put $(npm prefix --global)/bin ahead of /usr/bin on PATH, or install Node 20 or newer, and run again." >&2
+        exit 1
+    fi
 fi
 
 # npm ci again only when the lock file changed since the last install.

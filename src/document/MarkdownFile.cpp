@@ -17,6 +17,7 @@
 #include "document/MarkdownFormatter.h"
 #include "document/MarkdownViewer.h"
 #include "document/NotesSidecar.h"
+#include "document/VisualPrintJob.h"
 #include "document/containerFind.h"
 #include "git/FileGit.h"
 #include "git/windowCommitMessage.h"
@@ -34,6 +35,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QPrinter>
 #include <QResizeEvent>
 #include <QShortcut>
@@ -46,12 +48,18 @@ namespace {
 // Sets a flag for the life of a scope, so every way out of a save clears it.
 class FlagScope {
 public:
-    explicit FlagScope(bool& flag) : mFlag(flag) { mFlag = true; }
-    ~FlagScope() { mFlag = false; }
+    // The flag is a member of owner, which a nested loop on the way (a dialog, a page call) may
+    // delete: it is only reset while owner lives.
+    FlagScope(QObject* owner, bool& flag) : mOwner(owner), mFlag(flag) { mFlag = true; }
+    ~FlagScope() {
+        if (mOwner)
+            mFlag = false;
+    }
     FlagScope(const FlagScope&) = delete;
     FlagScope& operator=(const FlagScope&) = delete;
 
 private:
+    QPointer<QObject> mOwner;
     bool& mFlag;
 };
 
@@ -74,12 +82,9 @@ MarkdownFile::MarkdownFile(BookmarkedFolderItemPtr file, bool editable, QWidget*
 MarkdownFile::~MarkdownFile() {
     if (aiWindow)
         aiWindow->close();
-    // A print of the rendered page under way writes into the printer this object owns: the view
-    // goes first, so that the engine never prints into a printer that is gone.
-    if (mVisualPrinter) {
-        delete viewer;
-        viewer = nullptr;
-    }
+    // A print under way ends before the view whose page it waits for, whose going would answer it
+    // into a half-destroyed document.
+    delete mVisualPrint;
 }
 
 void MarkdownFile::makeGit() {
@@ -280,7 +285,9 @@ QString MarkdownFile::getSaveContent(const QString& text) {
 }
 
 bool MarkdownFile::SaveChanges(bool saveAs) {
-    FlagScope writing(IsWriting);
+    FlagScope writing(this, IsWriting);
+    // The editor's answer and the dialogs run nested loops, in which the document may be closed.
+    const QPointer<MarkdownFile> self(this);
     if (!IsEditable)
         return false;
     if (!editor->isReady()) {
@@ -290,6 +297,8 @@ bool MarkdownFile::SaveChanges(bool saveAs) {
     }
     bool fresh = false;
     const QString text = editor->Text(fresh);
+    if (!self)
+        return false;
     if (!fresh) {
         reportError(
             QStringLiteral("The document was not saved: the editor did not hand over its text in time. "
@@ -301,7 +310,7 @@ bool MarkdownFile::SaveChanges(bool saveAs) {
     if (!target || saveAs) {
         const QString chosen = DialogService::Instance().SaveFile(
             window(), QStringLiteral("Save Markdown File"), QString(), {*FileTypeGroup1::MarkdownDocument()});
-        if (chosen.isEmpty())
+        if (!self || chosen.isEmpty())
             return false;
         target = std::make_shared<BookmarkedFolderItem>(chosen, FolderItem::PathMode::Native);
     }
@@ -319,7 +328,7 @@ bool MarkdownFile::SaveChanges(bool saveAs) {
         ask.DefaultButton = 1;
         ask.CancelButton = 1;
         ask.Kind = DialogService::Icon::Caution;
-        if (DialogService::Instance().ShowMessage(window(), ask) != 0)
+        if (DialogService::Instance().ShowMessage(window(), ask) != 0 || !self)
             return false;
     }
 
@@ -358,10 +367,12 @@ bool MarkdownFile::AskToSave() {
     ask.Buttons = {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")};
     ask.DefaultButton = 0;
     ask.CancelButton = 2;
+    const QPointer<MarkdownFile> self(this);
     switch (DialogService::Instance().ShowMessage(window(), ask)) {
     case 0:
-        // A save that did not happen (cancelled dialog, write error) stops the closing.
-        return SaveChanges(false);
+        // A save that did not happen (cancelled dialog, write error) stops the closing; a document
+        // closed from elsewhere while the question was open has nothing left to save.
+        return self && SaveChanges(false);
     case 1:
         return true;
     default:
@@ -412,6 +423,45 @@ void MarkdownFile::RemoveNote(const MarkdownNote& note) {
     } catch (const RuntimeException& e) {
         reportError(e.Message());
     }
+}
+
+void MarkdownFile::buttonNotes_Opening() {
+    buttonNotes->setBackgroundColor(ColorGroup(Color(0x006F42C1u)));
+    // A note with a plus cut out of it: the plus clears what the note drew beneath it.
+    QImage picture = icon(1, QStringLiteral("note-sticky")).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage plus = TarveshFontAwesome::Render(TarveshFontAwesome::IconTypes::Solid, QStringLiteral("plus"),
+                                                   ColorGroup(ThemeColors::Text), 12, 12);
+    if (!picture.isNull() && !plus.isNull()) {
+        QPainter painter(&picture);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        painter.drawImage(QPoint(2, 2), plus);
+    }
+    buttonNotes->setIcon(picture);
+}
+
+void MarkdownFile::buttonNotes_Pressed() {
+    PopupMenu menu;
+    menu.AddItem(QStringLiteral("Add..."));
+    const QList<MarkdownNote> notes = Notes();
+    if (!notes.isEmpty()) {
+        menu.AddItem(QStringLiteral("-"));
+        // A note's tag is its place in the list read for this menu.
+        for (int i = 0; i < notes.size(); ++i)
+            menu.AddItem(notes.at(i).Title, i);
+    }
+    // The menu runs a nested loop, in which the document may be closed.
+    const QPointer<MarkdownFile> self(this);
+    const std::optional<PopupMenu::Item> chosen = menu.Show(QCursor::pos(), this);
+    if (!self || !chosen)
+        return;
+    if (chosen->Tag.isValid()) {
+        const int index = chosen->Tag.toInt();
+        if (index >= 0 && index < notes.size())
+            DialogService::Instance().MessageBox(notes.at(index).Content, window());
+        return;
+    }
+    if (chosen->Caption.compare(QStringLiteral("Add..."), Qt::CaseInsensitive) == 0)
+        AddNote(MarkdownNote(QStringLiteral("New Note"), QStringLiteral("Content")));
 }
 
 void MarkdownFile::closeEvent(QCloseEvent* event) {
@@ -559,6 +609,8 @@ void MarkdownFile::buildLayout() {
     connect(searchContainer, &containerFind::Initiate, this, &MarkdownFile::searchContainer_Initiate);
     connect(searchContainer, &containerFind::Clear, this, &MarkdownFile::searchContainer_Clear);
     connect(searchContainer, &containerFind::ScrollTo, this, &MarkdownFile::searchContainer_ScrollTo);
+    connect(buttonNotes, &ColoredButton::Opening, this, &MarkdownFile::buttonNotes_Opening);
+    connect(buttonNotes, &ColoredButton::Pressed, this, &MarkdownFile::buttonNotes_Pressed);
     connect(buttonSnippets, &ColoredButton::Opening, this, &MarkdownFile::buttonSnippets_Opening);
     connect(buttonSnippets, &ColoredButton::Pressed, this, &MarkdownFile::buttonSnippets_Pressed);
     connect(viewer, &MarkdownViewer::Opening, this, &MarkdownFile::viewer_Opening);
@@ -832,22 +884,27 @@ void MarkdownFile::buttonPrint_Pressed() {
 }
 
 void MarkdownFile::PrintVisual() {
-    // One print at a time: the engine prints the page asynchronously into this printer.
-    if (mVisualPrinter)
+    // One print at a time: the page lays itself out for one printer at a time.
+    if (mVisualPrint)
         return;
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (!DialogService::Instance().Print(window(), printer.get()))
+    auto printer = std::make_unique<QPrinter>(QPrinter::PrinterResolution);
+    // The dialog runs a nested loop, in which the document may be closed.
+    const QPointer<MarkdownFile> self(this);
+    if (!DialogService::Instance().Print(window(), printer.get()) || !self)
         return;
-    mVisualPrinter = std::move(printer);
-    connect(
-        viewer, &QWebEngineView::printFinished, this,
-        [this](bool ok) {
-            mVisualPrinter.reset();
-            if (!ok)
-                reportError(QStringLiteral("The page could not be printed."));
-        },
-        Qt::SingleShotConnection);
-    viewer->print(mVisualPrinter.get());
+    mVisualPrint = new VisualPrintJob(viewer, std::move(printer), window(), this);
+    connect(mVisualPrint, &VisualPrintJob::Finished, this,
+            [this](bool ok, bool cancelled, const QString& error) {
+                if (mVisualPrint)
+                    mVisualPrint->deleteLater();
+                mVisualPrint = nullptr;
+                // The message waits until the job has let go of its signal.
+                if (!ok && !cancelled)
+                    QTimer::singleShot(0, this, [this, error] {
+                        reportError(QStringLiteral("The page could not be printed. %1").arg(error));
+                    });
+            });
+    mVisualPrint->Start();
 }
 
 void MarkdownFile::PrintSource() {
@@ -918,7 +975,9 @@ void MarkdownFile::viewer_HTMLReady(const QString& id, const QString& html) {
     if (chosen.isEmpty())
         return;
     QString error;
-    if (!AtomicFile::Write(chosen, html.toUtf8(), &error)) {
+    // The content as the page gave it, after a declaration of its encoding: without one a browser
+    // reads a local file in a legacy encoding and garbles every character outside ASCII.
+    if (!AtomicFile::Write(chosen, QByteArrayLiteral("<meta charset=\"utf-8\">\n") + html.toUtf8(), &error)) {
         reportError(QStringLiteral("The HTML file %1 could not be written: %2").arg(chosen, error));
         return;
     }

@@ -28,6 +28,7 @@ class QShortcut;
 class SectionHeader;
 class TarveshSplitter;
 class TarveshSyntaxEditor;
+class VisualPrintJob;
 class containerFind;
 class windowAgent;
 
@@ -175,6 +176,8 @@ private:
     void viewSegment_Pressed(int index);
     void buttonAI_Opening();
     void buttonAI_Pressed();
+    void buttonNotes_Opening();
+    void buttonNotes_Pressed();
     void buttonSnippets_Opening();
     void buttonSnippets_Pressed();
     void searchContainer_Initiate(const QString& text);
@@ -219,8 +222,8 @@ private:
     QPointer<windowAgent> aiWindow;
     MarkdownFormatter* formatter = nullptr;
     QShortcut* findShortcut = nullptr;
-    // The printer of a print of the rendered page, kept until the page has printed.
-    std::unique_ptr<QPrinter> mVisualPrinter;
+    // The print of the rendered page under way, if any.
+    QPointer<VisualPrintJob> mVisualPrint;
     // Exports asked for before the rendered page had loaded, by request id.
     QStringList mPendingExports;
 };

@@ -85,11 +85,40 @@ void MarkdownViewer::attachHost() {
             });
 }
 
+namespace {
+// Prints the page has not answered yet, kept on the page itself so that it outlives the view.
+const char* const kPendingPrints = "quendrelPendingPrints";
+const char* const kClosed = "quendrelClosed";
+} // namespace
+
 MarkdownViewer::~MarkdownViewer() {
-    // The page and its files go first, before the view they are shown in.
+    // The page and its files go first, before the view they are shown in; a page still printing
+    // goes once it has answered.
     setPage(nullptr);
-    delete mHost;
+    if (mHost->property(kPendingPrints).toInt() > 0) {
+        mHost->setParent(nullptr);
+        mHost->setProperty(kClosed, true);
+    } else {
+        delete mHost;
+    }
     mHost = nullptr;
+}
+
+void MarkdownViewer::PrintPageToPdf(const std::function<void(const QByteArray&)>& done,
+                                    const QPageLayout& layout, const QPageRanges& ranges) {
+    QPointer<WebPageHost> host = mHost;
+    host->setProperty(kPendingPrints, host->property(kPendingPrints).toInt() + 1);
+    host->printToPdf(
+        [host, done](const QByteArray& data) {
+            if (host) {
+                const int pending = host->property(kPendingPrints).toInt() - 1;
+                host->setProperty(kPendingPrints, pending);
+                if (pending <= 0 && host->property(kClosed).toBool())
+                    host->deleteLater();
+            }
+            done(data);
+        },
+        layout, ranges);
 }
 
 void MarkdownViewer::Open() {
@@ -283,13 +312,21 @@ QString MarkdownViewer::searchResultsMessage(const QJsonArray& parameters) {
 }
 
 QString MarkdownViewer::linkPressedMessage(const QJsonArray& parameters) {
-    handleURL(parameters.at(0).toString(), false);
+    // Followed after the page's message has been handled: opening a document or asking about an
+    // external link runs nested loops, in which this view's document may be closed.
+    const QString url = parameters.at(0).toString();
+    QTimer::singleShot(0, this, [this, url] { handleURL(url, false); });
     return {};
 }
 
 QString MarkdownViewer::htmlMessage(const QJsonArray& parameters) {
+    // Handed on after the page's message has been handled: the export asks for a file name (a
+    // nested loop), in which the document and this view may be closed.
     if (parameters.size() >= 2)
-        emit HTMLReady(parameters.at(0).toString(), parameters.at(1).toString());
+        QTimer::singleShot(0, this,
+                           [this, id = parameters.at(0).toString(), html = parameters.at(1).toString()] {
+                               emit HTMLReady(id, html);
+                           });
     return {};
 }
 
@@ -540,7 +577,7 @@ void MarkdownViewer::PrintToPDF(const FolderItem* file) {
 // The engine prints into memory; the file is then written whole or not at all.
 void MarkdownViewer::writePDF(const QString& path, bool reveal) {
     QPointer<MarkdownViewer> self(this);
-    mHost->printToPdf([self, path, reveal](const QByteArray& data) {
+    PrintPageToPdf([self, path, reveal](const QByteArray& data) {
         if (!self)
             return;
         if (data.isEmpty() || !AtomicFile::Write(path, data)) {
@@ -549,5 +586,5 @@ void MarkdownViewer::writePDF(const QString& path, bool reveal) {
         }
         if (reveal)
             self->revealFile(path);
-    });
+    }, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
 }

@@ -7,8 +7,11 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QList>
+#include <QPageLayout>
+#include <QPageRanges>
 #include <QStringList>
 #include <QWebEngineView>
+#include <functional>
 
 class MarkdownPageWatchdog;
 class WebPageHost;
@@ -50,6 +53,12 @@ public:
     virtual void ToHTML(const QString& id);
 
     static QString toSlug(const QString& text);
+
+    // Lays the page out as PDF for a paper layout and page range and hands the bytes (none on
+    // failure) to done, later. A page closed meanwhile lives on until it has answered: the engine
+    // must not lose a page in the middle of a print.
+    void PrintPageToPdf(const std::function<void(const QByteArray&)>& done, const QPageLayout& layout,
+                        const QPageRanges& ranges = {});
 
     // The page file shown or being loaded; empty before the first LoadContent.
     QString currentPageFile() const { return mCurrentPageFile; }

@@ -226,6 +226,24 @@ const QString kHistoryState = QStringLiteral(
     "triggerServerEvent('historystate', [window.editor.getSession().getUndoManager().hasUndo(), "
     "window.editor.getSession().getUndoManager().hasRedo()]);");
 
+// A search reveals its match by scrolling to the match's end, which scrolls a line sideways as soon
+// as the end lies beyond the right edge (or before the editor has measured its width): the start
+// of every line, where headings and list markers stand, goes out of view. A match whose start
+// fits in the editor with no sideways scroll is shown with the start of its line.
+const QString kKeepLineStart = QStringLiteral(
+    "(function(editor) {"
+    "var reveal = editor.revealRange;"
+    "editor.revealRange = function(range, animate) {"
+    "reveal.call(this, range, animate);"
+    "var renderer = this.renderer;"
+    "var start = renderer.$cursorLayer.getPixelPosition(range.start, false).left;"
+    "var width = renderer.scroller.clientWidth || renderer.$size.scrollerWidth;"
+    "if (!(width > 0) || start + renderer.characterWidth <= width) {"
+    "this.session.setScrollLeft(!(width > 0) ? Math.max(0, start - renderer.$padding) : 0);"
+    "}"
+    "};"
+    "})(window.editor);");
+
 const QString kHooks = QStringLiteral(
     // blur, focus
     "window.editor.on('blur', function() {triggerServerEvent('blur', []);%1});"
@@ -446,7 +464,7 @@ QString TarveshSyntaxEditor::SetupJavascriptFramework() {
         QStringLiteral("window.editor.setDisplayIndentGuides(") + ScriptBool(mDisplayIndentGuides) +
         QStringLiteral(");") + QStringLiteral("window.editor.setOptions(") + Json::Dump(options) +
         QStringLiteral(");") + QStringLiteral("window.editor.commands.bindKeys({'ctrl-,':null});") +
-        QStringLiteral("window.editor.commands.bindKeys({'command-,':null});") + kEncoder +
+        QStringLiteral("window.editor.commands.bindKeys({'command-,':null});") + kEncoder + kKeepLineStart +
         kHooks.arg(kHistoryState);
     // Modes and themes the host added before the page was ready, so that selecting them works.
     for (const QString& custom : modeCustomScripts)

@@ -2,11 +2,14 @@
 
 #include "controls/ColoredButton.h"
 #include "diff/DiffViewer.h"
+#include "document/VisualPrintJob.h"
 #include "platform/PopupMenu.h"
 
 #include <QFileInfo>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QWebEngineView>
 
 namespace {
 
@@ -84,25 +87,157 @@ TEST_F(DocumentPrintTest, PdfOfTheRenderedPageTheSourceAndTheDifferences) {
     }
 }
 
-TEST_F(DocumentPrintTest, PrintOfTheRenderedPageGoesThroughThePrintDialog) {
-    RecordingDocument* doc = open(file(QStringLiteral("visual.md"), "# Visual print\n\nShown on paper.\n"));
+TEST_F(DocumentPrintTest, PrintToAPdfFileWritesThePagesOwnPdf) {
+    RecordingDocument* doc = open(file(QStringLiteral("visual.md"),
+                                       "# Visual print\n\nShown on paper, with searchable text.\n\n"
+                                       "- one\n- two\n\n```\ncode block\n```\n"));
+    const QString exported = pathOf(QStringLiteral("exported.pdf"));
+    mDialogs->AnswerPath(exported);
+    doc->PrintVisualToPDF();
+    ASSERT_TRUE(waitForFile(exported));
+
     const QString target = pathOf(QStringLiteral("printed.pdf"));
     mDialogs->AnswerPrint(target);
     doc->PrintVisual();
     ASSERT_TRUE(waitForFile(target));
-    // The engine prints the page as pictures through a printer: a PDF of one page, without text
-    // to read back.
-    EXPECT_TRUE(TestEnvironment::ReadFile(target).startsWith("%PDF-"));
-    QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {target});
-    ASSERT_TRUE(info.waitForFinished(30000));
-    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput())
-                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\b"))));
+    EXPECT_EQ(mDialogs->History().last().Kind, QStringLiteral("print"));
+    // Text, not pictures: it reads back, and the file is about the size of the exported PDF.
+    EXPECT_TRUE(pdfText(target).contains(QStringLiteral("Shown on paper, with searchable text.")))
+        << pdfText(target).toStdString();
+    EXPECT_TRUE(pdfText(target).contains(QStringLiteral("code block")));
+    const qint64 printed = QFileInfo(target).size();
+    const qint64 reference = QFileInfo(exported).size();
+    EXPECT_LT(printed, 3 * reference) << printed << " bytes printed, " << reference << " exported";
+    EXPECT_GT(3 * printed, reference) << printed << " bytes printed, " << reference << " exported";
 
     // A cancelled dialog prints nothing.
     mDialogs->AnswerPrint(QString());
     doc->PrintVisual();
     EXPECT_EQ(mDialogs->History().last().Kind, QStringLiteral("print"));
+    EXPECT_TRUE(mDialogs->MessageTexts().isEmpty());
+}
+
+// The paper printer's road: the pages drawn as pictures at the printer's resolution, one page a
+// turn, with a Cancel that stops before the next page.
+TEST_F(DocumentPrintTest, PaperPrintDrawsPagesAtPrinterResolutionAndStopsOnCancel) {
+    EXPECT_EQ(VisualPrintJob::RasterResolution(72), 300);
+    EXPECT_EQ(VisualPrintJob::RasterResolution(600), 600);
+    EXPECT_EQ(VisualPrintJob::RasterResolution(1200), VisualPrintJob::MaxResolution);
+
+    QByteArray text = "# Many pages\n\n";
+    for (int i = 0; i < 150; ++i)
+        text += "Paragraph " + QByteArray::number(i) + " of a document long enough for several pages.\n\n";
+    RecordingDocument* doc = open(file(QStringLiteral("pages.md"), text));
+    const auto print = [&](const QString& target, int cancelAtPage) {
+        auto printer = std::make_unique<QPrinter>(QPrinter::PrinterResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(target);
+        printer->setPageSize(QPageSize(QPageSize::A4));
+        auto job = std::make_unique<VisualPrintJob>(doc->viewer, std::move(printer), doc);
+        job->setAlwaysRasterise(true);
+        QList<int> started;
+        QObject::connect(job.get(), &VisualPrintJob::PageStarted, [&](int page, int) {
+            started << page;
+            if (page == cancelAtPage)
+                job->Cancel();
+        });
+        QSignalSpy finished(job.get(), &VisualPrintJob::Finished);
+        job->Start();
+        EXPECT_TRUE(finished.wait(60000));
+        return std::make_tuple(started, finished.first(), job->PageCount());
+    };
+
+    const QString whole = pathOf(QStringLiteral("paper.pdf"));
+    const auto [started, result, count] = print(whole, -1);
+    EXPECT_TRUE(result.at(0).toBool());
+    EXPECT_FALSE(result.at(1).toBool());
+    ASSERT_GE(count, 3);
+    EXPECT_EQ(started.size(), count);
+    QProcess images;
+    images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), whole});
+    ASSERT_TRUE(images.waitForFinished(30000));
+    const QStringList rows = QString::fromUtf8(images.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 2 + count); // two header lines, one picture a page
+    // A4 at 300 dpi: 2480 by 3508 pixels, give or take one.
+    const QStringList first = rows.at(2).simplified().split(u' ');
+    EXPECT_NEAR(first.at(3).toInt(), 2480, 1) << rows.at(2).toStdString();
+    EXPECT_EQ(first.at(12).toInt(), 300) << rows.at(2).toStdString();
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {whole});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput())
+                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+%1\\b").arg(count))));
+
+    // Cancel during page 2: no further page goes out.
+    const QString stopped = pathOf(QStringLiteral("stopped.pdf"));
+    const auto [startedCancelled, resultCancelled, countCancelled] = print(stopped, 2);
+    EXPECT_FALSE(resultCancelled.at(0).toBool());
+    EXPECT_TRUE(resultCancelled.at(1).toBool());
+    EXPECT_EQ(startedCancelled, QList<int>({1, 2}));
+    ASSERT_TRUE(waitForFile(stopped));
+    QProcess stoppedInfo;
+    stoppedInfo.start(QStringLiteral("pdfinfo"), {stopped});
+    ASSERT_TRUE(stoppedInfo.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(stoppedInfo.readAllStandardOutput())
+                    .contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\b"))));
+
+    // Cancelled while the page lays itself out: the job ends once the page has answered, and
+    // nothing is written.
+    const QString early = pathOf(QStringLiteral("early.pdf"));
+    auto printer = std::make_unique<QPrinter>(QPrinter::PrinterResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(early);
+    VisualPrintJob job(doc->viewer, std::move(printer), doc);
+    QSignalSpy finished(&job, &VisualPrintJob::Finished);
+    job.Start();
+    job.Cancel();
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_FALSE(finished.first().at(0).toBool());
+    EXPECT_TRUE(finished.first().at(1).toBool());
+    EXPECT_FALSE(QFileInfo::exists(early));
+}
+
+TEST_F(DocumentPrintTest, ClosingADocumentWhilePrintingEndsThePrint) {
+    RecordingDocument* doc = open(file(QStringLiteral("closed.md"), "# Closed while printing\n"));
+    const QString dropped = pathOf(QStringLiteral("dropped.pdf"));
+    mDialogs->AnswerPrint(dropped);
+    doc->PrintVisual();
+    mDocs.clear();
+
+    // Another document prints meanwhile, and whole.
+    RecordingDocument* other = open(file(QStringLiteral("other.md"), "# Printed after\n"));
+    const QString target = pathOf(QStringLiteral("after.pdf"));
+    mDialogs->AnswerPrint(target);
+    other->PrintVisual();
+    ASSERT_TRUE(waitForFile(target));
+    EXPECT_TRUE(pdfText(target).contains(QStringLiteral("Printed after")));
+    EXPECT_FALSE(QFileInfo::exists(dropped));
+}
+
+TEST_F(DocumentPrintTest, HtmlExportDeclaresUtf8AndABrowserShowsItsCharacters) {
+    RecordingDocument* doc = open(file(QStringLiteral("accents.md"),
+                                       "# Café ⚡\n\nCrème brûlée, 日本, 😀.\n"));
+    QSignalSpy ready(doc, &MarkdownFile::HTMLReady);
+    const QString target = pathOf(QStringLiteral("accents.html"));
+    mDialogs->AnswerPath(target);
+    doc->ExportToHTML();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(target); }, kReady));
+    ASSERT_EQ(ready.size(), 1);
+    // The content as the page gave it, after the declaration of its encoding.
+    const QByteArray written = TestEnvironment::ReadFile(target);
+    const QByteArray declaration = "<meta charset=\"utf-8\">\n";
+    EXPECT_TRUE(written.startsWith(declaration)) << written.left(80).constData();
+    EXPECT_EQ(written.mid(declaration.size()), ready.first().at(1).toString().toUtf8());
+
+    QWebEngineView browser;
+    QSignalSpy loaded(&browser, &QWebEngineView::loadFinished);
+    browser.load(QUrl::fromLocalFile(target));
+    ASSERT_TRUE(loaded.wait(kReady));
+    EXPECT_EQ(run(browser.page(), QStringLiteral("document.characterSet")).toString(), QStringLiteral("UTF-8"));
+    const QString shown = run(browser.page(), QStringLiteral("document.body.innerText")).toString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Café ⚡"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Crème brûlée, 日本, 😀.")))
+        << shown.toStdString();
 }
 
 TEST_F(DocumentPrintTest, HtmlExportSuggestsTheNameAndWaitsForThePage) {

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+class QPainter;
+class QPdfDocument;
+class QPrinter;
+class QProgressDialog;
+class MarkdownViewer;
+class QWidget;
+
+// One print of a rendered page to the printer the print dialog set up. The page lays itself out
+// as PDF for the printer's paper, margins and page range. A printer whose output is a PDF file
+// gets that PDF as it is: text stays text, and a page prints in well under a second. A paper
+// printer gets the pages drawn as pictures at the printer's resolution (at most MaxResolution),
+// one page per turn of the event loop, under a progress dialog whose Cancel stops before the next
+// page; the dialog shows only once the print has taken a second.
+//
+// Pages already handed to a paper printer stay with it: the printer has no way to take them back.
+class VisualPrintJob : public QObject {
+    Q_OBJECT
+
+public:
+    // Finer than this only makes pictures larger and slower to send; text reads sharply at it.
+    static constexpr int MaxResolution = 600;
+
+    VisualPrintJob(MarkdownViewer* view, std::unique_ptr<QPrinter> printer, QWidget* dialogParent,
+                   QObject* parent = nullptr);
+    ~VisualPrintJob() override;
+
+    // True when the printer writes a PDF file: the page's PDF goes to that file unchanged.
+    static bool WritesPdfFile(const QPrinter& printer);
+    // The resolution the pages are drawn at for a printer of this resolution.
+    static int RasterResolution(int printerResolution);
+
+    // Draws the pages as pictures even into a PDF file (the paper printer's road, for tests).
+    void setAlwaysRasterise(bool value) { mAlwaysRasterise = value; }
+    // Asks the page for its PDF; the rest follows from the event loop.
+    void Start();
+    // Stops before the next page, or drops the page's layout when it comes; Finished follows with
+    // cancelled set.
+    void Cancel();
+
+    int PagesPrinted() const { return mNextPage; }
+    int PageCount() const;
+
+signals:
+    // Page number (from 1) about to be drawn, of the count.
+    void PageStarted(int page, int count);
+    // Once, at the end: ok when every page went out; error empty when cancelled.
+    void Finished(bool ok, bool cancelled, const QString& error);
+
+private:
+    void pdfReady(const QByteArray& data);
+    void printNextPage();
+    void finish(bool ok, const QString& error);
+
+    QPointer<MarkdownViewer> mView;
+    std::unique_ptr<QPrinter> mPrinter;
+    QPointer<QWidget> mDialogParent;
+    QPointer<QProgressDialog> mProgress;
+    std::unique_ptr<QPdfDocument> mDocument;
+    std::unique_ptr<QPainter> mPainter;
+    QByteArray mData;
+    int mNextPage = 0;
+    bool mAlwaysRasterise = false;
+    bool mCancelled = false;
+    bool mFinished = false;
+};
