@@ -54,9 +54,12 @@ ChatViewer::~ChatViewer() {
 
 QString ChatViewer::PageText() {
     static const QString text = [] {
-        const QString head =
-            WebLibraries::ScriptBlock(WebLibraries::Text(QStringLiteral("marked-chat/marked.umd.js"))) +
-            WebLibraries::ScriptBlock(WebLibraries::Text(QStringLiteral("dompurify/purify.min.js")));
+        const QString marked = WebLibraries::Text(QStringLiteral("marked-chat/marked.umd.js"));
+        // The library's text once more, for the worker that renders replies off the page's thread.
+        const QString head = WebLibraries::ScriptBlock(marked) +
+                             WebLibraries::ScriptBlock(QStringLiteral("const markedSource = ") +
+                                                       Json::Quote(marked) + QStringLiteral(";")) +
+                             WebLibraries::ScriptBlock(WebLibraries::Text(QStringLiteral("dompurify/purify.min.js")));
         QString page = readTemplate();
         page.replace(QLatin1String("##HEAD##"), head);
         return page;

@@ -87,8 +87,16 @@ const QString& MarkdownPage::Tail() {
 }
 
 // The fixed parts are converted once per process.
-QByteArray MarkdownPage::Document(const QString& markdown) {
-    static const QByteArray head = Head().toUtf8();
+QByteArray MarkdownPage::Document(const QString& markdown, Shown shown) {
+    static const QByteArray renderedHead = Head().toUtf8();
+    // The payload element says that its text is shown as it stands.
+    static const QByteArray textHead = [] {
+        QByteArray text = renderedHead;
+        const QByteArray payload = "<div id=\"raw-markdown-payload\" ";
+        text.insert(text.lastIndexOf(payload) + payload.size(), "data-shown-as-text ");
+        return text;
+    }();
+    const QByteArray& head = shown == Shown::AsText ? textHead : renderedHead;
     static const QByteArray tail = Tail().toUtf8();
     const QByteArray payload = TarveshHTMLExporter::HTMLEscape(markdown).toUtf8();
     QByteArray page;
@@ -166,18 +174,138 @@ QString MarkdownPage::RenderScript() {
   // From this length of Markdown on, a document is rendered in two parts; the first part holds at
   // least this much of its start.
   const partsFrom = 96 * 1024, firstPartLength = 24 * 1024;
+  // Every stretch from a "<" to the next ">" taken out, as "<[^>]*>" would, in one pass: the
+  // expression looks for a ">" again from every "<", which on a long text with many "<" and no
+  // ">" after them takes time that grows with the square of its length.
+  const between = function(text, open, close) {
+    let kept = '', at = 0;
+    for (;;) {
+      const start = text.indexOf(open, at);
+      if (start < 0) break;
+      const end = text.indexOf(close, start + open.length);
+      if (end < 0) break;
+      kept += text.slice(at, start);
+      at = end + close.length;
+    }
+    return at === 0 ? text : kept + text.slice(at);
+  };
   const cleanId = function(text) {
-    return String(text).replace(/<[^>]*>/g, '').toLowerCase().replace(/[^\w\s-]/g, '').trim().replace(/\s+/g, '-');
+    return between(String(text), '<', '>').toLowerCase().replace(/[^\w\s-]/g, '').trim().replace(/\s+/g, '-');
+  };
+  const escapeHtml = function(text) {
+    return String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+  };
+  // Raw HTML that leaves elements open deeper than this is shown as text: parsing and sanitising
+  // deeply nested elements takes time that grows with the square of the depth. Templates count
+  // more: a template's content is a document fragment of its own, so the engine's limit on the
+  // depth of the element tree does not hold for it. Elements whose end tag may be left out, and
+  // void ones, are not counted.
+  const maxNesting = 128, maxTemplateNesting = 64;
+  const anyTag = /<(\/?)([a-zA-Z][a-zA-Z0-9-]*)/g;
+  const uncounted = /^(?:p|li|dt|dd|tr|td|th|thead|tbody|tfoot|option|optgroup|rb|rt|rp|rtc|colgroup|caption|html|head|body|area|base|br|col|embed|hr|img|input|link|meta|source|track|wbr|param|keygen)$/;
+  // Marks every raw HTML token of the text as shown as text or not; true when it is.
+  const boundNesting = function(text, tokens) {
+    const html = [];
+    if (text.indexOf('<') >= 0) {
+      marked.walkTokens(tokens, function(token) { if (token.type === 'html') html.push(token); });
+    }
+    let depth = 0, templates = 0, deep = false;
+    for (let i = 0; i < html.length && !deep; i++) {
+      anyTag.lastIndex = 0;
+      let match;
+      while ((match = anyTag.exec(html[i].raw)) && !deep) {
+        const name = match[2].toLowerCase();
+        if (uncounted.test(name)) continue;
+        const step = match[1] ? -1 : 1;
+        depth = Math.max(0, depth + step);
+        if (name === 'template') templates = Math.max(0, templates + step);
+        deep = depth > maxNesting || templates > maxTemplateNesting;
+      }
+    }
+    if (deep || tokensAsText) {
+      marked.walkTokens(tokens, function(token) { if (token.type === 'html') token.asText = deep; });
+    }
+    tokensAsText = deep;
+    return deep;
+  };
+  // Whether the last tokens had their raw HTML shown as text.
+  let tokensAsText = false;
+  // Whether the page shows its text as it stands, with its headings (the view's fall-back).
+  const shownAsText = !!payload && payload.hasAttribute('data-shown-as-text');
+  // The text as it stands, in preformatted blocks between its ATX headings, which are headings of
+  // the page with ids as a render would give them.
+  const renderText = function() {
+    if (pending) clearTimeout(pending.timer);
+    pending = null;
+    blocks = null;
+    lexed = null;
+    lastLinks = null;
+    uncoloured = [];
+    const fragment = document.createDocumentFragment();
+    const lines = payload.textContent.split('\n');
+    const atx = /^ {0,3}(#{1,6})(?=[ \t]|$)/;
+    let run = [];
+    const flush = function() {
+      if (!run.length) return;
+      const pre = document.createElement('pre');
+      pre.style.whiteSpace = 'pre-wrap';
+      pre.textContent = run.join('\n');
+      fragment.appendChild(pre);
+      run = [];
+    };
+    lines.forEach(function(line) {
+      const match = atx.exec(line);
+      if (!match) { run.push(line); return; }
+      flush();
+      let text = line.slice(match[0].length).trim();
+      const closing = /(?:^|[ \t])#+$/.exec(text);
+      if (closing) text = text.slice(0, closing.index).trim();
+      const heading = document.createElement('h' + match[1].length);
+      heading.className = 'mt-4 mb-3 border-bottom pb-1 heading-node';
+      heading.textContent = text;
+      slugs.set(heading, cleanId(text));
+      fragment.appendChild(heading);
+    });
+    flush();
+    assignIds(fragment);
+    content.replaceChildren(fragment);
+  };
+  // Inline constructs whose tokenizer looks ahead for its end: on a long paragraph full of their
+  // delimiters the lexer's time grows with the square of the paragraph's length. Each call is
+  // charged the length of the text it may look through; past a budget per render, what is left of
+  // them is taken as text. (Charged by length, not by time, so that a render gives the same result
+  // however busy the machine is.)
+  const lookingAhead = ['emStrong', 'del', 'link', 'reflink', 'tag', 'codespan', 'autolink', 'url'];
+  const inlineBudget = 50 * 1000 * 1000;
+  let inlineSpent = 0;
+  const boundedTokenizers = function() {
+    const tokenizer = {};
+    lookingAhead.forEach(function(name) {
+      const original = marked.Tokenizer.prototype[name];
+      tokenizer[name] = function(src) {
+        // Undefined (no token here), not false: false would have the library try it again.
+        if (inlineSpent > inlineBudget) return undefined;
+        inlineSpent += src.length;
+        return original.apply(this, arguments);
+      };
+    });
+    return tokenizer;
   };
   const register = function() {
     if (registered) return;
     marked.use({
+      tokenizer: boundedTokenizers(),
       renderer: {
         heading(token) {
-          const depth = token.depth, text = token.text, slug = cleanId(text);
+          // The heading's text goes in as written, raw HTML and all, unless the text's raw HTML
+          // is shown as text.
+          const depth = token.depth, text = tokensAsText ? escapeHtml(token.text) : token.text, slug = cleanId(token.text);
           return '<h' + depth + ' data-heading-id="' + slug + '" class="mt-4 mb-3 border-bottom pb-1 heading-node">\n  ' +
             text + '\n  <a href="#' + slug + '" class="header-anchor text-decoration-none" aria-hidden="true" data-heading-id="' +
             slug + '"><i class="bi bi-link-45deg"></i></a>\n</h' + depth + '>\n';
+        },
+        html(token) {
+          return token.asText ? escapeHtml(token.text) : token.text;
         }
       }
     });
@@ -187,10 +315,13 @@ QString MarkdownPage::RenderScript() {
   // it closes none it did not open, and nothing of it belongs to the page's head or swallows
   // what follows (raw text elements, an unclosed comment).
   const selfContained = function(html) {
-    let text = html.replace(/<!--[\s\S]*?-->/g, '');
+    let text = between(html, '<!--', '-->');
     if (/<[!?]/.test(text)) return false;
     const stack = [];
-    const tag = /<(\/?)([a-zA-Z][a-zA-Z0-9-]*)(?:[^>"']|"[^"]*"|'[^']*')*>/g;
+    // A tag ends at the first "<" outside quotes as well: the rest is then left over, and the block
+    // is not taken as self-contained. Without that, each "<" of a long line with no ">" would
+    // look for one to the end of the line.
+    const tag = /<(\/?)([a-zA-Z][a-zA-Z0-9-]*)(?:[^<>"']|"[^"]*"|'[^']*')*>/g;
     let match;
     while ((match = tag.exec(text))) {
       const name = match[2].toLowerCase();
@@ -256,7 +387,7 @@ QString MarkdownPage::RenderScript() {
     const wanted = new Set();
     codes.forEach(function(code) {
       const match = languageOf.exec(code.className + ' ' + (code.parentNode ? code.parentNode.className : ''));
-      if (!match) { if (!allGrammars) wanted.add('*'); return; }
+      if (!match) { if (!allGrammars && detectable(code)) wanted.add('*'); return; }
       const name = match[1].toLowerCase();
       if (!noHighlight.test(name) && !hljs.getLanguage(name) && !askedGrammars.has(name) && !allGrammars) wanted.add(name);
     });
@@ -299,8 +430,15 @@ QString MarkdownPage::RenderScript() {
   // coloured with the render; the others are coloured as they come near the viewport and, in short
   // slices, while the page is idle. Whatever reads the content (its HTML, a search) has every block
   // coloured first.
+  // Code with no language named is coloured by trying every grammar over it: past this length
+  // that takes seconds, and the code is left uncoloured.
+  const maxDetectedLength = 20000;
+  const detectable = function(code) {
+    return languageOf.test(code.className + ' ' + (code.parentNode ? code.parentNode.className : '')) ||
+      code.textContent.length <= maxDetectedLength;
+  };
   const colour = function(code) {
-    if (code.isConnected && !code.dataset.highlighted) hljs.highlightElement(code);
+    if (code.isConnected && !code.dataset.highlighted && detectable(code)) hljs.highlightElement(code);
   };
   const colourAll = function() {
     if (!librariesReady) return;
@@ -334,14 +472,20 @@ QString MarkdownPage::RenderScript() {
   // later ones "-1", "-2", ...; a heading whose slug is empty or not a plain id gets none. The
   // heading's anchor links to its id.
   const assignIds = function(root) {
-    const used = Object.create(null);
+    const used = Object.create(null), suffixes = Object.create(null);
     root.querySelectorAll('h1, h2, h3, h4, h5, h6').forEach(function(heading) {
       const slug = slugs.get(heading);
       if (slug === undefined) return;
       let id = '';
       if (slug !== '') {
         id = slug;
-        for (let n = 1; used[id]; n++) id = slug + '-' + n;
+        if (used[id]) {
+          // Every number below the one a slug got last was taken then, and still is.
+          let n = suffixes[slug] || 1;
+          while (used[slug + '-' + n]) n++;
+          suffixes[slug] = n + 1;
+          id = slug + '-' + n;
+        }
         used[id] = true;
       }
       const anchor = anchors.get(heading);
@@ -532,9 +676,21 @@ QString MarkdownPage::RenderScript() {
     }
     return count === content.childNodes.length;
   };
+  // Renders the text, or shows it as text when the page is to (or when the render failed: an
+  // exception of the lexer, the sanitiser or the engine, a stack overflow on deep nesting), so that
+  // the page always shows the text and reports its headings.
   const render = function(change) {
-    fill();
     reported = false;
+    try {
+      if (shownAsText) renderText(); else renderMarkdown(change);
+    } catch (error) {
+      console.error('The document is shown as text: its render failed: ' + error);
+      renderText();
+    }
+  };
+  const renderMarkdown = function(change) {
+    fill();
+    inlineSpent = 0;
     if (!payload || typeof marked === 'undefined' || typeof DOMPurify === 'undefined') {
       content.innerHTML = '<div class="alert alert-danger">Critical security library failed to process contents securely.</div>';
       blocks = null;
@@ -545,7 +701,8 @@ QString MarkdownPage::RenderScript() {
     const relexed = change ? relex(text, change) : null;
     const tokens = relexed || marked.lexer(text);
     lexed = { text: text, tokens: tokens };
-    const links = JSON.stringify(tokens.links);
+    // Blocks rendered with their raw HTML shown otherwise are not kept.
+    const links = JSON.stringify(tokens.links) + (boundNesting(text, tokens) ? '\u0000as text' : '');
     const groups = group(tokens);
     let start = 0, endOld = 0, endNew = groups.length;
     const incremental = blocks !== null && links === lastLinks && tracked();
@@ -586,7 +743,6 @@ QString MarkdownPage::RenderScript() {
       blocks = blocks.slice(0, start).concat(fresh, blocks.slice(endOld));
       assignIds(content);
     }
-    colourSoon();
   };
   const buildHeadingTree = function(list) {
     const roots = [], stack = [];
@@ -627,6 +783,9 @@ QString MarkdownPage::RenderScript() {
       // In the same task as the render, before the page lays out what changed.
       reportHeadings(false);
       page.captureLinks();
+      // The first blocks' code is coloured in the same task, after the headings have gone: with
+      // every grammar to load and try, that can take longer than the render.
+      colourSoon();
     },
     // Shows the text that replaces removed characters at the offset with inserted ones, as update
     // would; length is that of the text the caller believes the page holds. False, with nothing

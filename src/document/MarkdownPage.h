@@ -7,6 +7,10 @@
 // MarkdownViewer runs in it. The page is self-contained: every style sheet and script is inlined.
 class MarkdownPage {
 public:
+    // How the page shows its text: rendered from Markdown, or as the text itself (with its
+    // headings), which a view falls back on when a render did not finish.
+    enum class Shown { Rendered, AsText };
+
     // Everything before the encoded Markdown: head with styles, body up to the opening tag of the
     // payload element. Built once per process.
     static const QString& Head();
@@ -14,7 +18,7 @@ public:
     static const QString& Tail();
     // The whole page for a text, as the UTF-8 bytes of its page file: the text HTML-encoded between
     // Head and Tail.
-    static QByteArray Document(const QString& markdown);
+    static QByteArray Document(const QString& markdown, Shown shown = Shown::Rendered);
 
     // Collects the headings of the content and posts them as "headings".
     static QString HeadingsScript();

@@ -8,6 +8,7 @@
 #include "app/RecentFiles.h"
 #include "document/MarkdownPage.h"
 #include "document/MarkdownPagePool.h"
+#include "document/MarkdownPageWatchdog.h"
 #include "platform/DialogService.h"
 #include "platform/KnownFolders.h"
 #include "platform/RuntimeException.h"
@@ -50,6 +51,15 @@ MarkdownViewer::MarkdownViewer(QWidget* parent) : QWebEngineView(parent) {
         mHost = new WebPageHost(WebPageHost::Kind::Rendered, this);
     setPage(mHost);
     setContextMenuPolicy(Qt::NoContextMenu);
+    mWatchdog = new MarkdownPageWatchdog(this);
+    connect(mWatchdog, &MarkdownPageWatchdog::Expired, this, [this](int boundMs) {
+        recoverPage(QStringLiteral("did not report its headings within %1 s").arg(boundMs / 1000.0, 0, 'f', 1));
+    });
+    attachHost();
+}
+
+// The view's handlers on its page, whether the first or one made after a recovery.
+void MarkdownViewer::attachHost() {
     mHost->setRequestHandler([this](const QString& method, const QJsonArray& parameters, bool) {
         return JavaScriptRequest(method, parameters);
     });
@@ -66,6 +76,13 @@ MarkdownViewer::MarkdownViewer(QWidget* parent) : QWebEngineView(parent) {
         if (auto* app = App::instance())
             app->UnhandledException(error);
     });
+    connect(mHost, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                if (status == QWebEnginePage::NormalTerminationStatus)
+                    return;
+                // Not inside the page's own signal: the page is replaced.
+                QTimer::singleShot(0, this, [this] { recoverPage(QStringLiteral("lost its renderer")); });
+            });
 }
 
 namespace {
@@ -111,6 +128,7 @@ void MarkdownViewer::Open() {
 // ---- Loading --------------------------------------------------------------------------------
 
 void MarkdownViewer::LoadContent(const QString& markdown) {
+    mWatchdog->Watch(markdown.size());
     if (mIsLoaded) {
         updateContent(markdown);
         return;
@@ -123,7 +141,11 @@ void MarkdownViewer::LoadContent(const QString& markdown) {
         askHeadingsAndLinks();
         return;
     }
-    mCurrentPageFile = mHost->LoadPageText(MarkdownPage::Document(markdown));
+    mCurrentPageFile = mHost->LoadPageText(pageDocument(markdown));
+}
+
+QByteArray MarkdownViewer::pageDocument(const QString& markdown) const {
+    return MarkdownPage::Document(markdown, mShownAsText ? MarkdownPage::Shown::AsText : MarkdownPage::Shown::Rendered);
 }
 
 // The text as the page holds it, whether it came in the page file (the HTML parser takes every
@@ -193,8 +215,42 @@ void MarkdownViewer::askHeadingsAndLinks() {
 void MarkdownViewer::PageLeft() {
     mIsLoaded = false;
     mPageReady = false;
-    mCurrentPageFile = mHost->LoadPageText(MarkdownPage::Document(mMarkdown));
+    mCurrentPageFile = mHost->LoadPageText(pageDocument(mMarkdown));
     mPageText = PageText(mMarkdown);
+}
+
+// A page that hangs on a text would hang again on it: the fresh page shows the document as text,
+// which needs none of the Markdown and HTML machinery that a document can drive into the ground.
+// The old page goes with its renderer once this call is over (it may be the sender).
+void MarkdownViewer::recoverPage(const QString& why) {
+    mWatchdog->Stop();
+    if (mShownAsText) {
+        qWarning().noquote() << QStringLiteral("The rendered page of the document shown as text %1").arg(why);
+        return;
+    }
+    qWarning().noquote() << QStringLiteral("The rendered page %1; the document (%2 characters) is shown as text "
+                                           "in a fresh page")
+                                .arg(why)
+                                .arg(mMarkdown.size());
+    WebPageHost* old = mHost;
+    old->disconnect(this);
+    old->setRequestHandler({});
+    old->setNavigationHandler({});
+    mHost = new WebPageHost(WebPageHost::Kind::Rendered, this);
+    setPage(mHost);
+    attachHost();
+    old->deleteLater();
+    mShownAsText = true;
+    mIsLoaded = false;
+    mPageReady = false;
+    mPageText = PageText(mMarkdown);
+    mWatchdog->Watch(mMarkdown.size());
+    try {
+        mCurrentPageFile = mHost->LoadPageText(pageDocument(mMarkdown));
+    } catch (const RuntimeException& error) {
+        qWarning().noquote() << "The fresh rendered page could not be written:" << error.Message();
+    }
+    emit PageRecovered(why);
 }
 
 // ---- Page messages --------------------------------------------------------------------------
@@ -228,6 +284,7 @@ QString MarkdownViewer::headingsMessage(const QJsonArray& parameters) {
         else
             qWarning() << "The rendered page sent headings that are not JSON";
     }
+    mWatchdog->Stop();
     mIsLoaded = true;
     return {};
 }

@@ -13,6 +13,7 @@
 #include <QWebEngineView>
 #include <functional>
 
+class MarkdownPageWatchdog;
 class WebPageHost;
 
 // The rendered view of one document. A view made while MarkdownPagePool has a page ready takes
@@ -23,6 +24,11 @@ class WebPageHost;
 // messages ("headings", "currentSection", "searchResults", "linkPressed", "html") become the view's
 // signals; its links open neighbouring documents, recent files or, after a prompt, the system's
 // handler.
+//
+// A page that does not report the headings of a text within a bound set from the text's length
+// (MarkdownPageWatchdog), or whose renderer ends, is replaced by a fresh page that shows the
+// document as text, with its headings; the log says so and PageRecovered is raised. The view
+// shows that document as text from then on.
 class MarkdownViewer : public QWebEngineView {
     Q_OBJECT
 
@@ -58,6 +64,9 @@ public:
     QString currentPageFile() const { return mCurrentPageFile; }
     bool isLoaded() const { return mIsLoaded; }
     WebPageHost* host() const { return mHost; }
+    MarkdownPageWatchdog* watchdog() const { return mWatchdog; }
+    // Whether the page shows the document as text (after a recovery).
+    bool isShownAsText() const { return mShownAsText; }
 
 signals:
     void HeadingsAvailable(const HeadingTree& headings);
@@ -65,6 +74,8 @@ signals:
     void Opening();
     void ScrollChanged(const QString& section);
     void SearchResultsCount(qint64 count);
+    // The page did not report in time or lost its renderer (why) and a fresh one was loaded.
+    void PageRecovered(const QString& why);
 
 protected:
     // The services that links and the PDF export reach outside the view.
@@ -96,6 +107,9 @@ private:
     void openFileURL(const QString& url, bool newWindow);
     void openRecent(const QString& url, bool newWindow);
     void PageLeft();
+    void attachHost();
+    void recoverPage(const QString& why);
+    QByteArray pageDocument(const QString& markdown) const;
 
     WebPageHost* mHost = nullptr;
     QString currentHeaderSlug;
@@ -110,4 +124,6 @@ private:
     QString mMarkdown;
     // That text as the page holds it (see PageText).
     QString mPageText;
+    MarkdownPageWatchdog* mWatchdog = nullptr;
+    bool mShownAsText = false;
 };

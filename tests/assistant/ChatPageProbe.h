@@ -19,11 +19,12 @@ struct Bubble {
 };
 
 // Every message of the page, oldest first; nothing when the page does not answer.
-inline std::optional<QList<Bubble>> Bubbles(ChatViewer* view) {
+inline std::optional<QList<Bubble>> Bubbles(ChatViewer* view, int timeoutMs = WebPageHost::DefaultTimeoutMs) {
     const std::optional<QString> answer = view->host()->EvaluateText(QStringLiteral(
         "JSON.stringify(Array.from(document.querySelectorAll('#chatMessages > div')).map(function (c) {"
         "  return [c.getAttribute('class'), c.children[0].textContent, c.children[1].innerHTML,"
-        "          c.children[1].textContent]; }))"));
+        "          c.children[1].textContent]; }))"),
+        timeoutMs);
     if (!answer)
         return std::nullopt;
     const std::optional<Json::Value> parsed = Json::Parse(answer->toUtf8());

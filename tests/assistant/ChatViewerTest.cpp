@@ -5,6 +5,9 @@
 #include "assistant/ChatViewer.h"
 #include "platform/ScriptedDialogService.h"
 
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <memory>
@@ -164,4 +167,42 @@ TEST(ChatLinkPolicyTest, OnlyWebAndMailAddressesLeaveTheProgram) {
     };
     for (const auto& [text, external] : cases)
         EXPECT_EQ(ChatLinkPolicy::IsExternal(QUrl(text)), external) << text.toStdString();
+}
+
+// Replies that once stopped a page (the rendered view's hostile documents) are each shown, as
+// Markdown or, when that takes too long, as text, in the order they came, and the page stays
+// where it is.
+TEST_F(ChatViewerTest, EveryHostileReplyIsShownInOrder) {
+    QStringList files;
+    QDirIterator it(QStringLiteral(QUENDREL_TEST_SOURCE_DIR "/document/fixtures/hostile"), {QStringLiteral("*.md")},
+                    QDir::Files);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    ASSERT_GE(files.size(), 10);
+    const QUrl address = mView->host()->url();
+    qsizetype shown = 0;
+    for (const QString& file : files) {
+        SCOPED_TRACE(QFileInfo(file).fileName().toStdString());
+        QFile input(file);
+        ASSERT_TRUE(input.open(QIODevice::ReadOnly));
+        mView->AddMessage(QStringLiteral("agent"), QString::fromUtf8(input.readAll()));
+        // A plain message right after it is shown after it.
+        mView->AddMessage(QStringLiteral("tool"), QFileInfo(file).fileName());
+        shown += 2;
+        ASSERT_TRUE(ChatPageProbe::WaitForCount(mView.get(), shown, 60000));
+        // A long reply keeps the page busy laying it out for a while.
+        const auto bubbles = ChatPageProbe::Bubbles(mView.get(), 60000);
+        ASSERT_TRUE(bubbles);
+        EXPECT_EQ(bubbles->at(shown - 2).classes, QStringLiteral("message-container agent"));
+        EXPECT_FALSE(bubbles->at(shown - 2).text.isEmpty());
+        EXPECT_EQ(bubbles->at(shown - 1).text, QFileInfo(file).fileName());
+        EXPECT_EQ(mView->host()->url(), address);
+        mView->ClearMessages();
+        shown = 0;
+    }
+    // Markdown still renders after all of them.
+    mView->AddMessage(QStringLiteral("agent"), QStringLiteral("**bold**"));
+    ASSERT_TRUE(ChatPageProbe::WaitForCount(mView.get(), 1));
+    EXPECT_TRUE(ChatPageProbe::Bubbles(mView.get())->at(0).html.contains(QStringLiteral("<strong>bold</strong>")));
 }

@@ -1,0 +1,21 @@
+#include "document/MarkdownPageWatchdog.h"
+
+#include <algorithm>
+
+MarkdownPageWatchdog::MarkdownPageWatchdog(QObject* parent) : QObject(parent) {
+    mTimer.setSingleShot(true);
+    connect(&mTimer, &QTimer::timeout, this, [this] { emit Expired(mTimer.interval()); });
+}
+
+int MarkdownPageWatchdog::BoundMs(qsizetype characters) const {
+    const qint64 bound = qint64(mBaseMs) + qint64(characters) * MsPerKiloCharacter / 1024;
+    return int(std::min<qint64>(bound, MaxMs));
+}
+
+void MarkdownPageWatchdog::Watch(qsizetype characters) {
+    mTimer.start(BoundMs(characters));
+}
+
+void MarkdownPageWatchdog::Stop() {
+    mTimer.stop();
+}

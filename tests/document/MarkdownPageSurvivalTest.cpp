@@ -1,0 +1,155 @@
+#include "MarkdownViewerFixture.h"
+
+#include "document/MarkdownPageWatchdog.h"
+
+#include <QDirIterator>
+#include <csignal>
+#include <mutex>
+
+namespace {
+// Documents that once stopped the rendered page (hung it, moved it off its page file, or left it
+// without a headings report for long): hand-made ones, one construct each, and inputs kept by the
+// page fuzzing tool.
+QStringList hostileDocuments() {
+    QStringList files;
+    QDirIterator it(QStringLiteral(QUENDREL_TEST_SOURCE_DIR "/document/fixtures/hostile"), {QStringLiteral("*.md")},
+                    QDir::Files);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    return files;
+}
+
+QString readFile(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return QString::fromUtf8(file.readAll());
+}
+
+// The warnings logged while one lives.
+class WarningLog {
+public:
+    WarningLog() {
+        current() = this;
+        mPrevious = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg && current())
+                current()->lines << text;
+        });
+    }
+    ~WarningLog() {
+        qInstallMessageHandler(mPrevious);
+        current() = nullptr;
+    }
+    QStringList lines;
+
+private:
+    static WarningLog*& current() {
+        static WarningLog* log = nullptr;
+        return log;
+    }
+    QtMessageHandler mPrevious = nullptr;
+};
+} // namespace
+
+// Every document is shown and its headings reported within the view's own bound, by a fresh page
+// and by the live update of a page that showed another text, without the view having to recover
+// the page; the page stays at its own page file.
+TEST_F(MarkdownViewerTest, EveryHostileDocumentIsShownAndReportsItsHeadingsInTime) {
+    const QStringList files = hostileDocuments();
+    ASSERT_GE(files.size(), 10);
+    int recovered = 0;
+    const auto watch = [&](MarkdownViewer* view) {
+        QObject::connect(view, &MarkdownViewer::PageRecovered, [&](const QString&) { ++recovered; });
+    };
+    watch(viewer.get());
+    show(QStringLiteral("# Start\n"));
+    for (const QString& file : files) {
+        SCOPED_TRACE(QFileInfo(file).fileName().toStdString());
+        const QString text = readFile(file);
+        {
+            RecordingViewer fresh;
+            fresh.resize(900, 700);
+            fresh.show();
+            watch(&fresh);
+            QSignalSpy headings(&fresh, &MarkdownViewer::HeadingsAvailable);
+            fresh.LoadContent(text);
+            ASSERT_TRUE(headings.count() > 0 || headings.wait(WaitMs)) << "no headings from a fresh page";
+            EXPECT_EQ(recovered, 0);
+            EXPECT_EQ(fresh.url(), QUrl::fromLocalFile(fresh.currentPageFile()));
+        }
+        show(text);
+        EXPECT_EQ(recovered, 0);
+        EXPECT_FALSE(viewer->isShownAsText());
+        EXPECT_EQ(viewer->url(), QUrl::fromLocalFile(viewer->currentPageFile()));
+        // A failure here is this document's alone: the next one gets a view that renders.
+        if (viewer->isShownAsText()) {
+            makeViewer();
+            watch(viewer.get());
+            show(QStringLiteral("# Start\n"));
+        }
+        recovered = 0;
+    }
+    // The page still renders Markdown after all of them.
+    show(QStringLiteral("# Last one\n\nText with *emphasis*.\n"));
+    EXPECT_EQ(Json::Dump(trees.back()[0]["text"]), QStringLiteral("\"Last one\""));
+    EXPECT_EQ(eval(QStringLiteral("document.querySelector('#content em').textContent")), QStringLiteral("emphasis"));
+}
+
+// Raw HTML that nests templates (or other elements) without end is shown as text, in time; the
+// headings around it are still headings.
+TEST_F(MarkdownViewerTest, DeeplyNestedRawHtmlIsShownAsText) {
+    for (const QString& opener : {QStringLiteral("<template>"), QStringLiteral("<b>\n\nline\n\n")}) {
+        QString nested;
+        for (int i = 0; i < 9000; ++i)
+            nested += opener;
+        show(QStringLiteral("# Before\n\n") + nested + QStringLiteral("\n\n# After\n"));
+        ASSERT_EQ(trees.back().size(), 2u);
+        EXPECT_EQ(Json::Dump(trees.back()[1]["text"]), QStringLiteral("\"After\""));
+        EXPECT_EQ(eval(QStringLiteral("String(document.querySelectorAll('#content template, #content b').length)")),
+                  QStringLiteral("0"));
+    }
+    // A few nested templates are still templates.
+    show(QStringLiteral("# Few\n\n<template><template><p>x</p></template></template>\n"));
+    EXPECT_EQ(eval(QStringLiteral("String(document.querySelectorAll('#content template').length)")),
+              QStringLiteral("1"));
+}
+
+// A page that stops answering is noticed within the bound and replaced by a fresh page that shows
+// the document as text with its headings; the log says so, and later texts show in it.
+TEST_F(MarkdownViewerTest, AHungPageIsReplacedByOneThatShowsTheDocumentAsText) {
+    viewer->watchdog()->setBaseMs(3000);
+    show(QStringLiteral("# Before\n"));
+    const QString first = viewer->currentPageFile();
+    QSignalSpy recovered(viewer.get(), &MarkdownViewer::PageRecovered);
+    WarningLog log;
+    viewer->host()->ExecuteJavaScript(QStringLiteral("for (;;) {}"));
+    show(QStringLiteral("# After\n\nSome *text* <b>here</b>\n\n## Second ##\n"));
+    ASSERT_EQ(recovered.count(), 1);
+    EXPECT_TRUE(recovered.at(0).at(0).toString().contains(QStringLiteral("did not report")));
+    EXPECT_TRUE(log.lines.join(QLatin1Char('\n')).contains(QStringLiteral("is shown as text in a fresh page")))
+        << log.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(viewer->isShownAsText());
+    EXPECT_NE(viewer->currentPageFile(), first);
+    EXPECT_EQ(viewer->url(), QUrl::fromLocalFile(viewer->currentPageFile()));
+    ASSERT_EQ(trees.back().size(), 1u);
+    EXPECT_EQ(trees.back()[0], node(1, "after", "After", Json::Value::array({node(2, "second", "Second")})));
+    EXPECT_EQ(eval(QStringLiteral("document.querySelector('#content pre').textContent")),
+              QStringLiteral("\nSome *text* <b>here</b>\n"));
+    show(QStringLiteral("# Later\n"));
+    EXPECT_EQ(trees.back()[0], node(1, "later", "Later"));
+    EXPECT_EQ(recovered.count(), 1);
+}
+
+// A page whose renderer ends is replaced the same way.
+TEST_F(MarkdownViewerTest, APageWhoseRendererEndsIsReplaced) {
+    show(QStringLiteral("# Shown\n"));
+    QSignalSpy recovered(viewer.get(), &MarkdownViewer::PageRecovered);
+    const size_t before = trees.size();
+    const qint64 pid = viewer->host()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+    ASSERT_TRUE(recovered.count() > 0 || recovered.wait(WaitMs));
+    ASSERT_TRUE(waitUntil([&] { return trees.size() > before; }));
+    EXPECT_EQ(trees.back()[0], node(1, "shown", "Shown"));
+    EXPECT_EQ(viewer->url(), QUrl::fromLocalFile(viewer->currentPageFile()));
+}
