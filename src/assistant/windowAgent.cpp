@@ -258,10 +258,18 @@ void windowAgent::buttonOK_Pressed() {
     const QString instruction = prompt()->toPlainText().trimmed();
     if (instruction.isEmpty() || !mDocument)
         return;
+    // The document's text as the editor holds it now, typing of a moment ago included.
+    const std::optional<QString> text = mDocument->ReadSourceCode();
+    if (!text) {
+        history()->AddMessage(QStringLiteral("Error"),
+                              QStringLiteral("Nothing was sent: the editor did not hand over the document's "
+                                             "text in time. Try again in a moment."));
+        return;
+    }
     history()->AddMessage(QStringLiteral("User"), instruction);
     prompt()->clear();
     setBusy(true);
-    mSentText = mDocument->SourceCode();
+    mSentText = *text;
     agent()->SendInstructionAsync(instruction, mSentText);
     mRecall->Reset();
 }
@@ -325,13 +333,15 @@ void windowAgent::applyUpdate(const QString& text) {
         return;
     // The reply was written for the text that was sent; edits made since are the user's own and
     // are replaced only when the user says so.
-    if (mDocument->SourceCode() != mSentText && !confirmReplacingEdits()) {
+    // A text the page did not hand over may hold edits: the user decides then too.
+    if (mDocument->ReadSourceCode() != std::optional<QString>(mSentText) && !confirmReplacingEdits()) {
         history()->AddMessage(QStringLiteral("System"),
                               QStringLiteral("The assistant's version of the document was not applied: the "
                                              "document was edited while the assistant was working on it."));
         return;
     }
-    mDocument->setSourceCode(text);
+    if (mDocument)
+        mDocument->setSourceCode(text);
 }
 
 bool windowAgent::confirmReplacingEdits() {

@@ -112,6 +112,10 @@ bool MenuCommands::GitRefresh() {
     return onGit(&FileGit::Status);
 }
 bool MenuCommands::GitAdd() {
+    // The document's mark is brought up to date with the editor's text first.
+    if (MarkdownFile* document = mTarget.CurrentDocument();
+        document && !document->SettleText(QStringLiteral("Nothing was added")))
+        return true;
     return onGit(&FileGit::Add);
 }
 bool MenuCommands::GitFetch() {
@@ -124,6 +128,8 @@ bool MenuCommands::GitPush() {
 bool MenuCommands::GitCommit() {
     MarkdownFile* document = mTarget.CurrentDocument();
     if (!document || !document->git)
+        return true;
+    if (!document->SettleText(QStringLiteral("Nothing was committed")))
         return true;
     if (mTarget.Commit) {
         mTarget.Commit(document->git);
