@@ -5,7 +5,7 @@
 # Prints one line per round: the mark's delay after the keystroke, the rendered page's after the
 # last key, and how long a key typed just after the editor's text report takes to reach the editor.
 set -euo pipefail
-probe=${1:-build/tests/quendrel_probe}
+probe=${1:-build/quendrel_probe}
 size=${2:-1048576}
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT

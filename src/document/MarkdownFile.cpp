@@ -212,20 +212,20 @@ void MarkdownFile::editor_Change() {
     // The report carries the text: a read of the page here would wait inside the page's own
     // message, which the page cannot answer before it returns.
     const QString text = editor->ReportedText();
-    setIsChanged(differsFromSaved(text));
+    applyChanged(mKeepChanged || differsFromSaved(text));
     takeText(text);
 }
 
 void MarkdownFile::editor_Edited() {
     // Known at the keystroke: the text follows a second after the burst.
     if (IsEditable && !mIsChanged)
-        setIsChanged(true);
+        applyChanged(true);
 }
 
 void MarkdownFile::noteText(const QString& text) {
-    const bool changed = differsFromSaved(text);
+    const bool changed = mKeepChanged || differsFromSaved(text);
     if (changed != mIsChanged)
-        setIsChanged(changed);
+        applyChanged(changed);
     if (text != mShownText)
         takeText(text);
 }
@@ -283,12 +283,19 @@ QString MarkdownFile::SourceCode() {
 }
 
 void MarkdownFile::setSourceCode(const QString& text) {
-    setIsChanged(differsFromSaved(text));
+    applyChanged(mKeepChanged || differsFromSaved(text));
     editor->setText(text);
     takeText(text);
 }
 
 void MarkdownFile::setIsChanged(bool value) {
+    // Set from outside (the file went from disk, say), the state holds until a save or a reload,
+    // whatever the text says.
+    mKeepChanged = value;
+    applyChanged(value);
+}
+
+void MarkdownFile::applyChanged(bool value) {
     mIsChanged = value;
     initView(-1);
     emit Changed();
@@ -407,7 +414,8 @@ bool MarkdownFile::SaveChanges(bool saveAs) {
     }
     if (App* app = App::instance(); app && app->recents)
         app->recents->UpdateRecents(path);
-    setIsChanged(differsFromSaved(text));
+    mKeepChanged = false;
+    applyChanged(differsFromSaved(text));
     emit Changed();
     emit Saved();
     return true;

@@ -220,6 +220,8 @@ private:
     void editor_Edited();
     // Brings the changed state and the panes up to date with a text read from the page.
     void noteText(const QString& text);
+    // Sets the changed state as the text says (setIsChanged also holds it against the text).
+    void applyChanged(bool value);
     void git_Updated();
 
     // Takes a new text from the editor or the assistant into the view and the difference pane.
@@ -234,6 +236,8 @@ private:
     QString displayName() const;
 
     bool mIsChanged = false;
+    // Changed by an outside say-so (setIsChanged), not by the text: held until a save or reload.
+    bool mKeepChanged = false;
     // The text the view and the difference pane were last given.
     QString mShownText;
     bool misDiffVisible = false;

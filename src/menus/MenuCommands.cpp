@@ -98,6 +98,9 @@ bool MenuCommands::onGit(void (FileGit::*operation)()) {
     MarkdownFile* document = mTarget.CurrentDocument();
     if (!document || !document->git)
         return true;
+    // Adding the document: its mark is brought up to date with the editor's text first.
+    if (operation == &FileGit::Add && !document->SettleText(QStringLiteral("Nothing was added")))
+        return true;
     try {
         (document->git->*operation)();
     } catch (const RuntimeException& error) {
@@ -112,10 +115,6 @@ bool MenuCommands::GitRefresh() {
     return onGit(&FileGit::Status);
 }
 bool MenuCommands::GitAdd() {
-    // The document's mark is brought up to date with the editor's text first.
-    if (MarkdownFile* document = mTarget.CurrentDocument();
-        document && !document->SettleText(QStringLiteral("Nothing was added")))
-        return true;
     return onGit(&FileGit::Add);
 }
 bool MenuCommands::GitFetch() {

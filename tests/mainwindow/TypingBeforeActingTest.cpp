@@ -18,15 +18,15 @@ const QString SavePrompt = QStringLiteral("User: asked: You have made changes to
 const QString ReloadQuestion = QStringLiteral("User: asked: File with edits has changed on disk");
 
 // One run of the program with the "act" plan, in a root of its own.
-struct Run {
+struct ProgramRun {
     QString root;
     QString path;
     std::unique_ptr<QProcess> program;
     QString log;
 };
 
-std::unique_ptr<Run> start(const QString& parent, const QString& action, int delayMs, const QString& answers) {
-    auto run = std::make_unique<Run>();
+std::unique_ptr<ProgramRun> start(const QString& parent, const QString& action, int delayMs, const QString& answers) {
+    auto run = std::make_unique<ProgramRun>();
     run->root = QDir(parent).filePath(QStringLiteral("%1-%2").arg(action).arg(delayMs));
     run->path = QDir(run->root).filePath(QStringLiteral("docs/notes.md"));
     TestEnvironment::WriteFile(run->path, Original);
@@ -45,7 +45,7 @@ std::unique_ptr<Run> start(const QString& parent, const QString& action, int del
     return run;
 }
 
-void finish(Run& run) {
+void finish(ProgramRun& run) {
     const bool finished = run.program->waitForFinished(240000);
     EXPECT_TRUE(finished) << "the program did not end";
     if (!finished) {
@@ -61,10 +61,10 @@ void finish(Run& run) {
 const int Delays[] = {0, 50, 300, 900};
 
 // Runs one action after each delay (the runs side by side) and checks each run.
-void forEachDelay(const QString& action, const QString& answers, const std::function<void(const Run&)>& check) {
+void forEachDelay(const QString& action, const QString& answers, const std::function<void(const ProgramRun&)>& check) {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("QUENDREL_PROBE")) << "run through ctest";
     const QString parent = TestEnvironment::Reset();
-    std::vector<std::unique_ptr<Run>> runs;
+    std::vector<std::unique_ptr<ProgramRun>> runs;
     for (int delay : Delays)
         runs.push_back(start(parent, action, delay, answers));
     for (size_t i = 0; i < runs.size(); ++i) {
@@ -75,7 +75,7 @@ void forEachDelay(const QString& action, const QString& answers, const std::func
     }
 }
 
-void expectSavedTyping(const Run& run) {
+void expectSavedTyping(const ProgramRun& run) {
     const QByteArray saved = TestEnvironment::ReadFile(run.path);
     EXPECT_TRUE(saved.startsWith(Original)) << saved.toStdString();
     EXPECT_TRUE(saved.contains(Typed)) << saved.toStdString() << "\n" << run.log.toStdString();
@@ -84,7 +84,7 @@ void expectSavedTyping(const Run& run) {
 
 // Ctrl+S writes what was just typed, with no second press and no message.
 TEST(TypingBeforeActingTest, SaveWritesTheTyping) {
-    forEachDelay(QStringLiteral("save"), QString(), [](const Run& run) {
+    forEachDelay(QStringLiteral("save"), QString(), [](const ProgramRun& run) {
         EXPECT_TRUE(run.log.contains(QStringLiteral("User: saved"))) << run.log.toStdString();
         EXPECT_FALSE(run.log.contains(QStringLiteral("User: asked:"))) << run.log.toStdString();
         expectSavedTyping(run);
@@ -95,7 +95,7 @@ TEST(TypingBeforeActingTest, SaveWritesTheTyping) {
 TEST(TypingBeforeActingTest, ClosingAndQuittingAskAndYesWritesTheTyping) {
     for (const QString action : {QStringLiteral("close"), QStringLiteral("exit"), QStringLiteral("tray")}) {
         SCOPED_TRACE(action.toStdString());
-        forEachDelay(action, QStringLiteral("Yes"), [](const Run& run) {
+        forEachDelay(action, QStringLiteral("Yes"), [](const ProgramRun& run) {
             EXPECT_EQ(run.log.count(QStringLiteral("User: asked:")), 1) << run.log.toStdString();
             EXPECT_TRUE(run.log.contains(SavePrompt)) << run.log.toStdString();
             expectSavedTyping(run);
@@ -106,7 +106,7 @@ TEST(TypingBeforeActingTest, ClosingAndQuittingAskAndYesWritesTheTyping) {
 // The file changes on disk just after the typing: the program asks before reloading, and "No"
 // keeps the typing in the editor, still counted as an edit (quitting asks again; "No" there too).
 TEST(TypingBeforeActingTest, AChangeOnDiskAsksAndNoKeepsTheTyping) {
-    forEachDelay(QStringLiteral("disk"), QStringLiteral("No|No"), [](const Run& run) {
+    forEachDelay(QStringLiteral("disk"), QStringLiteral("No|No"), [](const ProgramRun& run) {
         EXPECT_TRUE(run.log.contains(ReloadQuestion)) << run.log.toStdString();
         EXPECT_TRUE(run.log.contains(QStringLiteral("User: typing kept, changed 1"))) << run.log.toStdString();
         EXPECT_TRUE(run.log.contains(SavePrompt)) << run.log.toStdString();

@@ -199,7 +199,7 @@ private:
                         QTest::qWait(1100);
                         QElapsedTimer keyClock;
                         keyClock.start();
-                        QTest::keyClick(target, Qt::Key_W);
+                        QTest::keyClicks(target, QStringLiteral("W"));
                         const qint64 keyMs = waitForEditor(doc, word + QStringLiteral("W"), keyClock);
                         log(QStringLiteral("lag round %1: mark %2 ms, preview %3 ms after the last key, "
                                            "key after the report %4 ms")
