@@ -318,11 +318,16 @@ void windowAgent::agent_ResponseReceived(DocumentAgent*, DocumentAgent::ActionTy
                                          const QString& text) {
     if (mIsClosing)
         return;
+    // Applying an update asks the editor and maybe the user (nested loops), in which this window
+    // and its document may be closed.
+    const QPointer<windowAgent> self(this);
     guarded([&] {
         if (action == DocumentAgent::ActionTypes::Answer)
             history()->AddMessage(QStringLiteral("Agent"), text);
         else if (action == DocumentAgent::ActionTypes::UpdateContent && !text.trimmed().isEmpty())
             applyUpdate(text);
+        if (!self)
+            return;
         storeHistory();
         setBusy(false);
     });
@@ -333,14 +338,20 @@ void windowAgent::applyUpdate(const QString& text) {
         return;
     // The reply was written for the text that was sent; edits made since are the user's own and
     // are replaced only when the user says so.
+    const QPointer<windowAgent> self(this);
     // A text the page did not hand over may hold edits: the user decides then too.
-    if (mDocument->ReadSourceCode() != std::optional<QString>(mSentText) && !confirmReplacingEdits()) {
+    const bool edited = mDocument->ReadSourceCode() != std::optional<QString>(mSentText);
+    if (!self || !mDocument)
+        return;
+    if (edited && !confirmReplacingEdits()) {
+        if (!self)
+            return;
         history()->AddMessage(QStringLiteral("System"),
                               QStringLiteral("The assistant's version of the document was not applied: the "
                                              "document was edited while the assistant was working on it."));
         return;
     }
-    if (mDocument)
+    if (self && mDocument)
         mDocument->setSourceCode(text);
 }
 

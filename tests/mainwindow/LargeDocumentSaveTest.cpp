@@ -37,7 +37,7 @@ TEST(LargeDocumentSaveTest, TypingAndSavingAtOnceNeverShortensTheFile) {
         environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
         environment.insert(QStringLiteral("QUENDREL_PROBE_USER"), QStringLiteral("big"));
         // Quitting asks about typing that was not saved: it stays unsaved.
-        environment.insert(QStringLiteral("QUENDREL_PROBE_ANSWERS"), QStringLiteral("No"));
+        environment.insert(QStringLiteral("QUENDREL_PROBE_REPLIES"), QStringLiteral("No"));
         QProcess program;
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::MergedChannels);

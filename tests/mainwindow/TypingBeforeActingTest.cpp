@@ -35,7 +35,7 @@ std::unique_ptr<ProgramRun> start(const QString& parent, const QString& action, 
     environment.insert(QStringLiteral("QUENDREL_PROBE_USER"), QStringLiteral("act"));
     environment.insert(QStringLiteral("QUENDREL_PROBE_ACTION"), action);
     environment.insert(QStringLiteral("QUENDREL_PROBE_DELAY_MS"), QString::number(delayMs));
-    environment.insert(QStringLiteral("QUENDREL_PROBE_ANSWERS"), answers);
+    environment.insert(QStringLiteral("QUENDREL_PROBE_REPLIES"), answers);
     run->program = std::make_unique<QProcess>();
     run->program->setProcessEnvironment(environment);
     run->program->setWorkingDirectory(run->root);
