@@ -293,3 +293,52 @@ TEST_F(MarkdownFileTest, ALineTooLongToEditOpensReadOnly) {
     EXPECT_FALSE(doc->IsLineTooLong());
     EXPECT_TRUE(doc->viewSegment->SegmentAt(1)->Enabled());
 }
+namespace {
+
+// The page reports an edit at the keystroke and its text a second later: the document counts the
+// edit from the first report, and an edit that restores the saved text clears the mark once the
+// text has been read.
+TEST_F(MarkdownFileTest, AnEditCountsFromTheKeystrokeAndARestoredTextClearsTheMark) {
+    const QString path = file(QStringLiteral("keys.md"), "start\n");
+    MarkdownFile* doc = open(path);
+    QSignalSpy reports(doc->editor, &TarveshSyntaxEditor::Change);
+    doc->editor->page()->runJavaScript(QStringLiteral("window.editor.insert('typed ');"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->IsChanged(); }, 10000));
+    EXPECT_EQ(reports.count(), 0) << "the mark waited for the text report";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.count() > 0; }, 10000));
+    EXPECT_TRUE(doc->diff->CompareText().contains(QStringLiteral("typed")));
+
+    doc->editor->page()->runJavaScript(QStringLiteral("window.editor.setValue('start\\n', 1);"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !doc->IsChanged(); }, 10000));
+    // Read at once, the same holds before any report.
+    doc->editor->page()->runJavaScript(QStringLiteral("window.editor.insert('x');"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->IsChanged(); }, 10000));
+    doc->editor->page()->runJavaScript(QStringLiteral("window.editor.undo();"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->ReadSourceCode() == QStringLiteral("start\n"); }, 10000));
+    EXPECT_FALSE(doc->IsChanged());
+}
+
+// A page that cannot answer (here: asked inside the handling of its own message) holds typing the
+// document cannot see: nothing closes or saves, a message says so, and the edit stays counted.
+TEST_F(MarkdownFileTest, WithoutTheEditorsTextNothingClosesOrSaves) {
+    const QString path = file(QStringLiteral("mute.md"), "start\n");
+    MarkdownFile* doc = open(path);
+    bool closes = true;
+    bool saves = true;
+    QObject::connect(doc->editor, &TarveshSyntaxEditor::Edited, doc, [&] {
+        closes = doc->ConfirmClose();
+        saves = doc->SaveChanges(false);
+    }, Qt::SingleShotConnection);
+    doc->editor->page()->runJavaScript(QStringLiteral("window.editor.insert('typed ');"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->IsChanged(); }, 10000));
+    EXPECT_FALSE(closes);
+    EXPECT_FALSE(saves);
+    EXPECT_TRUE(doc->IsChanged());
+    const QStringList texts = mDialogs->MessageTexts();
+    ASSERT_EQ(texts.size(), 2) << texts.join(u'\n').toStdString();
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("The document was not closed"))) << texts[0].toStdString();
+    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("The document was not saved"))) << texts[1].toStdString();
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("start\n"));
+}
+
+} // namespace
