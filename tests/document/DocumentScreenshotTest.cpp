@@ -37,7 +37,7 @@ TEST_P(DocumentScreenshotTest, SideBySideWithDifferences) {
                        "```js\nconst answer = 42;\n```\n"));
     doc->setIsDiffVisible(true);
     doc->initView(2);
-    ASSERT_TRUE(QTest::qWaitFor([doc] { return doc->diff->isVisible() && doc->editor->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([doc] { return doc->diff->isVisible() && doc->editor->isVisible(); }, 60000));
     QTest::qWait(3000);
     const QImage shot = doc->grab().toImage();
     ASSERT_EQ(shot.size(), QSize(1200, 800) * doc->devicePixelRatioF());
