@@ -33,23 +33,3 @@
             return;                                                                                        \
         }                                                                                                  \
     } while (false)
-
-#undef QFAIL
-#define QFAIL(message)                                                                                     \
-    do {                                                                                                   \
-        ADD_FAILURE() << "QFAIL: " << (message);                                                           \
-        return;                                                                                            \
-    } while (false)
-
-// The QTRY_* macros wait for a condition and fail when it does not hold in time. Their time is a
-// bound on a wait that ends as soon as the condition holds, never what a test measures: at least a
-// minute, so that a busy machine's slowness does not fail a test. Qt's own form goes on waiting
-// past the time and then returns through QFAIL, which would skip the rest of the test; this one
-// fails at once.
-#undef QTRY_IMPL
-#define QTRY_IMPL(expr, timeout)                                                                           \
-    const int qt_test_step = 50;                                                                           \
-    const int qt_test_timeoutValue = qMax(int(timeout), 60000);                                            \
-    {                                                                                                      \
-        QTRY_LOOP_IMPL(expr, qt_test_timeoutValue, qt_test_step)                                           \
-    }
