@@ -29,6 +29,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 #include <utility>
 
@@ -138,6 +140,8 @@ void App::Opening() {
 
     if (mx->TryEnter()) {
         mutexEntered = true;
+        mMessageTimer.setSingleShot(true);
+        connect(&mMessageTimer, &QTimer::timeout, this, &App::takeInstanceMessage);
         connect(ipc.get(), &IPCSocket::DataAvailable, this, &App::onIPCDataAvailable);
         if (ipc->Listen())
             qInfo().noquote() << "Instance channel listening at" << ipc->Address();
@@ -163,9 +167,7 @@ void App::Opening() {
         QTimer::singleShot(0, this, [this] {
             mStartedUp = true;
             qInfo().noquote() << "Start-up done";
-            const QStringList early = std::exchange(mEarlyMessages, {});
-            for (const QString& message : early)
-                handleInstanceMessage(message);
+            scheduleInstanceMessage();
             // The next document opened finds its page ready; it is made once the first ones
             // have loaded theirs.
             QTimer::singleShot(MarkdownPagePool::RefillDelayMs, this, [] { MarkdownPagePool::Prepare(); });
@@ -228,15 +230,43 @@ QStringList App::parseArguments(const QString& text) {
 }
 
 void App::onIPCDataAvailable(IPCSocket* socket) {
+    // Only taken off the socket here: acting on a message can run a nested event loop (the
+    // large-folder question, a page call), which must not run inside the socket's signal.
     const QStringList parts = QString::fromUtf8(socket->ReadAll()).split(QChar(0));
     for (const QString& part : parts) {
         if (part.isEmpty())
             continue;
-        if (mStartedUp)
-            handleInstanceMessage(part);
-        else
-            mEarlyMessages << part;
+        qInfo().noquote() << "Instance message received:" << part;
+        mInstanceMessages.enqueue(part);
     }
+    scheduleInstanceMessage();
+}
+
+void App::scheduleInstanceMessage() {
+    if (mInstanceMessages.isEmpty() || !mStartedUp)
+        return;
+    // While a nested loop runs (a question, a page call, a modal window) the messages wait: the
+    // next one is acted on once control is back in the main loop, so they go in order and none
+    // opens its documents inside someone else's wait.
+    const bool nested = QThread::currentThread()->loopLevel() > 1 || mHandlingMessage;
+    mMessageTimer.start(nested ? NestedRetryMs : 0);
+}
+
+void App::takeInstanceMessage() {
+    if (mInstanceMessages.isEmpty() || !mStartedUp)
+        return;
+    if (mHandlingMessage || QThread::currentThread()->loopLevel() > 1) {
+        scheduleInstanceMessage();
+        return;
+    }
+    const QString message = mInstanceMessages.dequeue();
+    mHandlingMessage = true;
+    // Also when opening fails with an error: the messages behind this one still get their turn.
+    const auto next = qScopeGuard([this] {
+        mHandlingMessage = false;
+        scheduleInstanceMessage();
+    });
+    handleInstanceMessage(message);
 }
 
 void App::handleInstanceMessage(const QString& message) {

@@ -7,7 +7,9 @@
 #include <QDateTime>
 #include <QIcon>
 #include <QPointer>
+#include <QQueue>
 #include <QStringList>
+#include <QTimer>
 #include <memory>
 
 class AppTrayItem;
@@ -127,6 +129,10 @@ private:
     // False when the DSN is missing: the program is then ending with exit code 1.
     bool InitializeSentry(const QString& dsn);
     void onIPCDataAvailable(IPCSocket* socket);
+    // Arms the call that acts on the next waiting instance message.
+    void scheduleInstanceMessage();
+    // Acts on the oldest waiting instance message, from the main loop only.
+    void takeInstanceMessage();
     // Acts on one "key=value" message of a later start.
     void handleInstanceMessage(const QString& message);
     void onRecentsUpdated(RecentFiles* list);
@@ -143,11 +149,16 @@ private:
     QString mSentryDSN;
     std::unique_ptr<IPCSocket> ipc;
     bool mutexEntered = false;
-    // Messages of later starts that arrive while start-up still runs (the update check waits for
-    // the network in a nested event loop) are held until the window, the recent files and the
-    // home page exist.
+    // Messages of later starts, oldest first, waiting to be acted on. They are held while start-up
+    // still runs (the update check waits for the network in a nested event loop), until the window,
+    // the recent files and the home page exist, and while a nested loop runs, so that a question
+    // raised by one message never keeps the next ones from being received.
     bool mStartedUp = false;
-    QStringList mEarlyMessages;
+    QQueue<QString> mInstanceMessages;
+    bool mHandlingMessage = false;
+    QTimer mMessageTimer;
+    // How often waiting messages look whether the nested loop has ended.
+    static constexpr int NestedRetryMs = 50;
     std::unique_ptr<NamedMutex> mx;
     std::unique_ptr<AppTrayItem> trayIcon;
     std::unique_ptr<SharedMenuBar> mMenuBar;

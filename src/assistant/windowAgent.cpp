@@ -310,11 +310,16 @@ void windowAgent::agent_ResponseReceived(DocumentAgent*, DocumentAgent::ActionTy
                                          const QString& text) {
     if (mIsClosing)
         return;
+    // Applying an update asks the editor and maybe the user (nested loops), in which this window
+    // and its document may be closed.
+    const QPointer<windowAgent> self(this);
     guarded([&] {
         if (action == DocumentAgent::ActionTypes::Answer)
             history()->AddMessage(QStringLiteral("Agent"), text);
         else if (action == DocumentAgent::ActionTypes::UpdateContent && !text.trimmed().isEmpty())
             applyUpdate(text);
+        if (!self)
+            return;
         storeHistory();
         setBusy(false);
     });
@@ -325,13 +330,20 @@ void windowAgent::applyUpdate(const QString& text) {
         return;
     // The reply was written for the text that was sent; edits made since are the user's own and
     // are replaced only when the user says so.
-    if (mDocument->SourceCode() != mSentText && !confirmReplacingEdits()) {
+    const QPointer<windowAgent> self(this);
+    const bool edited = mDocument->SourceCode() != mSentText;
+    if (!self || !mDocument)
+        return;
+    if (edited && !confirmReplacingEdits()) {
+        if (!self)
+            return;
         history()->AddMessage(QStringLiteral("System"),
                               QStringLiteral("The assistant's version of the document was not applied: the "
                                              "document was edited while the assistant was working on it."));
         return;
     }
-    mDocument->setSourceCode(text);
+    if (self && mDocument)
+        mDocument->setSourceCode(text);
 }
 
 bool windowAgent::confirmReplacingEdits() {

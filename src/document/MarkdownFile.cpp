@@ -46,12 +46,18 @@ namespace {
 // Sets a flag for the life of a scope, so every way out of a save clears it.
 class FlagScope {
 public:
-    explicit FlagScope(bool& flag) : mFlag(flag) { mFlag = true; }
-    ~FlagScope() { mFlag = false; }
+    // The flag is a member of owner, which a nested loop on the way (a dialog, a page call) may
+    // delete: it is only reset while owner lives.
+    FlagScope(QObject* owner, bool& flag) : mOwner(owner), mFlag(flag) { mFlag = true; }
+    ~FlagScope() {
+        if (mOwner)
+            mFlag = false;
+    }
     FlagScope(const FlagScope&) = delete;
     FlagScope& operator=(const FlagScope&) = delete;
 
 private:
+    QPointer<QObject> mOwner;
     bool& mFlag;
 };
 
@@ -280,7 +286,9 @@ QString MarkdownFile::getSaveContent(const QString& text) {
 }
 
 bool MarkdownFile::SaveChanges(bool saveAs) {
-    FlagScope writing(IsWriting);
+    FlagScope writing(this, IsWriting);
+    // The editor's answer and the dialogs run nested loops, in which the document may be closed.
+    const QPointer<MarkdownFile> self(this);
     if (!IsEditable)
         return false;
     if (!editor->isReady()) {
@@ -290,6 +298,8 @@ bool MarkdownFile::SaveChanges(bool saveAs) {
     }
     bool fresh = false;
     const QString text = editor->Text(fresh);
+    if (!self)
+        return false;
     if (!fresh) {
         reportError(
             QStringLiteral("The document was not saved: the editor did not hand over its text in time. "
@@ -301,7 +311,7 @@ bool MarkdownFile::SaveChanges(bool saveAs) {
     if (!target || saveAs) {
         const QString chosen = DialogService::Instance().SaveFile(
             window(), QStringLiteral("Save Markdown File"), QString(), {*FileTypeGroup1::MarkdownDocument()});
-        if (chosen.isEmpty())
+        if (!self || chosen.isEmpty())
             return false;
         target = std::make_shared<BookmarkedFolderItem>(chosen, FolderItem::PathMode::Native);
     }
@@ -319,7 +329,7 @@ bool MarkdownFile::SaveChanges(bool saveAs) {
         ask.DefaultButton = 1;
         ask.CancelButton = 1;
         ask.Kind = DialogService::Icon::Caution;
-        if (DialogService::Instance().ShowMessage(window(), ask) != 0)
+        if (DialogService::Instance().ShowMessage(window(), ask) != 0 || !self)
             return false;
     }
 
@@ -358,10 +368,12 @@ bool MarkdownFile::AskToSave() {
     ask.Buttons = {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")};
     ask.DefaultButton = 0;
     ask.CancelButton = 2;
+    const QPointer<MarkdownFile> self(this);
     switch (DialogService::Instance().ShowMessage(window(), ask)) {
     case 0:
-        // A save that did not happen (cancelled dialog, write error) stops the closing.
-        return SaveChanges(false);
+        // A save that did not happen (cancelled dialog, write error) stops the closing; a document
+        // closed from elsewhere while the question was open has nothing left to save.
+        return self && SaveChanges(false);
     case 1:
         return true;
     default:

@@ -226,13 +226,21 @@ QString MarkdownViewer::searchResultsMessage(const QJsonArray& parameters) {
 }
 
 QString MarkdownViewer::linkPressedMessage(const QJsonArray& parameters) {
-    handleURL(parameters.at(0).toString(), false);
+    // Followed after the page's message has been handled: opening a document or asking about an
+    // external link runs nested loops, in which this view's document may be closed.
+    const QString url = parameters.at(0).toString();
+    QTimer::singleShot(0, this, [this, url] { handleURL(url, false); });
     return {};
 }
 
 QString MarkdownViewer::htmlMessage(const QJsonArray& parameters) {
+    // Handed on after the page's message has been handled: the export asks for a file name (a
+    // nested loop), in which the document and this view may be closed.
     if (parameters.size() >= 2)
-        emit HTMLReady(parameters.at(0).toString(), parameters.at(1).toString());
+        QTimer::singleShot(0, this,
+                           [this, id = parameters.at(0).toString(), html = parameters.at(1).toString()] {
+                               emit HTMLReady(id, html);
+                           });
     return {};
 }
 

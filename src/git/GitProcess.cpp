@@ -58,13 +58,20 @@ void GitProcess::Execute(const QString& folder, const QStringList& arguments, in
         // A session of its own: no controlling terminal for ssh to prompt on, and one process
         // group holding git and its hooks and helpers, ended together.
         mProcess->setChildProcessModifier([] { ::setsid(); });
+        // Handled from the event loop, not inside the process's own signal: the completion can ask
+        // a question, during which the document (and this process) may be closed.
+        // A run stopped and followed by another before this call comes is not reported for it.
         connect(mProcess, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
-            process_Finished(exitCode, int(status));
+            QTimer::singleShot(0, this, [this, run = mRun, exitCode, status] {
+                if (run == mRun)
+                    process_Finished(exitCode, int(status));
+            });
         });
         connect(mProcess, &QProcess::errorOccurred, this,
                 [this](QProcess::ProcessError error) { process_ErrorOccurred(int(error)); });
     }
     mRunning = true;
+    ++mRun;
     mTimedOut = false;
     mTimeOut = timeOut;
     mProcess->setWorkingDirectory(folder);

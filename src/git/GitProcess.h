@@ -54,6 +54,8 @@ private:
     QProcess* mProcess = nullptr;
     QTimer mTimer;
     bool mRunning = false;
+    // Counts the runs, so that a late completion of a stopped run is told apart.
+    quint64 mRun = 0;
     bool mTimedOut = false;
     int mTimeOut = 0;
 };

@@ -26,6 +26,8 @@
 #include <QLayout>
 #include <QProgressDialog>
 #include <QSignalBlocker>
+#include <QThread>
+#include <QTimer>
 #include <cmath>
 
 namespace {
@@ -87,10 +89,14 @@ windowMain::windowMain(bool loadPins, QWidget* parent) : lsWindow(parent), loadP
 
     listExplorer = new ExplorerList(*this, mPainter, mArea);
     connect(listExplorer, &ExplorerList::SelectionChanged, this, &windowMain::listExplorer_SelectionChanged);
-    connect(listExplorer, &ExplorerList::DropObject, this, &windowMain::listExplorer_DropObject);
+    // A drop can open a folder, which may ask; a context menu runs its own loop and may ask about
+    // unsaved edits. Both act from the event loop, not inside the list's drop or menu event, during
+    // whose questions the window (and its list) may go.
+    connect(listExplorer, &ExplorerList::DropObject, this, &windowMain::listExplorer_DropObject,
+            Qt::QueuedConnection);
     connect(listExplorer, &ExplorerList::RowExpanded, this, &windowMain::listExplorer_RowExpanded);
     connect(listExplorer, &ExplorerList::ConstructContextualMenu, this,
-            &windowMain::listExplorer_ConstructContextualMenu);
+            &windowMain::listExplorer_ConstructContextualMenu, Qt::QueuedConnection);
 
     timerFileCheck->start();
     show();
@@ -340,16 +346,20 @@ void windowMain::OpenFolder(const BookmarkedFolderItemPtr& folder) {
         return;
     }
 
+    // The walk's progress and the question let events through, in which this window may close.
+    const QPointer<windowMain> self(this);
     // A large tree (a link to "/", say) is walked with a way to stop it.
-    std::unique_ptr<QProgressDialog> progress;
+    QPointer<QProgressDialog> progress;
     QElapsedTimer elapsed;
     elapsed.start();
     const auto keepGoing = [&](qsizetype found) {
         if (WalkProgress)
             return WalkProgress(found);
+        if (!self)
+            return false;
         if (!progress && (found > 10 || elapsed.elapsed() > 500)) {
-            progress = std::make_unique<QProgressDialog>(QStringLiteral("Looking for files…"),
-                                                         QStringLiteral("Cancel"), 0, 0, this);
+            progress = new QProgressDialog(QStringLiteral("Looking for files…"), QStringLiteral("Cancel"), 0,
+                                           0, this);
             progress->setWindowModality(Qt::ApplicationModal);
             progress->setMinimumDuration(0);
             progress->show();
@@ -357,13 +367,13 @@ void windowMain::OpenFolder(const BookmarkedFolderItemPtr& folder) {
         if (progress) {
             progress->setLabelText(QStringLiteral("Looking for files… %1 found").arg(found));
             QCoreApplication::processEvents();
-            return !progress->wasCanceled();
+            return self && progress && !progress->wasCanceled();
         }
         return true;
     };
     const std::optional<QStringList> files = FolderWalk::Files(folder->NativePath(), keepGoing);
-    progress.reset();
-    if (!files || files->isEmpty())
+    delete progress.data();
+    if (!self || !files || files->isEmpty())
         return;
     if (files->size() > 10) {
         DialogService::Message ask;
@@ -373,11 +383,12 @@ void windowMain::OpenFolder(const BookmarkedFolderItemPtr& folder) {
         ask.Buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
         ask.DefaultButton = 0;
         ask.CancelButton = 1;
-        if (DialogService::Instance().ShowMessage(nullptr, ask) != 0)
+        if (DialogService::Instance().ShowMessage(nullptr, ask) != 0 || !self)
             return;
     }
+    // Each opening may wait for a page; the window may be closed meanwhile.
     for (const QString& path : *files)
-        if (isMarkdown(QFileInfo(path).suffix()))
+        if (self && isMarkdown(QFileInfo(path).suffix()))
             OpenDocument(std::make_shared<BookmarkedFolderItem>(path, FolderItem::PathMode::Native), true);
 }
 
@@ -538,7 +549,12 @@ bool windowMain::listExplorer_CellPressed(int row, int, int x, int y) {
         return true;
     }
     if (!pinned && isOverCloseIcon(row, x, y)) {
-        closeFile(row);
+        // The save question must not run inside the list's mouse event: the window may close
+        // while it is open.
+        QTimer::singleShot(0, this, [this, doc = QPointer<MarkdownFile>(doc)] {
+            if (doc)
+                closeFile(rowOf(doc));
+        });
         return true;
     }
     return false;
@@ -582,9 +598,11 @@ bool windowMain::ContextMenuItemSelected(const QString& caption) {
         if (!file)
             return true;
         if (!isPinned(doc)) {
+            const QPointer<windowMain> self(this);
             closeFile(contextualRow);
-            // "Cancel" in the save question keeps the document here, and only here.
-            if (doc && rowOf(doc) >= 0)
+            // "Cancel" in the save question keeps the document here, and only here; a window that
+            // went while the question was open took the document with it.
+            if (!self || (doc && rowOf(doc) >= 0))
                 return true;
         }
         auto* window = new windowMain(false);
@@ -621,8 +639,10 @@ void windowMain::listExplorer_DropObject(const QList<QUrl>& urls) {
             files.append(std::make_shared<BookmarkedFolderItem>(info.absoluteFilePath(),
                                                                 FolderItem::PathMode::Native));
     }
+    const QPointer<windowMain> self(this);
     for (const BookmarkedFolderItemPtr& file : files)
-        OpenDocument(file, true);
+        if (self)
+            OpenDocument(file, true);
 }
 
 void windowMain::onDocumentChanged(MarkdownFile*) {
@@ -744,7 +764,19 @@ bool windowMain::CancelClosing() {
 }
 
 void windowMain::closeEvent(QCloseEvent* event) {
-    if (CancelClosing()) {
+    // A second close (the tray's Quit) while this window's own save question is open is left to
+    // that question: asking again inside it would close the window under the first one.
+    if (mClosing) {
+        event->ignore();
+        return;
+    }
+    mClosing = true;
+    const QPointer<windowMain> self(this);
+    const bool keep = CancelClosing();
+    if (!self)
+        return;
+    mClosing = false;
+    if (keep) {
         event->ignore();
         return;
     }
@@ -758,9 +790,13 @@ void windowMain::closeEvent(QCloseEvent* event) {
 // ---- File-change poll
 
 void windowMain::timerFileCheck_Action() {
-    // The timer keeps running while a question is open: one question at a time.
-    if (mPollAsking)
+    // The timer keeps running while a question is open: one question at a time. A pass that falls
+    // inside a nested loop (a page call of a document being reloaded, a question, a modal window)
+    // waits for the next second, so that no document is reloaded inside its own reload and no
+    // question opens inside someone else's wait.
+    if (mPollAsking || QThread::currentThread()->loopLevel() > 1)
         return;
+    const QPointer<windowMain> self(this);
     const int last = listExplorer->LastRowIndex();
     for (int row = 1; row <= last && row <= listExplorer->LastRowIndex(); ++row) {
         MarkdownFile* doc = documentAt(row);
@@ -768,11 +804,15 @@ void windowMain::timerFileCheck_Action() {
             continue;
         if (doc->IsChanged())
             listExplorer->viewport()->update(listExplorer->visualItemRect(listExplorer->ItemAtRow(row)));
+        // The question and the reload run nested loops, in which this window may be closed.
         pollDocument(doc);
+        if (!self)
+            return;
     }
 }
 
 void windowMain::pollDocument(MarkdownFile* document) {
+    const QPointer<windowMain> self(this);
     QPointer<MarkdownFile> doc = document;
     const BookmarkedFolderItemPtr path = doc->path;
     if (!path)
@@ -812,6 +852,9 @@ void windowMain::pollDocument(MarkdownFile* document) {
         ask.CancelButton = 1;
         mPollAsking = true;
         const int answer = DialogService::Instance().ShowMessage(nullptr, ask);
+        // The window (and with it the document) may have been closed while the question was open.
+        if (!self)
+            return;
         mPollAsking = false;
         if (!doc)
             return;

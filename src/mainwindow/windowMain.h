@@ -140,6 +140,8 @@ private:
     mutable PinCache mPins;
     // The poll shows at most one question at a time.
     bool mPollAsking = false;
+    // Whether the window's closing question is open.
+    bool mClosing = false;
     // A change seen while the file was still being written is looked at again shortly.
     QTimer mSettleTimer;
 };

@@ -178,7 +178,23 @@ void IPCSocket::readFrom(QLocalSocket* peer) {
     if (overflow)
         dropPeer(peer, "sent too much without ending its message");
     if (end >= 0)
-        emit DataAvailable(this);
+        announce();
+}
+
+void IPCSocket::announce() {
+    // Handed on from the event loop, never inside the peer's own signal: a receiver may run a nested
+    // loop (a question, a page call) in which this peer leaves and is deleted.
+    if (mAnnounced)
+        return;
+    mAnnounced = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            mAnnounced = false;
+            if (!mComplete.isEmpty())
+                emit DataAvailable(this);
+        },
+        Qt::QueuedConnection);
 }
 
 QByteArray IPCSocket::ReadAll() {

@@ -60,7 +60,9 @@ public:
     QByteArray ReadAll();
 
 signals:
-    // One or more whole messages have arrived; read them with ReadAll.
+    // One or more whole messages have arrived; read them with ReadAll. Emitted from a queued call,
+    // never while a peer's own signal is on the stack, so a receiver may run a nested event loop.
+    // Peers are only ever deleted later (deleteLater).
     void DataAvailable(IPCSocket* socket);
 
 private:
@@ -75,6 +77,8 @@ private:
     void acceptConnections();
     void readFrom(QLocalSocket* peer);
     void dropPeer(QLocalSocket* peer, const char* why);
+    // Emits DataAvailable from the event loop, once for everything complete by then.
+    void announce();
 
     QString mPath;
     QString mAddress;
@@ -87,4 +91,5 @@ private:
     // The incomplete tail of each connection, waiting for its NUL, and how long it has been quiet.
     QHash<QLocalSocket*, Peer> mPeers;
     QByteArray mComplete;
+    bool mAnnounced = false;
 };

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPushButton>
 
@@ -15,32 +16,37 @@ QString filterOf(const QList<FileType>& types) {
 } // namespace
 
 int QtDialogService::ShowMessage(QWidget* parent, const Message& message) {
-    QMessageBox box(parent);
-    box.setWindowTitle(message.Title);
-    box.setText(message.Text);
-    box.setInformativeText(message.Explanation);
+    // Made on the heap and watched: while it is open its parent window may be closed and deleted,
+    // taking the box with it.
+    const QPointer<QMessageBox> box = new QMessageBox(parent);
+    box->setWindowTitle(message.Title);
+    box->setText(message.Text);
+    box->setInformativeText(message.Explanation);
     switch (message.Kind) {
     case Icon::Note:
-        box.setIcon(QMessageBox::Information);
+        box->setIcon(QMessageBox::Information);
         break;
     case Icon::Caution:
-        box.setIcon(QMessageBox::Warning);
+        box->setIcon(QMessageBox::Warning);
         break;
     case Icon::Stop:
-        box.setIcon(QMessageBox::Critical);
+        box->setIcon(QMessageBox::Critical);
         break;
     }
     QList<QPushButton*> buttons;
     for (int i = 0; i < message.Buttons.size(); ++i) {
         const auto role = i == message.CancelButton ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
-        buttons << box.addButton(message.Buttons[i], role);
+        buttons << box->addButton(message.Buttons[i], role);
     }
     if (message.DefaultButton >= 0 && message.DefaultButton < buttons.size())
-        box.setDefaultButton(buttons[message.DefaultButton]);
+        box->setDefaultButton(buttons[message.DefaultButton]);
     if (message.CancelButton >= 0 && message.CancelButton < buttons.size())
-        box.setEscapeButton(buttons[message.CancelButton]);
-    box.exec();
-    const int index = int(buttons.indexOf(qobject_cast<QPushButton*>(box.clickedButton())));
+        box->setEscapeButton(buttons[message.CancelButton]);
+    box->exec();
+    if (!box)
+        return message.CancelButton;
+    const int index = int(buttons.indexOf(qobject_cast<QPushButton*>(box->clickedButton())));
+    delete box.data();
     return index >= 0 ? index : message.CancelButton;
 }
 
@@ -54,16 +60,20 @@ QStringList QtDialogService::OpenFiles(QWidget* parent, const QString& title, co
 
 QString QtDialogService::SaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
                                   const QList<FileType>& types) {
-    QFileDialog dialog(parent, title, suggestedPath, filterOf(types));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
+    // Watched like the message box: its parent may go while it is open.
+    const QPointer<QFileDialog> dialog = new QFileDialog(parent, title, suggestedPath, filterOf(types));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
     // A bare name gets the type's extension inside the dialog, so that the dialog asks before
     // replacing an existing file of that full name.
     if (types.size() == 1 && types.first().Extensions.startsWith(u'.'))
-        dialog.setDefaultSuffix(types.first().Extensions.mid(1));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        dialog->setDefaultSuffix(types.first().Extensions.mid(1));
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!dialog)
         return {};
-    return dialog.selectedFiles().first();
+    const QStringList chosen = dialog->selectedFiles();
+    delete dialog.data();
+    return accepted && !chosen.isEmpty() ? chosen.first() : QString();
 }
 
 QString QtDialogService::SelectFolder(QWidget* parent, const QString& title) {
@@ -71,6 +81,10 @@ QString QtDialogService::SelectFolder(QWidget* parent, const QString& title) {
 }
 
 bool QtDialogService::Print(QWidget* parent, QPrinter* printer) {
-    QPrintDialog dialog(printer, parent);
-    return dialog.exec() == QDialog::Accepted;
+    const QPointer<QPrintDialog> dialog = new QPrintDialog(printer, parent);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!dialog)
+        return false;
+    delete dialog.data();
+    return accepted;
 }

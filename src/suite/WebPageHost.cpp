@@ -316,6 +316,8 @@ std::optional<QVariant> WebPageHost::Evaluate(const QString& script, int timeout
         timer.setSingleShot(true);
         connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
         connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+        // A renderer that ended never answers: no answer at once, not after the whole time-out.
+        connect(this, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
         timer.start(timeoutMs);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }

@@ -43,7 +43,8 @@ class WebBridge;
 //                                               sent.
 //   Evaluate(script, timeoutMs)                 synchronous: runs the script and waits, in a local
 //                                               event loop that takes no user input, for its value.
-//                                               std::nullopt means no answer (time-out, page gone),
+//                                               std::nullopt means no answer (time-out, page or
+//                                               its renderer gone),
 //                                               distinct from any value, the empty text included.
 //   EvaluateText(script, timeoutMs)             the same, the value as text (undefined and null
 //                                               give "", objects their JSON text).

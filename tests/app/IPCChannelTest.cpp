@@ -4,11 +4,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -72,6 +74,37 @@ TEST_F(IPCChannelTest, TwoMessagesInOneWriteAreBothHanded) {
     send(*socket, QByteArray("load=/a.md\0focus=Nil\0", 21));
     QTRY_COMPARE_WITH_TIMEOUT(mReceived, QByteArray("load=/a.md\0focus=Nil\0", 21), 10000);
     EXPECT_EQ(mServer.ReadAll(), QByteArray());
+}
+
+// A receiver may wait in a nested loop (a question, a page call) in which the later start that
+// sent the message quits: its connection is deleted there, and the receiver's return must not
+// land in that connection's own signal.
+TEST_F(IPCChannelTest, AReceiverMayWaitWhileThePeerLeavesAndIsDeleted) {
+    ASSERT_TRUE(mServer.Listen());
+    auto socket = peer();
+    bool peerGone = false;
+    int handled = 0;
+    QObject::connect(&mServer, &IPCSocket::DataAvailable, [&](IPCSocket* server) {
+        if (handled++ > 0)
+            return;
+        QLocalSocket* connection = server->findChild<QLocalSocket*>();
+        ASSERT_NE(connection, nullptr);
+        QEventLoop loop;
+        QObject::connect(connection, &QObject::destroyed, &loop, [&] {
+            peerGone = true;
+            loop.quit();
+        });
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        socket->disconnectFromServer();
+        loop.exec();
+    });
+    send(*socket, QByteArray("load=/a.md\0", 11));
+    QTRY_VERIFY_WITH_TIMEOUT(handled > 0, 10000);
+    EXPECT_TRUE(peerGone);
+    // The channel goes on: a later peer is heard.
+    auto next = peer();
+    send(*next, QByteArray("focus=Nil\0", 10));
+    QTRY_COMPARE_WITH_TIMEOUT(mReceived, QByteArray("load=/a.md\0focus=Nil\0", 21), 10000);
 }
 
 TEST_F(IPCChannelTest, ConnectionsAreBufferedApartAndLaterPeersAreAccepted) {

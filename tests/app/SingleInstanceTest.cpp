@@ -1,3 +1,4 @@
+#include "ProgramInstance.h"
 #include "TestEnvironment.h"
 
 #include "app/App.h"
@@ -14,61 +15,8 @@
 #include <unistd.h>
 
 namespace {
-const QString DSN = QStringLiteral("http://k@127.0.0.1:9/1");
-const QString Listening = QStringLiteral("Instance channel listening at");
-
-// One start of the real program in the test's own home, config and temporary folders.
-class Instance {
-public:
-    Instance(const QString& root, const QStringList& arguments, const QString& workingFolder = {}) {
-        QProcessEnvironment environment = TestEnvironment::ForChild(root);
-        environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
-        mProcess.setProcessEnvironment(environment);
-        mProcess.setWorkingDirectory(workingFolder.isEmpty() ? root : workingFolder);
-        QObject::connect(&mProcess, &QProcess::readyReadStandardError,
-                         [this] { mLog += QString::fromUtf8(mProcess.readAllStandardError()); });
-        mTimer.start();
-        mProcess.start(qEnvironmentVariable("QUENDREL_PROBE"), QStringList{DSN} + arguments);
-        EXPECT_TRUE(mProcess.waitForStarted(30000)) << mProcess.errorString().toStdString();
-    }
-
-    ~Instance() {
-        if (mProcess.state() != QProcess::NotRunning) {
-            mProcess.kill();
-            mProcess.waitForFinished(30000);
-        }
-    }
-
-    // Waits until the log holds text count times; false after timeoutMs or when the process ended.
-    bool waitForLog(const QString& text, qsizetype count = 1, int timeoutMs = 60000) {
-        QElapsedTimer timer;
-        timer.start();
-        while (mLog.count(text) < count) {
-            if (timer.hasExpired(timeoutMs) || mProcess.state() == QProcess::NotRunning)
-                return mLog.count(text) >= count;
-            mProcess.waitForReadyRead(200);
-            mLog += QString::fromUtf8(mProcess.readAllStandardError());
-        }
-        return true;
-    }
-
-    bool waitForExit(int timeoutMs = 60000) {
-        const bool ended = mProcess.waitForFinished(timeoutMs);
-        mElapsed = mTimer.elapsed();
-        mLog += QString::fromUtf8(mProcess.readAllStandardError());
-        return ended;
-    }
-
-    QProcess& process() { return mProcess; }
-    const QString& log() const { return mLog; }
-    qint64 elapsed() const { return mElapsed; }
-
-private:
-    QProcess mProcess;
-    QString mLog;
-    QElapsedTimer mTimer;
-    qint64 mElapsed = 0;
-};
+const QString Listening = ProgramInstance::Listening();
+using Instance = ProgramInstance;
 
 // Every file and folder under root with its mode and owner, for a failure message.
 QString listing(const QString& root) {

@@ -145,3 +145,51 @@ TEST_F(FilePollTest, OneQuestionAtATimeWhileTheTimerRuns) {
     EXPECT_EQ(slow->History().size(), 1);
 }
 } // namespace
+
+namespace {
+// Closes the document's window (as the tray's Quit and File > Exit do, answering "No" to its save
+// question) while the poll's reload question is open, then answers the reload question "Yes".
+class CloseWhileAsked : public ScriptedDialogService {
+public:
+    int ShowMessage(QWidget* parent, const Message& message) override {
+        if (message.Title == QStringLiteral("File Changed") && Window) {
+            AnswerMessage(QStringLiteral("No"));
+            Window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            GoneWhileAsked = !Window;
+            AnswerMessage(QStringLiteral("Yes"));
+        }
+        return ScriptedDialogService::ShowMessage(parent, message);
+    }
+    QPointer<windowMain> Window;
+    bool GoneWhileAsked = false;
+};
+
+TEST_F(FilePollTest, AWindowClosedWhileItsReloadQuestionIsOpenEndsThePoll) {
+    const QString path = file(QStringLiteral("a.md"), "# One\n");
+    const QString other = file(QStringLiteral("b.md"), "# Two\n");
+    MarkdownFile* doc = openOne(path);
+    windowMain* w = qobject_cast<windowMain*>(doc->window());
+    ASSERT_NE(w, nullptr);
+    w->OpenDocument(ref(other), false);
+    w->setAttribute(Qt::WA_DeleteOnClose, true);
+    auto dialogs = std::make_unique<CloseWhileAsked>();
+    CloseWhileAsked* closing = dialogs.get();
+    closing->Window = w;
+    DialogService::SetInstance(std::move(dialogs));
+    doc->setIsChanged(true);
+    // Both files change: the pass that asks about the first would go on to the second.
+    append(path, "outside\n");
+    append(other, "outside\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closing->GoneWhileAsked; }, 8000));
+    QTest::qWait(1500);
+    const QStringList titles = [&] {
+        QStringList list;
+        for (const auto& shown : closing->History())
+            list << shown.Content.Title;
+        return list;
+    }();
+    // The save question was asked inside the reload question; nothing was asked after it.
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Save Changes"), QStringLiteral("File Changed")}));
+}
+} // namespace

@@ -13,8 +13,12 @@
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWebEngineProfile>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 constexpr int LoadWaitMs = 60000;
@@ -96,6 +100,24 @@ TEST_F(WebPageHostTest, EvaluationTellsNoAnswerFromAnEmptyAnswer) {
         page->EvaluateText(
                 QStringLiteral("{ const end = Date.now() + 3000; while (Date.now() < end) {} 'late' }"), 200)
             .has_value());
+}
+
+// A renderer that ends while the host waits for a script's value (it crashed, or the system took
+// it) gives no answer at once, not after the whole time-out, and the page can be used again.
+TEST_F(WebPageHostTest, ARendererThatEndsWhileTheHostWaitsGivesNoAnswerAtOnce) {
+    auto page = makePage();
+    ASSERT_TRUE(loadHtml(*page, QStringLiteral("<html><body>text</body></html>")));
+    const qint64 renderer = page->renderProcessPid();
+    ASSERT_GT(renderer, 0);
+    // Ended once the page is busy with the script below.
+    QTimer::singleShot(500, [renderer] { ::kill(pid_t(renderer), SIGKILL); });
+    const int timeoutMs = 10 * 60 * 1000;
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_FALSE(page->EvaluateText(QStringLiteral("while (true) {}"), timeoutMs).has_value());
+    EXPECT_LT(waited.elapsed(), timeoutMs / 2);
+    ASSERT_TRUE(loadHtml(*page, QStringLiteral("<html><body>again</body></html>")));
+    EXPECT_EQ(page->EvaluateText(QStringLiteral("document.body.textContent")), QStringLiteral("again"));
 }
 
 TEST_F(WebPageHostTest, LargePagesLoadFromAFileThatGoesWithThePage) {

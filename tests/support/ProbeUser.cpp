@@ -5,7 +5,13 @@
 //   source, waits until the rendered page and the difference pane show it, saves with Ctrl+S and
 //   quits through File > Exit;
 // - "recent": once the first document is shown and the next rendered page is ready, opens the File
-//   menu, logs the File > Recent entries, chooses the first one and quits once it is rendered.
+//   menu, logs the File > Recent entries, chooses the first one and quits once it is rendered;
+// - "hold": waits for the document named on the command line, types a line at the end of its source
+//   and leaves it unsaved; from then on logs "User: state: " with the window's documents in explorer
+//   order, the current one and whether the edit is still there, each time that changes, and logs
+//   each question ("User: question: <text>"). A question is answered with the next line of the
+//   file that QUENDREL_PROBE_ANSWERS names, once the test has written it (the button of that
+//   caption); until then it stays open, as a user takes time to answer.
 // Each step is logged as "User: ..."; QUENDREL_PROBE_SHOTS names a folder for pictures of the window.
 #include "app/App.h"
 #include "diff/DiffViewer.h"
@@ -18,10 +24,14 @@
 #include "suite/TarveshSyntaxEditor.h"
 #include "suite/WebPageHost.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
@@ -76,6 +86,94 @@ private:
             edit();
         else if (mPlan == QStringLiteral("recent"))
             recent();
+        else if (mPlan == QStringLiteral("hold"))
+            hold();
+    }
+
+    void hold() {
+        // Questions come up inside whatever the program is doing, also inside a step of this user.
+        answerQuestion();
+        MarkdownFile* doc = document();
+        switch (mStep) {
+        case 0:
+            return step(
+                [doc] {
+                    return doc && doc->path && doc->path->Name() != QStringLiteral("home.md") &&
+                           doc->viewer->isLoaded() && doc->editor->isReady();
+                },
+                [this, doc] {
+                    mHeld = doc;
+                    log(QStringLiteral("document shown: ") + doc->path->NativePath());
+                    window()->activateWindow();
+                    doc->editor->SetFocus();
+                });
+        case 1:
+            return step(
+                [this] {
+                    return mHeld &&
+                           mHeld->editor->Host()->EvaluateText(QStringLiteral("String(editor.isFocused())"),
+                                                               5000) == QStringLiteral("true");
+                },
+                [this] {
+                    QWidget* target =
+                        mHeld->editor->focusProxy() ? mHeld->editor->focusProxy() : mHeld->editor;
+                    QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
+                    QTest::keyClick(target, Qt::Key_Return);
+                    QTest::keyClicks(target, Typed + QStringLiteral("."));
+                });
+        case 2:
+            return step([this] { return editKept(); }, [this] { log(QStringLiteral("edited")); });
+        default:
+            return logState();
+        }
+    }
+
+    // The typed line is in the held document, which is still open and unsaved.
+    bool editKept() const {
+        return mHeld && mHeld->IsChanged() && mHeld->diff->CompareText().contains(Typed);
+    }
+
+    void logState() {
+        windowMain* w = window();
+        if (!w)
+            return;
+        QStringList paths;
+        for (MarkdownFile* doc : w->Documents())
+            if (doc->IsEditable)
+                paths << (doc->path ? doc->path->NativePath() : QStringLiteral("(untitled)"));
+        const MarkdownFile* current = document();
+        const QString state =
+            QStringLiteral("documents: %1; current: %2; edit kept: %3")
+                .arg(paths.join(u'|'), current && current->path ? current->path->NativePath() : QString(),
+                     editKept() ? QStringLiteral("yes") : QStringLiteral("no"));
+        if (state == mLastState)
+            return;
+        mLastState = state;
+        log(QStringLiteral("state: ") + state);
+    }
+
+    void answerQuestion() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        if (box != mAsked) {
+            mAsked = box;
+            log(QStringLiteral("question: ") + box->text());
+        }
+        QFile file(qEnvironmentVariable("QUENDREL_PROBE_ANSWERS"));
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+        const QStringList answers = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        if (answers.size() <= mAnswered)
+            return;
+        const QString answer = answers[mAnswered++];
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == answer) {
+                log(QStringLiteral("answered: ") + answer);
+                button->click();
+                return;
+            }
+        log(QStringLiteral("no button ") + answer);
     }
 
     void edit() {
@@ -207,6 +305,10 @@ private:
     int mWaited = 0;
     bool mBusy = false;
     QString mPageText;
+    QPointer<MarkdownFile> mHeld;
+    QPointer<QMessageBox> mAsked;
+    int mAnswered = 0;
+    QString mLastState;
 };
 
 void startUser() {
