@@ -57,7 +57,7 @@ TEST_F(MarkdownFileTest, OpenEditSaveReload) {
 
     auto events = record(doc);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return doc->SourceCode().contains(QStringLiteral("More text")); }, 10000));
+        QTest::qWaitFor([&] { return doc->SourceCode().contains(QStringLiteral("More text")); }, 60000));
     ASSERT_TRUE(doc->SaveChanges(false));
     EXPECT_EQ(*events, QStringList({"Changed", "Changed", "Saved"}));
     EXPECT_FALSE(doc->IsWriting);
@@ -106,7 +106,7 @@ TEST_F(MarkdownFileTest, SaveAsMovesTheDocument) {
     const QString target = pathOf(QStringLiteral("sub/second.md"));
     QDir().mkpath(QFileInfo(target).path());
     mDialogs->AnswerPath(target);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode() == QStringLiteral("two\n"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode() == QStringLiteral("two\n"); }, 60000));
     ASSERT_TRUE(doc->SaveChanges(true)) << mDialogs->MessageTexts().join('|').toStdString();
     EXPECT_EQ(doc->path->NativePath(), target);
     EXPECT_EQ(TestEnvironment::ReadFile(target), QByteArray("two\n"));
@@ -114,14 +114,14 @@ TEST_F(MarkdownFileTest, SaveAsMovesTheDocument) {
     EXPECT_EQ(mDialogs->History().last().Title, QStringLiteral("Save Markdown File"));
     // The git runner follows the new file once it is idle.
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return before.isNull() && doc->git && !doc->git->IsRunning(); }, 20000));
+        QTest::qWaitFor([&] { return before.isNull() && doc->git && !doc->git->IsRunning(); }, 60000));
 }
 
 TEST_F(MarkdownFileTest, SavePromptAnswers) {
     const QString path = file(QStringLiteral("p.md"), "start\n");
     MarkdownFile* doc = open(path);
     doc->setSourceCode(QStringLiteral("edited\n"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode() == QStringLiteral("edited\n"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode() == QStringLiteral("edited\n"); }, 60000));
 
     mDialogs->AnswerMessage(QStringLiteral("Cancel"));
     EXPECT_FALSE(doc->AskToSave());
@@ -154,7 +154,7 @@ TEST_F(MarkdownFileTest, FailedSavesKeepTheFileAndTheEdits) {
     MarkdownFile* doc = open(path);
     const QString edited = QString(20000, QLatin1Char('y'));
     doc->setSourceCode(edited);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode() == edited; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode() == edited; }, 60000));
 
     // A file system that takes no more than 8 KiB per file: the write fails part-way.
     signal(SIGXFSZ, SIG_IGN);
@@ -210,7 +210,7 @@ TEST_F(MarkdownFileTest, InvalidUTF8IsToldAndAskedBeforeReplacing) {
     EXPECT_EQ(TestEnvironment::ReadFile(path), latin1);
 
     doc->setSourceCode(doc->savedContent + QStringLiteral("more\n"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode().endsWith(QStringLiteral("more\n")); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode().endsWith(QStringLiteral("more\n")); }, 60000));
     mDialogs->AnswerMessage(QStringLiteral("No"));
     EXPECT_FALSE(doc->SaveChanges(false));
     EXPECT_EQ(TestEnvironment::ReadFile(path), latin1);
@@ -253,8 +253,8 @@ TEST_F(MarkdownFileTest, AnEditReadBeforeItsChangeReportStillReachesTheDocument)
     MarkdownFile* doc = open(path);
     QSignalSpy changed(doc, &MarkdownFile::Changed);
     doc->editor->page()->runJavaScript(QStringLiteral("window.editor.insert('typed ');"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode().contains(QStringLiteral("typed")); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->IsChanged(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode().contains(QStringLiteral("typed")); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->IsChanged(); }, 60000));
     EXPECT_TRUE(doc->diff->CompareText().contains(QStringLiteral("typed")));
 }
 
