@@ -33,3 +33,23 @@
             return;                                                                                        \
         }                                                                                                  \
     } while (false)
+
+// Qt's QFAIL returns from the test function after telling Qt's runner, which is not listening: a
+// QTRY_* wait that ran out would end the test early and let it pass.
+#undef QFAIL
+#define QFAIL(message)                                                                                     \
+    do {                                                                                                   \
+        ADD_FAILURE() << "QFAIL: " << (message);                                                           \
+        return;                                                                                            \
+    } while (false)
+
+// Qt's QTRY_* waits, when their time runs out, wait again for twice as long before they fail, so a
+// condition that came true only then passed unseen. Here they wait once, at least a minute (they
+// return as soon as the condition holds), and fail when that runs out.
+#undef QTRY_IMPL
+#define QTRY_IMPL(expr, timeout)                                                                           \
+    const int qt_test_step = 50;                                                                           \
+    const int qt_test_timeoutValue = qMax(int(timeout), 60000);                                            \
+    {                                                                                                      \
+        QTRY_LOOP_IMPL(expr, qt_test_timeoutValue, qt_test_step)                                           \
+    }
