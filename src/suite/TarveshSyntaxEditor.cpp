@@ -9,6 +9,8 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -230,6 +232,11 @@ const QString kHistoryState = QStringLiteral(
 // as the end lies beyond the right edge (or before the editor has measured its width): the start
 // of every line, where headings and list markers stand, goes out of view. A match whose start
 // fits in the editor with no sideways scroll is shown with the start of its line.
+// Every key that reaches the page is counted, before the editor sees it.
+const QString kCountKeys = QStringLiteral(
+    "window.hostKeysSeen = 0;"
+    "window.addEventListener('keydown', function() {window.hostKeysSeen += 1;}, true);");
+
 const QString kKeepLineStart = QStringLiteral(
     "(function(editor) {"
     "var reveal = editor.revealRange;"
@@ -404,7 +411,22 @@ QString buildHeadMarkup() {
 
 } // namespace
 
-TarveshSyntaxEditor::TarveshSyntaxEditor(QWidget* parent) : TarveshWebUIControl(parent) {}
+TarveshSyntaxEditor::TarveshSyntaxEditor(QWidget* parent) : TarveshWebUIControl(parent) {
+    for (QObject* child : children())
+        child->installEventFilter(this);
+}
+
+void TarveshSyntaxEditor::childEvent(QChildEvent* event) {
+    if (event->added())
+        event->child()->installEventFilter(this);
+    TarveshWebUIControl::childEvent(event);
+}
+
+bool TarveshSyntaxEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress)
+        ++mKeysSent;
+    return TarveshWebUIControl::eventFilter(watched, event);
+}
 
 TarveshSyntaxEditor::~TarveshSyntaxEditor() {
     // The print view belongs to the window, which may stay: it goes with the editor, and a print
@@ -444,6 +466,8 @@ QString TarveshSyntaxEditor::SetupHTML() {
 }
 
 QString TarveshSyntaxEditor::SetupJavascriptFramework() {
+    // The page counts keys from this script on.
+    mKeysSent = 0;
     Json::Value options = Json::Value::object();
     options["enableBasicAutocompletion"] = mAutoComplete;
     options["enableLiveAutocompletion"] = mAutoComplete;
@@ -466,6 +490,7 @@ QString TarveshSyntaxEditor::SetupJavascriptFramework() {
         QStringLiteral(");") + QStringLiteral("window.editor.setOptions(") + Json::Dump(options) +
         QStringLiteral(");") + QStringLiteral("window.editor.commands.bindKeys({'ctrl-,':null});") +
         QStringLiteral("window.editor.commands.bindKeys({'command-,':null});") + kEncoder + kKeepLineStart +
+        kCountKeys +
         kHooks.arg(kHistoryState);
     // Modes and themes the host added before the page was ready, so that selecting them works.
     for (const QString& custom : modeCustomScripts)
@@ -508,14 +533,34 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
     fresh = !isReady();
     if (!isReady())
         return mContent;
-    const std::optional<QVariant> answer = Host()->Evaluate(
-        QStringLiteral("window.editor ? [window.hostTextSerial || 0, window.editor.getValue()] : null;"));
+    // Keys typed just before the read may still be on their way to the page: it is asked again
+    // until it has seen them all, for a moment; a page still short then (a key it never got) gives
+    // no fresh text this once, and the count starts over from what it saw.
+    static constexpr int KeysCatchUpMs = 3000;
+    QElapsedTimer catchingUp;
+    catchingUp.start();
+    std::optional<QVariant> answer;
+    for (;;) {
+        answer = Host()->Evaluate(QStringLiteral("window.editor ? [window.hostTextSerial || 0, "
+                                                 "window.editor.getValue(), window.hostKeysSeen || 0] : null;"),
+                                  mReadTimeoutMs);
+        if (!answer || !answer->isValid() || answer->isNull())
+            break;
+        const QVariantList read = answer->toList();
+        const qint64 seen = read.size() == 3 ? read.at(2).toLongLong() : mKeysSent;
+        if (seen >= mKeysSent)
+            break;
+        if (catchingUp.elapsed() > KeysCatchUpMs) {
+            mKeysSent = seen;
+            return mContent;
+        }
+    }
     // No answer (time-out, no editor, a read inside the page's own message): the cache, which may
     // be older than what the page shows. An empty editor is an empty text.
     if (!answer || !answer->isValid() || answer->isNull())
         return mContent;
     const QVariantList pair = answer->toList();
-    if (pair.size() != 2)
+    if (pair.size() < 2)
         return mContent;
     // A page that has not yet taken the last text holds one the host replaced: not the document's.
     if (pair.at(0).toLongLong() != mTextSerial)

@@ -223,6 +223,12 @@ public:
     // nothing can have been typed) rather than a cache the page did not confirm in time. A save
     // refuses a text that is not fresh.
     QString Text(bool& fresh);
+    // How long a read waits for the page. Saving, closing and the other decisions wait for the
+    // answer rather than act on a cache: a renderer held up by a busy machine gets half a minute,
+    // a hung one is given up on then.
+    static constexpr int DefaultReadTimeoutMs = 30000;
+    int readTimeoutMs() const { return mReadTimeoutMs; }
+    void setReadTimeoutMs(int value) { mReadTimeoutMs = value; }
     // The text of the last change report (or of the owner's last assignment, or of a read): never
     // asks the page, so it is safe inside a handler of the page's own messages.
     QString ReportedText() const { return mContent; }
@@ -448,6 +454,10 @@ signals:
     void FileDropped(const QString& fileName, const QString& fileText);
 
 protected:
+    // Key presses handed to the page are counted (the engine's view is a child widget), so that a
+    // read can tell whether the page has taken every key typed before it.
+    void childEvent(QChildEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     QString SetupHeader() override;
     QString SetupHTML() override;
     QString SetupJavascriptFramework() override;
@@ -494,6 +504,11 @@ private:
     // meanwhile is told apart.
     qint64 mTextSerial = 0;
     qint64 mTakenSerial = 0;
+    // Key presses handed to the page since its set-up script ran; the page counts the ones that
+    // reached it. Keys go to the engine on another channel than scripts, so a read sent just after
+    // a key may overtake it.
+    qint64 mKeysSent = 0;
+    int mReadTimeoutMs = DefaultReadTimeoutMs;
     qint64 mCurrentColumn = 0;
     qint64 mCurrentLine = 0;
     bool mDisplayIndentGuides = true;

@@ -279,9 +279,11 @@ TEST_F(SyntaxEditorPage, TextTellsThePagesAnswerFromTheCache) {
     EXPECT_EQ(editor->Text(fresh), QStringLiteral("answered by the page"));
     EXPECT_TRUE(fresh);
     // A page busy for longer than the host waits: the text given is the cache, and says so.
+    editor->setReadTimeoutMs(2000);
     editor->Host()->ExecuteJavaScript("const end = Date.now() + 8000; while (Date.now() < end) {}");
     EXPECT_EQ(editor->Text(fresh), QStringLiteral("answered by the page"));
     EXPECT_FALSE(fresh);
+    editor->setReadTimeoutMs(TarveshSyntaxEditor::DefaultReadTimeoutMs);
     settle();
     EXPECT_EQ(editor->Text(fresh), QStringLiteral("answered by the page"));
     EXPECT_TRUE(fresh);
