@@ -198,6 +198,9 @@ void MarkdownFile::Reload() {
     Metadata = split.metadata;
     viewer->LoadContent(split.content);
     editor->setText(savedContent);
+    // The panes show the file's text: a read that finds it again has nothing to pass on (and no
+    // status to ask for while a git step may be about to start).
+    mShownText = savedContent;
     editor->setSelStart(selStart);
     editor->setSelLength(selLength);
     if (diff->BaseText().isEmpty())
