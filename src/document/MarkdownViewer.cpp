@@ -52,9 +52,7 @@ MarkdownViewer::MarkdownViewer(QWidget* parent) : QWebEngineView(parent) {
     setPage(mHost);
     setContextMenuPolicy(Qt::NoContextMenu);
     mWatchdog = new MarkdownPageWatchdog(this);
-    connect(mWatchdog, &MarkdownPageWatchdog::Expired, this, [this](int boundMs) {
-        recoverPage(QStringLiteral("did not report its headings within %1 s").arg(boundMs / 1000.0, 0, 'f', 1));
-    });
+    connect(mWatchdog, &MarkdownPageWatchdog::Expired, this, &MarkdownViewer::watchdog_Expired);
     attachHost();
 }
 
@@ -128,7 +126,7 @@ void MarkdownViewer::Open() {
 // ---- Loading --------------------------------------------------------------------------------
 
 void MarkdownViewer::LoadContent(const QString& markdown) {
-    mWatchdog->Watch(markdown.size());
+    watchText(markdown.size());
     if (mIsLoaded) {
         updateContent(markdown);
         return;
@@ -223,7 +221,7 @@ void MarkdownViewer::PageLeft() {
 // which needs none of the Markdown and HTML machinery that a document can drive into the ground.
 // The old page goes with its renderer once this call is over (it may be the sender).
 void MarkdownViewer::recoverPage(const QString& why) {
-    mWatchdog->Stop();
+    stopWatching();
     if (mShownAsText) {
         qWarning().noquote() << QStringLiteral("The rendered page of the document shown as text %1").arg(why);
         return;
@@ -244,13 +242,50 @@ void MarkdownViewer::recoverPage(const QString& why) {
     mIsLoaded = false;
     mPageReady = false;
     mPageText = PageText(mMarkdown);
-    mWatchdog->Watch(mMarkdown.size());
+    watchText(mMarkdown.size());
     try {
         mCurrentPageFile = mHost->LoadPageText(pageDocument(mMarkdown));
     } catch (const RuntimeException& error) {
         qWarning().noquote() << "The fresh rendered page could not be written:" << error.Message();
     }
     emit PageRecovered(why);
+}
+
+void MarkdownViewer::watchText(qsizetype characters) {
+    ++mProbeGeneration;
+    mProbeOut = false;
+    mAliveBounds = 0;
+    mWatchdog->Watch(characters);
+}
+
+void MarkdownViewer::stopWatching() {
+    ++mProbeGeneration;
+    mProbeOut = false;
+    mWatchdog->Stop();
+}
+
+// A page past its bound may only be slow: a busy machine, other pages loading at the same time,
+// or a hidden view whose page the engine holds back. It answers a script as soon as its thread is
+// free, which a page caught in a loop never does; so the page is replaced only when the probe is
+// still out a bound later, or when it keeps answering without reporting for several bounds.
+void MarkdownViewer::watchdog_Expired(int boundMs) {
+    static constexpr int MaxAliveBounds = 5;
+    const QString why =
+        QStringLiteral("did not report its headings within %1 s").arg(boundMs / 1000.0, 0, 'f', 1);
+    if (mProbeOut || mAliveBounds >= MaxAliveBounds) {
+        recoverPage(mProbeOut ? why + QStringLiteral(" and answered no script") : why);
+        return;
+    }
+    mProbeOut = true;
+    const quint64 generation = mProbeGeneration;
+    const QPointer<MarkdownViewer> self(this);
+    mHost->runJavaScript(QStringLiteral("0"), [self, generation](const QVariant&) {
+        if (!self || generation != self->mProbeGeneration || !self->mProbeOut)
+            return;
+        self->mProbeOut = false;
+        ++self->mAliveBounds;
+    });
+    mWatchdog->Watch(mMarkdown.size());
 }
 
 // ---- Page messages --------------------------------------------------------------------------
@@ -284,7 +319,7 @@ QString MarkdownViewer::headingsMessage(const QJsonArray& parameters) {
         else
             qWarning() << "The rendered page sent headings that are not JSON";
     }
-    mWatchdog->Stop();
+    stopWatching();
     mIsLoaded = true;
     return {};
 }

@@ -26,7 +26,9 @@ class WebPageHost;
 // handler.
 //
 // A page that does not report the headings of a text within a bound set from the text's length
-// (MarkdownPageWatchdog), or whose renderer ends, is replaced by a fresh page that shows the
+// (MarkdownPageWatchdog) and then does not answer a script within a second bound (a page that
+// answers is busy or held back while hidden, not hung: it gets a few more bounds), or whose
+// renderer ends, is replaced by a fresh page that shows the
 // document as text, with its headings; the log says so and PageRecovered is raised. The view
 // shows that document as text from then on.
 class MarkdownViewer : public QWebEngineView {
@@ -109,6 +111,10 @@ private:
     void PageLeft();
     void attachHost();
     void recoverPage(const QString& why);
+    // The watchdog's wait for the headings of a text, and its end; an end drops any probe out.
+    void watchText(qsizetype characters);
+    void stopWatching();
+    void watchdog_Expired(int boundMs);
     QByteArray pageDocument(const QString& markdown) const;
 
     WebPageHost* mHost = nullptr;
@@ -125,5 +131,10 @@ private:
     // That text as the page holds it (see PageText).
     QString mPageText;
     MarkdownPageWatchdog* mWatchdog = nullptr;
+    // The script sent to a page that outran its bound, to tell a busy page from a hung one.
+    bool mProbeOut = false;
+    quint64 mProbeGeneration = 0;
+    // Bounds a page outran while still answering scripts, for the text being watched.
+    int mAliveBounds = 0;
     bool mShownAsText = false;
 };
