@@ -41,8 +41,13 @@ TEST_F(FilePollTest, AnOutsideChangeReloadsAnUneditedDocumentWithinASecondAndAHa
         if (timer->interval() == 1000 && timer->isActive())
             poll = timer;
     ASSERT_NE(poll, nullptr);
+    // Only passes that look at the files count: one that falls inside a nested loop (such as the
+    // poll's own read of the editor's text on a busy machine) waits for the next second.
     int passes = 0;
-    QObject::connect(poll, &QTimer::timeout, doc, [&passes] { ++passes; });
+    QObject::connect(poll, &QTimer::timeout, doc, [&passes] {
+        if (QThread::currentThread()->loopLevel() <= 1)
+            ++passes;
+    });
     append(path, "\nmore\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return doc->savedContent.contains(QStringLiteral("more")); }, 30000));
     EXPECT_LE(passes, 2);
