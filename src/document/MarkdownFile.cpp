@@ -64,6 +64,19 @@ MarkdownFile::MarkdownFile(BookmarkedFolderItemPtr file, bool editable, QWidget*
     makeGit();
 
     buildLayout();
+    if (App::instance()) {
+        // In the program a pane's page is made when the pane is first seen: the editor of a
+        // document shown rendered is no page until the source shows or something needs it, and a
+        // document behind another (the home page under the start-up document, pinned files)
+        // renders once shown, or, when the explorer lists its headings, after the first document.
+        viewer->setFirstLoad(editable ? MarkdownViewer::FirstLoad::WhenShownOrSettled
+                                      : MarkdownViewer::FirstLoad::WhenShown);
+        editor->setPageDeferred(true);
+        // Pages of a document behind another rest once they have done what they were asked.
+        viewer->host()->setFreezeWhenHidden(
+            [view = viewer] { return view->isLoaded() || view->isLoadPending(); });
+        editor->Host()->setFreezeWhenHidden([source = editor] { return !source->IsPageLoading(); });
+    }
     // Errors escaping the editor's page calls reach the application's handler, as the view's do.
     editor->Host()->setErrorSink([](const RuntimeException& error) {
         if (App* app = App::instance())
@@ -283,7 +296,8 @@ bool MarkdownFile::SaveChanges(bool saveAs) {
     FlagScope writing(IsWriting);
     if (!IsEditable)
         return false;
-    if (!editor->isReady()) {
+    // An editor whose page was never made holds the text itself; one still loading may not.
+    if (editor->IsPageLoading()) {
         reportError(QStringLiteral(
             "The document cannot be saved yet: its editor is still loading. Try again in a moment."));
         return false;
@@ -1004,12 +1018,22 @@ void MarkdownFile::buttonSnippets_Pressed() {
 
 void MarkdownFile::editor_UIReady() {
     formatter->Install();
+    if (std::exchange(mFormatWhenReady, false))
+        formatter->Format();
 }
 
 void MarkdownFile::Prettify() {
-    // Before the editor's page is ready there is nothing to format.
-    if (!editor->isReady() || !IsEditable)
+    if (!IsEditable)
         return;
+    // An editor whose page was never made (the source not yet shown) makes it and formats once it
+    // is ready; one still loading has nothing to format yet.
+    if (!editor->isReady()) {
+        if (!editor->IsPageLoading()) {
+            mFormatWhenReady = true;
+            editor->StartPage();
+        }
+        return;
+    }
     formatter->Format();
 }
 

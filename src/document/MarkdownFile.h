@@ -223,4 +223,6 @@ private:
     std::unique_ptr<QPrinter> mVisualPrinter;
     // Exports asked for before the rendered page had loaded, by request id.
     QStringList mPendingExports;
+    // Prettify was asked for before the editor had a page.
+    bool mFormatWhenReady = false;
 };
