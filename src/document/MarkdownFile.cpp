@@ -296,8 +296,9 @@ bool MarkdownFile::SaveChanges(bool saveAs) {
     FlagScope writing(IsWriting);
     if (!IsEditable)
         return false;
-    // An editor whose page was never made holds the text itself; one still loading may not.
-    if (editor->IsPageLoading()) {
+    // An editor whose page was deferred and never made holds the text itself; any other editor
+    // that is not ready may not.
+    if (!editor->isReady() && !editor->IsPageWaiting()) {
         reportError(QStringLiteral(
             "The document cannot be saved yet: its editor is still loading. Try again in a moment."));
         return false;
@@ -1028,7 +1029,7 @@ void MarkdownFile::Prettify() {
     // An editor whose page was never made (the source not yet shown) makes it and formats once it
     // is ready; one still loading has nothing to format yet.
     if (!editor->isReady()) {
-        if (!editor->IsPageLoading()) {
+        if (editor->IsPageWaiting()) {
             mFormatWhenReady = true;
             editor->StartPage();
         }
