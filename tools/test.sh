@@ -4,6 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 cd build
-# A test that fails is run once more before it counts: several tests drive real browser pages and
-# processes whose timing a busy machine stretches.
-ctest --output-on-failure --parallel "$(nproc)" --repeat until-pass:2 "$@"
+# Each test runs once: one that fails on a busy machine has found a fault, in the program or in
+# its wait, and a second run would hide it.
+ctest --output-on-failure --parallel "$(nproc)" "$@"

@@ -258,10 +258,18 @@ void windowAgent::buttonOK_Pressed() {
     const QString instruction = prompt()->toPlainText().trimmed();
     if (instruction.isEmpty() || !mDocument)
         return;
+    // The document's text as the editor holds it now, typing of a moment ago included.
+    const std::optional<QString> text = mDocument->ReadSourceCode();
+    if (!text) {
+        history()->AddMessage(QStringLiteral("Error"),
+                              QStringLiteral("Nothing was sent: the editor did not hand over the document's "
+                                             "text in time. Try again in a moment."));
+        return;
+    }
     history()->AddMessage(QStringLiteral("User"), instruction);
     prompt()->clear();
     setBusy(true);
-    mSentText = mDocument->SourceCode();
+    mSentText = *text;
     agent()->SendInstructionAsync(instruction, mSentText);
     mRecall->Reset();
 }
@@ -331,7 +339,8 @@ void windowAgent::applyUpdate(const QString& text) {
     // The reply was written for the text that was sent; edits made since are the user's own and
     // are replaced only when the user says so.
     const QPointer<windowAgent> self(this);
-    const bool edited = mDocument->SourceCode() != mSentText;
+    // A text the page did not hand over may hold edits: the user decides then too.
+    const bool edited = mDocument->ReadSourceCode() != std::optional<QString>(mSentText);
     if (!self || !mDocument)
         return;
     if (edited && !confirmReplacingEdits()) {

@@ -32,6 +32,7 @@
 #include "suite/svg/TarveshFontAwesome.h"
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QCursor>
 #include <QFile>
 #include <QFileInfo>
@@ -222,6 +223,7 @@ void MarkdownFile::setLineTooLong(bool value) {
 }
 
 void MarkdownFile::takeText(const QString& text) {
+    mShownText = text;
     const FrontMatter split = FrontMatter::Extract(text);
     Metadata = split.metadata;
     viewer->LoadContent(split.content);
@@ -230,9 +232,66 @@ void MarkdownFile::takeText(const QString& text) {
 }
 
 void MarkdownFile::editor_Change() {
-    const QString text = editor->Text();
-    setIsChanged(differsFromSaved(text));
+    // The report carries the text: a read of the page here would wait inside the page's own
+    // message, which the page cannot answer before it returns.
+    const QString text = editor->ReportedText();
+    applyChanged(mKeepChanged || differsFromSaved(text));
     takeText(text);
+}
+
+void MarkdownFile::editor_Edited() {
+    // Known at the keystroke: the text follows a second after the burst.
+    if (IsEditable && !mIsChanged)
+        applyChanged(true);
+}
+
+void MarkdownFile::noteText(const QString& text) {
+    const bool changed = mKeepChanged || differsFromSaved(text);
+    if (changed != mIsChanged)
+        applyChanged(changed);
+    if (text != mShownText)
+        takeText(text);
+}
+
+std::optional<QString> MarkdownFile::ReadSourceCode() {
+    // Before the page is ready it holds nothing typed (it is read-only until the text arrives).
+    if (!editor->isReady())
+        return editor->ReportedText();
+    bool fresh = false;
+    const QString text = editor->Text(fresh);
+    if (!fresh)
+        return std::nullopt;
+    noteText(text);
+    return text;
+}
+
+bool MarkdownFile::SettleText(const QString& notDone) {
+    if (!IsEditable || ReadSourceCode())
+        return true;
+    reportError(QStringLiteral("%1: the editor did not hand over its text in time. Try again in a moment.")
+                    .arg(notDone));
+    return false;
+}
+
+bool MarkdownFile::ConfirmClose() {
+    if (!IsEditable)
+        return true;
+    // A page that does not answer with no edit known leaves nothing to lose.
+    if (!ReadSourceCode() && mIsChanged) {
+        reportError(QStringLiteral("The document was not closed: it has changes, and the editor did not "
+                                   "hand over its text in time. Try again in a moment."));
+        return false;
+    }
+    return !mIsChanged || AskToSave();
+}
+
+bool MarkdownFile::CanSave() const {
+    if (!IsEditable)
+        return false;
+    if (mIsChanged || !path)
+        return true;
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == editor || editor->isAncestorOf(focus));
 }
 
 bool MarkdownFile::differsFromSaved(const QString& text) const {
@@ -243,16 +302,23 @@ bool MarkdownFile::differsFromSaved(const QString& text) const {
 }
 
 QString MarkdownFile::SourceCode() {
-    return editor->Text();
+    return ReadSourceCode().value_or(editor->ReportedText());
 }
 
 void MarkdownFile::setSourceCode(const QString& text) {
-    setIsChanged(differsFromSaved(text));
+    applyChanged(mKeepChanged || differsFromSaved(text));
     editor->setText(text);
     takeText(text);
 }
 
 void MarkdownFile::setIsChanged(bool value) {
+    // Set from outside (the file went from disk, say), the state holds until a save or a reload,
+    // whatever the text says.
+    mKeepChanged = value;
+    applyChanged(value);
+}
+
+void MarkdownFile::applyChanged(bool value) {
     mIsChanged = value;
     initView(-1);
     emit Changed();
@@ -329,6 +395,11 @@ bool MarkdownFile::SaveChanges(bool saveAs) {
                            "Try again in a moment."));
         return false;
     }
+    noteText(text);
+    // Save applies while the editor has the focus (a keystroke's report may come after the
+    // shortcut): a text that is the file's own is not written again.
+    if (path && !saveAs && !differsFromSaved(text) && QFileInfo::exists(path->NativePath()))
+        return true;
 
     BookmarkedFolderItemPtr target = path;
     if (!target || saveAs) {
@@ -376,7 +447,8 @@ bool MarkdownFile::SaveChanges(bool saveAs) {
     }
     if (App* app = App::instance(); app && app->recents)
         app->recents->UpdateRecents(path);
-    setIsChanged(differsFromSaved(text));
+    mKeepChanged = false;
+    applyChanged(differsFromSaved(text));
     emit Changed();
     emit Saved();
     return true;
@@ -645,6 +717,7 @@ void MarkdownFile::buildLayout() {
     connect(splitterHorz, &TarveshSplitter::Moving, this, &MarkdownFile::splitterHorz_Moving);
     connect(editor, &TarveshSyntaxEditor::Opening, this, &MarkdownFile::editor_Opening);
     connect(editor, &TarveshSyntaxEditor::Change, this, &MarkdownFile::editor_Change);
+    connect(editor, &TarveshSyntaxEditor::Edited, this, &MarkdownFile::editor_Edited);
     connect(editor, &TarveshSyntaxEditor::UIReady, this, &MarkdownFile::editor_UIReady);
     connect(splitterVert, &TarveshSplitter::Moving, this, &MarkdownFile::splitterVert_Moving);
     connect(formatter, &MarkdownFormatter::Finished, this, &MarkdownFile::formatter_Finished);
@@ -932,10 +1005,14 @@ void MarkdownFile::PrintVisual() {
 }
 
 void MarkdownFile::PrintSource() {
+    if (!SettleText(QStringLiteral("The source was not printed")))
+        return;
     editor->PrintDocument(path ? path->Name() : QString());
 }
 
 void MarkdownFile::PrintDiff() {
+    if (!SettleText(QStringLiteral("The differences were not printed")))
+        return;
     diff->Print(nullptr);
 }
 
@@ -944,10 +1021,14 @@ void MarkdownFile::PrintVisualToPDF() {
 }
 
 void MarkdownFile::PrintSourceToPDF() {
+    if (!SettleText(QStringLiteral("The source was not exported")))
+        return;
     editor->PrintToPDF(QString());
 }
 
 void MarkdownFile::PrintDiffToPDF() {
+    if (!SettleText(QStringLiteral("The differences were not exported")))
+        return;
     diff->PrintToPDF(nullptr);
 }
 
@@ -1030,6 +1111,13 @@ void MarkdownFile::buttonGit_Pressed() {
     const std::optional<PopupMenu::Item> chosen = menu.Show(QCursor::pos(), this);
     if (!chosen)
         return;
+    const QString first = chosen->Caption.section(QLatin1Char(' '), 0, 0);
+    const bool adding = first.compare(QLatin1String("Add"), Qt::CaseInsensitive) == 0;
+    const bool committing = first.compare(QLatin1String("Commit"), Qt::CaseInsensitive) == 0;
+    // Adding or committing the document: its mark is brought up to date with the editor's text.
+    if ((adding || committing) && !SettleText(adding ? QStringLiteral("Nothing was added")
+                                                     : QStringLiteral("Nothing was committed")))
+        return;
     // Inert until the runner's next report.
     buttonGit->setEnabled(false);
     buttonGit->setBackgroundColor(std::nullopt);
@@ -1092,6 +1180,8 @@ void MarkdownFile::editor_UIReady() {
 void MarkdownFile::Prettify() {
     // Before the editor's page is ready there is nothing to format.
     if (!editor->isReady() || !IsEditable)
+        return;
+    if (!SettleText(QStringLiteral("The document was not formatted")))
         return;
     formatter->Format();
 }

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class ColoredButton;
 class ColoredSegmentButton;
@@ -40,6 +41,15 @@ class windowAgent;
 // file's byte-order mark and line endings; a save that fails, or that would write a text the
 // editor did not confirm, is reported and leaves the document changed; a file that is not valid
 // UTF-8 is never rewritten without asking.
+//
+// Typing is never lost: the editor's page reports an edit at once ("isDirty") and the text a second
+// after the last edit of a burst. The first report marks the document changed (Save, the explorer's
+// mark, the close and reload questions follow it at once); the text report, or a fresh read of the
+// page, settles the mark (an edit that restores the saved text clears it). Every decision and write
+// that depends on the text (save, close, quit, the reload question, printing the source or the
+// differences, formatting, Git, the assistant) reads the page's text first; when the page does not
+// answer, it is refused with a message and the document stays changed. Nothing is read from the
+// page inside a handler of the page's own messages: the text report carries the text.
 //
 // The layout: a header strip of buttons (view selector, difference, search, Prettify, print, and
 // at the right the assistant and Git buttons), the find bar under it, the view area (rendered view,
@@ -68,6 +78,18 @@ public:
 
     QString SourceCode();
     void setSourceCode(const QString& text);
+    // The editor's text read from its page now, with the changed state brought up to date;
+    // std::nullopt when the page did not answer (the state then stays as it was).
+    std::optional<QString> ReadSourceCode();
+    // Before a decision that depends on the text: reads it; when the page does not answer, says
+    // that notDone happened not (a message) and gives false.
+    bool SettleText(const QString& notDone);
+    // Whether the document may close: reads the text, asks to save a changed one. A page that does
+    // not answer while the document has an edit refuses the closing with a message.
+    bool ConfirmClose();
+    // Whether Save applies: changed, never saved, or typing may be on its way (the editor holds the
+    // keyboard focus, and an edit's report can come after the shortcut).
+    bool CanSave() const;
 
     // Moves the rendered view and the editor to one heading record of the heading tree.
     void ScrollTo(const Json::Value& heading);
@@ -202,6 +224,11 @@ private:
     void viewer_HeadingsAvailable(const HeadingTree& headings);
     void editor_Opening();
     void editor_Change();
+    void editor_Edited();
+    // Brings the changed state and the panes up to date with a text read from the page.
+    void noteText(const QString& text);
+    // Sets the changed state as the text says (setIsChanged also holds it against the text).
+    void applyChanged(bool value);
     void git_Updated();
 
     // Takes a new text from the editor or the assistant into the view and the difference pane.
@@ -216,6 +243,10 @@ private:
     QString displayName() const;
 
     bool mIsChanged = false;
+    // Changed by an outside say-so (setIsChanged), not by the text: held until a save or reload.
+    bool mKeepChanged = false;
+    // The text the view and the difference pane were last given.
+    QString mShownText;
     bool misDiffVisible = false;
     int lastDiffHeight = -1;
     int lastHorzPosition = -1;

@@ -740,7 +740,8 @@ void windowMain::closeFile(int row) {
     QPointer<MarkdownFile> doc = documentAt(row);
     if (!doc)
         return;
-    if (doc->IsChanged() && doc->IsEditable && !doc->AskToSave())
+    // The editor's text is read first: an edit counts however recent.
+    if (!doc->ConfirmClose())
         return;
     // The question is modal: rows may have moved meanwhile.
     if (!doc || (row = rowOf(doc)) < 0)
@@ -769,7 +770,7 @@ bool windowMain::CancelClosing() {
         if (doc && !documents.contains(doc))
             documents.append(doc);
     for (const QPointer<MarkdownFile>& doc : std::as_const(documents))
-        if (doc && doc->IsChanged() && doc->IsEditable && !doc->AskToSave())
+        if (doc && !doc->ConfirmClose())
             return true;
     return false;
 }
@@ -853,7 +854,15 @@ void windowMain::pollDocument(MarkdownFile* document) {
         fileStates.Record(path, now);
         return;
     }
-    if (doc->IsChanged()) {
+    // The editor's text is read first: an edit counts however recent, and a page that does not
+    // answer may hold one, so the question is asked then too. The read waits for the page: no
+    // other pass starts meanwhile.
+    mPollAsking = true;
+    const bool answered = doc->ReadSourceCode().has_value();
+    mPollAsking = false;
+    if (!doc)
+        return;
+    if (!answered || doc->IsChanged()) {
         DialogService::Message ask;
         ask.Title = QStringLiteral("File Changed");
         ask.Text = QStringLiteral("File with edits has changed on disk");

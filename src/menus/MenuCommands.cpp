@@ -98,6 +98,9 @@ bool MenuCommands::onGit(void (FileGit::*operation)()) {
     MarkdownFile* document = mTarget.CurrentDocument();
     if (!document || !document->git)
         return true;
+    // Adding the document: its mark is brought up to date with the editor's text first.
+    if (operation == &FileGit::Add && !document->SettleText(QStringLiteral("Nothing was added")))
+        return true;
     try {
         (document->git->*operation)();
     } catch (const RuntimeException& error) {
@@ -124,6 +127,8 @@ bool MenuCommands::GitPush() {
 bool MenuCommands::GitCommit() {
     MarkdownFile* document = mTarget.CurrentDocument();
     if (!document || !document->git)
+        return true;
+    if (!document->SettleText(QStringLiteral("Nothing was committed")))
         return true;
     if (mTarget.Commit) {
         mTarget.Commit(document->git);

@@ -5,6 +5,7 @@
 #include "git/FileGit.h"
 #include "menus/SharedMenuBar.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QWindow>
@@ -19,6 +20,8 @@ MenuEnabling::MenuEnabling(SharedMenuBar& menus, Sources sources, QObject* paren
     mRefresh.setInterval(0);
     connect(&mRefresh, &QTimer::timeout, this, &MenuEnabling::refresh_Action);
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &MenuEnabling::Refresh);
+    // Save follows the keyboard focus into and out of a document's editor.
+    connect(qApp, &QApplication::focusChanged, this, &MenuEnabling::Refresh);
 }
 
 void MenuEnabling::MenuBarSelected() {
@@ -66,7 +69,7 @@ void MenuEnabling::setStates(MarkdownFile* document) {
     for (const char* name : {"PrintVisual", "PrintDiff", "PrintSource", "ExportDiffPDF", "ExportSourcePDF",
                              "ExportVisualHTML", "ExportVisualPDF"})
         enable(name, true);
-    enable("FileSave", document->IsChanged() || !document->path);
+    enable("FileSave", document->CanSave() || !document->path);
     enable("FileSaveAs", document->IsEditable);
 
     const FileGit* git = document->git;

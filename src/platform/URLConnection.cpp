@@ -89,10 +89,6 @@ QNetworkReply* URLConnection::start(const QString& method, const QString& url, i
     mReply = reply;
     connect(reply, &QNetworkReply::readyRead, this, &URLConnection::reply_ReadyRead);
     connect(reply, &QNetworkReply::finished, this, &URLConnection::reply_Finished);
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
-        if (reply == mReply && mFile)
-            emit ReceivingProgress(this, received, total);
-    });
     if (timeoutSeconds > 0) {
         mTimer = new QTimer(this);
         mTimer->setSingleShot(true);
@@ -194,9 +190,16 @@ void URLConnection::reply_ReadyRead() {
     const QByteArray chunk = mReply->readAll();
     if (mFile) {
         mReceived += chunk.size();
-        if (mFile->write(chunk) != chunk.size())
+        if (mFile->write(chunk) != chunk.size()) {
             fail(QStringLiteral("The download could not be written: %1").arg(mFile->errorString()),
                  FileNotWritable);
+            return;
+        }
+        // Reported for every part, not through the reply's own progress signal: that one stays
+        // silent for parts arriving within 150 ms of its last report, so a download that stalls
+        // right after such a part would show less than has arrived until it moves again.
+        if (!chunk.isEmpty())
+            emit ReceivingProgress(this, mReceived, announcedLength());
         return;
     }
     if (mBody.size() + chunk.size() > mMaximumBodySize) {
@@ -205,6 +208,13 @@ void URLConnection::reply_ReadyRead() {
     }
     mReceived += chunk.size();
     mBody.append(chunk);
+}
+
+qint64 URLConnection::announcedLength() const {
+    bool known = false;
+    const qint64 length = mReply ? mReply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known) : -1;
+    // A body unpacked on arrival can outgrow its announced (packed) length.
+    return known && length >= mReceived ? length : -1;
 }
 
 void URLConnection::reply_Finished() {

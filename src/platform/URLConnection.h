@@ -93,6 +93,8 @@ private:
     std::optional<NetworkException> refusal(const QString& url) const;
     QNetworkReply* start(const QString& method, const QString& url, int timeoutSeconds);
     void failLater(const NetworkException& error);
+    // The Content-Length of the running reply when the body has not outgrown it, else -1.
+    qint64 announcedLength() const;
     void reply_ReadyRead();
     void reply_Finished();
     void timer_Action();

@@ -258,7 +258,7 @@ const QString kHooks = QStringLiteral(
     "if (window.settingValue !== true) {"
     "window.changeTimer = setTimeout(function() {"
     "try {var dataString = window.encodeForHost(window.editor.getValue());"
-    "triggerServerEvent('change', [dataString]);"
+    "triggerServerEvent('change', [dataString, window.hostTextSerial || 0]);"
     "} catch (e) {console.log('Error sending data: ' + e.message);}"
     "window.changeTimer = null;"
     "}, 1000);"
@@ -455,8 +455,9 @@ QString TarveshSyntaxEditor::SetupJavascriptFramework() {
         QStringLiteral("window.editor = ace.edit('editor');window.editor.$blockScrolling = Infinity;") +
         QStringLiteral("window.editor.setTheme('ace/theme/") + ThemeToString(mTheme) + QStringLiteral("');") +
         QStringLiteral("window.editor.getSession().setMode('ace/mode/") + ModeToString() +
-        QStringLiteral("');") + QStringLiteral("window.editor.setReadOnly(") + ScriptBool(!mEnabled) +
-        QStringLiteral(");") + QStringLiteral("window.editor.getSession().setUseWrapMode(") +
+        // Read-only until the document's text has arrived (OnControlReady): typing into the empty
+        // editor would be overwritten by the text, or worse, taken for the document.
+        QStringLiteral("');") + QStringLiteral("window.editor.setReadOnly(true);") + QStringLiteral("window.editor.getSession().setUseWrapMode(") +
         ScriptBool(mWordWrap) + QStringLiteral(");") +
         QStringLiteral("window.editor.getSession().setTabSize(") + numberText(mTabSize) +
         QStringLiteral(");") + QStringLiteral("window.editor.getSession().setUseSoftTabs(") +
@@ -507,13 +508,21 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
     fresh = !isReady();
     if (!isReady())
         return mContent;
-    const std::optional<QVariant> answer = Host()->Evaluate(QStringLiteral("window?.editor?.getValue();"));
-    // No answer (time-out, no editor): the cache, which may be older than what the page shows. An
-    // empty editor is an empty text.
+    const std::optional<QVariant> answer = Host()->Evaluate(
+        QStringLiteral("window.editor ? [window.hostTextSerial || 0, window.editor.getValue()] : null;"));
+    // No answer (time-out, no editor, a read inside the page's own message): the cache, which may
+    // be older than what the page shows. An empty editor is an empty text.
     if (!answer || !answer->isValid() || answer->isNull())
         return mContent;
+    const QVariantList pair = answer->toList();
+    if (pair.size() != 2)
+        return mContent;
+    // A page that has not yet taken the last text holds one the host replaced: not the document's.
+    if (pair.at(0).toLongLong() != mTextSerial)
+        return mContent;
+    mTakenSerial = mTextSerial;
     fresh = true;
-    mContent = answer->toString();
+    mContent = pair.at(1).toString();
     Lines = splitLines(mContent);
     return mContent;
 }
@@ -521,10 +530,16 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
 void TarveshSyntaxEditor::setText(const QString& value) {
     mContent = value;
     mReportedContent = value;
+    ++mTextSerial;
     if (!isReady())
         return;
+    // The page answers with the text's number once it holds the text: until then a read or a change
+    // report is of a text the host has replaced.
+    const QString serial = numberText(mTextSerial);
     ExecuteJS(QStringLiteral("window.settingValue = true;") + QStringLiteral("window.editor.setValue(") +
-                  quoted(value) + QStringLiteral(");") + QStringLiteral("window.settingValue = false;"),
+                  quoted(value) + QStringLiteral(");") + QStringLiteral("window.settingValue = false;") +
+                  QStringLiteral("window.hostTextSerial = ") + serial + QStringLiteral(";") +
+                  QStringLiteral("triggerServerEvent('textTaken', [") + serial + QStringLiteral("]);"),
               false);
 }
 
@@ -912,8 +927,17 @@ const QHash<QString, TarveshSyntaxEditor::EventHandler>& TarveshSyntaxEditor::ev
          [](Self& self, const Json::Value& content) { self.changeFoldEvent(content); }},
         {QStringLiteral("isdirty"),
          [](Self& self, const Json::Value& content) {
-             if (isArray(content) && content.size() == 1 && content[0].is_boolean() && content[0].get<bool>())
+             if (isArray(content) && content.size() == 1 && content[0].is_boolean() &&
+                 content[0].get<bool>()) {
                  self.mIsDirty = true;
+                 emit self.Edited();
+             }
+         }},
+        {QStringLiteral("texttaken"),
+         [](Self& self, const Json::Value& content) {
+             const Json::Value serial = elementAt(content, 0);
+             if (serial.is_number_integer() && serial.get<qint64>() == self.mTextSerial)
+                 self.mTakenSerial = self.mTextSerial;
          }},
         {QStringLiteral("loadingfile"),
          [](Self& self, const Json::Value&) {
@@ -951,6 +975,11 @@ const QHash<QString, TarveshSyntaxEditor::EventHandler>& TarveshSyntaxEditor::ev
         {QStringLiteral("change"),
          [](Self& self, const Json::Value& content) {
              if (!isArray(content))
+                 return;
+             // A report of a text the host has replaced since (it was on its way when the host set
+             // a new one) is not the document's.
+             const Json::Value serial = elementAt(content, 1);
+             if (serial.is_number_integer() && serial.get<qint64>() != self.mTextSerial)
                  return;
              const QString text = decodeBase64Text(elementAt(content, 0));
              // Exact comparison: an edit that only changes letter case is an edit.

@@ -223,6 +223,12 @@ public:
     // nothing can have been typed) rather than a cache the page did not confirm in time. A save
     // refuses a text that is not fresh.
     QString Text(bool& fresh);
+    // The text of the last change report (or of the owner's last assignment, or of a read): never
+    // asks the page, so it is safe inside a handler of the page's own messages.
+    QString ReportedText() const { return mContent; }
+    // Whether the page has taken the owner's last text assignment (its answer came back). Until it
+    // has, the page is read-only, and nothing it holds is the document's text.
+    bool TextTaken() const { return mTakenSerial == mTextSerial; }
     void setText(const QString& value);
     qint64 SelStart();
     void setSelStart(qint64 value);
@@ -431,6 +437,9 @@ public:
 
 signals:
     void Change();
+    // The page reports an edit by the user, at once (the text follows with Change, a second after
+    // the last edit of a burst).
+    void Edited();
     void SelChange();
     void FoldAdded(qint64 startRow, qint64 endRow);
     void FoldRemoved(qint64 startRow, qint64 endRow);
@@ -480,6 +489,11 @@ private:
     // The text last reported by a change event or set by the owner: reading Text() refreshes the
     // cache, which must not swallow the next change event.
     QString mReportedContent;
+    // Each text assignment gets the next number; the page keeps the number of the text it holds and
+    // sends it with its change reports and reads, so that a report of a text the host has replaced
+    // meanwhile is told apart.
+    qint64 mTextSerial = 0;
+    qint64 mTakenSerial = 0;
     qint64 mCurrentColumn = 0;
     qint64 mCurrentLine = 0;
     bool mDisplayIndentGuides = true;

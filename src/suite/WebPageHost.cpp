@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <atomic>
 #include <QTimer>
@@ -152,6 +153,9 @@ QString WebPageHost::dispatch(const QString& packet, bool synchronous) {
         }
         QTimer::singleShot(0, this, [sink = mErrorSink, error] { sink(error); });
     };
+    // While the page's message is being handled, the page cannot answer a script: see Evaluate.
+    ++mHandlingDepth;
+    const auto leave = qScopeGuard([this] { --mHandlingDepth; });
     try {
         return mRequestHandler(method, parameters, synchronous);
     } catch (const RuntimeException& error) {
@@ -312,6 +316,13 @@ std::optional<QVariant> WebPageHost::Evaluate(const QString& script, int timeout
         bool done = false;
         QVariant value;
     };
+    // Inside a handler of this page's own message (a web-channel packet or a synchronous bridge
+    // call) the answer cannot arrive before the handler returns: a wait would only run to its
+    // time-out, with the keyboard held. No answer, at once.
+    if (mHandlingDepth > 0) {
+        qWarning() << "A page was asked for a value inside the handling of its own message; no wait.";
+        return std::nullopt;
+    }
     auto answer = std::make_shared<Answer>();
     QEventLoop loop;
     QPointer<QEventLoop> loopGuard(&loop);

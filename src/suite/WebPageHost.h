@@ -46,6 +46,9 @@ class WebBridge;
 //                                               std::nullopt means no answer (time-out, page or
 //                                               its renderer gone),
 //                                               distinct from any value, the empty text included.
+//                                               Inside the handling of this page's own message the
+//                                               page cannot answer until the handler returns:
+//                                               there it gives no answer at once, without waiting.
 //   EvaluateText(script, timeoutMs)             the same, the value as text (undefined and null
 //                                               give "", objects their JSON text).
 //
@@ -119,6 +122,9 @@ public:
     static QString BridgeMarker();
     // The script injected at document creation (web channel client and bridge shim).
     static QString BridgeScript();
+    // Whether one of the page's messages is being handled now (a read of the page would not be
+    // answered before it returns).
+    bool IsHandlingMessage() const { return mHandlingDepth > 0; }
     // The URL the host loaded last (without fragment); empty before the first load.
     QUrl requestedUrl() const { return mRequestedUrl; }
     // The folder of this host's page files; empty until the first one is written.
@@ -151,6 +157,8 @@ private:
     static QUrl withoutFragment(const QUrl& url);
 
     Kind mKind;
+    // How many of the page's messages are being handled (nested through a handler's own waits).
+    int mHandlingDepth = 0;
     QWebChannel* mChannel = nullptr;
     WebBridge* mBridge = nullptr;
     RequestHandler mRequestHandler;

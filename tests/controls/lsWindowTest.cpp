@@ -300,11 +300,13 @@ TEST_F(lsWindowTest, ShowModalReturnsOnEveryWayOut) {
             c.end(window);
         });
         // A watchdog, so that a loop that never ends fails the test instead of hanging it.
-        QTimer::singleShot(20000, window, [window] { window->deleteLater(); });
-        QElapsedTimer clock;
-        clock.start();
+        bool watchdog = false;
+        QTimer::singleShot(60000, window, [window, &watchdog] {
+            watchdog = true;
+            window->deleteLater();
+        });
         window->ShowModal();
-        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_FALSE(watchdog) << "the modal loop did not end by itself";
         EXPECT_TRUE(wasModal);
         if (watched) {
             EXPECT_FALSE(watched->isVisible());

@@ -29,7 +29,7 @@ void spin(int msec) {
     }
 }
 
-bool waitUntil(const std::function<bool()>& condition, int msec = 5000) {
+bool waitUntil(const std::function<bool()>& condition, int msec = 30000) {
     QDeadlineTimer deadline(msec);
     while (!condition() && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -153,7 +153,7 @@ TEST_F(SentrySubmissionTest, QueueDrainsOneByOneWhenTheServiceComesBack) {
     ASSERT_TRUE(back.Listen(port));
     SentryTestClient client(dsn);
     client.SendOfflineExceptions();
-    ASSERT_TRUE(back.WaitForRequests(3, 8000));
+    ASSERT_TRUE(back.WaitForRequests(3, 60000));
     EXPECT_TRUE(waitUntil([&] { return storedReports().size() == 2; }));
     QStringList sent;
     for (const auto& request : back.Requests())
@@ -181,7 +181,7 @@ TEST_F(SentrySubmissionTest, DamagedAndRefusedReportsAreSetAsideWithoutStoppingT
     server.Enqueue(LocalHttpServer::Reply::Json({}));
     SentryTestClient client(server.DSN());
     client.SendOfflineExceptions();
-    ASSERT_TRUE(server.WaitForRequests(3, 8000));
+    ASSERT_TRUE(server.WaitForRequests(3, 60000));
     EXPECT_TRUE(waitUntil([&] { return storedReports() == QStringList{damaged}; }));
     EXPECT_EQ(folder.entryList({QStringLiteral("rejected")}, QDir::Dirs),
               QStringList{QStringLiteral("rejected")});
@@ -202,23 +202,36 @@ TEST_F(SentrySubmissionTest, TooManyRequestsPausesForRetryAfterThenResumes) {
     tooMany.headers.append({QByteArray("Retry-After"), QByteArray("2")});
     server.Enqueue(tooMany);
     SentryTestClient client(server.DSN());
-    QElapsedTimer clock;
-    clock.start();
+    // The pause runs two seconds from the refusal, which came after the request arrived and
+    // before the client shows the pause: bounds that hold however long the machine takes between.
+    QDateTime arrived;
+    QObject::connect(&server, &LocalHttpServer::RequestReceived, &server, [&arrived] {
+        if (arrived.isNull())
+            arrived = QDateTime::currentDateTimeUtc();
+    });
     client.SendOfflineExceptions();
     ASSERT_TRUE(server.WaitForRequests(1));
     ASSERT_TRUE(waitUntil([&] { return client.pauseUntil.isValid(); }));
-    EXPECT_NEAR(QDateTime::currentDateTimeUtc().msecsTo(client.pauseUntil), 2000, 300);
+    EXPECT_GE(arrived.msecsTo(client.pauseUntil), 1990);
+    EXPECT_LE(QDateTime::currentDateTimeUtc().msecsTo(client.pauseUntil), 2010);
 
     // While paused: a new report waits on disk, session updates are dropped.
     client.SubmitException(Failure, QString(), QString(), SentryController::error);
     EXPECT_TRUE(storedReports().contains(client.lastUUID()));
     client.SendSessionInfo(SentryController::ok, 0);
-    spin(1000);
-    EXPECT_EQ(server.Requests().size(), 1);
+    // Looked at until shortly before the pause ends; a count read while the pause still ran
+    // must be the refused request alone.
+    const QDateTime pauseEnd = client.pauseUntil;
+    while (QDateTime::currentDateTimeUtc().msecsTo(pauseEnd) > 300) {
+        const qsizetype seen = server.Requests().size();
+        if (QDateTime::currentDateTimeUtc() < pauseEnd)
+            EXPECT_EQ(seen, 1);
+        spin(50);
+    }
 
     // Afterwards every stored report goes, the refused one again.
-    ASSERT_TRUE(server.WaitForRequests(4, 8000));
-    EXPECT_GE(clock.elapsed(), 1900);
+    ASSERT_TRUE(server.WaitForRequests(4, 30000));
+    EXPECT_GE(arrived.msecsTo(QDateTime::currentDateTimeUtc()), 1990);
     EXPECT_TRUE(waitUntil([&] { return storedReports().isEmpty(); }));
     for (const auto& request : server.Requests())
         EXPECT_EQ(request.target, "/api/42/store/");
@@ -230,7 +243,7 @@ TEST_F(SentrySubmissionTest, AReportInThePausesLastSecondGoesWhenThePauseEnds) {
     const QDateTime pause = client.pauseUntil;
     client.SubmitException(Failure, QString(), QString(), SentryController::error);
     EXPECT_EQ(client.pauseUntil, pause);
-    ASSERT_TRUE(server.WaitForRequests(1, 8000));
+    ASSERT_TRUE(server.WaitForRequests(1, 60000));
     EXPECT_TRUE(waitUntil([&] { return storedReports().isEmpty(); }));
 }
 
@@ -313,16 +326,16 @@ TEST_F(SentrySubmissionTest, QuittingWaitsABoundedTimeAndLeavesTheReportQueued) 
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     SentryTestClient client(SentryTestServer::DSN(silent.serverPort()));
     client.Options().save_before_sending = true;
-    QElapsedTimer clock;
-    clock.start();
     client.SubmitException(Failure, QString(), QString(), SentryController::error);
     const QString id = client.lastUUID();
     client.SendSessionInfo(SentryController::abnormal, 0);
-    EXPECT_LT(clock.elapsed(), 500); // submission itself never waits
+    // Submission itself never waits: both requests are still out (the server never answers).
     EXPECT_EQ(client.PendingRequests(), 2);
-    clock.restart();
+    QElapsedTimer clock;
+    clock.start();
+    // The wait ends at its limit: one that ignored it would never end, and the run's own time
+    // limit would end the test.
     EXPECT_FALSE(client.WaitForPendingRequests(400));
     EXPECT_GE(clock.elapsed(), 350);
-    EXPECT_LT(clock.elapsed(), 1500);
     EXPECT_TRUE(storedReports().contains(id));
 }

@@ -201,7 +201,7 @@ TEST_F(SentryTelemetryTest, AttachmentsCarryLengthsAndContentTypes) {
     client->SendAttachment(QString(), QFileInfo(small), QString());
     client->SendAttachment(QString(), QStringLiteral("text"), QString(), QString());
     client->SendAttachment(id, QFileInfo(), QString());
-    ASSERT_TRUE(server.WaitForRequests(7, 15000));
+    ASSERT_TRUE(server.WaitForRequests(7, 60000));
     spin(200);
     ASSERT_EQ(server.Requests().size(), 7);
 

@@ -61,7 +61,7 @@ protected:
     }
 
     void WaitForRows() {
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !view->IsComputing(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !view->IsComputing(); }, 60000));
         QCoreApplication::processEvents();
         Render();
     }

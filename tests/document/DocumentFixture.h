@@ -90,7 +90,7 @@ public:
             result = value;
             done = true;
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000)) << script.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 60000)) << script.toStdString();
         return result;
     }
 

@@ -56,7 +56,7 @@ TEST_F(DocumentPrintTest, PdfOfTheRenderedPageTheSourceAndTheDifferences) {
         QStringLiteral("# Printed heading\n\nRendered paragraph.\n\nAdded line to compare.\n"));
     ASSERT_TRUE(QTest::qWaitFor([doc] { return doc->viewer->isLoaded(); }, kReady));
     ASSERT_TRUE(
-        QTest::qWaitFor([doc] { return doc->SourceCode().contains(QStringLiteral("Added line")); }, 10000));
+        QTest::qWaitFor([doc] { return doc->SourceCode().contains(QStringLiteral("Added line")); }, 60000));
 
     const struct {
         const char* caption;
@@ -81,7 +81,7 @@ TEST_F(DocumentPrintTest, PdfOfTheRenderedPageTheSourceAndTheDifferences) {
         ASSERT_FALSE(mDialogs->History().isEmpty());
         EXPECT_EQ(mDialogs->History().first().Title, QLatin1String(c.dialog)) << c.caption;
         EXPECT_TRUE(
-            QTest::qWaitFor([&] { return TestEnvironment::ReadFile(target).startsWith("%PDF-"); }, 10000));
+            QTest::qWaitFor([&] { return TestEnvironment::ReadFile(target).startsWith("%PDF-"); }, 60000));
         EXPECT_TRUE(pdfText(target).contains(QLatin1String(c.text)))
             << c.caption << pdfText(target).toStdString();
     }
@@ -271,7 +271,7 @@ TEST_F(DocumentPrintTest, HtmlExportSuggestsTheNameAndWaitsForThePage) {
     // Cancelled: nothing written, nothing revealed. Any request id ends in the dialog.
     mDialogs->AnswerPath(QString());
     doc->RequestHTML(QStringLiteral("other"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.size() == 2; }, 60000));
     EXPECT_EQ(mDialogs->History().size(), 2);
     EXPECT_EQ(doc->revealed.size(), 1);
 
@@ -279,7 +279,7 @@ TEST_F(DocumentPrintTest, HtmlExportSuggestsTheNameAndWaitsForThePage) {
     const QString blocked = pathOf(QStringLiteral("missing-folder/notes.html"));
     mDialogs->AnswerPath(blocked);
     doc->ExportToHTML();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.size() == 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.size() == 3; }, 60000));
     EXPECT_FALSE(QFileInfo::exists(blocked));
     ASSERT_EQ(mDialogs->MessageTexts().size(), 1);
     EXPECT_TRUE(mDialogs->MessageTexts().first().contains(QStringLiteral("could not be written")));

@@ -37,21 +37,28 @@ TEST_P(DocumentScreenshotTest, SideBySideWithDifferences) {
                        "```js\nconst answer = 42;\n```\n"));
     doc->setIsDiffVisible(true);
     doc->initView(2);
-    ASSERT_TRUE(QTest::qWaitFor([doc] { return doc->diff->isVisible() && doc->editor->isVisible(); }, 5000));
-    QTest::qWait(3000);
-    const QImage shot = doc->grab().toImage();
-    ASSERT_EQ(shot.size(), QSize(1200, 800) * doc->devicePixelRatioF());
+    ASSERT_TRUE(QTest::qWaitFor([doc] { return doc->diff->isVisible() && doc->editor->isVisible(); }, 60000));
     // The difference pane is drawn: the bottom band holds more than one colour.
     const QRect band = doc->ControlBounds(doc->diff);
-    QSet<QRgb> colours;
-    for (int y = band.top() + 5; y < band.bottom(); y += 7)
-        for (int x = 5; x < band.right(); x += 11)
-            colours.insert(shot.pixel(x, y));
-    EXPECT_GT(colours.size(), 2);
+    QImage shot;
+    const auto drawn = [&] {
+        shot = doc->grab().toImage();
+        QSet<QRgb> colours;
+        for (int y = band.top() + 5; y < band.bottom(); y += 7)
+            for (int x = 5; x < band.right(); x += 11)
+                colours.insert(shot.pixel(x, y));
+        return colours.size() > 2;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(drawn, 60000));
+    ASSERT_EQ(shot.size(), QSize(1200, 800) * doc->devicePixelRatioF());
     const QByteArray folder = qgetenv("QUENDREL_SCREENSHOT_DIR");
-    if (!folder.isEmpty())
+    if (!folder.isEmpty()) {
+        // A picture to look at: the pages have had time to draw too.
+        QTest::qWait(3000);
+        shot = doc->grab().toImage();
         shot.save(
             QDir(QString::fromLocal8Bit(folder)).filePath(dark ? "document-dark.png" : "document-light.png"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearances, DocumentScreenshotTest, ::testing::Values(false, true));

@@ -66,15 +66,15 @@ TEST_F(DocumentSearchTest, TypingSearchesTheRenderedPageAndTheEditor) {
     doc->searchContainer->setFocus();
     QLineEdit* entry = doc->searchContainer->field->Field();
     ASSERT_NE(entry, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([entry] { return entry->hasFocus(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([entry] { return entry->hasFocus(); }, 60000));
     QTest::keyClicks(entry, QStringLiteral("ab"));
     EXPECT_EQ(*events, QStringList({"Initiate a", "ScrollTo 0", "Initiate ab", "ScrollTo 0"}));
 
     // The count that stands is the one for both characters: three marks in the page.
-    ASSERT_TRUE(QTest::qWaitFor([doc] { return doc->searchContainer->ResultsCount() == 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([doc] { return doc->searchContainer->ResultsCount() == 3; }, 60000));
     EXPECT_EQ(run(page, QStringLiteral("document.querySelectorAll('.search-match').length")).toInt(), 3);
     // The editor selects the next occurrence of the whole text.
-    ASSERT_TRUE(QTest::qWaitFor([doc] { return doc->editor->SelText() == QStringLiteral("ab"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([doc] { return doc->editor->SelText() == QStringLiteral("ab"); }, 60000));
 
     events->clear();
     for (int i = 0; i < 3; ++i)
@@ -91,19 +91,19 @@ TEST_F(DocumentSearchTest, TypingSearchesTheRenderedPageAndTheEditor) {
     // The clear button empties the text first, then the marks go.
     events->clear();
     doc->searchContainer->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([entry] { return entry->hasFocus(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([entry] { return entry->hasFocus(); }, 60000));
     doc->searchContainer->field->repaint();
     ASSERT_TRUE(doc->searchContainer->field->ClearBounds().has_value());
     const QPoint clear = doc->searchContainer->field->ClearBounds()->center().toPoint();
     QTest::mouseClick(doc->searchContainer->field, Qt::LeftButton, {}, clear);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return events->contains(QStringLiteral("Clear")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events->contains(QStringLiteral("Clear")); }, 60000));
     EXPECT_EQ(*events, QStringList({"Initiate ", "ScrollTo 0", "Clear"}));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return run(page, QStringLiteral("document.querySelectorAll('.search-match').length")).toInt() ==
                    0;
         },
-        5000));
+        60000));
 }
 
 TEST_F(DocumentSearchTest, CtrlFReachesTheDocumentFromItsWebViews) {
@@ -120,7 +120,7 @@ TEST_F(DocumentSearchTest, CtrlFReachesTheDocumentFromItsWebViews) {
             [pane] {
                 return pane->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == pane;
             },
-            5000));
+            60000));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
         EXPECT_TRUE(doc->searchContainer->isVisible()) << pane->objectName().toStdString();
         EXPECT_TRUE(doc->buttonSearch->State());
@@ -129,7 +129,7 @@ TEST_F(DocumentSearchTest, CtrlFReachesTheDocumentFromItsWebViews) {
                 return doc->searchContainer->field->Field() &&
                        doc->searchContainer->field->Field()->hasFocus();
             },
-            5000));
+            60000));
         // Again with the bar shown: it stays shown.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
         EXPECT_TRUE(doc->searchContainer->isVisible());

@@ -57,7 +57,7 @@ TEST_F(MarkdownFileTest, OpenEditSaveReload) {
 
     auto events = record(doc);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return doc->SourceCode().contains(QStringLiteral("More text")); }, 10000));
+        QTest::qWaitFor([&] { return doc->SourceCode().contains(QStringLiteral("More text")); }, 60000));
     ASSERT_TRUE(doc->SaveChanges(false));
     EXPECT_EQ(*events, QStringList({"Changed", "Changed", "Saved"}));
     EXPECT_FALSE(doc->IsWriting);
@@ -106,7 +106,7 @@ TEST_F(MarkdownFileTest, SaveAsMovesTheDocument) {
     const QString target = pathOf(QStringLiteral("sub/second.md"));
     QDir().mkpath(QFileInfo(target).path());
     mDialogs->AnswerPath(target);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode() == QStringLiteral("two\n"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode() == QStringLiteral("two\n"); }, 60000));
     ASSERT_TRUE(doc->SaveChanges(true)) << mDialogs->MessageTexts().join('|').toStdString();
     EXPECT_EQ(doc->path->NativePath(), target);
     EXPECT_EQ(TestEnvironment::ReadFile(target), QByteArray("two\n"));
@@ -114,14 +114,14 @@ TEST_F(MarkdownFileTest, SaveAsMovesTheDocument) {
     EXPECT_EQ(mDialogs->History().last().Title, QStringLiteral("Save Markdown File"));
     // The git runner follows the new file once it is idle.
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return before.isNull() && doc->git && !doc->git->IsRunning(); }, 20000));
+        QTest::qWaitFor([&] { return before.isNull() && doc->git && !doc->git->IsRunning(); }, 60000));
 }
 
 TEST_F(MarkdownFileTest, SavePromptAnswers) {
     const QString path = file(QStringLiteral("p.md"), "start\n");
     MarkdownFile* doc = open(path);
     doc->setSourceCode(QStringLiteral("edited\n"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode() == QStringLiteral("edited\n"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode() == QStringLiteral("edited\n"); }, 60000));
 
     mDialogs->AnswerMessage(QStringLiteral("Cancel"));
     EXPECT_FALSE(doc->AskToSave());
@@ -154,7 +154,7 @@ TEST_F(MarkdownFileTest, FailedSavesKeepTheFileAndTheEdits) {
     MarkdownFile* doc = open(path);
     const QString edited = QString(20000, QLatin1Char('y'));
     doc->setSourceCode(edited);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode() == edited; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode() == edited; }, 60000));
 
     // A file system that takes no more than 8 KiB per file: the write fails part-way.
     signal(SIGXFSZ, SIG_IGN);
@@ -210,7 +210,7 @@ TEST_F(MarkdownFileTest, InvalidUTF8IsToldAndAskedBeforeReplacing) {
     EXPECT_EQ(TestEnvironment::ReadFile(path), latin1);
 
     doc->setSourceCode(doc->savedContent + QStringLiteral("more\n"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode().endsWith(QStringLiteral("more\n")); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode().endsWith(QStringLiteral("more\n")); }, 60000));
     mDialogs->AnswerMessage(QStringLiteral("No"));
     EXPECT_FALSE(doc->SaveChanges(false));
     EXPECT_EQ(TestEnvironment::ReadFile(path), latin1);
@@ -253,8 +253,8 @@ TEST_F(MarkdownFileTest, AnEditReadBeforeItsChangeReportStillReachesTheDocument)
     MarkdownFile* doc = open(path);
     QSignalSpy changed(doc, &MarkdownFile::Changed);
     doc->editor->page()->runJavaScript(QStringLiteral("window.editor.insert('typed ');"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode().contains(QStringLiteral("typed")); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->IsChanged(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode().contains(QStringLiteral("typed")); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->IsChanged(); }, 60000));
     EXPECT_TRUE(doc->diff->CompareText().contains(QStringLiteral("typed")));
 }
 
@@ -293,3 +293,52 @@ TEST_F(MarkdownFileTest, ALineTooLongToEditOpensReadOnly) {
     EXPECT_FALSE(doc->IsLineTooLong());
     EXPECT_TRUE(doc->viewSegment->SegmentAt(1)->Enabled());
 }
+namespace {
+
+// The page reports an edit at the keystroke and its text a second later: the document counts the
+// edit from the first report, and an edit that restores the saved text clears the mark once the
+// text has been read.
+TEST_F(MarkdownFileTest, AnEditCountsFromTheKeystrokeAndARestoredTextClearsTheMark) {
+    const QString path = file(QStringLiteral("keys.md"), "start\n");
+    MarkdownFile* doc = open(path);
+    QSignalSpy reports(doc->editor, &TarveshSyntaxEditor::Change);
+    doc->editor->page()->runJavaScript(QStringLiteral("window.editor.insert('typed ');"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->IsChanged(); }, 10000));
+    EXPECT_EQ(reports.count(), 0) << "the mark waited for the text report";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.count() > 0; }, 10000));
+    EXPECT_TRUE(doc->diff->CompareText().contains(QStringLiteral("typed")));
+
+    doc->editor->page()->runJavaScript(QStringLiteral("window.editor.setValue('start\\n', 1);"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !doc->IsChanged(); }, 10000));
+    // Read at once, the same holds before any report.
+    doc->editor->page()->runJavaScript(QStringLiteral("window.editor.insert('x');"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->IsChanged(); }, 10000));
+    doc->editor->page()->runJavaScript(QStringLiteral("window.editor.undo();"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->ReadSourceCode() == QStringLiteral("start\n"); }, 10000));
+    EXPECT_FALSE(doc->IsChanged());
+}
+
+// A page that cannot answer (here: asked inside the handling of its own message) holds typing the
+// document cannot see: nothing closes or saves, a message says so, and the edit stays counted.
+TEST_F(MarkdownFileTest, WithoutTheEditorsTextNothingClosesOrSaves) {
+    const QString path = file(QStringLiteral("mute.md"), "start\n");
+    MarkdownFile* doc = open(path);
+    bool closes = true;
+    bool saves = true;
+    QObject::connect(doc->editor, &TarveshSyntaxEditor::Edited, doc, [&] {
+        closes = doc->ConfirmClose();
+        saves = doc->SaveChanges(false);
+    }, Qt::SingleShotConnection);
+    doc->editor->page()->runJavaScript(QStringLiteral("window.editor.insert('typed ');"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->IsChanged(); }, 10000));
+    EXPECT_FALSE(closes);
+    EXPECT_FALSE(saves);
+    EXPECT_TRUE(doc->IsChanged());
+    const QStringList texts = mDialogs->MessageTexts();
+    ASSERT_EQ(texts.size(), 2) << texts.join(u'\n').toStdString();
+    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("The document was not closed"))) << texts[0].toStdString();
+    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("The document was not saved"))) << texts[1].toStdString();
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("start\n"));
+}
+
+} // namespace

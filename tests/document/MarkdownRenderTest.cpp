@@ -287,14 +287,24 @@ TEST_F(MarkdownViewerTest, AnUpdateKeepsTheScrollPositionAndTheMarksOfUnchangedB
     ASSERT_EQ(counts[0], 1);
     ASSERT_TRUE(waitUntil(
         [&] { return eval(QStringLiteral("String(window.scrollY > 0)")) == QStringLiteral("true"); }));
-    // Let the smooth scroll settle.
-    QString last;
+    // Let the smooth scroll settle: the same position over ten drawn frames. (Two readings in a
+    // row can agree while a busy machine draws no frame between them, mid-scroll.)
     ASSERT_TRUE(waitUntil([&] {
-        const QString now = eval(QStringLiteral("String(window.scrollY)"));
-        const bool still = now == last;
-        last = now;
-        return still;
+        return eval(QStringLiteral(
+                   "(function() {"
+                   "  if (!window.settleProbe) {"
+                   "    const probe = window.settleProbe = { y: -1, frames: 0 };"
+                   "    const tick = function() {"
+                   "      if (window.scrollY === probe.y) probe.frames++;"
+                   "      else { probe.y = window.scrollY; probe.frames = 0; }"
+                   "      requestAnimationFrame(tick);"
+                   "    };"
+                   "    requestAnimationFrame(tick);"
+                   "  }"
+                   "  return String(window.settleProbe.frames >= 10);"
+                   "})()")) == QStringLiteral("true");
     }));
+    const QString last = eval(QStringLiteral("String(window.scrollY)"));
     text.replace(QStringLiteral("Paragraph 22 with"), QStringLiteral("Paragraph twenty-two with"));
     show(text);
     EXPECT_EQ(eval(QStringLiteral("String(window.scrollY)")), last);

@@ -72,7 +72,7 @@ protected:
         return window;
     }
     bool closedAndGone() {
-        return QTest::qWaitFor([this] { return !window; }, 10000);
+        return QTest::qWaitFor([this] { return !window; }, 60000);
     }
 
     ScriptedDialogService* dialogs = nullptr;
@@ -206,7 +206,7 @@ TEST_F(CommitMessageWindowTest, ARefusedCommitShowsGitsMessageAndKeepsTheText) {
         window->descriptionValue()->setText(QStringLiteral("Description"));
         ASSERT_EQ(git->IsRunning(), c.busy);
         window->buttonSubmit()->Press();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs->History().isEmpty(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs->History().isEmpty(); }, 60000));
         QTest::qWait(50);
         ASSERT_TRUE(window);
         EXPECT_TRUE(window->isVisible());

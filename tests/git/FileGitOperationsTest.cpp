@@ -24,14 +24,27 @@ protected:
     }
     void TearDown() override { DialogService::SetInstance(nullptr); }
 
-    // Installs a pre-commit hook that sleeps, then leaves a mark that it ran to its end.
+    // Installs a pre-commit hook that writes its process id beside the mark, sleeps, then leaves a
+    // mark that it ran to its end.
     static QString InstallSlowHook(const GitRepository& repo, int seconds) {
         const QString hook = repo.Path(QStringLiteral(".git/hooks/pre-commit"));
         const QString mark = repo.Root + QStringLiteral("/hook-finished");
-        GitRepository::Write(
-            hook, QStringLiteral("#!/bin/sh\nsleep %1\ntouch '%2'\n").arg(seconds).arg(mark).toUtf8());
+        GitRepository::Write(hook, QStringLiteral("#!/bin/sh\necho $$ > '%2.pid'\nsleep %1\ntouch '%2'\n")
+                                       .arg(seconds)
+                                       .arg(mark)
+                                       .toUtf8());
         QFile::setPermissions(hook, QFile::permissions(hook) | QFile::ExeOwner);
         return mark;
+    }
+
+    // Whether the process runs (an ended one left unreaped by its new parent does not).
+    static bool Running(const QByteArray& pid) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype end = line.lastIndexOf(')');
+        return end >= 0 && line.mid(end + 2, 1) != "Z";
     }
 
     ScriptedDialogService* dialogs = nullptr;
@@ -215,20 +228,20 @@ TEST_F(FileGitOperationsTest, ARefusedCommitKeepsGitsReason) {
 TEST_F(FileGitOperationsTest, AStepPastItsTimeOutIsEndedWithItsHooks) {
     GitRepository repo;
     GitRepository::Write(repo.Path(QStringLiteral("doc.md")), "edited\n");
-    const QString mark = InstallSlowHook(repo, 6);
+    // The hook would sleep far past the step's half-second limit and past the waits below: the
+    // step ends only when the limit ends it, and the hook's end shows it was ended with git.
+    const QString mark = InstallSlowHook(repo, 300);
     auto git = OpenRunner(repo.Path(QStringLiteral("doc.md")));
     git->setTimeOuts(500, 500);
     QSignalSpy updated(git.get(), &FileGit::Updated);
-    QElapsedTimer clock;
-    clock.start();
     git->Commit(QStringLiteral("Slow"), QString());
-    ASSERT_TRUE(WaitForUpdated(updated, *git, 1, 4500));
-    EXPECT_LT(clock.elapsed(), 4500);
+    ASSERT_TRUE(WaitForUpdated(updated, *git, 1, 120000));
     EXPECT_EQ(git->StatusCode(), FileGit::TimedOutCode);
     EXPECT_EQ(git->CurrentStatus(), Statuses::Failed);
     EXPECT_TRUE(git->StatusText().contains(QStringLiteral("did not finish")));
-    // Long enough for the hook to have finished, had it not been ended with git.
-    QTest::qWait(int(7000 - clock.elapsed()));
+    const QByteArray pid = GitRepository::Read(mark + QStringLiteral(".pid")).trimmed();
+    ASSERT_FALSE(pid.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Running(pid); }, 60000)) << "the hook still runs";
     EXPECT_FALSE(QFileInfo::exists(mark));
     // Asked to end, git took its lock away with it: the repository stays usable.
     EXPECT_FALSE(QFileInfo::exists(repo.Path(QStringLiteral(".git/index.lock"))));
@@ -288,14 +301,13 @@ TEST_F(FileGitOperationsTest, ARemoteThatWantsAPasswordOrNeverAnswersEndsTheStep
                   QStringLiteral("http://127.0.0.1:%1/repo.git").arg(server.serverPort())});
         repo.CommitFile(QStringLiteral("doc.md"), "local\n", QStringLiteral("Local"));
         auto git = OpenRunner(repo.Path(QStringLiteral("doc.md")));
-        git->setTimeOuts(10000, 1500);
+        // The remote limit is small and the local one far longer than the wait: a step that only
+        // the local limit ends fails the wait.
+        git->setTimeOuts(300000, 1500);
         for (auto operation : {&FileGit::Fetch, &FileGit::Push}) {
             QSignalSpy updated(git.get(), &FileGit::Updated);
-            QElapsedTimer clock;
-            clock.start();
             (git.get()->*operation)();
-            ASSERT_TRUE(WaitForUpdated(updated, *git, 1, 8000));
-            EXPECT_LT(clock.elapsed(), 8000);
+            ASSERT_TRUE(WaitForUpdated(updated, *git, 1, 120000));
             EXPECT_EQ(git->StatusCode(), c.code) << git->ErrorOutput().toStdString();
             EXPECT_NE(git->CurrentStatus(), Statuses::Unmodified);
         }

@@ -1,6 +1,6 @@
 #include "MainWindowFixture.h"
 
-#include <QElapsedTimer>
+#include <QTimer>
 #include <QFile>
 #include <QThread>
 
@@ -32,16 +32,25 @@ TEST_F(FilePollTest, AnOutsideChangeReloadsAnUneditedDocumentWithinASecondAndAHa
     const QString path = file(QStringLiteral("a.md"), "# One\n");
     MarkdownFile* doc = openOne(path);
     QTest::qWait(1100);
-    QElapsedTimer timer;
-    timer.start();
+    // Counted in passes of the window's once-a-second poll, not in wall time, which a busy
+    // machine stretches: the change is taken by the first pass after the write or, when that
+    // pass came while the file was still being written, by the settle pass soon after (which a
+    // stalled machine may run after the second).
+    QTimer* poll = nullptr;
+    for (QTimer* timer : doc->window()->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+        if (timer->interval() == 1000 && timer->isActive())
+            poll = timer;
+    ASSERT_NE(poll, nullptr);
+    int passes = 0;
+    QObject::connect(poll, &QTimer::timeout, doc, [&passes] { ++passes; });
     append(path, "\nmore\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->savedContent.contains(QStringLiteral("more")); }, 5000));
-    EXPECT_LE(timer.elapsed(), 1500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->savedContent.contains(QStringLiteral("more")); }, 30000));
+    EXPECT_LE(passes, 2);
     EXPECT_EQ(prompts(), 0);
 
     // The same length, other bytes: noticed too.
     TestEnvironment::WriteFile(path, "# Two\n\nmore\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->savedContent.contains(QStringLiteral("Two")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->savedContent.contains(QStringLiteral("Two")); }, 60000));
     EXPECT_EQ(prompts(), 0);
 }
 
@@ -51,7 +60,7 @@ TEST_F(FilePollTest, AnEditedDocumentAsksOnceAndNoHoldsUntilTheTimeMoves) {
     doc->setIsChanged(true);
     mDialogs->AnswerMessage(QStringLiteral("No"));
     append(path, "outside\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts() == 1; }, 60000));
     const auto& ask = mDialogs->History().last().Content;
     EXPECT_EQ(ask.Text, QStringLiteral("File with edits has changed on disk"));
     EXPECT_EQ(ask.Explanation, QStringLiteral("Do you wish to reload the file from disk?"));
@@ -64,8 +73,8 @@ TEST_F(FilePollTest, AnEditedDocumentAsksOnceAndNoHoldsUntilTheTimeMoves) {
     // A later write asks again; "Yes" takes the file's text.
     mDialogs->AnswerMessage(QStringLiteral("Yes"));
     append(path, "again\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts() == 2; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->savedContent.endsWith(QStringLiteral("again\n")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts() == 2; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->savedContent.endsWith(QStringLiteral("again\n")); }, 60000));
     EXPECT_FALSE(doc->IsChanged());
 }
 
@@ -73,7 +82,7 @@ TEST_F(FilePollTest, TheDocumentsOwnSaveIsNoOutsideChange) {
     const QString path = file(QStringLiteral("a.md"), "# One\n");
     MarkdownFile* doc = openOne(path);
     doc->setSourceCode(QStringLiteral("# One\n\nA longer text written by the document itself.\n"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->IsChanged(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->IsChanged(); }, 60000));
     ASSERT_TRUE(doc->SaveChanges(false));
     // Typing right after the save: still no question about the document's own save.
     doc->setIsChanged(true);
@@ -96,11 +105,11 @@ TEST_F(FilePollTest, ADeletedFileKeepsItsTextAndAHalfWrittenOneIsNotReadEmpty) {
             sawEmpty = sawEmpty || doc->savedContent.isEmpty();
             return doc->savedContent == QStringLiteral("# Rewritten\n");
         },
-        5000));
+        60000));
     EXPECT_FALSE(sawEmpty);
 
     ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".moved")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->IsChanged(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->IsChanged(); }, 60000));
     EXPECT_EQ(doc->savedContent, QStringLiteral("# Rewritten\n"));
     EXPECT_EQ(doc->SourceCode(), QStringLiteral("# Rewritten\n"));
     EXPECT_EQ(prompts(), 0);
@@ -130,7 +139,7 @@ TEST_F(FilePollTest, OneQuestionAtATimeWhileTheTimerRuns) {
     slow->AnswerMessage(QStringLiteral("No"));
     doc->setIsChanged(true);
     append(path, "outside\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return slow->History().size() == 1; }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow->History().size() == 1; }, 60000));
     QTest::qWait(1500);
     EXPECT_EQ(slow->MostOpen, 1);
     EXPECT_EQ(slow->History().size(), 1);

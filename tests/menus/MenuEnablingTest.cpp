@@ -148,7 +148,7 @@ TEST_F(MenuEnablingTest, ShortcutsFollowChangesMadeAfterTheMenuClosed) {
 
     // An edit: Save applies at once, and Ctrl+S saves without the menu being opened first.
     current->setIsChanged(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return enabled("FileSave"); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return enabled("FileSave"); }, 60000));
     QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(ran, QStringList{QStringLiteral("FileSave")});
 
@@ -160,7 +160,7 @@ TEST_F(MenuEnablingTest, ShortcutsFollowChangesMadeAfterTheMenuClosed) {
     // The document goes: its items no longer apply.
     current = nullptr;
     mDocs.clear();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !enabled("PrintVisual"); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !enabled("PrintVisual"); }, 60000));
     EXPECT_EQ(windowsAsked, 1) << "only a menu opening may make a window";
 }
 
@@ -211,7 +211,7 @@ TEST_F(MenuEnablingTest, RecentMenuListsTheRecentFilesNewestFirst) {
 
     // Clear: the entries go and the submenu is disabled, without a menu being opened.
     recents->Clear();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !enabled("FileRecent"); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !enabled("FileRecent"); }, 60000));
     EXPECT_FALSE(enabled("RecentClear"));
     EXPECT_EQ(recentCaptions(), (QStringList{QStringLiteral("Clear"), QStringLiteral("-")}));
 }

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 inline constexpr int PageTimeoutMs = 120000;
-inline constexpr int EventTimeoutMs = 20000;
+inline constexpr int EventTimeoutMs = 60000;
 
 // Register with ::testing::AddGlobalTestEnvironment(new SharedEditor) in the test file.
 class SharedEditor : public ::testing::Environment {

@@ -160,7 +160,8 @@ TEST(SyntaxEditorScripts, ScriptsOfTextAndSelectionOnAReadyPage) {
     ASSERT_EQ(editor.scripts.size(), 3);
     EXPECT_EQ(
         editor.scripts[0],
-        R"(window.settingValue = true;window.editor.setValue("it's \"q\"\n\\");window.settingValue = false;)");
+        R"(window.settingValue = true;window.editor.setValue("it's \"q\"\n\\");window.settingValue = false;)"
+        R"(window.hostTextSerial = 1;triggerServerEvent('textTaken', [1]);)");
     EXPECT_EQ(editor.scripts[1],
               "var rangeStart = window.editor.getSession().getDocument().indexToPosition(0);"
               "var rangeEnd = window.editor.getSession().getDocument().indexToPosition(5);"
@@ -169,6 +170,33 @@ TEST(SyntaxEditorScripts, ScriptsOfTextAndSelectionOnAReadyPage) {
     EXPECT_EQ(editor.scripts[2],
               "var selRange = window.editor.getSelectionRange();var currRow = selRange.start.row;"
               "window.editor.getSession().getDocument().insertLines(currRow, [\"a'\",\"b\"]);");
+}
+
+// An edit is known at the keystroke; the page confirms each text the host gives it by number, and a
+// text report of a text the host has replaced since is not the document's.
+TEST(SyntaxEditorScripts, EditsAreKnownAtOnceAndReportsOfReplacedTextsAreDropped) {
+    EditorProbe editor;
+    editor.setIsReady(true);
+    QSignalSpy edited(&editor, &TarveshSyntaxEditor::Edited);
+    QSignalSpy change(&editor, &TarveshSyntaxEditor::Change);
+    editor.OnExecuteEvent("isDirty", packet({true}));
+    EXPECT_EQ(edited.count(), 1);
+    editor.OnExecuteEvent("isDirty", packet({false}));
+    EXPECT_EQ(edited.count(), 1);
+
+    editor.setText("loaded");
+    EXPECT_FALSE(editor.TextTaken());
+    editor.OnExecuteEvent("textTaken", packet({0}));
+    EXPECT_FALSE(editor.TextTaken());
+    // Typed into the page before the text arrived, reported after the host sent it: dropped.
+    editor.OnExecuteEvent("change", packet({Json::Std(base64("EDIT")), 0}));
+    EXPECT_EQ(change.count(), 0);
+    EXPECT_EQ(editor.ReportedText(), "loaded");
+    editor.OnExecuteEvent("textTaken", packet({1}));
+    EXPECT_TRUE(editor.TextTaken());
+    editor.OnExecuteEvent("change", packet({Json::Std(base64("loaded, then typed")), 1}));
+    EXPECT_EQ(change.count(), 1);
+    EXPECT_EQ(editor.ReportedText(), "loaded, then typed");
 }
 
 TEST(SyntaxEditorScripts, PacketsUpdateTheCachesAndRaiseEvents) {

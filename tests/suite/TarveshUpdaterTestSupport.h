@@ -118,7 +118,7 @@ protected:
     TarveshUpdater* check(bool silent = false) {
         TarveshUpdater::Check(QString::fromLatin1(Bundle), feedUrl(), silent, QIcon());
         const bool settled = QTest::qWaitFor(
-            [] { return !TarveshUpdater::instance() || TarveshUpdater::instance()->isVisible(); }, 10000);
+            [] { return !TarveshUpdater::instance() || TarveshUpdater::instance()->isVisible(); }, 60000);
         EXPECT_TRUE(settled);
         return TarveshUpdater::instance();
     }

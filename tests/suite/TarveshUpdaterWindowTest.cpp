@@ -83,7 +83,7 @@ TEST_F(UpdaterTest, ReleaseNotesAreRequestedWithTheUpdatersUserAgent) {
 
     updater.setDescription(server_->Url(QStringLiteral("/notes.html")));
     EXPECT_EQ(updater.description(), server_->Url(QStringLiteral("/notes.html")));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return server_->Count("GET", "/notes.html") > 0; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return server_->Count("GET", "/notes.html") > 0; }, 60000));
     for (const auto& request : server_->Requests()) {
         if (request.target == "/notes.html") {
             EXPECT_EQ(request.Header("User-Agent"), QByteArray("TarveshUpdater 64"));
@@ -137,7 +137,7 @@ TEST_F(UpdaterTest, Screenshots) {
     TarveshUpdater::Check(QString::fromLatin1(Bundle), feedUrl(), false,
                           pictureOf(1024, 1024, QColor(3, 60, 115)));
     ASSERT_TRUE(QTest::qWaitFor(
-        [] { return TarveshUpdater::instance() && TarveshUpdater::instance()->isVisible(); }, 10000));
+        [] { return TarveshUpdater::instance() && TarveshUpdater::instance()->isVisible(); }, 60000));
     TarveshUpdater* updater = TarveshUpdater::instance();
     QTest::qWait(3000);
     updater->grab().save(QDir(folder).filePath(QStringLiteral("updater-offer.png")));

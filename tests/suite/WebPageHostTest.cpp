@@ -259,3 +259,31 @@ TEST_F(WebPageHostTest, PagesNeitherSendFormsNorReloadTheirFile) {
     QTest::qWait(1000);
     EXPECT_EQ(page->EvaluateText(QStringLiteral("window.mark")), QStringLiteral("changed"));
 }
+
+// While the host handles one of the page's messages, the page cannot answer a script: a read made
+// there gives no answer at once instead of holding the program (and the keyboard) until its
+// time-out. Outside the handler the page answers as usual.
+TEST_F(WebPageHostTest, AReadInsideThePagesOwnMessageGivesNoAnswerWithoutWaiting) {
+    auto page = std::make_unique<WebPageHost>(WebPageHost::Kind::Rendered);
+    std::optional<QVariant> inside = QVariant(QStringLiteral("not asked"));
+    bool handling = false;
+    qint64 waitedMs = -1;
+    WebPageHost* raw = page.get();
+    page->setRequestHandler([&](const QString&, const QJsonArray&, bool) {
+        handling = raw->IsHandlingMessage();
+        QElapsedTimer clock;
+        clock.start();
+        inside = raw->Evaluate(QStringLiteral("1 + 1"), 120000);
+        waitedMs = clock.elapsed();
+        return QString();
+    });
+    ASSERT_TRUE(loadHtml(*page, QStringLiteral("<html><body><script>executeInCorvel('report');</script>"
+                                               "</body></html>")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waitedMs >= 0; }, LoadWaitMs));
+    EXPECT_TRUE(handling);
+    EXPECT_FALSE(inside.has_value());
+    // Far below the time-out it was given: it did not wait for it.
+    EXPECT_LT(waitedMs, 60000);
+    EXPECT_FALSE(page->IsHandlingMessage());
+    EXPECT_EQ(page->Evaluate(QStringLiteral("1 + 1")), QVariant(2));
+}

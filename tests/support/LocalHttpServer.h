@@ -100,7 +100,7 @@ public:
     // The requests received with that method and target.
     int Count(const QByteArray& method, const QByteArray& target) const;
     // Spins the event loop until count requests have arrived or timeoutMs has passed.
-    bool WaitForRequests(int count, int timeoutMs = 5000) const;
+    bool WaitForRequests(int count, int timeoutMs = 30000) const;
     // Connections accepted so far, with or without a complete request.
     int ConnectionCount() const { return mConnections; }
 

@@ -12,8 +12,25 @@
 //   each question ("User: question: <text>"). A question is answered with the next line of the
 //   file that QUENDREL_PROBE_ANSWERS names, once the test has written it (the button of that
 //   caption); until then it stays open, as a user takes time to answer.
+// - "act": once the document is shown, types a line at the end of its source and then, after
+//   QUENDREL_PROBE_DELAY_MS (0: at once, in the same moment), does QUENDREL_PROBE_ACTION:
+//   "save" (Ctrl+S), "close" (a click on the row's close icon), "exit" (File > Exit), "tray" (the
+//   tray menu's Quit) or "disk" (another program appends a line to the file). Messages are answered
+//   from QUENDREL_PROBE_REPLIES (captions separated by "|"); the program quits once the action's
+//   end is seen ("disk": the typing is still in the editor after the reload question);
+// - "big": as soon as the window shows the document, types "EDIT" at the end of its source and
+//   presses Ctrl+S, then quits without saving once the save has been written or refused.
+// - "lag": with the source and the rendered page side by side, types one key and logs how long the
+//   changed mark and the rendered page take to follow it, then types a key just after the editor's
+//   text report and logs how long it takes to reach the editor; three rounds, then quits without
+//   saving (a timed run, for the figures; tools/typing_lag.sh runs it).
+// Messages shown through the dialog service by the act, big and lag plans are logged as
+// "User: asked: <text>".
 // Each step is logged as "User: ..."; QUENDREL_PROBE_SHOTS names a folder for pictures of the window.
 #include "app/App.h"
+#include "platform/ScriptedDialogService.h"
+#include "mainwindow/ExplorerList.h"
+#include "app/AppTrayItem.h"
 #include "diff/DiffViewer.h"
 #include "document/MarkdownFile.h"
 #include "document/MarkdownPagePool.h"
@@ -28,6 +45,8 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QEventLoop>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
@@ -40,6 +59,22 @@
 
 namespace {
 const QString Typed = QStringLiteral("Added by hand");
+
+// Answers messages as the plan says, and logs each one.
+class LoggingDialogs : public ScriptedDialogService {
+public:
+    int ShowMessage(QWidget* parent, const Message& message) override {
+        qInfo().noquote() << "User: asked:" << message.Text;
+        return ScriptedDialogService::ShowMessage(parent, message);
+    }
+};
+
+void installDialogs() {
+    auto dialogs = std::make_unique<LoggingDialogs>();
+    for (const QString& answer : qEnvironmentVariable("QUENDREL_PROBE_REPLIES").split(u'|', Qt::SkipEmptyParts))
+        dialogs->AnswerMessage(answer);
+    DialogService::SetInstance(std::move(dialogs));
+}
 
 class User : public QObject {
 public:
@@ -88,7 +123,279 @@ private:
             recent();
         else if (mPlan == QStringLiteral("hold"))
             hold();
+        else if (mPlan == QStringLiteral("act"))
+            act();
+        else if (mPlan == QStringLiteral("big"))
+            big();
+        else if (mPlan == QStringLiteral("lag"))
+            lag();
     }
+
+    // Calls done once the page's editor text holds text, or after a minute; gives the ms taken.
+    static qint64 waitForEditor(MarkdownFile* doc, const QString& text, const QElapsedTimer& since) {
+        bool seen = false;
+        while (!seen && since.elapsed() < 60000) {
+            QEventLoop loop;
+            doc->editor->page()->runJavaScript(QStringLiteral("window.editor.getValue().indexOf(%1) >= 0")
+                                                   .arg(WebPageHost::Quote(text)),
+                                               [&](const QVariant& v) {
+                                                   seen = v.toBool();
+                                                   loop.quit();
+                                               });
+            loop.exec();
+            if (!seen)
+                QTest::qWait(5);
+        }
+        return since.elapsed();
+    }
+
+    static qint64 waitForPreview(MarkdownFile* doc, const QString& text, const QElapsedTimer& since) {
+        bool seen = false;
+        while (!seen && since.elapsed() < 60000) {
+            QEventLoop loop;
+            doc->viewer->page()->runJavaScript(
+                QStringLiteral("document.body.textContent.indexOf(%1) >= 0").arg(WebPageHost::Quote(text)),
+                [&](const QVariant& v) {
+                    seen = v.toBool();
+                    loop.quit();
+                });
+            loop.exec();
+            if (!seen)
+                QTest::qWait(20);
+        }
+        return since.elapsed();
+    }
+
+    void lag() {
+        MarkdownFile* doc = document();
+        switch (mStep) {
+        case 0:
+            return step(
+                [doc] {
+                    return doc && doc->path && doc->path->Name() != QStringLiteral("home.md") &&
+                           doc->viewer->isLoaded() && doc->editor->isReady();
+                },
+                [this, doc] {
+                    installDialogs();
+                    doc->initView(2);
+                    window()->activateWindow();
+                    doc->editor->SetFocus();
+                });
+        case 1:
+            return step(
+                [doc] {
+                    return doc->editor->Host()->EvaluateText(QStringLiteral("String(editor.isFocused())"),
+                                                             5000) == QStringLiteral("true");
+                },
+                [this, doc] {
+                    QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
+                    QTest::keyClick(target, Qt::Key_Home, Qt::ControlModifier);
+                    for (int round = 0; round < 3; ++round) {
+                        const QString word = QStringLiteral("Quokka%1x").arg(round);
+                        // The mark: from the keystroke to the document's first changed state.
+                        QElapsedTimer clock;
+                        qint64 markMs = -1;
+                        const auto watch = connect(doc, &MarkdownFile::Changed, this, [&] {
+                            if (markMs < 0 && doc->IsChanged())
+                                markMs = clock.elapsed();
+                        });
+                        clock.start();
+                        QTest::keyClicks(target, word);
+                        QElapsedTimer sinceLastKey;
+                        sinceLastKey.start();
+                        while (markMs < 0 && clock.elapsed() < 60000)
+                            QTest::qWait(1);
+                        disconnect(watch);
+                        const qint64 previewMs = waitForPreview(doc, word, sinceLastKey);
+                        // A key typed just after the editor's text report (1 s after the last key).
+                        QTest::qWait(1100);
+                        QElapsedTimer keyClock;
+                        keyClock.start();
+                        QTest::keyClicks(target, QStringLiteral("W"));
+                        const qint64 keyMs = waitForEditor(doc, word + QStringLiteral("W"), keyClock);
+                        log(QStringLiteral("lag round %1: mark %2 ms, preview %3 ms after the last key, "
+                                           "key after the report %4 ms")
+                                .arg(round)
+                                .arg(markMs)
+                                .arg(previewMs)
+                                .arg(keyMs));
+                        // The document back to its file, and the next round from a clean state.
+                        doc->Reload();
+                        QTest::qWait(1500);
+                    }
+                    QTimer::singleShot(0, this, [this] {
+                        mStep = 9;
+                        quit();
+                    });
+                });
+        default:
+            return;
+        }
+    }
+
+    bool fileHas(const QByteArray& text) const {
+        QFile file(mPath);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
+    }
+
+    void quit() { App::instance()->MenuBar()->Item(QStringLiteral("FileQuit"))->trigger(); }
+
+    // Types at the end of the source with the keyboard, as a user would.
+    void typeAtEnd(MarkdownFile* doc, const QString& text) {
+        QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
+        QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(target, Qt::Key_Return);
+        QTest::keyClicks(target, text);
+    }
+
+    void act() {
+        MarkdownFile* doc = document();
+        switch (mStep) {
+        case 0:
+            return step(
+                [doc] {
+                    return doc && doc->path && doc->path->Name() != QStringLiteral("home.md") &&
+                           doc->viewer->isLoaded() && doc->editor->isReady();
+                },
+                [this, doc] {
+                    mPath = doc->path->NativePath();
+                    installDialogs();
+                    doc->initView(1);
+                    window()->activateWindow();
+                    doc->editor->SetFocus();
+                });
+        case 1:
+            return step(
+                [doc] {
+                    return doc->editor->Host()->EvaluateText(QStringLiteral("String(editor.isFocused())"),
+                                                             5000) == QStringLiteral("true");
+                },
+                [this, doc] {
+                    typeAtEnd(doc, Typed + QStringLiteral("."));
+                    log(QStringLiteral("typed"));
+                    const int delay = qEnvironmentVariableIntValue("QUENDREL_PROBE_DELAY_MS");
+                    // No pause at all: the action follows the keys in the same moment.
+                    if (delay <= 0)
+                        return doAction();
+                    QTimer::singleShot(delay, this, &User::doAction);
+                });
+        case 2:
+            // The action is under way (or done); its end is seen here.
+            if (mAction == QStringLiteral("save"))
+                return step([this] { return fileHas(Typed.toUtf8()); },
+                            [this] {
+                                log(QStringLiteral("saved"));
+                                quit();
+                            });
+            if (mAction == QStringLiteral("close"))
+                return step([this] { return window()->explorer()->LastRowIndex() == 0; },
+                            [this] {
+                                log(QStringLiteral("closed"));
+                                quit();
+                            });
+            if (mAction == QStringLiteral("disk"))
+                return step(
+                    [doc] {
+                        return wasAsked(QStringLiteral("File with edits has changed on disk")) && doc &&
+                               doc->SourceCode().contains(Typed);
+                    },
+                    [this, doc] {
+                        log(QStringLiteral("typing kept, changed %1").arg(doc->IsChanged()));
+                        quit();
+                    });
+            return;
+        default:
+            return;
+        }
+    }
+
+    void doAction() {
+        mAction = qEnvironmentVariable("QUENDREL_PROBE_ACTION");
+        log(QStringLiteral("acting: ") + mAction);
+        // The step that waits for the action's end.
+        mStep = 2;
+        if (mAction == QStringLiteral("save")) {
+            QTest::keyClick(window(), Qt::Key_S, Qt::ControlModifier);
+        } else if (mAction == QStringLiteral("close")) {
+            ExplorerList* list = window()->explorer();
+            const QRect row = list->visualItemRect(list->ItemAtRow(1));
+            // The close icon stands at the right end of the row.
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.right() - 14, row.center().y()));
+        } else if (mAction == QStringLiteral("exit")) {
+            quit();
+        } else if (mAction == QStringLiteral("tray")) {
+            // The tray menu opens where the pointer is; its Quit is chosen once it shows.
+            auto* chooser = new QTimer(this);
+            connect(chooser, &QTimer::timeout, this, [chooser] {
+                if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+                    for (QAction* item : menu->actions())
+                        if (item->text() == QStringLiteral("Quit")) {
+                            chooser->stop();
+                            menu->setActiveAction(item);
+                            QTest::keyClick(menu, Qt::Key_Return);
+                            return;
+                        }
+            });
+            chooser->start(50);
+            // The notification area may be missing here: the icon's press is the same without it.
+            AppTrayItem tray;
+            tray.Pressed(AppTrayItem::RightPress);
+        } else if (mAction == QStringLiteral("disk")) {
+            QFile file(mPath);
+            if (file.open(QIODevice::Append))
+                file.write("Appended by another program.\n");
+        }
+    }
+
+    // As soon as the window shows the document (its editor may still be loading), types and saves.
+    void big() {
+        MarkdownFile* doc = document();
+        switch (mStep) {
+        case 0:
+            return step(
+                [this, doc] {
+                    return window() && window()->isVisible() && doc && doc->path &&
+                           doc->path->Name() != QStringLiteral("home.md");
+                },
+                [this, doc] {
+                    mPath = doc->path->NativePath();
+                    installDialogs();
+                    doc->initView(1);
+                    window()->activateWindow();
+                    doc->editor->SetFocus();
+                    QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
+                    QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
+                    QTest::keyClicks(target, QStringLiteral("EDIT"));
+                    QTest::keyClick(window(), Qt::Key_S, Qt::ControlModifier);
+                    log(QStringLiteral("typed and saved"));
+                    mMessages = messageCount();
+                });
+        case 1:
+            // Written, or refused with a message (the editor was still loading): either ends it.
+            return step([this] { return fileHas("EDIT") || messageCount() > mMessages; },
+                        [this] {
+                            log(QStringLiteral("save done"));
+                            quit();
+                        });
+        default:
+            return;
+        }
+    }
+
+    static bool wasAsked(const QString& text) {
+        auto* dialogs = dynamic_cast<ScriptedDialogService*>(&DialogService::Instance());
+        if (dialogs)
+            for (const ScriptedDialogService::Shown& shown : dialogs->History())
+                if (shown.Content.Text == text)
+                    return true;
+        return false;
+    }
+
+    static int messageCount() {
+        auto* dialogs = dynamic_cast<ScriptedDialogService*>(&DialogService::Instance());
+        return dialogs ? int(dialogs->History().size()) : 0;
+    }
+
 
     void hold() {
         // Questions come up inside whatever the program is doing, also inside a step of this user.
@@ -309,6 +616,9 @@ private:
     QPointer<QMessageBox> mAsked;
     int mAnswered = 0;
     QString mLastState;
+    QString mPath;
+    QString mAction;
+    int mMessages = 0;
 };
 
 void startUser() {

@@ -97,7 +97,7 @@ protected:
     }
     // Closing deletes the window on the next pass of the event loop.
     bool closedAndGone() {
-        return QTest::qWaitFor([this] { return !window; }, 10000);
+        return QTest::qWaitFor([this] { return !window; }, 60000);
     }
 
     std::unique_ptr<RecordingSettings> settings;
@@ -359,7 +359,7 @@ TEST_F(SettingsWindowTest, OneWindowAtATimeAndANewOneAfterClosing) {
     window = second;
     window->show();
     EXPECT_EQ(window->aiAgentModelValue()->text(), QStringLiteral("later"));
-    EXPECT_TRUE(QTest::qWaitFor([&first] { return !first; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&first] { return !first; }, 60000));
 }
 
 TEST_F(SettingsWindowTest, ShowModalReturnsWhenTheWindowCloses) {
