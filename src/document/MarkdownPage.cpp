@@ -228,6 +228,27 @@ QString MarkdownPage::RenderScript() {
     tokensAsText = deep;
     return deep;
   };
+  // A line that opens more block containers (list items, quotes) at its start than this is shown,
+  // with the whole text, as text: the lexer lexes the rest of such a line again for each container
+  // it is in, and the lines after it again for each one they may continue, so its time grows with
+  // the cube of their number (a line of 5,600 "- " took minutes). Lists and quotes nested this deep
+  // on one line are not written by hand.
+  const maxContainers = 256;
+  const containerMarker = /[ \t]{0,3}(?:>|[-+*](?=[ \t\n]|$)|\d{1,9}[.)](?=[ \t\n]|$))[ \t]*/y;
+  const thematicBreak = /^ {0,3}([-*_])(?:[ \t]*\1){2,}[ \t]*$/;
+  const tooDeep = function(text) {
+    for (let line = 0; line < text.length; ) {
+      const end = text.indexOf('\n', line);
+      containerMarker.lastIndex = line;
+      let depth = 0;
+      while (depth <= maxContainers && containerMarker.exec(text)) depth++;
+      // "- - - ..." is a rule, not lists.
+      if (depth > maxContainers && !thematicBreak.test(text.slice(line, end < 0 ? text.length : end))) return true;
+      if (end < 0) break;
+      line = end + 1;
+    }
+    return false;
+  };
   // Whether the last tokens had their raw HTML shown as text.
   let tokensAsText = false;
   // Whether the page shows its text as it stands, with its headings (the view's fall-back).
@@ -278,6 +299,9 @@ QString MarkdownPage::RenderScript() {
   const lookingAhead = ['emStrong', 'del', 'link', 'reflink', 'tag', 'codespan', 'autolink', 'url'];
   const inlineBudget = 50 * 1000 * 1000;
   let inlineSpent = 0;
+  // The context of the inline text being lexed (see the mask hook below): its length, and the last
+  // run of e-mail characters measured in it.
+  let inline = null;
   const boundedTokenizers = function() {
     const tokenizer = {};
     lookingAhead.forEach(function(name) {
@@ -286,15 +310,62 @@ QString MarkdownPage::RenderScript() {
         // Undefined (no token here), not false: false would have the library try it again.
         if (inlineSpent > inlineBudget) return undefined;
         inlineSpent += src.length;
-        return original.apply(this, arguments);
+        // These lex the text inside their token as an inline text of its own.
+        const outer = inline;
+        try {
+          return original.apply(this, arguments);
+        } finally {
+          inline = outer;
+        }
       };
     });
+    tokenizer.inlineText = windowedText;
     return tokenizer;
+  };
+  // The library's plain-text rule looks ahead, after the first character, through the run of
+  // characters an e-mail address may hold to see whether an "@" ends it. Plain text stops at every
+  // "*", "_", "~", "`" and "!", which are such characters too, so on a long run of them without a
+  // space ("*em**em*...") each piece of text looks through the whole rest of the run: 8 s for a
+  // line of 168 KB. Where the run goes on past a window at the start of the text, the rule is
+  // given only the window, followed by what ends the run ("@" or not): every test the rule makes
+  // before a match that ends well inside the window then reads the same characters, so the piece
+  // is the same. A longer piece is taken from the whole text. The run's end is measured once per
+  // run.
+  const textWindow = 256;
+  const emailCharacter = function(code) {
+    return (code >= 97 && code <= 122) || (code >= 65 && code <= 90) || (code >= 48 && code <= 57) ||
+      (code < 128 && ".!#$%&'*+/=?_`{|}~-".indexOf(String.fromCharCode(code)) >= 0);
+  };
+  const windowedText = function(src) {
+    const original = marked.Tokenizer.prototype.inlineText;
+    if (!inline || src.length > inline.length || src.length <= textWindow + 1 || !emailCharacter(src.charCodeAt(1)))
+      return original.apply(this, arguments);
+    // The lexer hands on the rest of the inline text: its offset there.
+    const at = inline.length - src.length;
+    if (!(inline.runFrom <= at + 1 && at + 1 < inline.runEnd)) {
+      let end = 1;
+      while (end < src.length && emailCharacter(src.charCodeAt(end))) end++;
+      inline.runFrom = at + 1;
+      inline.runEnd = at + end;
+      inline.closedByAt = src.charAt(end) === '@';
+    }
+    if (inline.runEnd - at <= textWindow + 1) return original.apply(this, arguments);
+    const token = original.call(this, src.slice(0, textWindow) + (inline.closedByAt ? '@' : ' '));
+    if (!token || token.raw.length > textWindow - 16) return original.apply(this, arguments);
+    return token;
   };
   const register = function() {
     if (registered) return;
     marked.use({
       tokenizer: boundedTokenizers(),
+      hooks: {
+        // Called with every inline text the lexer starts on, nested ones included, before any of
+        // its tokens: the text the plain-text rule's input is the rest of.
+        emStrongMask(masked) {
+          inline = { length: masked.length, runFrom: -1, runEnd: -1, closedByAt: false };
+          return masked;
+        }
+      },
       renderer: {
         heading(token) {
           // The heading's text goes in as written, raw HTML and all, unless the text's raw HTML
@@ -698,6 +769,11 @@ QString MarkdownPage::RenderScript() {
     }
     register();
     const text = payload.textContent;
+    if (tooDeep(text)) {
+      console.warn('The document is shown as text: a line of it opens more than ' + maxContainers + ' lists or quotes');
+      renderText();
+      return;
+    }
     const relexed = change ? relex(text, change) : null;
     const tokens = relexed || marked.lexer(text);
     lexed = { text: text, tokens: tokens };

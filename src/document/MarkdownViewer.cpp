@@ -87,18 +87,26 @@ namespace {
 // Prints the page has not answered yet, kept on the page itself so that it outlives the view.
 const char* const kPendingPrints = "quendrelPendingPrints";
 const char* const kClosed = "quendrelClosed";
+
+// A page the view no longer shows goes, with its renderer: at once, or later when it may be the
+// sender of the signal being handled; a page still printing goes once its last print has answered
+// (the engine ends the program when a page goes mid-print), whatever becomes of the view.
+void releasePage(WebPageHost* host, bool later) {
+    if (host->property(kPendingPrints).toInt() > 0) {
+        host->setParent(nullptr);
+        host->setProperty(kClosed, true);
+    } else if (later) {
+        host->deleteLater();
+    } else {
+        delete host;
+    }
+}
 } // namespace
 
 MarkdownViewer::~MarkdownViewer() {
-    // The page and its files go first, before the view they are shown in; a page still printing
-    // goes once it has answered.
+    // The page and its files go first, before the view they are shown in.
     setPage(nullptr);
-    if (mHost->property(kPendingPrints).toInt() > 0) {
-        mHost->setParent(nullptr);
-        mHost->setProperty(kClosed, true);
-    } else {
-        delete mHost;
-    }
+    releasePage(mHost, false);
     mHost = nullptr;
 }
 
@@ -219,7 +227,8 @@ void MarkdownViewer::PageLeft() {
 
 // A page that hangs on a text would hang again on it: the fresh page shows the document as text,
 // which needs none of the Markdown and HTML machinery that a document can drive into the ground.
-// The old page goes with its renderer once this call is over (it may be the sender).
+// The old page goes with its renderer once this call is over (it may be the sender), or once the
+// prints it is laying out have answered.
 void MarkdownViewer::recoverPage(const QString& why) {
     stopWatching();
     if (mShownAsText) {
@@ -237,7 +246,7 @@ void MarkdownViewer::recoverPage(const QString& why) {
     mHost = new WebPageHost(WebPageHost::Kind::Rendered, this);
     setPage(mHost);
     attachHost();
-    old->deleteLater();
+    releasePage(old, true);
     mShownAsText = true;
     mIsLoaded = false;
     mPageReady = false;

@@ -3,6 +3,9 @@
 #include "document/MarkdownPageWatchdog.h"
 
 #include <QDirIterator>
+#include <QPageLayout>
+#include <QPageRanges>
+#include <QPointer>
 #include <csignal>
 #include <mutex>
 
@@ -114,6 +117,23 @@ TEST_F(MarkdownViewerTest, DeeplyNestedRawHtmlIsShownAsText) {
               QStringLiteral("1"));
 }
 
+// A line that opens lists or quotes thousands deep shows the document as text, with its headings;
+// a couple of hundred are still lists.
+TEST_F(MarkdownViewerTest, ALineOfListsNestedTooDeepShowsTheDocumentAsText) {
+    const auto lists = [](int depth) {
+        QString text = QStringLiteral("# Before\n\n");
+        for (int i = 0; i < depth; ++i)
+            text += QStringLiteral("- ");
+        return text + QStringLiteral("alpha\nlazy\n\n# After\n");
+    };
+    show(lists(3000));
+    ASSERT_EQ(trees.back().size(), 2u);
+    EXPECT_EQ(Json::Dump(trees.back()[1]["text"]), QStringLiteral("\"After\""));
+    EXPECT_EQ(eval(QStringLiteral("String(document.querySelectorAll('#content li').length)")), QStringLiteral("0"));
+    show(lists(200));
+    EXPECT_EQ(eval(QStringLiteral("String(document.querySelectorAll('#content li').length)")), QStringLiteral("200"));
+}
+
 // A page that stops answering is noticed within the bound and replaced by a fresh page that shows
 // the document as text with its headings; the log says so, and later texts show in it.
 TEST_F(MarkdownViewerTest, AHungPageIsReplacedByOneThatShowsTheDocumentAsText) {
@@ -151,5 +171,28 @@ TEST_F(MarkdownViewerTest, APageWhoseRendererEndsIsReplaced) {
     ASSERT_TRUE(recovered.count() > 0 || recovered.wait(WaitMs));
     ASSERT_TRUE(waitUntil([&] { return trees.size() > before; }));
     EXPECT_EQ(trees.back()[0], node(1, "shown", "Shown"));
+    EXPECT_EQ(viewer->url(), QUrl::fromLocalFile(viewer->currentPageFile()));
+}
+
+// A print the page has not answered when the page is replaced still gets its PDF; the old page
+// goes once it has answered.
+TEST_F(MarkdownViewerTest, APrintInProgressOutlivesTheReplacementOfItsPage) {
+    show(QStringLiteral("# Printed\n\nSome text.\n"));
+    QPointer<WebPageHost> old = viewer->host();
+    QByteArray pdf;
+    bool answered = false;
+    viewer->PrintPageToPdf(
+        [&](const QByteArray& data) {
+            pdf = data;
+            answered = true;
+        },
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()), QPageRanges());
+    QSignalSpy recovered(viewer.get(), &MarkdownViewer::PageRecovered);
+    emit viewer->watchdog()->Expired(1000);
+    ASSERT_EQ(recovered.count(), 1);
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+    EXPECT_TRUE(pdf.startsWith("%PDF-"));
+    EXPECT_TRUE(waitUntil([&] { return old.isNull(); }));
+    EXPECT_TRUE(viewer->isShownAsText());
     EXPECT_EQ(viewer->url(), QUrl::fromLocalFile(viewer->currentPageFile()));
 }
