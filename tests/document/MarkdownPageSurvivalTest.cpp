@@ -188,8 +188,12 @@ TEST_F(MarkdownViewerTest, APrintInProgressOutlivesTheReplacementOfItsPage) {
         },
         QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()), QPageRanges());
     QSignalSpy recovered(viewer.get(), &MarkdownViewer::PageRecovered);
+    // The first bound sends the page a script; the second, with that script not answered yet (no
+    // event has run between them), replaces the page.
     emit viewer->watchdog()->Expired(1000);
-    ASSERT_EQ(recovered.count(), 1);
+    EXPECT_EQ(recovered.count(), 0);
+    emit viewer->watchdog()->Expired(1000);
+    EXPECT_EQ(recovered.count(), 1);
     ASSERT_TRUE(waitUntil([&] { return answered; }));
     EXPECT_TRUE(pdf.startsWith("%PDF-"));
     EXPECT_TRUE(waitUntil([&] { return old.isNull(); }));
