@@ -255,13 +255,17 @@ QString MarkdownPage::RenderScript() {
   const shownAsText = !!payload && payload.hasAttribute('data-shown-as-text');
   // The text as it stands, in preformatted blocks between its ATX headings, which are headings of
   // the page with ids as a render would give them.
-  const renderText = function() {
+  // Drops what the last render left: its second part, blocks, tokens, links and uncoloured code.
+  const forgetRender = function() {
     if (pending) clearTimeout(pending.timer);
     pending = null;
     blocks = null;
     lexed = null;
     lastLinks = null;
     uncoloured = [];
+  };
+  const renderText = function() {
+    forgetRender();
     const fragment = document.createDocumentFragment();
     const lines = payload.textContent.split('\n');
     const atx = /^ {0,3}(#{1,6})(?=[ \t]|$)/;
@@ -870,12 +874,7 @@ QString MarkdownPage::RenderScript() {
     // showed another): nothing of the last render is kept, the page is at its top, and the code is
     // coloured after the headings have gone, as it is once a fresh page has loaded.
     load: function(markdown) {
-      if (pending) clearTimeout(pending.timer);
-      pending = null;
-      blocks = null;
-      lexed = null;
-      lastLinks = null;
-      uncoloured = [];
+      forgetRender();
       nearViewport.disconnect();
       window.scrollTo(0, 0);
       const ready = librariesReady;
