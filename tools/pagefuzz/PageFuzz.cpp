@@ -394,6 +394,8 @@ struct ChatProbe {
     QUrl address;
     bool ended = false;
     qint64 shown = 0;
+    // Replays print what the page writes to its console (a reply shown as text says why).
+    bool console = false;
 
     bool make() {
         viewer = std::make_unique<ChatViewer>();
@@ -412,6 +414,12 @@ struct ChatProbe {
                              if (status != QWebEnginePage::NormalTerminationStatus)
                                  ended = true;
                          });
+        if (console)
+            QObject::connect(viewer->host(), &WebPageHost::ConsoleMessage, viewer.get(),
+                             [](int, const QString& message, int, const QString&) {
+                                 out << "  page: " << message << "\n";
+                                 out.flush();
+                             });
         return true;
     }
 };
@@ -608,6 +616,7 @@ public:
     }
 
     void replay(const QStringList& files) {
+        mChat.console = true;
         for (const QString& file : files) {
             QFile f(file);
             if (!f.open(QIODevice::ReadOnly))
