@@ -228,6 +228,7 @@ TEST_F(MarkdownViewerTest, APrintInProgressOutlivesTheReplacementOfItsPage) {
         },
         QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()), QPageRanges());
     QSignalSpy recovered(viewer.get(), &MarkdownViewer::PageRecovered);
+    const size_t reports = trees.size();
     // The first bound sends the page a script; the second, with that script not answered yet (no
     // event has run between them), replaces the page.
     emit viewer->watchdog()->Expired(1000);
@@ -238,5 +239,7 @@ TEST_F(MarkdownViewerTest, APrintInProgressOutlivesTheReplacementOfItsPage) {
     EXPECT_TRUE(pdf.startsWith("%PDF-"));
     EXPECT_TRUE(waitUntil([&] { return old.isNull(); }));
     EXPECT_TRUE(viewer->isShownAsText());
+    // The fresh page is at its page file once it has shown the document.
+    ASSERT_TRUE(waitUntil([&] { return trees.size() > reports; }));
     EXPECT_EQ(viewer->url(), QUrl::fromLocalFile(viewer->currentPageFile()));
 }
