@@ -394,8 +394,8 @@ struct ChatProbe {
     QUrl address;
     bool ended = false;
     qint64 shown = 0;
-    // Replays print what the page writes to its console (a reply shown as text says why).
-    bool console = false;
+    // What the page writes to its console is printed (a reply shown as text, or late, says why).
+    bool console = true;
 
     bool make() {
         viewer = std::make_unique<ChatViewer>();
@@ -616,7 +616,6 @@ public:
     }
 
     void replay(const QStringList& files) {
-        mChat.console = true;
         for (const QString& file : files) {
             QFile f(file);
             if (!f.open(QIODevice::ReadOnly))
