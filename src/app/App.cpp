@@ -45,8 +45,23 @@ QList<QPointer<windowMain>> mainWindows() {
     return windows;
 }
 
+// How long start-up waits for its document to render before starting the work the user does not
+// see yet anyway.
+constexpr int SettleFallbackMs = 5000;
+
 // Seconds since 1970-01-01 00:00:00 UTC of the build this version stands for.
 constexpr qint64 BuildMoment = 1787329718;
+
+// Every page of the program is a local file of its own making, so nothing is gained by a renderer
+// process per page: pages of one profile share one renderer (Chromium's process-per-site mode,
+// where all file pages are one site). Flags the user set for the engine are kept; the engine reads
+// them when it starts, after this.
+void shareRenderers() {
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--process-per-site"))
+        flags += " --process-per-site";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+}
 
 QIcon loadIcon(const char* base) {
     QIcon icon;
@@ -93,6 +108,7 @@ QDateTime App::BuildDateTime() {
 int App::Main(int argc, char** argv, const QString& sentryDSN) {
     // The rendered views and the controls' pages share GPU contexts with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    shareRenderers();
     FileTypeGroup1::_Initialize();
     App app(argc, argv, sentryDSN);
     // Opening is the first event of the loop.
@@ -145,7 +161,8 @@ void App::Opening() {
         connect(ipc.get(), &IPCSocket::DataAvailable, this, &App::onIPCDataAvailable);
         if (ipc->Listen())
             qInfo().noquote() << "Instance channel listening at" << ipc->Address();
-        checkForUpdates(false);
+        // The update check (which may wait a second for the network) runs once start-up has
+        // settled, so that it never holds up the first window or document.
         if (QSystemTrayIcon::isSystemTrayAvailable()) {
             trayIcon = std::make_unique<AppTrayItem>();
             trayIcon->setIcon(icon128());
@@ -164,13 +181,15 @@ void App::Opening() {
         if (document)
             QTimer::singleShot(0, this, [this, document] { DocumentOpened(document); });
         // Later starts that spoke during start-up are answered after the own document.
-        QTimer::singleShot(0, this, [this] {
+        QTimer::singleShot(0, this, [this, hasDocument = document != nullptr] {
             mStartedUp = true;
             qInfo().noquote() << "Start-up done";
             scheduleInstanceMessage();
-            // The next document opened finds its page ready; it is made once the first ones
-            // have loaded theirs.
-            QTimer::singleShot(MarkdownPagePool::RefillDelayMs, this, [] { MarkdownPagePool::Prepare(); });
+            emit StartedUp();
+            // Settled at the first document's render; a document that never renders (missing,
+            // unreadable) holds nothing back for long.
+            QTimer::singleShot(hasDocument ? SettleFallbackMs : MarkdownPagePool::RefillDelayMs, this,
+                               &App::settleStartUp);
         });
     } else {
         ipc->Connect();
@@ -180,6 +199,20 @@ void App::Opening() {
         ipc->Flush();
         QTimer::singleShot(1000, this, &App::doQuit);
     }
+}
+
+void App::DocumentRendered() {
+    settleStartUp();
+}
+
+void App::settleStartUp() {
+    if (mSettled || !mutexEntered)
+        return;
+    mSettled = true;
+    emit StartUpSettled();
+    // The next document opened finds its page ready; it is made once the first one has rendered.
+    QTimer::singleShot(MarkdownPagePool::RefillDelayMs, this, [] { MarkdownPagePool::Prepare(); });
+    QTimer::singleShot(0, this, [this] { checkForUpdates(false); });
 }
 
 BookmarkedFolderItemPtr App::CommandLineDocument(const QStringList& arguments) {

@@ -74,6 +74,16 @@ public:
     // current document from then on. The commands themselves are bound once, for all bars.
     void _ApplicationAddMenuHandlers(MainMenuBar* bar);
 
+    // "Start-up done": the first window, the recent files, the home page and the start-up
+    // document's opening are behind; later starts' messages are acted on from here.
+    bool IsStartedUp() const { return mStartedUp; }
+    // Start-up has settled once the first document has rendered (without one, shortly after
+    // start-up is done): what the user does not see yet (the update check, the ready page, hidden
+    // documents' pages) waits until then, so that it never delays the first document.
+    bool IsStartUpSettled() const { return mSettled; }
+    // A main window's document has rendered for the first time.
+    void DocumentRendered();
+
     // Makes sure frontmostWindow holds a main window.
     virtual void getFrontmostWindow();
     virtual void OpenFile(const BookmarkedFolderItemPtr& file, bool newWindow);
@@ -119,12 +129,17 @@ public slots:
     bool _PrintVisual_Action();
     bool _RecentClear_Action();
 
+signals:
+    void StartedUp();
+    void StartUpSettled();
+
 public:
     // The exit code for an error number: 1 when the number is not a valid non-zero exit code.
     static int ExitCodeFor(int errorNumber);
 
 private:
     void checkForUpdates(bool force);
+    void settleStartUp();
     void doQuit();
     // False when the DSN is missing: the program is then ending with exit code 1.
     bool InitializeSentry(const QString& dsn);
@@ -159,6 +174,7 @@ private:
     QTimer mMessageTimer;
     // How often waiting messages look whether the nested loop has ended.
     static constexpr int NestedRetryMs = 50;
+    bool mSettled = false;
     std::unique_ptr<NamedMutex> mx;
     std::unique_ptr<AppTrayItem> trayIcon;
     std::unique_ptr<SharedMenuBar> mMenuBar;

@@ -139,6 +139,48 @@ void MarkdownViewer::LoadContent(const QString& markdown) {
         updateContent(markdown);
         return;
     }
+    if (mFirstLoad != FirstLoad::Now && !isVisible()) {
+        mMarkdown = markdown;
+        if (!mLoadPending && mFirstLoad == FirstLoad::WhenShownOrSettled) {
+            App* app = App::instance();
+            if (!app || app->IsStartUpSettled())
+                QTimer::singleShot(0, this, &MarkdownViewer::startPendingLoad);
+            else
+                connect(app, &App::StartUpSettled, this, &MarkdownViewer::startPendingLoad,
+                        Qt::SingleShotConnection);
+        }
+        mLoadPending = true;
+        return;
+    }
+    loadFirst(markdown);
+}
+
+void MarkdownViewer::startPendingLoad() {
+    if (!mLoadPending)
+        return;
+    mLoadPending = false;
+    loadFirst(mMarkdown);
+}
+
+void MarkdownViewer::showEvent(QShowEvent* event) {
+    QWebEngineView::showEvent(event);
+    // Looked at once control is back in the loop: a view shown and hidden again in one pass (the
+    // home page while the start-up document replaces it) loads nothing.
+    if (!mLoadPending)
+        return;
+    const auto startIfShown = [this] {
+        if (isVisible())
+            startPendingLoad();
+    };
+    // During start-up the start-up document may still replace the view shown first.
+    if (App* app = App::instance(); app && !app->IsStartedUp())
+        connect(app, &App::StartedUp, this, startIfShown, Qt::SingleShotConnection);
+    else
+        QTimer::singleShot(0, this, startIfShown);
+}
+
+void MarkdownViewer::loadFirst(const QString& markdown) {
+    mLoadPending = false;
     mMarkdown = markdown;
     mPageText = PageText(markdown);
     if (mPageReady) {
@@ -170,9 +212,23 @@ QString MarkdownViewer::PageText(const QString& markdown) {
 // can be megabytes while an edit changes a few characters: the page gets only the characters
 // between the parts that the last text and this one share at both ends. A page that holds another
 // text than the view believes refuses the edit and is sent the whole text.
+//
+// While the page is still busy with one edit, later texts are not queued behind it: the newest
+// waits and goes when the page has answered, as one edit from what the page then holds. A burst of
+// typing therefore never builds a backlog; the page shows the latest text one update after the
+// last. An answer that never comes (a renderer that ended) holds nothing back for long.
 void MarkdownViewer::updateContent(const QString& markdown) {
     mMarkdown = markdown;
-    const QString text = PageText(markdown);
+    if (mEditInFlight && mEditSent.isValid() && mEditSent.elapsed() < EditAnswerWaitMs) {
+        mEditQueued = true;
+        return;
+    }
+    sendEdit();
+}
+
+void MarkdownViewer::sendEdit() {
+    mEditQueued = false;
+    const QString text = PageText(mMarkdown);
     const QString before = mPageText;
     mPageText = text;
     const qsizetype shorter = qMin(before.size(), text.size());
@@ -195,12 +251,30 @@ void MarkdownViewer::updateContent(const QString& markdown) {
                              .arg(before.size() - prefix - suffix) +
                          Json::Quote(text.mid(prefix, text.size() - prefix - suffix)) + QStringLiteral(");");
     QPointer<MarkdownViewer> self(this);
+    mHost->Wake();
+    mEditInFlight = true;
+    mEditSent.start();
     mHost->runJavaScript(edit, [self, text](const QVariant& applied) {
-        if (!self || applied.toBool() || self->mPageText != text)
+        if (!self)
             return;
-        self->mHost->ExecuteJavaScript(QStringLiteral("corvelPage.update(") + Json::Quote(text) +
-                                       QStringLiteral(");"));
-        self->askHeadingsAndLinks();
+        self->mEditInFlight = false;
+        if (!applied.toBool() && self->mPageText == text && !self->mEditQueued) {
+            self->mHost->ExecuteJavaScript(QStringLiteral("corvelPage.update(") + Json::Quote(text) +
+                                           QStringLiteral(");"));
+            self->askHeadingsAndLinks();
+            return;
+        }
+        if (!applied.toBool() && self->mEditQueued) {
+            // The page holds another text than believed: the newest goes whole.
+            self->mEditQueued = false;
+            self->mPageText = PageText(self->mMarkdown);
+            self->mHost->ExecuteJavaScript(QStringLiteral("corvelPage.update(") +
+                                           Json::Quote(self->mPageText) + QStringLiteral(");"));
+            self->askHeadingsAndLinks();
+            return;
+        }
+        if (self->mEditQueued && self->mIsLoaded)
+            self->sendEdit();
     });
     askHeadingsAndLinks();
 }
@@ -220,6 +294,8 @@ void MarkdownViewer::askHeadingsAndLinks() {
 // only the text of the first load.
 void MarkdownViewer::PageLeft() {
     mIsLoaded = false;
+    mEditInFlight = false;
+    mEditQueued = false;
     mPageReady = false;
     mCurrentPageFile = mHost->LoadPageText(pageDocument(mMarkdown));
     mPageText = PageText(mMarkdown);

@@ -488,6 +488,8 @@ void windowMain::onDocumentHeadingsAvailable(MarkdownFile* doc, const HeadingTre
     if (doc == mcurrentViewer && doc->path && !doc->property("quendrelRendered").toBool()) {
         doc->setProperty("quendrelRendered", true);
         qInfo().noquote() << "Document rendered:" << doc->path->NativePath();
+        if (App* app = App::instance())
+            app->DocumentRendered();
     }
     QString stored = listExplorer->CellTagAt(row);
     if (stored.isEmpty())

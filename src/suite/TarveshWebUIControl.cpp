@@ -155,6 +155,7 @@ void TarveshWebUIControl::setIsReady(bool value) {
 void TarveshWebUIControl::showEvent(QShowEvent* event) {
     if (!mOpened)
         Open();
+    StartPage();
     QWebEngineView::showEvent(event);
 }
 
@@ -177,6 +178,19 @@ void TarveshWebUIControl::Open() {
     if (mOpened)
         return;
     mOpened = true;
+    if (!mPageDeferred)
+        loadPage();
+    OnDebugMessage(MessageLevels::Log, QStringLiteral("Raising Open."));
+    OnOpening();
+}
+
+void TarveshWebUIControl::StartPage() {
+    if (mOpened && !mPageStarted)
+        loadPage();
+}
+
+void TarveshWebUIControl::loadPage() {
+    mPageStarted = true;
     const QString page = BuildPage();
 
     OnDebugMessage(MessageLevels::Log, QStringLiteral("Setting up temporary file"));
@@ -186,9 +200,6 @@ void TarveshWebUIControl::Open() {
     mFileLocation = mHost->LoadPageText(page.toUtf8());
     OnDebugMessage(MessageLevels::Log,
                    QStringLiteral("Loading from: ") + QDir::toNativeSeparators(mFileLocation));
-
-    OnDebugMessage(MessageLevels::Log, QStringLiteral("Raising Open."));
-    OnOpening();
 }
 
 QString TarveshWebUIControl::EscapeString(const QString& text) {

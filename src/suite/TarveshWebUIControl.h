@@ -46,6 +46,15 @@ public:
     void Open();
     bool IsOpened() const { return mOpened; }
 
+    // A deferred page is not loaded by Open: Opening is still raised then (and scripts queue as
+    // before), but the page itself loads at the control's first show or at StartPage, whichever
+    // comes first. A pane the user never sees then costs no page and no renderer. Set before Open.
+    void setPageDeferred(bool value) { mPageDeferred = value; }
+    // Loads the page now when it has been deferred and not yet loaded; nothing otherwise.
+    void StartPage();
+    // The page has been asked for and has not yet reported ready.
+    bool IsPageLoading() const { return mPageStarted && !misReady; }
+
     bool isReady() const { return misReady; }
     // Raises UIReady when the value turns from false to true.
     void setIsReady(bool value);
@@ -138,6 +147,7 @@ private:
     void markReadyWithoutSetup();
     void focusSignal(bool received);
     void runReadyHook();
+    void loadPage();
 
     WebPageHost* mHost = nullptr;
     QStringList mBuffer;
@@ -149,5 +159,7 @@ private:
     bool mNewWindow = false;
     bool mShowLoaderOnEvents = false;
     bool mOpened = false;
+    bool mPageDeferred = false;
+    bool mPageStarted = false;
     QMetaObject::Connection mFocusConnection;
 };

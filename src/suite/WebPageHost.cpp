@@ -246,6 +246,7 @@ QWebEnginePage* WebPageHost::createWindow(WebWindowType) {
 }
 
 void WebPageHost::LoadPage(const QString& filePath) {
+    Wake();
     mRequestedUrl = QUrl::fromLocalFile(filePath);
     mPendingUrl = mRequestedUrl;
     mOwnLoadPending = false;
@@ -296,6 +297,7 @@ void WebPageHost::removePageFiles() {
 }
 
 void WebPageHost::LoadHtml(const QString& html, const QUrl& baseUrl) {
+    Wake();
     const QByteArray bytes = html.toUtf8();
     if (bytes.size() <= LargePageBytes) {
         mRequestedUrl = withoutFragment(baseUrl);
@@ -308,7 +310,51 @@ void WebPageHost::LoadHtml(const QString& html, const QUrl& baseUrl) {
 }
 
 void WebPageHost::ExecuteJavaScript(const QString& script) {
+    Wake();
     runJavaScript(script);
+}
+
+void WebPageHost::setFreezeWhenHidden(std::function<bool()> settled) {
+    mFreezeSettled = std::move(settled);
+    if (mFreezeTimer)
+        return;
+    mFreezeTimer = new QTimer(this);
+    mFreezeTimer->setSingleShot(true);
+    mFreezeTimer->setInterval(FreezeDelayMs);
+    connect(mFreezeTimer, &QTimer::timeout, this, &WebPageHost::freezeIfIdle);
+    connect(this, &QWebEnginePage::visibleChanged, this, [this](bool visible) {
+        if (visible) {
+            mFreezeTimer->stop();
+            Wake();
+        } else {
+            mFreezeTimer->start();
+        }
+    });
+    connect(this, &QWebEnginePage::loadFinished, this, [this] {
+        if (!isVisible())
+            mFreezeTimer->start();
+    });
+    if (!isVisible())
+        mFreezeTimer->start();
+}
+
+void WebPageHost::Wake() {
+    if (lifecycleState() != LifecycleState::Active)
+        setLifecycleState(LifecycleState::Active);
+    if (mFreezeTimer && !isVisible())
+        mFreezeTimer->start();
+}
+
+void WebPageHost::freezeIfIdle() {
+    if (isVisible() || lifecycleState() != LifecycleState::Active)
+        return;
+    // A page still loading or rendering is looked at again later: freezing it would hold back
+    // what its owner waits for (the headings of a document behind another, say).
+    if (isLoading() || (mFreezeSettled && !mFreezeSettled())) {
+        mFreezeTimer->start();
+        return;
+    }
+    setLifecycleState(LifecycleState::Frozen);
 }
 
 std::optional<QVariant> WebPageHost::Evaluate(const QString& script, int timeoutMs) {
@@ -327,6 +373,7 @@ std::optional<QVariant> WebPageHost::Evaluate(const QString& script, int timeout
     QEventLoop loop;
     QPointer<QEventLoop> loopGuard(&loop);
     QPointer<WebPageHost> self(this);
+    Wake();
     runJavaScript(script, [answer, loopGuard](const QVariant& value) {
         answer->done = true;
         answer->value = value;

@@ -11,6 +11,7 @@
 #include <optional>
 
 class QTemporaryDir;
+class QTimer;
 class QWebChannel;
 class QWebEngineUrlRequestInterceptor;
 class RuntimeException;
@@ -113,6 +114,16 @@ public:
     std::optional<QVariant> Evaluate(const QString& script, int timeoutMs = DefaultTimeoutMs);
     std::optional<QString> EvaluateText(const QString& script, int timeoutMs = DefaultTimeoutMs);
 
+    // Idle is idle: a page whose view stays hidden is frozen (its renderer runs no task for it:
+    // no timer, no animation, no layout) once `settled` says it has done what it was asked
+    // (loaded, rendered), and made active again when its view shows. Scripts sent to a frozen page
+    // wake it first, so an answer never waits for the page to be shown; it freezes again a while
+    // after. The page keeps its whole state (text, scroll position, selection) while frozen.
+    void setFreezeWhenHidden(std::function<bool()> settled);
+    // Makes a frozen page active (before a script is sent to it by other means than the ones here).
+    void Wake();
+    static constexpr int FreezeDelayMs = 3000;
+
     // text as a script string literal (JSON, quotes included).
     static QString Quote(const QString& text);
     // Pages alive in this process: what shows whether closed documents let theirs go.
@@ -176,4 +187,8 @@ private:
     std::unique_ptr<QTemporaryDir> mPageFolder;
     // Page files written by this host, oldest first.
     QStringList mPageFiles;
+    // Freezing while hidden; no timer when the owner did not ask for it.
+    QTimer* mFreezeTimer = nullptr;
+    std::function<bool()> mFreezeSettled;
+    void freezeIfIdle();
 };
