@@ -6,7 +6,7 @@ Per launch it records, from the moment before the process is started:
   mapped     the first visible window of the process (xdotool)
   startup    the log line "Start-up done" (the program only)
   rendered   the log line "Document rendered" (the program), or "loadFinished" (the bare window)
-  settled    the start of the first second after mapping in which the whole process tree used
+  settled    the start of the first three seconds after mapping in which the whole process tree used
              less than 3 % of a core
 and, a few seconds after settling, RSS and PSS summed over the process tree and its process count.
 
@@ -127,7 +127,7 @@ class Launch:
             time.sleep(0.02)
         return None
 
-    def wait_settled(self, quiet=0.03, window=1.0, timeout=120):
+    def wait_settled(self, quiet=0.03, window=3.0, timeout=180):
         """Start of the first `window` seconds in which the tree used under `quiet` of a core."""
         end = time.monotonic() + timeout
         samples = []

@@ -45,6 +45,11 @@ QList<QPointer<windowMain>> mainWindows() {
     return windows;
 }
 
+// The first window goes to the display before the start-up document is built: the display learns
+// of a new window only when the event loop next waits, which a zero-time call never lets it do.
+// Timers of equal time run in the order they were started.
+constexpr int WindowFirstMs = 15;
+
 // How long start-up waits for its document to render before starting the work the user does not
 // see yet anyway.
 constexpr int SettleFallbackMs = 5000;
@@ -179,9 +184,9 @@ void App::Opening() {
         // This system has no document-open request of its own: the first instance hands its own
         // command-line document to DocumentOpened once start-up is done.
         if (document)
-            QTimer::singleShot(0, this, [this, document] { DocumentOpened(document); });
+            QTimer::singleShot(WindowFirstMs, this, [this, document] { DocumentOpened(document); });
         // Later starts that spoke during start-up are answered after the own document.
-        QTimer::singleShot(0, this, [this, hasDocument = document != nullptr] {
+        QTimer::singleShot(WindowFirstMs, this, [this, hasDocument = document != nullptr] {
             mStartedUp = true;
             qInfo().noquote() << "Start-up done";
             scheduleInstanceMessage();

@@ -54,6 +54,9 @@ public:
     void StartPage();
     // The page has been asked for and has not yet reported ready.
     bool IsPageLoading() const { return mPageStarted && !misReady; }
+    // Opened with its page deferred and not yet made: whatever was given to the control is all
+    // there is (nothing can have been typed).
+    bool IsPageWaiting() const { return mOpened && mPageDeferred && !mPageStarted; }
 
     bool isReady() const { return misReady; }
     // Raises UIReady when the value turns from false to true.

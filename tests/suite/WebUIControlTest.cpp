@@ -1,5 +1,8 @@
 #include "EditorProbes.h"
 #include "TestEnvironment.h"
+#include "suite/WebPageHost.h"
+
+#include <QElapsedTimer>
 
 #include <QDesktopServices>
 #include <QDir>
@@ -358,4 +361,74 @@ TEST_F(WebUIControlPage, TheReadyPageIsNeverNavigatedAway) {
     EXPECT_EQ(dropped.count(), 3);
     QDesktopServices::unsetUrlHandler("https");
     QDesktopServices::unsetUrlHandler("file");
+}
+
+// A deferred page: Opening is raised and scripts queue as before, but no page is made until the
+// control is first shown; then the queue runs after the set-up script as for any control.
+TEST(WebUIControl, ADeferredPageIsMadeAtTheFirstShow) {
+    TestEnvironment::Reset();
+    PageControl control;
+    control.resize(300, 200);
+    control.setupScript = "window.order = ['setup'];";
+    control.setPageDeferred(true);
+    QSignalSpy opening(&control, &TarveshWebUIControl::Opening);
+    control.Open();
+    EXPECT_EQ(opening.count(), 1);
+    EXPECT_TRUE(control.PageFile().isEmpty());
+    EXPECT_FALSE(control.IsPageLoading());
+    control.ExecuteJS("window.order.push('queued');", false);
+    QTest::qWait(200);
+    EXPECT_TRUE(control.PageFile().isEmpty()) << "a page was made before the control was shown";
+
+    QSignalSpy ready(&control, &TarveshWebUIControl::ControlReady);
+    control.show();
+    EXPECT_FALSE(control.PageFile().isEmpty());
+    EXPECT_TRUE(control.IsPageLoading());
+    ASSERT_TRUE(ready.wait(kLoadTimeoutMs));
+    EXPECT_FALSE(control.IsPageLoading());
+    EXPECT_EQ(control.Host()->EvaluateText("JSON.stringify(window.order)").value_or(""),
+              R"(["setup","queued"])");
+    EXPECT_EQ(opening.count(), 1);
+}
+
+// A page whose view stays hidden freezes once settled; a script sent to it wakes it and is
+// answered, and its state is all there; showing the view makes it active for good.
+TEST(WebUIControl, AHiddenPageFreezesAndWakesForScripts) {
+    TestEnvironment::Reset();
+    PageControl control;
+    control.resize(300, 200);
+    QSignalSpy ready(&control, &TarveshWebUIControl::ControlReady);
+    control.show();
+    ASSERT_TRUE(ready.wait(kLoadTimeoutMs));
+    WebPageHost* page = control.Host();
+    page->ExecuteJavaScript("window.kept = 42;");
+    bool settled = false;
+    int asked = 0;
+    page->setFreezeWhenHidden([&settled, &asked] {
+        ++asked;
+        return settled;
+    });
+    control.hide();
+    const auto waitState = [page](QWebEnginePage::LifecycleState state, int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (page->lifecycleState() != state && timer.elapsed() < ms)
+            QTest::qWait(50);
+        return page->lifecycleState() == state;
+    };
+    // Not settled: it stays active.
+    QElapsedTimer timer;
+    timer.start();
+    while (asked == 0 && timer.elapsed() < 4 * WebPageHost::FreezeDelayMs)
+        QTest::qWait(50);
+    ASSERT_GT(asked, 0);
+    EXPECT_EQ(page->lifecycleState(), QWebEnginePage::LifecycleState::Active);
+    settled = true;
+    ASSERT_TRUE(waitState(QWebEnginePage::LifecycleState::Frozen, 2 * WebPageHost::FreezeDelayMs + 1500));
+    EXPECT_EQ(page->EvaluateText("String(window.kept)").value_or("no answer"), "42");
+    EXPECT_EQ(page->lifecycleState(), QWebEnginePage::LifecycleState::Active);
+    ASSERT_TRUE(waitState(QWebEnginePage::LifecycleState::Frozen, 2 * WebPageHost::FreezeDelayMs + 1500));
+    control.show();
+    EXPECT_TRUE(waitState(QWebEnginePage::LifecycleState::Active, 5000));
+    EXPECT_EQ(page->EvaluateText("String(window.kept)").value_or("no answer"), "42");
 }
