@@ -84,7 +84,7 @@ MarkdownFile::MarkdownFile(BookmarkedFolderItemPtr file, bool editable, QWidget*
         editor->setPageDeferred(true);
         // Pages of a document behind another rest once they have done what they were asked.
         viewer->host()->setFreezeWhenHidden(
-            [view = viewer] { return view->isLoaded() || view->isLoadPending(); });
+            [view = viewer] { return view->isSettled(); });
         editor->Host()->setFreezeWhenHidden([source = editor] { return !source->IsPageLoading(); });
     }
     // Errors escaping the editor's page calls reach the application's handler, as the view's do.

@@ -134,12 +134,14 @@ void MarkdownViewer::Open() {
 // ---- Loading --------------------------------------------------------------------------------
 
 void MarkdownViewer::LoadContent(const QString& markdown) {
-    watchText(markdown.size());
     if (mIsLoaded) {
+        watchText(markdown.size());
         updateContent(markdown);
         return;
     }
     if (mFirstLoad != FirstLoad::Now && !isVisible()) {
+        // A text kept until the view is shown is given to no page yet: nothing to wait for.
+        stopWatching();
         mMarkdown = markdown;
         if (!mLoadPending && mFirstLoad == FirstLoad::WhenShownOrSettled) {
             App* app = App::instance();
@@ -152,13 +154,19 @@ void MarkdownViewer::LoadContent(const QString& markdown) {
         mLoadPending = true;
         return;
     }
+    watchText(markdown.size());
     loadFirst(markdown);
+}
+
+bool MarkdownViewer::isSettled() const {
+    return !mWatchdog->isWatching() && !mEditInFlight && !mEditQueued;
 }
 
 void MarkdownViewer::startPendingLoad() {
     if (!mLoadPending)
         return;
     mLoadPending = false;
+    watchText(mMarkdown.size());
     loadFirst(mMarkdown);
 }
 
@@ -355,6 +363,13 @@ void MarkdownViewer::stopWatching() {
 // still out a bound later, or when it keeps answering without reporting for several bounds.
 void MarkdownViewer::watchdog_Expired(int boundMs) {
     static constexpr int MaxAliveBounds = 5;
+    // A page at rest (frozen while hidden) runs nothing until woken: it is not hung. It is woken
+    // and given its bound anew.
+    if (mHost->lifecycleState() != QWebEnginePage::LifecycleState::Active) {
+        mHost->Wake();
+        mWatchdog->Watch(mMarkdown.size());
+        return;
+    }
     const QString why =
         QStringLiteral("did not report its headings within %1 s").arg(boundMs / 1000.0, 0, 'f', 1);
     if (mProbeOut || mAliveBounds >= MaxAliveBounds) {

@@ -55,6 +55,9 @@ public:
     void setFirstLoad(FirstLoad value) { mFirstLoad = value; }
     // A first text is waiting for the view to be shown.
     bool isLoadPending() const { return mLoadPending; }
+    // Nothing is outstanding: the page reported the headings of the last text it was given (or was
+    // given none), and no edit waits for its answer. A hidden page may rest then.
+    bool isSettled() const;
 
     virtual void LoadContent(const QString& markdown);
     virtual void PrintToPDF();
