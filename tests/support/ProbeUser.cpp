@@ -491,6 +491,8 @@ private:
                 [this, doc] {
                     mHeld = doc;
                     log(QStringLiteral("document shown: ") + doc->path->NativePath());
+                    // A user types where the source shows.
+                    doc->initView(1);
                     window()->activateWindow();
                     doc->editor->SetFocus();
                 });
