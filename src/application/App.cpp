@@ -1,10 +1,10 @@
-#include "app/App.h"
+#include "application/App.h"
 
-#include "app/AppTrayItem.h"
 #include "app/BuildConfig.h"
 #include "app/FileTypeGroup1.h"
 #include "app/HomePage.h"
 #include "app/RecentFiles.h"
+#include "application/AppTrayItem.h"
 #include "crashreport/SentryController.h"
 #include "crashreport/windowErrorReport.h"
 #include "document/MarkdownFile.h"
@@ -21,7 +21,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/SettingsLookup.h"
 #include "platform/SettingsValues.h"
-#include "suite/TarveshUpdater.h"
+#include "suite/updater/TarveshUpdater.h"
 #include "windows/windowAbout.h"
 #include "windows/windowSettings.h"
 

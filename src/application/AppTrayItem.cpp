@@ -1,6 +1,6 @@
-#include "app/AppTrayItem.h"
+#include "application/AppTrayItem.h"
 
-#include "app/App.h"
+#include "application/App.h"
 #include "mainwindow/windowMain.h"
 
 AppTrayItem::AppTrayItem(QObject* parent) : QSystemTrayIcon(parent) {

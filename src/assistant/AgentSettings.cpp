@@ -1,8 +1,8 @@
 #include "assistant/AgentSettings.h"
 
-#include "app/App.h"
 #include "app/AgentSecrets.h"
 #include "app/SettingsProvider.h"
+#include "application/App.h"
 #include "assistant/DocumentAgent.h"
 #include "platform/TextNumber.h"
 

@@ -1,7 +1,7 @@
 #include "assistant/windowAgent.h"
 
-#include "app/App.h"
 #include "app/SettingsAccess.h"
+#include "application/App.h"
 #include "assistant/AgentSettings.h"
 #include "assistant/ChatViewer.h"
 #include "assistant/PromptKeys.h"
@@ -12,7 +12,7 @@
 #include "document/MarkdownFile.h"
 #include "platform/DialogService.h"
 #include "platform/RuntimeException.h"
-#include "suite/TarveshColors.h"
+#include "suite/colours/TarveshColors.h"
 
 #include <QCloseEvent>
 #include <QLabel>

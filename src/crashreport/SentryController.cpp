@@ -1,6 +1,6 @@
 #include "crashreport/SentryController.h"
 
-#include "app/App.h"
+#include "application/App.h"
 #include "crashreport/SentryAttachment.h"
 #include "crashreport/SentryEnvelope.h"
 #include "crashreport/SentrySocket.h"

@@ -1,7 +1,7 @@
 #include "crashreport/SentrySecretFilter.h"
 
-#include "app/App.h"
 #include "app/EncryptionProvider.h"
+#include "application/App.h"
 
 #include <QUrl>
 #include <algorithm>

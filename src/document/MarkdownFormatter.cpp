@@ -1,7 +1,7 @@
 #include "document/MarkdownFormatter.h"
 
 #include "platform/Json.h"
-#include "suite/WebLibraries.h"
+#include "suite/web/WebLibraries.h"
 
 #include <QDateTime>
 #include <QStringList>

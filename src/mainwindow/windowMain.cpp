@@ -1,11 +1,11 @@
 #include "mainwindow/windowMain.h"
 
-#include "app/App.h"
 #include "app/Extensions.h"
 #include "app/PinnedFiles.h"
 #include "app/RecentFiles.h"
 #include "app/SettingsAccess.h"
 #include "app/SettingsProvider.h"
+#include "application/App.h"
 #include "controls/DesktopRectangle.h"
 #include "document/DocumentText.h"
 #include "document/MarkdownFile.h"
@@ -14,7 +14,7 @@
 #include "platform/DialogService.h"
 #include "platform/Json.h"
 #include "platform/PopupMenu.h"
-#include "suite/TarveshColors.h"
+#include "suite/colours/TarveshColors.h"
 
 #include <QCloseEvent>
 #include <QDebug>

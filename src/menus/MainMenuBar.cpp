@@ -1,6 +1,6 @@
 #include "menus/MainMenuBar.h"
 
-#include "app/App.h"
+#include "application/App.h"
 #include "menus/SharedMenuBar.h"
 
 #include <QMenu>

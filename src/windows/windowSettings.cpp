@@ -1,9 +1,9 @@
 #include "windows/windowSettings.h"
 
 #include "app/AgentSecrets.h"
-#include "app/App.h"
 #include "app/SettingsAccess.h"
 #include "app/SettingsProvider.h"
+#include "application/App.h"
 #include "controls/ColoredButton.h"
 #include "controls/ColoredLabel.h"
 #include "controls/DesktopRectangle.h"

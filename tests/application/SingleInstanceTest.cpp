@@ -1,7 +1,7 @@
 #include "ProgramInstance.h"
 #include "TestEnvironment.h"
 
-#include "app/App.h"
+#include "application/App.h"
 #include "platform/Json.h"
 
 #include <QDir>

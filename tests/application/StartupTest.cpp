@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
 
-#include "app/App.h"
+#include "application/App.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "suite/TarveshAnimator.h"
+#include "suite/animation/TarveshAnimator.h"
 
 #include <QDebug>
 #include <chrono>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "suite/BaseObject.h"
-#include "suite/TarveshAnimatorKeyframe.h"
-#include "suite/TarveshAnimatorOperation.h"
+#include "suite/animation/TarveshAnimatorKeyframe.h"
+#include "suite/animation/TarveshAnimatorOperation.h"
+#include "suite/base/BaseObject.h"
 
 #include <QObject>
 #include <QTimer>

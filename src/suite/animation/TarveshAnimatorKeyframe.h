@@ -1,6 +1,6 @@
 #pragma once
 
-#include "suite/TarveshAnimatorObject.h"
+#include "suite/animation/TarveshAnimatorObject.h"
 
 #include <QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "suite/TarveshAnimatorOperation.h"
+#include "suite/animation/TarveshAnimatorOperation.h"
 
 #include "platform/RuntimeException.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "suite/TarveshAnimatorEasings.h"
-#include "suite/TarveshAnimatorObject.h"
+#include "suite/animation/TarveshAnimatorEasings.h"
+#include "suite/animation/TarveshAnimatorObject.h"
 
 #include <QtGlobal>
 

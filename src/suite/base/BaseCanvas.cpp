@@ -1,4 +1,4 @@
-#include "suite/BaseCanvas.h"
+#include "suite/base/BaseCanvas.h"
 
 #include <QEvent>
 #include <QPaintEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "suite/TarveshSuiteObject.h"
+#include "suite/base/TarveshSuiteObject.h"
 
 namespace TarveshSuite {
 

@@ -1,4 +1,4 @@
-#include "suite/ShadowPainter.h"
+#include "suite/base/ShadowPainter.h"
 
 #include <QImage>
 #include <QPaintDevice>

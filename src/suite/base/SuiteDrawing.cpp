@@ -1,4 +1,4 @@
-#include "suite/SuiteDrawing.h"
+#include "suite/base/SuiteDrawing.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

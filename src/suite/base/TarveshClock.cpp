@@ -1,4 +1,4 @@
-#include "suite/TarveshClock.h"
+#include "suite/base/TarveshClock.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "suite/TarveshManualClock.h"
+#include "suite/base/TarveshManualClock.h"
 
 TarveshClock::CallId TarveshManualClock::CallLater(int milliseconds, std::function<void()> call) {
     const CallId id = mNextId++;

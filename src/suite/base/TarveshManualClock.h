@@ -1,6 +1,6 @@
 #pragma once
 
-#include "suite/TarveshClock.h"
+#include "suite/base/TarveshClock.h"
 
 #include <map>
 

@@ -1,6 +1,6 @@
-#include "suite/TarveshUIControl.h"
+#include "suite/base/TarveshUIControl.h"
 
-#include "suite/Color.h"
+#include "suite/colours/Color.h"
 
 #include <QKeyEvent>
 #include <QLinearGradient>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "suite/BaseCanvas.h"
-#include "suite/TarveshClock.h"
+#include "suite/base/BaseCanvas.h"
+#include "suite/base/TarveshClock.h"
 
 #include <QImage>
 #include <QPointF>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "suite/BaseControl.h"
+#include "suite/base/BaseControl.h"
 
 #include <QString>
 #include <QtGlobal>

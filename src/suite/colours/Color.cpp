@@ -1,4 +1,4 @@
-#include "suite/Color.h"
+#include "suite/colours/Color.h"
 
 #include "platform/Appearance.h"
 

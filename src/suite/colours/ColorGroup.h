@@ -1,6 +1,6 @@
 #pragma once
 
-#include "suite/Color.h"
+#include "suite/colours/Color.h"
 
 // What a colour property of a control holds: one colour for the light appearance and one for
 // the dark. A group made from one colour gives it in both.

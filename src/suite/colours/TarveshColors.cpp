@@ -1,6 +1,6 @@
-#include "suite/TarveshColors.h"
+#include "suite/colours/TarveshColors.h"
 
-#include "suite/TarveshColorsWindows.h"
+#include "suite/colours/TarveshColorsWindows.h"
 
 namespace TarveshColors {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "suite/Color.h"
+#include "suite/colours/Color.h"
 
 // Colour arithmetic shared by the themed controls, and platform-neutral names for a few system
 // colours. Amounts are percent of the full 0 to 1 scale: 20 adds or takes 0.2. The arithmetic

@@ -1,4 +1,4 @@
-#include "suite/TarveshColorsWindows.h"
+#include "suite/colours/TarveshColorsWindows.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Appearance.h"
-#include "suite/Color.h"
+#include "suite/colours/Color.h"
 
 #include <functional>
 

@@ -1,8 +1,8 @@
-#include "suite/TarveshLink.h"
+#include "suite/controls/TarveshLink.h"
 
-#include "suite/ShadowPainter.h"
-#include "suite/SuiteDrawing.h"
-#include "suite/TarveshColors.h"
+#include "suite/base/ShadowPainter.h"
+#include "suite/base/SuiteDrawing.h"
+#include "suite/colours/TarveshColors.h"
 
 #include <QContextMenuEvent>
 #include <QDragLeaveEvent>

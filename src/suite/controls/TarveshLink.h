@@ -1,8 +1,8 @@
 #pragma once
 
-#include "suite/BaseCanvas.h"
-#include "suite/ColorGroup.h"
-#include "suite/TarveshAnimator.h"
+#include "suite/animation/TarveshAnimator.h"
+#include "suite/base/BaseCanvas.h"
+#include "suite/colours/ColorGroup.h"
 
 #include <QImage>
 #include <QPointer>

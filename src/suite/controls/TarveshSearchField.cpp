@@ -1,10 +1,10 @@
-#include "suite/TarveshSearchField.h"
+#include "suite/controls/TarveshSearchField.h"
 
 #include "platform/ControlHost.h"
 #include "platform/PopupMenu.h"
 #include "platform/RuntimeException.h"
-#include "suite/SuiteDrawing.h"
-#include "suite/TarveshColors.h"
+#include "suite/base/SuiteDrawing.h"
+#include "suite/colours/TarveshColors.h"
 #include "suite/svg/TarveshFontAwesome.h"
 
 #include <QFocusEvent>

@@ -1,6 +1,6 @@
-#include "suite/TarveshSplitter.h"
+#include "suite/controls/TarveshSplitter.h"
 
-#include "suite/TarveshColors.h"
+#include "suite/colours/TarveshColors.h"
 
 #include <QMouseEvent>
 #include <QPainter>

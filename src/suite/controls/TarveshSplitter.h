@@ -1,6 +1,6 @@
 #pragma once
 
-#include "suite/BaseCanvas.h"
+#include "suite/base/BaseCanvas.h"
 
 #include <QImage>
 #include <QPointer>

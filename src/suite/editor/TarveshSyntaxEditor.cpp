@@ -1,9 +1,9 @@
-#include "suite/TarveshSyntaxEditor.h"
+#include "suite/editor/TarveshSyntaxEditor.h"
 
 #include "platform/KnownFolders.h"
 #include "platform/RuntimeException.h"
-#include "suite/WebLibraries.h"
-#include "suite/WebPageHost.h"
+#include "suite/web/WebLibraries.h"
+#include "suite/web/WebPageHost.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "suite/TarveshWebUIControl.h"
+#include "suite/web/TarveshWebUIControl.h"
 
 #include "platform/FolderItem.h"
 

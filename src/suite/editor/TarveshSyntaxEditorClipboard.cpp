@@ -1,9 +1,9 @@
 // Clipboard, whole-selection and undo-history commands of the editor, its Edit menu handlers and
 // the static HTML rendering of its text.
-#include "suite/TarveshSyntaxEditor.h"
+#include "suite/editor/TarveshSyntaxEditor.h"
 
 #include "platform/Json.h"
-#include "suite/WebPageHost.h"
+#include "suite/web/WebPageHost.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 // Cursor, selection and line-editing commands of the editor, its settings and shortcut panels and
 // its focus. Queued commands wait for the page; ready-only ones are dropped before it is ready.
-#include "suite/TarveshSyntaxEditor.h"
+#include "suite/editor/TarveshSyntaxEditor.h"
 
-#include "suite/WebPageHost.h"
+#include "suite/web/WebPageHost.h"
 
 namespace {
 QString number(qint64 value) {

@@ -1,5 +1,5 @@
 // Find, replace and go-to-line of the editor. Every call is dropped while the page is not ready.
-#include "suite/TarveshSyntaxEditor.h"
+#include "suite/editor/TarveshSyntaxEditor.h"
 
 void TarveshSyntaxEditor::Find(const QString& text, bool backwards, bool wrap, bool caseSensitive,
                                bool wholeWord) {

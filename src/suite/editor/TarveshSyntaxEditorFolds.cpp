@@ -1,8 +1,8 @@
 // Folding by command and the fold queries of the editor. The folds live only in the page.
-#include "suite/TarveshSyntaxEditor.h"
+#include "suite/editor/TarveshSyntaxEditor.h"
 
 #include "platform/Json.h"
-#include "suite/WebPageHost.h"
+#include "suite/web/WebPageHost.h"
 
 void TarveshSyntaxEditor::Fold() {
     ExecuteJS(QStringLiteral("editor.session.toggleFold(true);"), false);

@@ -1,6 +1,6 @@
 // Gutter annotations and breakpoints of the editor. The host owns both lists and mirrors them into
 // the page; breakpoints toggled in the gutter come back as packets.
-#include "suite/TarveshSyntaxEditor.h"
+#include "suite/editor/TarveshSyntaxEditor.h"
 
 void TarveshSyntaxEditor::AddAnnotation(qint64 row, const QString& text, AnnotationTypes type) {
     Annotations.append({row, text, AnnotationTypeToString(type)});

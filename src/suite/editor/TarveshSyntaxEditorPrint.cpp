@@ -1,7 +1,7 @@
 // Printing of the editor's source: a print page of its own, loaded into a hidden web view that
 // prints it or writes it to PDF, and the self-printing read-only editor page.
 #include "platform/AtomicFile.h"
-#include "suite/TarveshSyntaxEditor.h"
+#include "suite/editor/TarveshSyntaxEditor.h"
 
 #include "platform/DialogService.h"
 #include "platform/FileManager.h"
@@ -9,8 +9,8 @@
 #include "platform/FolderItem.h"
 #include "platform/KnownFolders.h"
 #include "platform/RuntimeException.h"
-#include "suite/TarveshHTMLExporter.h"
-#include "suite/WebPageHost.h"
+#include "suite/web/TarveshHTMLExporter.h"
+#include "suite/web/WebPageHost.h"
 
 #include <QDateTime>
 #include <QDesktopServices>

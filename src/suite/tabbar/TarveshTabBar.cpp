@@ -1,7 +1,7 @@
-#include "suite/TarveshTabBar.h"
+#include "suite/tabbar/TarveshTabBar.h"
 
 #include "platform/RuntimeException.h"
-#include "suite/ShadowPainter.h"
+#include "suite/base/ShadowPainter.h"
 
 #include <QContextMenuEvent>
 #include <QEnterEvent>

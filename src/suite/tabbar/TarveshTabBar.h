@@ -1,9 +1,9 @@
 #pragma once
 
-#include "suite/TarveshTabBarItem.h"
-#include "suite/TarveshTabBarRenderer.h"
-#include "suite/TarveshTabBarStyle.h"
-#include "suite/TarveshUIControl.h"
+#include "suite/base/TarveshUIControl.h"
+#include "suite/tabbar/TarveshTabBarItem.h"
+#include "suite/tabbar/TarveshTabBarRenderer.h"
+#include "suite/tabbar/TarveshTabBarStyle.h"
 
 #include <QImage>
 #include <QPointF>

@@ -1,6 +1,6 @@
-#include "suite/TarveshTabBarItem.h"
+#include "suite/tabbar/TarveshTabBarItem.h"
 
-#include "suite/TarveshTabBar.h"
+#include "suite/tabbar/TarveshTabBar.h"
 
 TarveshTabBarItem::TarveshTabBarItem(const QImage& icon) : mIcon(icon) {}
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "suite/TarveshTabBarStyle.h"
+#include "suite/tabbar/TarveshTabBarStyle.h"
 
 #include <QImage>
 #include <QPointer>

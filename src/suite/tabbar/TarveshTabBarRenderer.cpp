@@ -1,9 +1,9 @@
-#include "suite/TarveshTabBarRenderer.h"
+#include "suite/tabbar/TarveshTabBarRenderer.h"
 
 #include "platform/RuntimeException.h"
-#include "suite/SuiteDrawing.h"
-#include "suite/TarveshColors.h"
-#include "suite/TarveshTabBar.h"
+#include "suite/base/SuiteDrawing.h"
+#include "suite/colours/TarveshColors.h"
+#include "suite/tabbar/TarveshTabBar.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "suite/Color.h"
-#include "suite/TarveshTabBarItem.h"
-#include "suite/TarveshTabBarStyle.h"
+#include "suite/colours/Color.h"
+#include "suite/tabbar/TarveshTabBarItem.h"
+#include "suite/tabbar/TarveshTabBarStyle.h"
 
 #include <QImage>
 #include <QPainterPath>

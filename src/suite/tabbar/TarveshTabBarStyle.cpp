@@ -1,7 +1,7 @@
-#include "suite/TarveshTabBarStyle.h"
+#include "suite/tabbar/TarveshTabBarStyle.h"
 
-#include "suite/TarveshColors.h"
-#include "suite/TarveshColorsWindows.h"
+#include "suite/colours/TarveshColors.h"
+#include "suite/colours/TarveshColorsWindows.h"
 
 namespace {
 TarveshTabBarColor group(Color color) {

@@ -1,16 +1,16 @@
-#include "suite/TarveshUpdater.h"
+#include "suite/updater/TarveshUpdater.h"
 
 #include "platform/DialogService.h"
 #include "platform/RuntimeException.h"
 #include "platform/URLConnection.h"
-#include "suite/BaseCanvas.h"
-#include "suite/TarveshUpdaterDigest.h"
-#include "suite/TarveshUpdaterDownloadTarget.h"
-#include "suite/TarveshUpdaterHandOver.h"
-#include "suite/TarveshUpdaterPlacement.h"
-#include "suite/TarveshUpdaterThread.h"
-#include "suite/TarveshUpdaterUserAgent.h"
-#include "suite/WebPageHost.h"
+#include "suite/base/BaseCanvas.h"
+#include "suite/updater/TarveshUpdaterDigest.h"
+#include "suite/updater/TarveshUpdaterDownloadTarget.h"
+#include "suite/updater/TarveshUpdaterHandOver.h"
+#include "suite/updater/TarveshUpdaterPlacement.h"
+#include "suite/updater/TarveshUpdaterThread.h"
+#include "suite/updater/TarveshUpdaterUserAgent.h"
+#include "suite/web/WebPageHost.h"
 
 #include <QCloseEvent>
 #include <QDebug>

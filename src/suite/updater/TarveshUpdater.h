@@ -1,6 +1,6 @@
 #pragma once
 
-#include "suite/TarveshUpdaterFeed.h"
+#include "suite/updater/TarveshUpdaterFeed.h"
 
 #include <QDialog>
 #include <QIcon>

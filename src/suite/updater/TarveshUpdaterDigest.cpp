@@ -1,4 +1,4 @@
-#include "suite/TarveshUpdaterDigest.h"
+#include "suite/updater/TarveshUpdaterDigest.h"
 
 #include <QCryptographicHash>
 #include <QFile>

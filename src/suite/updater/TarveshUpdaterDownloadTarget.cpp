@@ -1,4 +1,4 @@
-#include "suite/TarveshUpdaterDownloadTarget.h"
+#include "suite/updater/TarveshUpdaterDownloadTarget.h"
 
 #include "platform/KnownFolders.h"
 #include "platform/RuntimeException.h"

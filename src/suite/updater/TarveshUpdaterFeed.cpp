@@ -1,4 +1,4 @@
-#include "suite/TarveshUpdaterFeed.h"
+#include "suite/updater/TarveshUpdaterFeed.h"
 
 #include "platform/RuntimeException.h"
 

@@ -1,4 +1,4 @@
-#include "suite/TarveshUpdaterHandOver.h"
+#include "suite/updater/TarveshUpdaterHandOver.h"
 
 #include <QApplication>
 #include <QDesktopServices>

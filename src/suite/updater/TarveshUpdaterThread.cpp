@@ -1,4 +1,4 @@
-#include "suite/TarveshUpdaterThread.h"
+#include "suite/updater/TarveshUpdaterThread.h"
 
 #include <QMetaObject>
 

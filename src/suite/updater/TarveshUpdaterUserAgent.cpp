@@ -1,4 +1,4 @@
-#include "suite/TarveshUpdaterUserAgent.h"
+#include "suite/updater/TarveshUpdaterUserAgent.h"
 
 TarveshUpdaterUserAgent::TarveshUpdaterUserAgent(QObject* parent) : QWebEngineUrlRequestInterceptor(parent) {}
 

@@ -1,8 +1,8 @@
-#include "suite/TarveshWebUIControl.h"
+#include "suite/web/TarveshWebUIControl.h"
 
 #include "platform/RuntimeException.h"
-#include "suite/WebLibraries.h"
-#include "suite/WebPageHost.h"
+#include "suite/web/WebLibraries.h"
+#include "suite/web/WebPageHost.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Json.h"
-#include "suite/TarveshSuiteObject.h"
+#include "suite/base/TarveshSuiteObject.h"
 
 #include <QHash>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "suite/WebLibraries.h"
+#include "suite/web/WebLibraries.h"
 
 #include "platform/KnownFolders.h"
 #include "platform/RuntimeException.h"

@@ -1,12 +1,12 @@
-#include "suite/WebPageHost.h"
+#include "suite/web/WebPageHost.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/Json.h"
 #include "platform/KnownFolders.h"
 #include "platform/RuntimeException.h"
-#include "suite/WebBridge.h"
-#include "suite/WebPageHostFileGuard.h"
-#include "suite/WebProfiles.h"
+#include "suite/web/WebBridge.h"
+#include "suite/web/WebPageHostFileGuard.h"
+#include "suite/web/WebProfiles.h"
 
 #include <QDebug>
 #include <QDir>

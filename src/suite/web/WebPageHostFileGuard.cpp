@@ -1,4 +1,4 @@
-#include "suite/WebPageHostFileGuard.h"
+#include "suite/web/WebPageHostFileGuard.h"
 
 #include <QFile>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "suite/WebProfiles.h"
+#include "suite/web/WebProfiles.h"
 
 #include <QCoreApplication>
 #include <QPointer>

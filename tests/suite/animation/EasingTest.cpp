@@ -1,4 +1,4 @@
-#include "suite/TarveshAnimator.h"
+#include "suite/animation/TarveshAnimator.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

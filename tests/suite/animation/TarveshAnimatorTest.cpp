@@ -1,4 +1,4 @@
-#include "suite/TarveshAnimator.h"
+#include "suite/animation/TarveshAnimator.h"
 #include "platform/RuntimeException.h"
 
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
-#include "suite/Color.h"
-#include "suite/TarveshManualClock.h"
-#include "suite/TarveshUIControl.h"
+#include "suite/base/TarveshManualClock.h"
+#include "suite/base/TarveshUIControl.h"
+#include "suite/colours/Color.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -1,5 +1,5 @@
-#include "suite/BaseCanvas.h"
-#include "suite/BaseControl.h"
+#include "suite/base/BaseCanvas.h"
+#include "suite/base/BaseControl.h"
 #include "suite/svg/TarveshFontAwesome.h"
 
 #include "platform/RuntimeException.h"

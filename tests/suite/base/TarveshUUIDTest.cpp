@@ -1,4 +1,4 @@
-#include "suite/TarveshUUID.h"
+#include "suite/base/TarveshUUID.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
-#include "suite/TarveshColors.h"
+#include "suite/colours/TarveshColors.h"
 #include "FakeAppearanceSupport.h"
-#include "suite/Color.h"
-#include "suite/ColorGroup.h"
+#include "suite/colours/Color.h"
+#include "suite/colours/ColorGroup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "ControlsTestSupport.h"
 
-#include "suite/SuiteDrawing.h"
-#include "suite/TarveshColors.h"
-#include "suite/TarveshLink.h"
+#include "suite/base/SuiteDrawing.h"
+#include "suite/colours/TarveshColors.h"
+#include "suite/controls/TarveshLink.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>

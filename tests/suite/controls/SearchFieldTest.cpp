@@ -3,9 +3,9 @@
 #include "controls/lsContainer.h"
 #include "platform/PopupMenu.h"
 #include "platform/RuntimeException.h"
-#include "suite/SuiteDrawing.h"
-#include "suite/TarveshColors.h"
-#include "suite/TarveshSearchField.h"
+#include "suite/base/SuiteDrawing.h"
+#include "suite/colours/TarveshColors.h"
+#include "suite/controls/TarveshSearchField.h"
 
 #include <QFontMetricsF>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "ControlsTestSupport.h"
 
-#include "suite/TarveshColors.h"
-#include "suite/TarveshSplitter.h"
+#include "suite/colours/TarveshColors.h"
+#include "suite/controls/TarveshSplitter.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 
 #include "platform/DialogService.h"
 #include "platform/ScriptedDialogService.h"
-#include "suite/TarveshSyntaxEditor.h"
-#include "suite/WebPageHost.h"
+#include "suite/editor/TarveshSyntaxEditor.h"
+#include "suite/web/WebPageHost.h"
 
 #include <QClipboard>
 #include <QDesktopServices>

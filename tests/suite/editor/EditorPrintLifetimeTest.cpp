@@ -3,7 +3,7 @@
 
 #include "platform/DialogService.h"
 #include "platform/ScriptedDialogService.h"
-#include "suite/TarveshSyntaxEditor.h"
+#include "suite/editor/TarveshSyntaxEditor.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,8 +5,8 @@
 #include "platform/DialogService.h"
 #include "platform/KnownFolders.h"
 #include "platform/ScriptedDialogService.h"
-#include "suite/TarveshSyntaxEditor.h"
-#include "suite/WebPageHost.h"
+#include "suite/editor/TarveshSyntaxEditor.h"
+#include "suite/web/WebPageHost.h"
 
 #include <QDir>
 #include <QDirIterator>

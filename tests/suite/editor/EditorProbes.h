@@ -1,7 +1,7 @@
 #pragma once
 
-#include "suite/TarveshSyntaxEditor.h"
-#include "suite/WebPageHost.h"
+#include "suite/editor/TarveshSyntaxEditor.h"
+#include "suite/web/WebPageHost.h"
 
 #include <QPair>
 #include <QStringList>

@@ -5,8 +5,8 @@
 // state of that page (markdown mode, no folds, breakpoints or annotations) and loads its own text.
 #include "EditorProbes.h"
 
-#include "suite/TarveshSyntaxEditor.h"
-#include "suite/WebPageHost.h"
+#include "suite/editor/TarveshSyntaxEditor.h"
+#include "suite/web/WebPageHost.h"
 
 #include <QDesktopServices>
 #include <QTest>

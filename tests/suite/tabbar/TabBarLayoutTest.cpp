@@ -1,6 +1,6 @@
 #include "TabBarTestSupport.h"
 
-#include "suite/SuiteDrawing.h"
+#include "suite/base/SuiteDrawing.h"
 
 #include <QFontMetricsF>
 

@@ -1,7 +1,7 @@
 #include "TabBarTestSupport.h"
 
 #include "platform/RuntimeException.h"
-#include "suite/TarveshColors.h"
+#include "suite/colours/TarveshColors.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #include "TabBarTestSupport.h"
 
-#include "suite/TarveshColors.h"
-#include "suite/TarveshColorsWindows.h"
+#include "suite/colours/TarveshColors.h"
+#include "suite/colours/TarveshColorsWindows.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "ControlPaintSupport.h"
 #include "FakeAppearanceSupport.h"
 
-#include "suite/TarveshManualClock.h"
-#include "suite/TarveshTabBar.h"
+#include "suite/base/TarveshManualClock.h"
+#include "suite/tabbar/TarveshTabBar.h"
 
 #include <QCoreApplication>
 #include <QImage>

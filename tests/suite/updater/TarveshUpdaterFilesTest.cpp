@@ -1,8 +1,8 @@
 #include "TestEnvironment.h"
 #include "platform/RuntimeException.h"
-#include "suite/TarveshUpdaterDigest.h"
-#include "suite/TarveshUpdaterDownloadTarget.h"
-#include "suite/TarveshUpdaterThread.h"
+#include "suite/updater/TarveshUpdaterDigest.h"
+#include "suite/updater/TarveshUpdaterDownloadTarget.h"
+#include "suite/updater/TarveshUpdaterThread.h"
 
 #include <QCryptographicHash>
 #include <QDir>

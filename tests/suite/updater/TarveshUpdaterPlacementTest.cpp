@@ -1,4 +1,4 @@
-#include "suite/TarveshUpdaterPlacement.h"
+#include "suite/updater/TarveshUpdaterPlacement.h"
 
 #include <gtest/gtest.h>
 

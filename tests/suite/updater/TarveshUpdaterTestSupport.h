@@ -4,8 +4,8 @@
 #include "TestEnvironment.h"
 #include "platform/DialogService.h"
 #include "platform/ScriptedDialogService.h"
-#include "suite/TarveshUpdater.h"
-#include "suite/TarveshUpdaterHandOver.h"
+#include "suite/updater/TarveshUpdater.h"
+#include "suite/updater/TarveshUpdaterHandOver.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -1,5 +1,5 @@
 #include "TarveshUpdaterTestSupport.h"
-#include "suite/BaseCanvas.h"
+#include "suite/base/BaseCanvas.h"
 
 #include <QCloseEvent>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "suite/TarveshHTMLExporter.h"
+#include "suite/web/TarveshHTMLExporter.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The highlight.js grammars a page asks for, by language name or alias, with the grammars they embed.
 #include "TestEnvironment.h"
 
-#include "suite/WebLibraries.h"
+#include "suite/web/WebLibraries.h"
 
 #include <gtest/gtest.h>
 

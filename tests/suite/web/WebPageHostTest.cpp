@@ -2,9 +2,9 @@
 
 #include "platform/KnownFolders.h"
 #include "platform/RuntimeException.h"
-#include "suite/WebLibraries.h"
-#include "suite/WebPageHost.h"
-#include "suite/WebProfiles.h"
+#include "suite/web/WebLibraries.h"
+#include "suite/web/WebPageHost.h"
+#include "suite/web/WebProfiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "EditorProbes.h"
+#include "../editor/EditorProbes.h"
 #include "TestEnvironment.h"
 
 #include <QDesktopServices>
