@@ -6,6 +6,7 @@
 #include "app/RecentFiles.h"
 #include "application/AppTrayItem.h"
 #include "crashreport/SentryController.h"
+#include "crashreport/SentrySecretFilter.h"
 #include "crashreport/windowErrorReport.h"
 #include "document/MarkdownFile.h"
 #include "document/MarkdownPagePool.h"
@@ -304,6 +305,12 @@ bool App::InitializeSentry(const QString& dsn) {
         return false;
     }
     sentry = SentryController::GetInstance(dsn);
+    // Reports never carry the assistant's key or endpoint; read when a report is made, so that a
+    // changed setting counts at once.
+    sentry->setSecretSource([] {
+        App* app = App::instance();
+        return app && app->settings ? SentrySecretFilter::AgentSecrets(*app->settings) : QStringList();
+    });
     sentry->SendOfflineExceptions();
     SentryOptions& options = sentry->Options();
     options.include_StackFrame_address = false;

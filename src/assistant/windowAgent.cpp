@@ -1,7 +1,6 @@
 #include "assistant/windowAgent.h"
 
 #include "app/SettingsAccess.h"
-#include "application/App.h"
 #include "assistant/AgentSettings.h"
 #include "assistant/ChatViewer.h"
 #include "assistant/PromptKeys.h"

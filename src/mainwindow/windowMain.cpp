@@ -56,9 +56,10 @@ windowMain::windowMain(bool loadPins, QWidget* parent) : lsWindow(parent), loadP
     resize(900, 600);
     setMinimumSize(900, 600);
     setMaximumSize(32000, 32000);
-    auto* bar = new MainMenuBar(this);
+    App* app = App::instance();
+    auto* bar = new MainMenuBar(this, app ? app->MenuBar() : nullptr);
     setMenuBar(bar);
-    if (App* app = App::instance())
+    if (app)
         app->_ApplicationAddMenuHandlers(bar);
 
     mArea = new QWidget(this);
