@@ -1,5 +1,25 @@
 #pragma once
 
+// src/application: the top of the program, the last floor. The application object (start-up, one
+// instance and the hand-over of later starts, every main window, the shared menus and their
+// commands, the crash reporter, the update check) and its tray item. It may include every folder;
+// nothing includes this folder but main.cpp, except App.h itself from floor 5 up. The services of
+// app/ never include it: what they need is handed in (as RecentFiles takes its store and the files
+// to leave out).
+//
+// What floors 5-6 still take from App.h, through App::instance() or its statics:
+//   version texts     MajorVersion to NonReleaseVersion and BuildDateTime (crash reports, About
+//                     window); icon512 (About window)
+//   unhandled errors  UnhandledException (the error sinks of the rendered view's and the editor's
+//                     pages); ExitCodeFor (the error-report window's exit code)
+//   frontmost window  frontmostWindow, set and cleared by the main window
+//   opening a file    OpenFile (links followed in the rendered view)
+//   shared state      recents (main window, document, rendered view), HomeFile and HomeTemplate
+//                     (main window), ShowDiffs (a new document's diff view)
+//   menus             MenuBar and _ApplicationAddMenuHandlers (the main window installs its bar)
+// Handed in instead: the crash reporter's secret source (set at start-up) and the shared menus of
+// a main window's bar; the application identifier comes from KnownFolders.
+
 #include "app/BookmarkedFolderItem.h"
 #include "app/SettingsProvider.h"
 
@@ -25,7 +45,7 @@ class SentryController;
 class SharedMenuBar;
 class windowMain;
 
-// The one application object. Every part of the program reaches shared state through App::instance().
+// The one application object, reached through App::instance().
 class App : public QApplication {
     Q_OBJECT
 
