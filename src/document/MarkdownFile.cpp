@@ -1,12 +1,12 @@
 #include "document/MarkdownFile.h"
 
-#include "app/App.h"
 #include "app/Extensions.h"
 #include "app/FileTypeGroup1.h"
 #include "app/PinnedFiles.h"
 #include "app/RecentFiles.h"
 #include "app/SettingsAccess.h"
 #include "app/SettingsProvider.h"
+#include "application/App.h"
 #include "assistant/windowAgent.h"
 #include "controls/ColoredButton.h"
 #include "controls/ColoredSegmentButton.h"
@@ -25,11 +25,11 @@
 #include "platform/DialogService.h"
 #include "platform/PopupMenu.h"
 #include "platform/RuntimeException.h"
-#include "suite/TarveshColors.h"
-#include "suite/TarveshSplitter.h"
-#include "suite/TarveshSyntaxEditor.h"
-#include "suite/WebPageHost.h"
+#include "suite/colours/TarveshColors.h"
+#include "suite/controls/TarveshSplitter.h"
+#include "suite/editor/TarveshSyntaxEditor.h"
 #include "suite/svg/TarveshFontAwesome.h"
+#include "suite/web/WebPageHost.h"
 
 #include <QCloseEvent>
 #include <QApplication>

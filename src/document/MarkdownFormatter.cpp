@@ -1,8 +1,8 @@
 #include "document/MarkdownFormatter.h"
 
 #include "platform/Json.h"
-#include "suite/WebLibraries.h"
-#include "suite/WebPageHost.h"
+#include "suite/web/WebLibraries.h"
+#include "suite/web/WebPageHost.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -1,18 +1,18 @@
 #include "document/MarkdownViewer.h"
 #include "platform/AtomicFile.h"
 
-#include "app/App.h"
 #include "app/Extensions.h"
 #include "app/FileTypeGroup1.h"
 #include "app/HomePage.h"
 #include "app/RecentFiles.h"
+#include "application/App.h"
 #include "document/MarkdownPage.h"
 #include "document/MarkdownPagePool.h"
 #include "document/MarkdownPageWatchdog.h"
 #include "platform/DialogService.h"
 #include "platform/KnownFolders.h"
 #include "platform/RuntimeException.h"
-#include "suite/WebPageHost.h"
+#include "suite/web/WebPageHost.h"
 
 #include <QDebug>
 #include <QDesktopServices>

@@ -31,19 +31,19 @@
 // Messages shown through the dialog service by the act, big, lag and burst plans are logged as
 // "User: asked: <text>".
 // Each step is logged as "User: ..."; QUENDREL_PROBE_SHOTS names a folder for pictures of the window.
-#include "app/App.h"
-#include "platform/ScriptedDialogService.h"
-#include "mainwindow/ExplorerList.h"
-#include "app/AppTrayItem.h"
+#include "application/App.h"
+#include "application/AppTrayItem.h"
 #include "diff/DiffViewer.h"
 #include "document/MarkdownFile.h"
 #include "document/MarkdownPagePool.h"
 #include "document/MarkdownViewer.h"
+#include "mainwindow/ExplorerList.h"
 #include "mainwindow/windowMain.h"
 #include "menus/OpenRecentMenuItem.h"
 #include "menus/SharedMenuBar.h"
-#include "suite/TarveshSyntaxEditor.h"
-#include "suite/WebPageHost.h"
+#include "platform/ScriptedDialogService.h"
+#include "suite/editor/TarveshSyntaxEditor.h"
+#include "suite/web/WebPageHost.h"
 
 #include <QAbstractButton>
 #include <QApplication>
