@@ -14,7 +14,7 @@
 
 #include "document/MarkdownPagePool.h"
 #include "document/MarkdownViewer.h"
-#include "suite/WebPageHost.h"
+#include "suite/web/WebPageHost.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "app/App.h"
 #include "app/BuildConfig.h"
+#include "application/App.h"
 
 int main(int argc, char** argv) {
     return App::Main(argc, argv, QString::fromUtf8(BuildConfig::SentryDSN));

@@ -2,10 +2,12 @@
 """Fails when an include in src/ runs upward against the floors of the folders.
 
 Each folder may include its own floor and the floors below it:
-  1 platform; 2 suite, suite/svg; 3 controls; 4 app (services); 5 document, diff, git,
-  assistant, windows, crashreport; 6 mainwindow, menus; 7 App (the application object).
-app/App.h may be included from floor 5 up; App.cpp, the tray item and main.cpp may include
-anything. Generated build settings (app/BuildConfig.h) count as floor 1.
+  1 platform; 2 suite and its component folders (suite/base, suite/web, ...); 3 controls;
+  4 app (services); 5 document, diff, git, assistant, windows, crashreport; 6 mainwindow, menus;
+  7 application (the application object, its tray item).
+application/App.h alone of floor 7 may be included from floor 5 up, so the services of app/ never
+include it; main.cpp may include anything. Generated build settings (app/BuildConfig.h) count as
+floor 1.
 
 Run from anywhere: python3 tools/check_includes.py [source folder]. Prints each upward include
 and a last line "ok: ..." (exit 0) or "FAIL: N includes run upward" (exit 1)."""
@@ -15,14 +17,15 @@ import sys
 
 FLOORS = {
     "platform": 1,
-    "suite": 2, "suite/svg": 2,
+    "suite": 2,
     "controls": 3,
     "app": 4,
     "document": 5, "diff": 5, "git": 5, "assistant": 5, "windows": 5, "crashreport": 5,
     "mainwindow": 6, "menus": 6,
+    "application": 7,
 }
-TOP_FILES = {"app/App.cpp", "app/AppTrayItem.cpp", "app/AppTrayItem.h", "main.cpp"}
-APP_H = "app/App.h"
+TOP_FILES = {"main.cpp"}
+APP_H = "application/App.h"
 APP_H_FLOOR = 5  # the lowest floor that may include App.h
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
@@ -49,7 +52,7 @@ def upward_includes(source_root):
             relative = os.path.relpath(os.path.join(root, name), source_root).replace(os.sep, "/")
             if relative in TOP_FILES:
                 continue
-            floor = 7 if relative == APP_H else folder_floor(relative)
+            floor = folder_floor(relative)
             if floor is None:
                 continue
             with open(os.path.join(root, name), encoding="utf-8", errors="replace") as text:

@@ -1,9 +1,9 @@
 #include "assistant/AgentSettings.h"
 
-#include "app/App.h"
 #include "app/AgentSecrets.h"
 #include "app/SettingsProvider.h"
 #include "assistant/DocumentAgent.h"
+#include "platform/KnownFolders.h"
 #include "platform/TextNumber.h"
 
 #include <optional>
@@ -24,7 +24,7 @@ std::optional<QString> readSecret(SettingsProvider& settings, AgentSecrets& secr
 
 AgentSettings AgentSettings::Read(SettingsProvider& settings) {
     AgentSettings result;
-    AgentSecrets secrets(settings, QString::fromLatin1(App::ApplicationIdentifier));
+    AgentSecrets secrets(settings, QString::fromLatin1(KnownFolders::ApplicationIdentifier));
     result.APIKey = readSecret(settings, secrets, AgentSecrets::Secret::Key, AgentSecrets::KeyKey).value_or(QString());
     const std::optional<QString> endpoint =
         readSecret(settings, secrets, AgentSecrets::Secret::Endpoint, AgentSecrets::EndpointKey);

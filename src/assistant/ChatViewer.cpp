@@ -3,8 +3,8 @@
 #include "platform/Json.h"
 #include "platform/KnownFolders.h"
 #include "platform/RuntimeException.h"
-#include "suite/WebLibraries.h"
-#include "suite/WebPageHost.h"
+#include "suite/web/WebLibraries.h"
+#include "suite/web/WebPageHost.h"
 
 #include <QDir>
 #include <QFile>

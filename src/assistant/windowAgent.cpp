@@ -1,6 +1,5 @@
 #include "assistant/windowAgent.h"
 
-#include "app/App.h"
 #include "app/SettingsAccess.h"
 #include "assistant/AgentSettings.h"
 #include "assistant/ChatViewer.h"
@@ -12,7 +11,7 @@
 #include "document/MarkdownFile.h"
 #include "platform/DialogService.h"
 #include "platform/RuntimeException.h"
-#include "suite/TarveshColors.h"
+#include "suite/colours/TarveshColors.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "controls/ColoredButton.h"
 
 #include "controls/ThemeColors.h"
-#include "suite/TarveshColors.h"
+#include "suite/colours/TarveshColors.h"
 
 #include <QContextMenuEvent>
 #include <QDebug>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "suite/ColorGroup.h"
-#include "suite/TarveshUIControl.h"
+#include "suite/base/TarveshUIControl.h"
+#include "suite/colours/ColorGroup.h"
 
 #include <QImage>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/SettingsLookup.h"
 #include "platform/SettingsValues.h"
-#include "suite/TarveshColors.h"
+#include "suite/colours/TarveshColors.h"
 
 #include <QDebug>
 #include <QFocusEvent>

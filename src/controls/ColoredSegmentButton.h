@@ -1,8 +1,8 @@
 #pragma once
 
 #include "controls/ColoredSegmentButtonItem.h"
-#include "suite/ColorGroup.h"
-#include "suite/TarveshUIControl.h"
+#include "suite/base/TarveshUIControl.h"
+#include "suite/colours/ColorGroup.h"
 
 #include <optional>
 #include <vector>

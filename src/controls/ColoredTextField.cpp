@@ -1,7 +1,7 @@
 #include "controls/ColoredTextField.h"
 
 #include "controls/ThemeColors.h"
-#include "suite/TarveshColors.h"
+#include "suite/colours/TarveshColors.h"
 
 #include <QEvent>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Openable.h"
-#include "suite/ColorGroup.h"
+#include "suite/colours/ColorGroup.h"
 
 #include <QLineEdit>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "suite/ColorGroup.h"
+#include "suite/colours/ColorGroup.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 #include "controls/SectionHeader.h"
 
 #include "controls/ThemeColors.h"
-#include "suite/ShadowPainter.h"
-#include "suite/TarveshColors.h"
+#include "suite/base/ShadowPainter.h"
+#include "suite/colours/TarveshColors.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>

@@ -2,7 +2,7 @@
 
 #include "controls/DesktopRectangle.h"
 #include "controls/ThemeColors.h"
-#include "suite/TarveshColors.h"
+#include "suite/colours/TarveshColors.h"
 
 #include <QLabel>
 

@@ -1,6 +1,6 @@
 #include "crashreport/SentryController.h"
 
-#include "app/App.h"
+#include "application/App.h"
 #include "crashreport/SentryAttachment.h"
 #include "crashreport/SentryEnvelope.h"
 #include "crashreport/SentrySocket.h"
@@ -67,7 +67,6 @@ SentryController::SentryController(const QString& dsn, QObject* parent)
     : QObject(parent), mDSN(dsn), startTime(QDateTime::currentDateTime()) {
     mResumeTimer.setSingleShot(true);
     connect(&mResumeTimer, &QTimer::timeout, this, [this] { ProcessQueue(); });
-    mSecretSource = [] { return SentrySecretFilter::AgentSecrets(); };
     ParseDSN(dsn);
 }
 

@@ -126,7 +126,8 @@ public:
 
     // Where the test exception opens the issue list (tests replace the system browser).
     void setURLOpener(std::function<void(const QUrl&)> opener) { mURLOpener = std::move(opener); }
-    // The secrets to filter out; by default the assistant's key and endpoint from the settings.
+    // The secrets to filter out of every report; none until set. The application object hands in
+    // the assistant's key and endpoint from its settings.
     void setSecretSource(std::function<QStringList()> source) { mSecretSource = std::move(source); }
 
     // Whether a stack frame belongs to the raising or capturing machinery rather than to the code

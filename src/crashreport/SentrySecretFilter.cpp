@@ -1,7 +1,8 @@
 #include "crashreport/SentrySecretFilter.h"
 
-#include "app/App.h"
 #include "app/EncryptionProvider.h"
+#include "app/SettingsProvider.h"
+#include "platform/KnownFolders.h"
 
 #include <QUrl>
 #include <algorithm>
@@ -14,7 +15,7 @@ QString decryptSetting(SettingsProvider& settings, const QString& key, const QSt
         const QString stored = settings.Lookup(key, QString());
         if (stored.trimmed().isEmpty())
             return {};
-        EncryptionProvider provider(QString::fromLatin1(App::ApplicationIdentifier), name);
+        EncryptionProvider provider(QString::fromLatin1(KnownFolders::ApplicationIdentifier), name);
         return QString::fromUtf8(provider.decryptContent(QByteArray::fromBase64(stored.toLatin1())))
             .trimmed();
     } catch (...) {
@@ -66,13 +67,6 @@ void SentrySecretFilter::Filter(Json::Value& value) const {
         }
         value = std::move(result);
     }
-}
-
-QStringList SentrySecretFilter::AgentSecrets() {
-    App* app = App::instance();
-    if (!app || !app->settings)
-        return {};
-    return AgentSecrets(*app->settings);
 }
 
 QStringList SentrySecretFilter::AgentSecrets(SettingsProvider& settings) {

@@ -25,9 +25,8 @@ public:
     // Filters every string and member name of a JSON tree in place.
     void Filter(Json::Value& value) const;
 
-    // The assistant's key and endpoint (and the endpoint's host), decrypted from the program's
-    // settings; empty when the program has no settings or stores none.
-    static QStringList AgentSecrets();
+    // The assistant's key and endpoint (and the endpoint's host), decrypted from the settings;
+    // empty when they store none.
     static QStringList AgentSecrets(SettingsProvider& settings);
 
 private:

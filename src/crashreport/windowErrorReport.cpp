@@ -1,6 +1,6 @@
 #include "crashreport/windowErrorReport.h"
 
-#include "app/App.h"
+#include "application/App.h"
 #include "controls/ColoredButton.h"
 #include "controls/ColoredLabel.h"
 #include "controls/DesktopRectangle.h"

@@ -1,6 +1,6 @@
 #include "diff/DiffPalette.h"
 
-#include "suite/TarveshColors.h"
+#include "suite/colours/TarveshColors.h"
 
 const DiffPalette& DiffPalette::Light() {
     static const DiffPalette palette{

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "suite/Color.h"
+#include "suite/colours/Color.h"
 
 // The colours of the difference view on screen, one set for a light and one for a dark
 // appearance. The accents and the connector are the same in both.

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "diff/DiffRange.h"
-#include "suite/BaseCanvas.h"
-#include "suite/TarveshClock.h"
+#include "suite/base/BaseCanvas.h"
+#include "suite/base/TarveshClock.h"
 
 #include <QHash>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "suite/Color.h"
+#include "suite/colours/Color.h"
 
 #include <QString>
 #include <QStringList>

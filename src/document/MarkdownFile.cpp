@@ -1,12 +1,12 @@
 #include "document/MarkdownFile.h"
 
-#include "app/App.h"
 #include "app/Extensions.h"
 #include "app/FileTypeGroup1.h"
 #include "app/PinnedFiles.h"
 #include "app/RecentFiles.h"
 #include "app/SettingsAccess.h"
 #include "app/SettingsProvider.h"
+#include "application/App.h"
 #include "assistant/windowAgent.h"
 #include "controls/ColoredButton.h"
 #include "controls/ColoredSegmentButton.h"
@@ -25,11 +25,11 @@
 #include "platform/DialogService.h"
 #include "platform/PopupMenu.h"
 #include "platform/RuntimeException.h"
-#include "suite/TarveshColors.h"
-#include "suite/TarveshSplitter.h"
-#include "suite/TarveshSyntaxEditor.h"
-#include "suite/WebPageHost.h"
+#include "suite/colours/TarveshColors.h"
+#include "suite/controls/TarveshSplitter.h"
+#include "suite/editor/TarveshSyntaxEditor.h"
 #include "suite/svg/TarveshFontAwesome.h"
+#include "suite/web/WebPageHost.h"
 
 #include <QCloseEvent>
 #include <QApplication>
@@ -74,6 +74,19 @@ MarkdownFile::MarkdownFile(BookmarkedFolderItemPtr file, bool editable, QWidget*
     makeGit();
 
     buildLayout();
+    if (App::instance()) {
+        // In the program a pane's page is made when the pane is first seen: the editor of a
+        // document shown rendered is no page until the source shows or something needs it, and a
+        // document behind another (the home page under the start-up document, pinned files)
+        // renders once shown, or, when the explorer lists its headings, after the first document.
+        viewer->setFirstLoad(editable ? MarkdownViewer::FirstLoad::WhenShownOrSettled
+                                      : MarkdownViewer::FirstLoad::WhenShown);
+        editor->setPageDeferred(true);
+        // Pages of a document behind another rest once they have done what they were asked.
+        viewer->host()->setFreezeWhenHidden(
+            [view = viewer] { return view->isSettled(); });
+        editor->Host()->setFreezeWhenHidden([source = editor] { return !source->IsPageLoading(); });
+    }
     // Errors escaping the editor's page calls reach the application's handler, as the view's do.
     editor->Host()->setErrorSink([](const RuntimeException& error) {
         if (App* app = App::instance())
@@ -383,7 +396,9 @@ bool MarkdownFile::SaveChanges(bool saveAs) {
                         .arg(displayName()));
         return false;
     }
-    if (!editor->isReady()) {
+    // An editor whose page was deferred and never made holds the text itself (nothing can have been
+    // typed); any other editor that is not ready may not hold the document's text yet.
+    if (!editor->isReady() && !editor->IsPageWaiting()) {
         reportError(QStringLiteral(
             "The document cannot be saved yet: its editor is still loading. Try again in a moment."));
         return false;
@@ -1178,12 +1193,22 @@ void MarkdownFile::buttonSnippets_Pressed() {
 
 void MarkdownFile::editor_UIReady() {
     formatter->Install();
+    if (std::exchange(mFormatWhenReady, false))
+        formatter->Format();
 }
 
 void MarkdownFile::Prettify() {
-    // Before the editor's page is ready there is nothing to format.
-    if (!editor->isReady() || !IsEditable)
+    if (!IsEditable)
         return;
+    // An editor whose page was never made (the source not yet shown) makes it and formats once it
+    // is ready; one still loading has nothing to format yet.
+    if (!editor->isReady()) {
+        if (editor->IsPageWaiting()) {
+            mFormatWhenReady = true;
+            editor->StartPage();
+        }
+        return;
+    }
     if (!SettleText(QStringLiteral("The document was not formatted")))
         return;
     formatter->Format();

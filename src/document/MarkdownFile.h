@@ -265,4 +265,6 @@ private:
     QPointer<VisualPrintJob> mVisualPrint;
     // Exports asked for before the rendered page had loaded, by request id.
     QStringList mPendingExports;
+    // Prettify was asked for before the editor had a page.
+    bool mFormatWhenReady = false;
 };

@@ -1,7 +1,8 @@
 #include "document/MarkdownFormatter.h"
 
 #include "platform/Json.h"
-#include "suite/WebLibraries.h"
+#include "suite/web/WebLibraries.h"
+#include "suite/web/WebPageHost.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -81,9 +82,18 @@ QString MarkdownFormatter::FormatScript() {
         .join(QLatin1Char('\n'));
 }
 
+namespace {
+// A hidden editor's page may be frozen: it is woken before it is asked anything.
+QWebEnginePage* awake(QWebEngineView* view) {
+    if (auto* host = qobject_cast<WebPageHost*>(view->page()))
+        host->Wake();
+    return view->page();
+}
+} // namespace
+
 void MarkdownFormatter::Install() {
     if (mView)
-        mView->page()->runJavaScript(SetupScript());
+        awake(mView)->runJavaScript(SetupScript());
 }
 
 void MarkdownFormatter::Format() {
@@ -91,7 +101,7 @@ void MarkdownFormatter::Format() {
         return;
     ++mGeneration;
     mStarted = QDateTime::currentMSecsSinceEpoch();
-    mView->page()->runJavaScript(FormatScript());
+    awake(mView)->runJavaScript(FormatScript());
     mPoll->start();
 }
 
@@ -107,7 +117,7 @@ void MarkdownFormatter::poll() {
     }
     const quint64 generation = mGeneration;
     QPointer<MarkdownFormatter> self(this);
-    mView->page()->runJavaScript(QStringLiteral("JSON.stringify(window.quendrelFormat || null)"),
+    awake(mView)->runJavaScript(QStringLiteral("JSON.stringify(window.quendrelFormat || null)"),
                                  [self, generation](const QVariant& answer) {
                                      if (!self || generation != self->mGeneration || !self->mPoll->isActive())
                                          return;

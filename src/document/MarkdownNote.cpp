@@ -1,7 +1,7 @@
 #include "document/MarkdownNote.h"
 
 #include "platform/RuntimeException.h"
-#include "suite/TarveshUUID.h"
+#include "suite/base/TarveshUUID.h"
 
 MarkdownNote::MarkdownNote(const Json::Value& object) {
     if (!object.is_object())

@@ -1,8 +1,8 @@
 #include "document/MarkdownPage.h"
 
 #include "platform/Json.h"
-#include "suite/TarveshHTMLExporter.h"
-#include "suite/WebLibraries.h"
+#include "suite/web/TarveshHTMLExporter.h"
+#include "suite/web/WebLibraries.h"
 
 #include <QStringList>
 

@@ -2,8 +2,8 @@
 
 #include "document/MarkdownPage.h"
 #include "platform/RuntimeException.h"
-#include "suite/WebPageHost.h"
-#include "suite/WebProfiles.h"
+#include "suite/web/WebPageHost.h"
+#include "suite/web/WebProfiles.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,18 +1,18 @@
 #include "document/MarkdownViewer.h"
 #include "platform/AtomicFile.h"
 
-#include "app/App.h"
 #include "app/Extensions.h"
 #include "app/FileTypeGroup1.h"
 #include "app/HomePage.h"
 #include "app/RecentFiles.h"
+#include "application/App.h"
 #include "document/MarkdownPage.h"
 #include "document/MarkdownPagePool.h"
 #include "document/MarkdownPageWatchdog.h"
 #include "platform/DialogService.h"
 #include "platform/KnownFolders.h"
 #include "platform/RuntimeException.h"
-#include "suite/WebPageHost.h"
+#include "suite/web/WebPageHost.h"
 
 #include <QDebug>
 #include <QDesktopServices>
@@ -134,11 +134,61 @@ void MarkdownViewer::Open() {
 // ---- Loading --------------------------------------------------------------------------------
 
 void MarkdownViewer::LoadContent(const QString& markdown) {
-    watchText(markdown.size());
     if (mIsLoaded) {
+        watchText(markdown.size());
         updateContent(markdown);
         return;
     }
+    if (mFirstLoad != FirstLoad::Now && !isVisible()) {
+        // A text kept until the view is shown is given to no page yet: nothing to wait for.
+        stopWatching();
+        mMarkdown = markdown;
+        if (!mLoadPending && mFirstLoad == FirstLoad::WhenShownOrSettled) {
+            App* app = App::instance();
+            if (!app || app->IsStartUpSettled())
+                QTimer::singleShot(0, this, &MarkdownViewer::startPendingLoad);
+            else
+                connect(app, &App::StartUpSettled, this, &MarkdownViewer::startPendingLoad,
+                        Qt::SingleShotConnection);
+        }
+        mLoadPending = true;
+        return;
+    }
+    watchText(markdown.size());
+    loadFirst(markdown);
+}
+
+bool MarkdownViewer::isSettled() const {
+    return !mWatchdog->isWatching() && !mEditInFlight && !mEditQueued;
+}
+
+void MarkdownViewer::startPendingLoad() {
+    if (!mLoadPending)
+        return;
+    mLoadPending = false;
+    watchText(mMarkdown.size());
+    loadFirst(mMarkdown);
+}
+
+void MarkdownViewer::showEvent(QShowEvent* event) {
+    QWebEngineView::showEvent(event);
+    // Looked at once control is back in the loop: a view shown and hidden again in one pass (the
+    // home page while the start-up document replaces it) loads nothing.
+    if (!mLoadPending)
+        return;
+    const auto startIfShown = [this] {
+        if (isVisible())
+            startPendingLoad();
+    };
+    // During start-up the start-up document may still replace the view shown first.
+    if (App* app = App::instance(); app && !app->IsStartedUp())
+        connect(app, &App::StartedUp, this, startIfShown, Qt::SingleShotConnection);
+    else
+        QTimer::singleShot(0, this, startIfShown);
+}
+
+void MarkdownViewer::loadFirst(const QString& markdown) {
+    mLoadPending = false;
     mMarkdown = markdown;
     mPageText = PageText(markdown);
     if (mPageReady) {
@@ -170,9 +220,23 @@ QString MarkdownViewer::PageText(const QString& markdown) {
 // can be megabytes while an edit changes a few characters: the page gets only the characters
 // between the parts that the last text and this one share at both ends. A page that holds another
 // text than the view believes refuses the edit and is sent the whole text.
+//
+// While the page is still busy with one edit, later texts are not queued behind it: the newest
+// waits and goes when the page has answered, as one edit from what the page then holds. A burst of
+// typing therefore never builds a backlog; the page shows the latest text one update after the
+// last. An answer that never comes (a renderer that ended) holds nothing back for long.
 void MarkdownViewer::updateContent(const QString& markdown) {
     mMarkdown = markdown;
-    const QString text = PageText(markdown);
+    if (mEditInFlight && mEditSent.isValid() && mEditSent.elapsed() < EditAnswerWaitMs) {
+        mEditQueued = true;
+        return;
+    }
+    sendEdit();
+}
+
+void MarkdownViewer::sendEdit() {
+    mEditQueued = false;
+    const QString text = PageText(mMarkdown);
     const QString before = mPageText;
     mPageText = text;
     const qsizetype shorter = qMin(before.size(), text.size());
@@ -195,12 +259,30 @@ void MarkdownViewer::updateContent(const QString& markdown) {
                              .arg(before.size() - prefix - suffix) +
                          Json::Quote(text.mid(prefix, text.size() - prefix - suffix)) + QStringLiteral(");");
     QPointer<MarkdownViewer> self(this);
+    mHost->Wake();
+    mEditInFlight = true;
+    mEditSent.start();
     mHost->runJavaScript(edit, [self, text](const QVariant& applied) {
-        if (!self || applied.toBool() || self->mPageText != text)
+        if (!self)
             return;
-        self->mHost->ExecuteJavaScript(QStringLiteral("corvelPage.update(") + Json::Quote(text) +
-                                       QStringLiteral(");"));
-        self->askHeadingsAndLinks();
+        self->mEditInFlight = false;
+        if (!applied.toBool() && self->mPageText == text && !self->mEditQueued) {
+            self->mHost->ExecuteJavaScript(QStringLiteral("corvelPage.update(") + Json::Quote(text) +
+                                           QStringLiteral(");"));
+            self->askHeadingsAndLinks();
+            return;
+        }
+        if (!applied.toBool() && self->mEditQueued) {
+            // The page holds another text than believed: the newest goes whole.
+            self->mEditQueued = false;
+            self->mPageText = PageText(self->mMarkdown);
+            self->mHost->ExecuteJavaScript(QStringLiteral("corvelPage.update(") +
+                                           Json::Quote(self->mPageText) + QStringLiteral(");"));
+            self->askHeadingsAndLinks();
+            return;
+        }
+        if (self->mEditQueued && self->mIsLoaded)
+            self->sendEdit();
     });
     askHeadingsAndLinks();
 }
@@ -220,6 +302,8 @@ void MarkdownViewer::askHeadingsAndLinks() {
 // only the text of the first load.
 void MarkdownViewer::PageLeft() {
     mIsLoaded = false;
+    mEditInFlight = false;
+    mEditQueued = false;
     mPageReady = false;
     mCurrentPageFile = mHost->LoadPageText(pageDocument(mMarkdown));
     mPageText = PageText(mMarkdown);
@@ -279,6 +363,13 @@ void MarkdownViewer::stopWatching() {
 // still out a bound later, or when it keeps answering without reporting for several bounds.
 void MarkdownViewer::watchdog_Expired(int boundMs) {
     static constexpr int MaxAliveBounds = 5;
+    // A page at rest (frozen while hidden) runs nothing until woken: it is not hung. It is woken
+    // and given its bound anew.
+    if (mHost->lifecycleState() != QWebEnginePage::LifecycleState::Active) {
+        mHost->Wake();
+        mWatchdog->Watch(mMarkdown.size());
+        return;
+    }
     const QString why =
         QStringLiteral("did not report its headings within %1 s").arg(boundMs / 1000.0, 0, 'f', 1);
     if (mProbeOut || mAliveBounds >= MaxAliveBounds) {

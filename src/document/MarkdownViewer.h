@@ -4,6 +4,7 @@
 #include "document/HeadingTree.h"
 #include "platform/FolderItem.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonArray>
 #include <QList>
@@ -45,6 +46,19 @@ public:
     // The opening pass, run once before the view is first shown: raises Opening.
     void Open();
 
+    // When the first page of a hidden view is made. Now (the default): at the first LoadContent.
+    // WhenShown: the text waits in the view until it is first shown, so a document the user never
+    // looks at costs no page. WhenShownOrSettled: the same, or once the application's start-up has
+    // settled (its first document rendered), for hidden documents whose headings the explorer
+    // lists. Set before the first LoadContent.
+    enum class FirstLoad { Now, WhenShown, WhenShownOrSettled };
+    void setFirstLoad(FirstLoad value) { mFirstLoad = value; }
+    // A first text is waiting for the view to be shown.
+    bool isLoadPending() const { return mLoadPending; }
+    // Nothing is outstanding: the page reported the headings of the last text it was given (or was
+    // given none), and no edit waits for its answer. A hidden page may rest then.
+    bool isSettled() const;
+
     virtual void LoadContent(const QString& markdown);
     virtual void PrintToPDF();
     virtual void PrintToPDF(const FolderItem* file);
@@ -80,6 +94,8 @@ signals:
     void PageRecovered(const QString& why);
 
 protected:
+    void showEvent(QShowEvent* event) override;
+
     // The services that links and the PDF export reach outside the view.
     virtual void openFile(const BookmarkedFolderItemPtr& file, bool newWindow);
     virtual QList<BookmarkedFolderItemPtr> recentFiles() const;
@@ -88,7 +104,10 @@ protected:
 
 private:
     static QString PageText(const QString& markdown);
+    void loadFirst(const QString& markdown);
+    void startPendingLoad();
     void updateContent(const QString& markdown);
+    void sendEdit();
     void handleURL(const QString& url, bool newWindow);
     void writePDF(const QString& path, bool reveal);
 
@@ -123,6 +142,13 @@ private:
     // Whether the page has loaded and takes a whole text by script (one made ready ahead).
     bool mPageReady = false;
     bool isUpdatingScroll = false;
+    FirstLoad mFirstLoad = FirstLoad::Now;
+    // An edit sent to the page whose answer has not come, and whether a newer text waits for it.
+    bool mEditInFlight = false;
+    bool mEditQueued = false;
+    QElapsedTimer mEditSent;
+    static constexpr qint64 EditAnswerWaitMs = 5000;
+    bool mLoadPending = false;
     FolderItemPtr mPath;
     // The page file shown or loading (the host writes and removes them).
     QString mCurrentPageFile;

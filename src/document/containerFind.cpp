@@ -1,8 +1,8 @@
 #include "document/containerFind.h"
 
 #include "controls/ThemeColors.h"
-#include "suite/TarveshColors.h"
-#include "suite/TarveshSearchField.h"
+#include "suite/colours/TarveshColors.h"
+#include "suite/controls/TarveshSearchField.h"
 
 #include <QMouseEvent>
 #include <QPalette>

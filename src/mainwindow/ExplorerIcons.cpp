@@ -1,6 +1,6 @@
 #include "mainwindow/ExplorerIcons.h"
 
-#include "suite/TarveshColors.h"
+#include "suite/colours/TarveshColors.h"
 #include "suite/svg/TarveshFontAwesome.h"
 
 #include <QPainter>

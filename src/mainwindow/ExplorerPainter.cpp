@@ -1,7 +1,7 @@
 #include "mainwindow/ExplorerPainter.h"
 
 #include "mainwindow/ExplorerIcons.h"
-#include "suite/TarveshColors.h"
+#include "suite/colours/TarveshColors.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

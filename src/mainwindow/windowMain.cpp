@@ -1,11 +1,11 @@
 #include "mainwindow/windowMain.h"
 
-#include "app/App.h"
 #include "app/Extensions.h"
 #include "app/PinnedFiles.h"
 #include "app/RecentFiles.h"
 #include "app/SettingsAccess.h"
 #include "app/SettingsProvider.h"
+#include "application/App.h"
 #include "controls/DesktopRectangle.h"
 #include "document/DocumentText.h"
 #include "document/MarkdownFile.h"
@@ -14,7 +14,7 @@
 #include "platform/DialogService.h"
 #include "platform/Json.h"
 #include "platform/PopupMenu.h"
-#include "suite/TarveshColors.h"
+#include "suite/colours/TarveshColors.h"
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -56,9 +56,10 @@ windowMain::windowMain(bool loadPins, QWidget* parent) : lsWindow(parent), loadP
     resize(900, 600);
     setMinimumSize(900, 600);
     setMaximumSize(32000, 32000);
-    auto* bar = new MainMenuBar(this);
+    App* app = App::instance();
+    auto* bar = new MainMenuBar(this, app ? app->MenuBar() : nullptr);
     setMenuBar(bar);
-    if (App* app = App::instance())
+    if (app)
         app->_ApplicationAddMenuHandlers(bar);
 
     mArea = new QWidget(this);
@@ -488,6 +489,8 @@ void windowMain::onDocumentHeadingsAvailable(MarkdownFile* doc, const HeadingTre
     if (doc == mcurrentViewer && doc->path && !doc->property("quendrelRendered").toBool()) {
         doc->setProperty("quendrelRendered", true);
         qInfo().noquote() << "Document rendered:" << doc->path->NativePath();
+        if (App* app = App::instance())
+            app->DocumentRendered();
     }
     QString stored = listExplorer->CellTagAt(row);
     if (stored.isEmpty())

@@ -1,6 +1,6 @@
 #include "menus/FocusedEditCommands.h"
 
-#include "suite/TarveshSyntaxEditor.h"
+#include "suite/editor/TarveshSyntaxEditor.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,15 +1,10 @@
 #include "menus/MainMenuBar.h"
 
-#include "app/App.h"
 #include "menus/SharedMenuBar.h"
 
 #include <QMenu>
 
 MainMenuBar::MainMenuBar(QWidget* parent, SharedMenuBar* menus) : QMenuBar(parent), mMenus(menus) {
-    if (!mMenus) {
-        if (App* app = App::instance())
-            mMenus = app->MenuBar();
-    }
     if (!mMenus) {
         mOwnMenus = std::make_unique<SharedMenuBar>();
         mMenus = mOwnMenus.get();

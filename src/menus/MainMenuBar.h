@@ -6,9 +6,9 @@
 class QAction;
 class SharedMenuBar;
 
-// A main window's menu bar: it shows the program's one set of menus (SharedMenuBar), so every
-// window offers the same items in the same state. Without an application object (tests), a bar
-// made without menus keeps a set of its own.
+// A main window's menu bar: it shows the program's one set of menus (SharedMenuBar), handed in by
+// the window from the application object, so every window offers the same items in the same state.
+// A bar made without menus (tests, a window without an application object) keeps a set of its own.
 class MainMenuBar : public QMenuBar {
     Q_OBJECT
 

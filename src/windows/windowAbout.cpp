@@ -1,11 +1,11 @@
 #include "windows/windowAbout.h"
 
-#include "app/App.h"
 #include "app/BuildConfig.h"
+#include "application/App.h"
 #include "controls/ColoredLabel.h"
 #include "controls/ThemeColors.h"
-#include "suite/BaseCanvas.h"
-#include "suite/TarveshLink.h"
+#include "suite/base/BaseCanvas.h"
+#include "suite/controls/TarveshLink.h"
 
 #include <QCloseEvent>
 #include <QDate>

@@ -1,13 +1,13 @@
 #include "windows/windowSettings.h"
 
 #include "app/AgentSecrets.h"
-#include "app/App.h"
 #include "app/SettingsAccess.h"
 #include "app/SettingsProvider.h"
 #include "controls/ColoredButton.h"
 #include "controls/ColoredLabel.h"
 #include "controls/DesktopRectangle.h"
 #include "controls/TitleStrip.h"
+#include "platform/KnownFolders.h"
 #include "platform/RuntimeException.h"
 #include "platform/SettingsValues.h"
 #include "windows/defaultViewLabel.h"
@@ -294,7 +294,7 @@ void windowSettings::aiAgentTimeoutValue_Opening() {
 QString windowSettings::loadSecret(AgentSecrets::Secret secret) {
     // Whatever cannot be decoded or decrypted shows as nothing; the stored value stays until the
     // next save replaces it. A key that cannot be used is also said in the window.
-    AgentSecrets secrets(store(), QString::fromLatin1(App::ApplicationIdentifier));
+    AgentSecrets secrets(store(), QString::fromLatin1(KnownFolders::ApplicationIdentifier));
     const QString text = secrets.Read(secret);
     if (!secrets.Problem().isEmpty())
         showProblem(secrets.Problem());
@@ -361,7 +361,7 @@ void windowSettings::backingButton_Pressed() {
     // Each assignment rewrites the settings file; an error stops here with the earlier ones stored
     // and the window still open. A secret whose key cannot be used is not stored: the window
     // stays open and says why.
-    AgentSecrets secrets(store(), QString::fromLatin1(App::ApplicationIdentifier));
+    AgentSecrets secrets(store(), QString::fromLatin1(KnownFolders::ApplicationIdentifier));
     bool secretsStored = secrets.Write(AgentSecrets::Secret::Key, aiAgentKeyValue()->text());
     secretsStored =
         secrets.Write(AgentSecrets::Secret::Endpoint, aiAgentEndpointValue()->text()) && secretsStored;

@@ -1,8 +1,8 @@
 #include "TestEnvironment.h"
 
-#include "app/App.h"
 #include "app/EncryptionProvider.h"
 #include "app/SettingsProvider.h"
+#include "application/App.h"
 #include "assistant/AgentSettings.h"
 #include "assistant/DocumentAgent.h"
 

@@ -2,7 +2,7 @@
 
 #include "assistant/ChatViewer.h"
 #include "platform/Json.h"
-#include "suite/WebPageHost.h"
+#include "suite/web/WebPageHost.h"
 
 #include <QSignalSpy>
 #include <QTest>

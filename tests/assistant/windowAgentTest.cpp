@@ -2,10 +2,10 @@
 #include "LocalHttpServer.h"
 #include "TestEnvironment.h"
 
-#include "app/App.h"
 #include "app/EncryptionProvider.h"
 #include "app/SettingsAccess.h"
 #include "app/SettingsProvider.h"
+#include "application/App.h"
 #include "assistant/ChatViewer.h"
 #include "assistant/windowAgent.h"
 #include "controls/ColoredButton.h"
@@ -14,7 +14,7 @@
 #include "document/MarkdownFile.h"
 #include "git/FileGit.h"
 #include "platform/ScriptedDialogService.h"
-#include "suite/TarveshSyntaxEditor.h"
+#include "suite/editor/TarveshSyntaxEditor.h"
 
 #include <QDir>
 #include <QLabel>

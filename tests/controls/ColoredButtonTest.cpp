@@ -1,8 +1,8 @@
 #include "ControlPaintSupport.h"
 
 #include "controls/ColoredButton.h"
-#include "suite/TarveshColors.h"
-#include "suite/TarveshManualClock.h"
+#include "suite/base/TarveshManualClock.h"
+#include "suite/colours/TarveshColors.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

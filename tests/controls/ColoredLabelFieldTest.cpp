@@ -2,7 +2,7 @@
 
 #include "controls/ColoredLabel.h"
 #include "controls/ColoredTextField.h"
-#include "suite/TarveshColors.h"
+#include "suite/colours/TarveshColors.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>

@@ -1,13 +1,13 @@
 #include "ControlPaintSupport.h"
 #include "TestEnvironment.h"
 
-#include "app/App.h"
 #include "app/SettingsAccess.h"
 #include "app/SettingsProvider.h"
+#include "application/App.h"
 #include "controls/ColoredSegmentButton.h"
 #include "platform/RuntimeException.h"
-#include "suite/TarveshColors.h"
-#include "suite/TarveshManualClock.h"
+#include "suite/base/TarveshManualClock.h"
+#include "suite/colours/TarveshColors.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "ControlPaintSupport.h"
 
 #include "controls/SectionHeader.h"
-#include "suite/TarveshColors.h"
+#include "suite/colours/TarveshColors.h"
 
 #include <QMouseEvent>
 #include <QSignalSpy>

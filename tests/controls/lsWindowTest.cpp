@@ -1,8 +1,8 @@
 #include "TestEnvironment.h"
 
-#include "app/App.h"
 #include "app/SettingsAccess.h"
 #include "app/SettingsProvider.h"
+#include "application/App.h"
 #include "controls/ColoredLabel.h"
 #include "controls/lsContainer.h"
 #include "controls/lsWindow.h"

@@ -2,7 +2,7 @@
 
 #include "diff/DiffLoadThread.h"
 #include "platform/PopupMenu.h"
-#include "suite/TarveshManualClock.h"
+#include "suite/base/TarveshManualClock.h"
 
 #include <QClipboard>
 #include <QScrollBar>

@@ -9,8 +9,8 @@
 #include "document/MarkdownFile.h"
 #include "document/MarkdownViewer.h"
 #include "platform/ScriptedDialogService.h"
-#include "suite/TarveshSyntaxEditor.h"
-#include "suite/WebPageHost.h"
+#include "suite/editor/TarveshSyntaxEditor.h"
+#include "suite/web/WebPageHost.h"
 
 #include <QDir>
 #include <QEventLoop>

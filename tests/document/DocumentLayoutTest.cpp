@@ -5,7 +5,7 @@
 #include "controls/SectionHeader.h"
 #include "diff/DiffViewer.h"
 #include "document/containerFind.h"
-#include "suite/TarveshSplitter.h"
+#include "suite/controls/TarveshSplitter.h"
 
 #include <QResizeEvent>
 

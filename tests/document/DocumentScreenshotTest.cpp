@@ -2,7 +2,7 @@
 
 #include "diff/DiffViewer.h"
 #include "platform/FakeAppearance.h"
-#include "suite/TarveshColorsWindows.h"
+#include "suite/colours/TarveshColorsWindows.h"
 
 #include <QImage>
 

@@ -2,7 +2,7 @@
 
 #include "controls/ColoredButton.h"
 #include "document/containerFind.h"
-#include "suite/TarveshSearchField.h"
+#include "suite/controls/TarveshSearchField.h"
 
 #include <QApplication>
 #include <QLineEdit>

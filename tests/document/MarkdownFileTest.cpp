@@ -5,7 +5,7 @@
 #include "document/MarkdownFile.h"
 #include "git/FileGit.h"
 #include "platform/ScriptedDialogService.h"
-#include "suite/TarveshSyntaxEditor.h"
+#include "suite/editor/TarveshSyntaxEditor.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -243,3 +243,34 @@ TEST_F(MarkdownViewerTest, APrintInProgressOutlivesTheReplacementOfItsPage) {
     ASSERT_TRUE(waitUntil([&] { return trees.size() > reports; }));
     EXPECT_EQ(viewer->url(), QUrl::fromLocalFile(viewer->currentPageFile()));
 }
+
+// A page that runs nothing because nothing asked it to is not hung: a hidden view keeping its first
+// text until it is shown watches nothing, and a page frozen while hidden is woken at its bound and
+// given the bound anew instead of being replaced. Shown, both report their headings.
+TEST_F(MarkdownViewerTest, AnUnshownOrRestingPageIsNotTakenForHung) {
+    QSignalSpy recovered(viewer.get(), &MarkdownViewer::PageRecovered);
+    RecordingViewer waiting;
+    waiting.setFirstLoad(MarkdownViewer::FirstLoad::WhenShown);
+    QSignalSpy waitingHeadings(&waiting, &MarkdownViewer::HeadingsAvailable);
+    waiting.LoadContent(QStringLiteral("# Kept\n"));
+    EXPECT_TRUE(waiting.isLoadPending());
+    EXPECT_FALSE(waiting.watchdog()->isWatching());
+    waiting.resize(600, 400);
+    waiting.show();
+    ASSERT_TRUE(waitingHeadings.count() > 0 || waitingHeadings.wait(WaitMs));
+    EXPECT_FALSE(waiting.isShownAsText());
+
+    show(QStringLiteral("# Resting\n"));
+    viewer->hide();
+    viewer->host()->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+    ASSERT_EQ(viewer->host()->lifecycleState(), QWebEnginePage::LifecycleState::Frozen);
+    emit viewer->watchdog()->Expired(1000);
+    emit viewer->watchdog()->Expired(1000);
+    EXPECT_EQ(recovered.count(), 0);
+    EXPECT_FALSE(viewer->isShownAsText());
+    EXPECT_EQ(viewer->host()->lifecycleState(), QWebEnginePage::LifecycleState::Active);
+    viewer->show();
+    show(QStringLiteral("# Awake\n"));
+    EXPECT_EQ(trees.back()[0], node(1, "awake", "Awake"));
+    EXPECT_EQ(recovered.count(), 0);
+}

@@ -6,7 +6,7 @@
 #include "document/MarkdownViewer.h"
 #include "platform/KnownFolders.h"
 #include "platform/ScriptedDialogService.h"
-#include "suite/WebPageHost.h"
+#include "suite/web/WebPageHost.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

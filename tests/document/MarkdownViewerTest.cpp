@@ -345,3 +345,21 @@ TEST_F(MarkdownViewerTest, PDFOfALongDocumentHoldsItsLastSection) {
     EXPECT_TRUE(out.contains(QStringLiteral("Paragraph number 300 of the long document.")));
     EXPECT_TRUE(out.contains(QStringLiteral("Section 150")));
 }
+
+// Texts given one after another while the page is still busy with an edit do not queue up behind it:
+// the page ends at the newest text, once, and reports its headings; texts in between may be skipped.
+TEST_F(MarkdownViewerTest, TextsGivenWhileAnEditIsOutEndAtTheNewest) {
+    QString body;
+    for (int i = 0; i < 400; ++i)
+        body += QStringLiteral("Paragraph %1 with *emphasis* and `code`.\n\n").arg(i);
+    show(QStringLiteral("# Start\n\n") + body);
+    const size_t before = trees.size();
+    for (int i = 0; i < 30; ++i)
+        viewer->LoadContent(QStringLiteral("# Start %1\n\n").arg(i) + body);
+    ASSERT_TRUE(waitUntil([&] {
+        return trees.size() > before && Json::Dump(trees.back()[0]["text"]) == QStringLiteral("\"Start 29\"");
+    }));
+    EXPECT_EQ(eval(QStringLiteral("String(document.querySelectorAll('#content h1').length + ' ' + "
+                                  "document.querySelector('#content h1').textContent.includes('Start 29'))")),
+              QStringLiteral("1 true"));
+}

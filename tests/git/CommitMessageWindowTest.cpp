@@ -8,7 +8,7 @@
 #include "git/FileGit.h"
 #include "git/windowCommitMessage.h"
 #include "platform/ScriptedDialogService.h"
-#include "suite/TarveshColors.h"
+#include "suite/colours/TarveshColors.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "MainWindowFixture.h"
 
-#include "suite/WebPageHost.h"
-#include "suite/WebProfiles.h"
+#include "suite/web/WebPageHost.h"
+#include "suite/web/WebProfiles.h"
 
 #include <QApplication>
 #include <QWebEngineProfile>

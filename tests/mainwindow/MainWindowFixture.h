@@ -7,7 +7,7 @@
 #include "document/MarkdownFile.h"
 #include "mainwindow/windowMain.h"
 #include "platform/ScriptedDialogService.h"
-#include "suite/TarveshSyntaxEditor.h"
+#include "suite/editor/TarveshSyntaxEditor.h"
 
 #include <QDir>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/FakeAppearance.h"
-#include "suite/TarveshColorsWindows.h"
+#include "suite/colours/TarveshColorsWindows.h"
 
 #include <gtest/gtest.h>
 

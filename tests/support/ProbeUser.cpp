@@ -24,22 +24,26 @@
 //   changed mark and the rendered page take to follow it, then types a key just after the editor's
 //   text report and logs how long it takes to reach the editor; three rounds, then quits without
 //   saving (a timed run, for the figures; tools/typing_lag.sh runs it).
-// Messages shown through the dialog service by the act, big and lag plans are logged as
+// - "burst": with the source and the rendered page side by side, types a burst of 101 characters at
+//   ten a second at the start of the source and logs how long the rendered page takes to show the
+//   whole burst, counted from the last key and from the editor's text report that carries it; three
+//   rounds, then quits without saving (a timed run; tools/typing_lag.sh runs it with "burst").
+// Messages shown through the dialog service by the act, big, lag and burst plans are logged as
 // "User: asked: <text>".
 // Each step is logged as "User: ..."; QUENDREL_PROBE_SHOTS names a folder for pictures of the window.
-#include "app/App.h"
-#include "platform/ScriptedDialogService.h"
-#include "mainwindow/ExplorerList.h"
-#include "app/AppTrayItem.h"
+#include "application/App.h"
+#include "application/AppTrayItem.h"
 #include "diff/DiffViewer.h"
 #include "document/MarkdownFile.h"
 #include "document/MarkdownPagePool.h"
 #include "document/MarkdownViewer.h"
+#include "mainwindow/ExplorerList.h"
 #include "mainwindow/windowMain.h"
 #include "menus/OpenRecentMenuItem.h"
 #include "menus/SharedMenuBar.h"
-#include "suite/TarveshSyntaxEditor.h"
-#include "suite/WebPageHost.h"
+#include "platform/ScriptedDialogService.h"
+#include "suite/editor/TarveshSyntaxEditor.h"
+#include "suite/web/WebPageHost.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -129,6 +133,8 @@ private:
             big();
         else if (mPlan == QStringLiteral("lag"))
             lag();
+        else if (mPlan == QStringLiteral("burst"))
+            burst();
     }
 
     // Calls done once the page's editor text holds text, or after a minute; gives the ms taken.
@@ -149,12 +155,17 @@ private:
         return since.elapsed();
     }
 
-    static qint64 waitForPreview(MarkdownFile* doc, const QString& text, const QElapsedTimer& since) {
+    static qint64 waitForPreview(MarkdownFile* doc, const QString& text, const QElapsedTimer& since,
+                                 bool atStart = false) {
+        const QString look = atStart ? QStringLiteral("Array.from(document.querySelectorAll('#content > *'))"
+                                                      ".slice(0, 3).map(function(e) { return e.textContent; })"
+                                                      ".join(' ')")
+                                     : QStringLiteral("document.body.textContent");
         bool seen = false;
-        while (!seen && since.elapsed() < 60000) {
+        while (!seen && since.elapsed() < 120000) {
             QEventLoop loop;
             doc->viewer->page()->runJavaScript(
-                QStringLiteral("document.body.textContent.indexOf(%1) >= 0").arg(WebPageHost::Quote(text)),
+                QStringLiteral("%1.indexOf(%2) >= 0").arg(look, WebPageHost::Quote(text)),
                 [&](const QVariant& v) {
                     seen = v.toBool();
                     loop.quit();
@@ -171,10 +182,7 @@ private:
         switch (mStep) {
         case 0:
             return step(
-                [doc] {
-                    return doc && doc->path && doc->path->Name() != QStringLiteral("home.md") &&
-                           doc->viewer->isLoaded() && doc->editor->isReady();
-                },
+                [doc] { return sourceReady(doc); },
                 [this, doc] {
                     installDialogs();
                     doc->initView(2);
@@ -233,6 +241,84 @@ private:
         }
     }
 
+    void burst() {
+        MarkdownFile* doc = document();
+        switch (mStep) {
+        case 0:
+            return step(
+                [doc] { return sourceReady(doc); },
+                [this, doc] {
+                    installDialogs();
+                    doc->initView(2);
+                    window()->activateWindow();
+                    doc->editor->SetFocus();
+                });
+        case 1:
+            return step(
+                [doc] {
+                    return doc->editor->Host()->EvaluateText(QStringLiteral("String(editor.isFocused())"),
+                                                             5000) == QStringLiteral("true");
+                },
+                [this, doc] {
+                    QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
+                    for (int round = 0; round < 3; ++round) {
+                        QTest::keyClick(target, Qt::Key_Home, Qt::ControlModifier);
+                        // Letters, digits and single spaces: the rendered page shows them as typed.
+                        const QString text =
+                            QStringLiteral("wombat%1 burst ").arg(round).repeated(10).left(100) + QStringLiteral("Z");
+                        QElapsedTimer clock;
+                        clock.start();
+                        qint64 lastKeyMs = -1;
+                        qint64 reportMs = -1;
+                        const auto watch = connect(doc->editor, &TarveshSyntaxEditor::Change, this, [&] {
+                            if (reportMs < 0 && doc->editor->ReportedText().contains(text))
+                                reportMs = clock.elapsed();
+                        });
+                        for (const QChar key : text) {
+                            QTest::keyClicks(target, QString(key));
+                            if (key != text.back())
+                                QTest::qWait(100);
+                        }
+                        lastKeyMs = clock.elapsed();
+                        QElapsedTimer sinceLastKey;
+                        sinceLastKey.start();
+                        // The burst is the start of the first block: the page's first blocks are
+                        // read, not the whole text, so that the look costs the page next to nothing.
+                        const qint64 previewMs = waitForPreview(doc, text, sinceLastKey, true);
+                        disconnect(watch);
+                        const qint64 reportAfterKey = reportMs < 0 ? -1 : reportMs - lastKeyMs;
+                        log(QStringLiteral("burst round %1: %2 keys in %3 ms; preview %4 ms after the last key, "
+                                           "report %5 ms after the last key, preview %6 ms after the report")
+                                .arg(round)
+                                .arg(text.size())
+                                .arg(lastKeyMs)
+                                .arg(previewMs)
+                                .arg(reportAfterKey)
+                                .arg(reportAfterKey < 0 ? -1 : previewMs - reportAfterKey));
+                        doc->Reload();
+                        QTest::qWait(3000);
+                    }
+                    QTimer::singleShot(0, this, [this] {
+                        mStep = 9;
+                        quit();
+                    });
+                });
+        default:
+            return;
+        }
+    }
+
+    // The document named on the command line is shown rendered and its source takes keys. The
+    // editor's page is made when the source is first wanted (the program defers it while only the
+    // rendered page shows): the user asks for it here, as switching to the source would.
+    static bool sourceReady(MarkdownFile* doc) {
+        if (!doc || !doc->path || doc->path->Name() == QStringLiteral("home.md") || !doc->viewer->isLoaded())
+            return false;
+        if (doc->editor->IsPageWaiting())
+            doc->editor->StartPage();
+        return doc->editor->isReady();
+    }
+
     bool fileHas(const QByteArray& text) const {
         QFile file(mPath);
         return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
@@ -253,10 +339,7 @@ private:
         switch (mStep) {
         case 0:
             return step(
-                [doc] {
-                    return doc && doc->path && doc->path->Name() != QStringLiteral("home.md") &&
-                           doc->viewer->isLoaded() && doc->editor->isReady();
-                },
+                [doc] { return sourceReady(doc); },
                 [this, doc] {
                     mPath = doc->path->NativePath();
                     installDialogs();
@@ -404,13 +487,12 @@ private:
         switch (mStep) {
         case 0:
             return step(
-                [doc] {
-                    return doc && doc->path && doc->path->Name() != QStringLiteral("home.md") &&
-                           doc->viewer->isLoaded() && doc->editor->isReady();
-                },
+                [doc] { return sourceReady(doc); },
                 [this, doc] {
                     mHeld = doc;
                     log(QStringLiteral("document shown: ") + doc->path->NativePath());
+                    // A user types where the source shows.
+                    doc->initView(1);
                     window()->activateWindow();
                     doc->editor->SetFocus();
                 });
@@ -488,10 +570,7 @@ private:
         switch (mStep) {
         case 0:
             return step(
-                [doc] {
-                    return doc && doc->path && doc->path->Name() != QStringLiteral("home.md") &&
-                           doc->viewer->isLoaded() && doc->editor->isReady();
-                },
+                [doc] { return sourceReady(doc); },
                 [this, doc] {
                     log(QStringLiteral("document shown: ") + doc->path->NativePath());
                     shot(QStringLiteral("1-rendered.png"));

@@ -4,7 +4,7 @@
 // QUENDREL_PROBE_RAISE="<error number>:<send|cancel>" (read here only, never by the program)
 // raises an unhandled error once start-up is done, then presses that button of the error-report
 // window; the exit message is answered by a scripted dialog service.
-#include "app/App.h"
+#include "application/App.h"
 #include "controls/ColoredButton.h"
 #include "crashreport/windowErrorReport.h"
 #include "platform/RuntimeException.h"

@@ -1,10 +1,10 @@
 #include "TestEnvironment.h"
 
-#include "app/App.h"
 #include "app/BuildConfig.h"
+#include "application/App.h"
 #include "controls/ColoredLabel.h"
-#include "suite/BaseCanvas.h"
-#include "suite/TarveshLink.h"
+#include "suite/base/BaseCanvas.h"
+#include "suite/controls/TarveshLink.h"
 #include "windows/windowAbout.h"
 
 #include <QApplication>

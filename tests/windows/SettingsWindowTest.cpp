@@ -1,9 +1,9 @@
 #include "TestEnvironment.h"
 
-#include "app/App.h"
 #include "app/EncryptionProvider.h"
 #include "app/SettingsAccess.h"
 #include "app/SettingsProvider.h"
+#include "application/App.h"
 #include "controls/ColoredButton.h"
 #include "controls/ColoredLabel.h"
 #include "controls/DesktopRectangle.h"

@@ -33,7 +33,7 @@
 #include "document/MarkdownPagePool.h"
 #include "document/MarkdownPageWatchdog.h"
 #include "document/MarkdownViewer.h"
-#include "suite/WebPageHost.h"
+#include "suite/web/WebPageHost.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

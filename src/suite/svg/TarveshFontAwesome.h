@@ -1,8 +1,8 @@
 #pragma once
 
-#include "suite/BaseObject.h"
-#include "suite/Color.h"
-#include "suite/ColorGroup.h"
+#include "suite/base/BaseObject.h"
+#include "suite/colours/Color.h"
+#include "suite/colours/ColorGroup.h"
 
 #include <QHash>
 #include <QImage>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "suite/BaseObject.h"
+#include "suite/base/BaseObject.h"
 
 #include <QImage>
 #include <QList>

@@ -2,7 +2,7 @@
 
 #include "platform/Json.h"
 #include "platform/RuntimeException.h"
-#include "suite/Color.h"
+#include "suite/colours/Color.h"
 #include "suite/svg/XMLDocument.h"
 #include "suite/svg/XMLNode.h"
 

@@ -1,0 +1,632 @@
+#include "application/App.h"
+
+#include "app/BuildConfig.h"
+#include "app/FileTypeGroup1.h"
+#include "app/HomePage.h"
+#include "app/RecentFiles.h"
+#include "application/AppTrayItem.h"
+#include "crashreport/SentryController.h"
+#include "crashreport/SentrySecretFilter.h"
+#include "crashreport/windowErrorReport.h"
+#include "document/MarkdownFile.h"
+#include "document/MarkdownPagePool.h"
+#include "mainwindow/windowMain.h"
+#include "menus/MainMenuBar.h"
+#include "menus/MenuCommands.h"
+#include "menus/MenuEnabling.h"
+#include "menus/SharedMenuBar.h"
+#include "platform/IPCSocket.h"
+#include "platform/KnownFolders.h"
+#include "platform/NamedMutex.h"
+#include "platform/PopupMenu.h"
+#include "platform/RuntimeException.h"
+#include "platform/SettingsLookup.h"
+#include "platform/SettingsValues.h"
+#include "suite/updater/TarveshUpdater.h"
+#include "windows/windowAbout.h"
+#include "windows/windowSettings.h"
+
+#include <QCursor>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QThread>
+#include <QTimer>
+#include <utility>
+
+namespace {
+// The main windows, in the order of the application's top-level widgets; guarded, since closing
+// or reloading one can delete another.
+QList<QPointer<windowMain>> mainWindows() {
+    QList<QPointer<windowMain>> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<windowMain*>(widget))
+            windows.append(window);
+    return windows;
+}
+
+// The first window goes to the display before the start-up document is built: the display learns
+// of a new window only when the event loop next waits, which a zero-time call never lets it do.
+// Timers of equal time run in the order they were started.
+constexpr int WindowFirstMs = 15;
+
+// How long start-up waits for its document to render before starting the work the user does not
+// see yet anyway.
+constexpr int SettleFallbackMs = 5000;
+
+// Seconds since 1970-01-01 00:00:00 UTC of the build this version stands for.
+constexpr qint64 BuildMoment = 1787329718;
+
+// Every page of the program is a local file of its own making, so nothing is gained by a renderer
+// process per page: pages of one profile share one renderer (Chromium's process-per-site mode,
+// where all file pages are one site). Flags the user set for the engine are kept; the engine reads
+// them when it starts, after this.
+void shareRenderers() {
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--process-per-site"))
+        flags += " --process-per-site";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+}
+
+QIcon loadIcon(const char* base) {
+    QIcon icon;
+    const QDir resources(KnownFolders::Resources());
+    icon.addFile(resources.filePath(QStringLiteral("%1.png").arg(QLatin1String(base))));
+    icon.addFile(resources.filePath(QStringLiteral("%1@2x.png").arg(QLatin1String(base))));
+    return icon;
+}
+} // namespace
+
+App::App(int& argc, char** argv, QString sentryDSN)
+    : QApplication(argc, argv), mSentryDSN(std::move(sentryDSN)) {
+    setApplicationName(QStringLiteral("Quendrel"));
+    setApplicationVersion(VersionText());
+    setOrganizationDomain(QStringLiteral("tarveshdarevirazuruza.com"));
+    setWindowIcon(icon128());
+    // The one menu bar exists before any window and before any command is bound.
+    mMenuBar = std::make_unique<SharedMenuBar>();
+    bindMenuHandlers();
+}
+
+App::~App() {
+    if (SettingsLookup::Current() == settings.get())
+        SettingsLookup::Install(nullptr);
+}
+
+App* App::instance() {
+    // A plain QApplication (tests) is no App: the accessor then gives nullptr.
+    return qobject_cast<App*>(QCoreApplication::instance());
+}
+
+QString App::VersionText() {
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(MajorVersion)
+        .arg(MinorVersion)
+        .arg(BugVersion)
+        .arg(NonReleaseVersion);
+}
+
+QDateTime App::BuildDateTime() {
+    return QDateTime::fromSecsSinceEpoch(BuildMoment).toLocalTime();
+}
+
+int App::Main(int argc, char** argv, const QString& sentryDSN) {
+    // The rendered views and the controls' pages share GPU contexts with the widgets.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    shareRenderers();
+    FileTypeGroup1::_Initialize();
+    App app(argc, argv, sentryDSN);
+    // Opening is the first event of the loop.
+    QTimer::singleShot(0, &app, &App::Opening);
+    const int code = app.exec();
+    // Windows (and their documents' web pages) go while the application and its web profiles
+    // still exist.
+    for (const QPointer<windowMain>& window : mainWindows())
+        delete window.data();
+    return code;
+}
+
+bool App::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const RuntimeException& error) {
+        return UnhandledException(error);
+    } catch (const std::exception& error) {
+        return UnhandledException(RuntimeException(QString::fromUtf8(error.what()), 1));
+    } catch (...) {
+        return UnhandledException(RuntimeException(QStringLiteral("Unknown error"), 1));
+    }
+}
+
+int App::ExitCodeFor(int errorNumber) {
+    return errorNumber >= 1 && errorNumber <= 255 ? errorNumber : 1;
+}
+
+void App::Opening() {
+    settings = std::make_unique<SettingsProvider>(QString::fromLatin1(ApplicationIdentifier));
+    // The controls and windows find the store here.
+    SettingsLookup::Install(settings.get());
+    if (!InitializeSentry(mSentryDSN))
+        return;
+    setQuitOnLastWindowClosed(false);
+
+    const QString folder = KnownFolders::ProgramData();
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        throw IOException(QStringLiteral("Cannot create the folder \"%1\"").arg(folder), 2);
+    ipc = std::make_unique<IPCSocket>();
+    ipc->setPath(QDir(folder).filePath(QStringLiteral("mutex")));
+    mx = std::make_unique<NamedMutex>(folder,
+                                      QString::fromLatin1(ApplicationIdentifier) + QStringLiteral(".mutex"));
+    const BookmarkedFolderItemPtr document = CommandLineDocument(arguments().mid(1));
+
+    if (mx->TryEnter()) {
+        mutexEntered = true;
+        mMessageTimer.setSingleShot(true);
+        connect(&mMessageTimer, &QTimer::timeout, this, &App::takeInstanceMessage);
+        connect(ipc.get(), &IPCSocket::DataAvailable, this, &App::onIPCDataAvailable);
+        if (ipc->Listen())
+            qInfo().noquote() << "Instance channel listening at" << ipc->Address();
+        // The update check (which may wait a second for the network) runs once start-up has
+        // settled, so that it never holds up the first window or document.
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            trayIcon = std::make_unique<AppTrayItem>();
+            trayIcon->setIcon(icon128());
+            trayIcon->show();
+        }
+        recents = std::make_unique<RecentFiles>(*settings, [this] {
+            return QList<BookmarkedFolderItemPtr>{HomeFile, HomeTemplate};
+        });
+        connect(recents.get(), &RecentFiles::Updated, this, [this] { onRecentsUpdated(recents.get()); });
+        rebuildHome();
+        ShowDiffs = SettingsValues::ShowDiffs(*settings);
+        frontmostWindow = new windowMain();
+        frontmostWindow->Show();
+        // This system has no document-open request of its own: the first instance hands its own
+        // command-line document to DocumentOpened once start-up is done.
+        if (document)
+            QTimer::singleShot(WindowFirstMs, this, [this, document] { DocumentOpened(document); });
+        // Later starts that spoke during start-up are answered after the own document.
+        QTimer::singleShot(WindowFirstMs, this, [this, hasDocument = document != nullptr] {
+            mStartedUp = true;
+            qInfo().noquote() << "Start-up done";
+            scheduleInstanceMessage();
+            emit StartedUp();
+            // Settled at the first document's render; a document that never renders (missing,
+            // unreadable) holds nothing back for long.
+            QTimer::singleShot(hasDocument ? SettleFallbackMs : MarkdownPagePool::RefillDelayMs, this,
+                               &App::settleStartUp);
+        });
+    } else {
+        ipc->Connect();
+        const QString message =
+            document ? QStringLiteral("load=") + document->ShellPath() : QStringLiteral("focus=Nil");
+        ipc->Write(message.toUtf8() + '\0');
+        ipc->Flush();
+        QTimer::singleShot(1000, this, &App::doQuit);
+    }
+}
+
+void App::DocumentRendered() {
+    settleStartUp();
+}
+
+void App::settleStartUp() {
+    if (mSettled || !mutexEntered)
+        return;
+    mSettled = true;
+    emit StartUpSettled();
+    // The next document opened finds its page ready; it is made once the first one has rendered.
+    QTimer::singleShot(MarkdownPagePool::RefillDelayMs, this, [] { MarkdownPagePool::Prepare(); });
+    QTimer::singleShot(0, this, [this] { checkForUpdates(false); });
+}
+
+BookmarkedFolderItemPtr App::CommandLineDocument(const QStringList& arguments) {
+    if (arguments.isEmpty())
+        return nullptr;
+    // The system has already split the command line, so the first element is the first argument.
+    const QString first = arguments.first();
+    try {
+        if (first.startsWith(u'"'))
+            return std::make_shared<BookmarkedFolderItem>(first.mid(1, first.size() - 2),
+                                                          FolderItem::PathMode::Native, true);
+        // A relative path is made absolute here, against this process's working folder.
+        if (first.size() > 1)
+            return std::make_shared<BookmarkedFolderItem>(first, FolderItem::PathMode::Shell, true);
+    } catch (const RuntimeException& error) {
+        qInfo().noquote() << "No document on the command line:" << error.Message();
+    }
+    return nullptr;
+}
+
+QStringList App::parseArguments(const QString& text) {
+    QStringList result;
+    QString current;
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == u'"') {
+            if (quoted) {
+                result << QStringLiteral("\"%1\"").arg(current);
+                current.clear();
+                quoted = false;
+            } else {
+                if (!current.isEmpty())
+                    result << current;
+                current.clear();
+                quoted = true;
+            }
+        } else if (c == u' ' && !quoted) {
+            if (!current.isEmpty())
+                result << current;
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    if (!current.isEmpty())
+        result << current;
+    return result;
+}
+
+void App::onIPCDataAvailable(IPCSocket* socket) {
+    // Only taken off the socket here: acting on a message can run a nested event loop (the
+    // large-folder question, a page call), which must not run inside the socket's signal.
+    const QStringList parts = QString::fromUtf8(socket->ReadAll()).split(QChar(0));
+    for (const QString& part : parts) {
+        if (part.isEmpty())
+            continue;
+        qInfo().noquote() << "Instance message received:" << part;
+        mInstanceMessages.enqueue(part);
+    }
+    scheduleInstanceMessage();
+}
+
+void App::scheduleInstanceMessage() {
+    if (mInstanceMessages.isEmpty() || !mStartedUp)
+        return;
+    // While a nested loop runs (a question, a page call, a modal window) the messages wait: the
+    // next one is acted on once control is back in the main loop, so they go in order and none
+    // opens its documents inside someone else's wait.
+    const bool nested = QThread::currentThread()->loopLevel() > 1 || mHandlingMessage;
+    mMessageTimer.start(nested ? NestedRetryMs : 0);
+}
+
+void App::takeInstanceMessage() {
+    if (mInstanceMessages.isEmpty() || !mStartedUp)
+        return;
+    if (mHandlingMessage || QThread::currentThread()->loopLevel() > 1) {
+        scheduleInstanceMessage();
+        return;
+    }
+    const QString message = mInstanceMessages.dequeue();
+    mHandlingMessage = true;
+    // Also when opening fails with an error: the messages behind this one still get their turn.
+    const auto next = qScopeGuard([this] {
+        mHandlingMessage = false;
+        scheduleInstanceMessage();
+    });
+    handleInstanceMessage(message);
+}
+
+void App::handleInstanceMessage(const QString& message) {
+    qInfo().noquote() << "Instance message:" << message;
+    const qsizetype equals = message.indexOf(u'=');
+    const QString key = equals < 0 ? message : message.left(equals);
+    const QString value = equals < 0 ? QString() : message.mid(equals + 1);
+    if (key.compare(QStringLiteral("focus"), Qt::CaseInsensitive) == 0) {
+        if (!value.isEmpty() && value.compare(QStringLiteral("nil"), Qt::CaseInsensitive) != 0) {
+            openReceivedPath(value);
+        } else {
+            getFrontmostWindow();
+            frontmostWindow->Show();
+        }
+    } else if (key.compare(QStringLiteral("load"), Qt::CaseInsensitive) == 0) {
+        openReceivedPath(value);
+    }
+}
+
+void App::openReceivedPath(const QString& path) {
+    BookmarkedFolderItemPtr file;
+    try {
+        file = std::make_shared<BookmarkedFolderItem>(path, FolderItem::PathMode::Shell, true);
+    } catch (const RuntimeException& error) {
+        // A path from another process must not end this one (and its unsaved documents).
+        qWarning().noquote() << "Instance message ignored:" << error.Message();
+        return;
+    }
+    OpenFile(file, false);
+}
+
+bool App::InitializeSentry(const QString& dsn) {
+    if (dsn.isEmpty() || dsn == QStringLiteral("<<YOUR DSN>>")) {
+        QCoreApplication::exit(1);
+        return false;
+    }
+    sentry = SentryController::GetInstance(dsn);
+    // Reports never carry the assistant's key or endpoint; read when a report is made, so that a
+    // changed setting counts at once.
+    sentry->setSecretSource([] {
+        App* app = App::instance();
+        return app && app->settings ? SentrySecretFilter::AgentSecrets(*app->settings) : QStringList();
+    });
+    sentry->SendOfflineExceptions();
+    SentryOptions& options = sentry->Options();
+    options.include_StackFrame_address = false;
+    options.max_breadcrumbs = 100;
+    options.sample_rate = 1.0;
+    options.save_before_sending = false;
+    options.app_name = QStringLiteral("Zozove_Darozoz");
+    options.traces_sample_rate = 0.1;
+    return true;
+}
+
+void App::doQuit() {
+    if (ipc && ipc->IsConnected())
+        ipc->Close();
+    QCoreApplication::exit(0);
+}
+
+bool App::UnhandledException(const RuntimeException& error) {
+    qCritical().noquote() << "Unhandled" << error.Type() << error.ErrorNumber() << error.Message();
+    try {
+        // The window shows itself; closing it in any way ends the program with a non-zero code.
+        new windowErrorReport(SentryError::FromHere(error), sentry);
+    } catch (const std::exception& failure) {
+        // Without the window nobody would ever end the program.
+        qCritical().noquote() << "The error report cannot be shown:" << failure.what();
+        QCoreApplication::exit(ExitCodeFor(error.ErrorNumber()));
+        return false;
+    }
+    return true;
+}
+
+void App::DocumentOpened(const FolderItemPtr& item) {
+    if (!item || item->IsFolder() ||
+        item->Extension().compare(QStringLiteral("md"), Qt::CaseInsensitive) != 0)
+        return;
+    qInfo().noquote() << "Document-open request:" << item->NativePath();
+    getFrontmostWindow();
+    frontmostWindow->OpenDocument(BookmarkedFolderItem::FromFolderItem(item), true);
+}
+
+void App::getFrontmostWindow() {
+    if (frontmostWindow)
+        return;
+    if (const QList<QPointer<windowMain>> windows = mainWindows(); !windows.isEmpty())
+        frontmostWindow = windows.last();
+    if (!frontmostWindow) {
+        frontmostWindow = new windowMain();
+        frontmostWindow->Show();
+    }
+}
+
+void App::OpenFile(const BookmarkedFolderItemPtr& file, bool newWindow) {
+    if (newWindow)
+        frontmostWindow = new windowMain();
+    else
+        getFrontmostWindow();
+    frontmostWindow->OpenDocument(file, true);
+}
+
+QString App::UpdateFeedURL() {
+    QString server = QString::fromUtf8(BuildConfig::UpdateURL);
+    while (server.endsWith(u'/'))
+        server.chop(1);
+    return server + QStringLiteral("/updater/versions.json");
+}
+
+bool App::UpdateCheckDue(const QString& lastUpdateCheck, const QDateTime& now) {
+    const QString text = lastUpdateCheck.trimmed();
+    QDateTime last = QDateTime::fromString(text, QString::fromLatin1(SQLDateTimeFormat));
+    if (!last.isValid())
+        last = QDateTime(QDate::fromString(text, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    // A calendar interval whose day part is above 7, or with a whole month or year, is at least
+    // eight whole days.
+    return !last.isValid() || last.addDays(8) <= now;
+}
+
+void App::checkForUpdates(bool force) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString fallback = now.addYears(-1).toString(QString::fromLatin1(SQLDateTimeFormat));
+    try {
+        const QString last =
+            settings->Lookup(QString::fromLatin1(SettingsValues::LastUpdateCheckKey), fallback);
+        if (force || UpdateCheckDue(last, now)) {
+            // Only a check that reached the server counts: an unreachable one is tried again soon.
+            if (TarveshUpdater::Check(QString::fromLatin1(ApplicationIdentifier), UpdateFeedURL(), !force,
+                                      icon1024()))
+                settings->setValue(QString::fromLatin1(SettingsValues::LastUpdateCheckKey),
+                                   now.toString(QString::fromLatin1(SQLDateTimeFormat)));
+        }
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "Update check failed:" << error.what();
+    }
+}
+
+void App::rebuildHome() {
+    if (!HomeTemplate)
+        HomeTemplate = std::make_shared<BookmarkedFolderItem>(
+            QDir(KnownFolders::Resources()).filePath(QStringLiteral("home.md")), FolderItem::PathMode::Native,
+            true);
+    const QString page = HomeFile
+                             ? HomeFile->NativePath()
+                             : QDir(KnownFolders::ProgramTemporary()).filePath(QStringLiteral("home.md"));
+    HomePage::Write(HomeTemplate->NativePath(), page,
+                    recents ? recents->Files() : QList<BookmarkedFolderItemPtr>());
+    const BookmarkedFolderItem written(page, FolderItem::PathMode::Native, true);
+    HomeFile = BookmarkedFolderItem::FromFolderItem(&written);
+}
+
+void App::onRecentsUpdated(RecentFiles*) {
+    rebuildHome();
+    for (const QPointer<windowMain>& window : mainWindows())
+        if (window)
+            window->ReloadHome();
+}
+
+void App::showMenu() {
+    PopupMenu menu;
+    for (const char* caption : {"About", "-", "Check for Updates", "-", "Quit"})
+        menu.AddItem(QString::fromLatin1(caption));
+    const std::optional<PopupMenu::Item> chosen = menu.Show(QCursor::pos());
+    if (!chosen)
+        return;
+    if (chosen->Caption == QStringLiteral("About"))
+        windowAbout::instance()->Show();
+    else if (chosen->Caption == QStringLiteral("Check for Updates"))
+        checkForUpdates(false);
+    else if (chosen->Caption == QStringLiteral("Quit"))
+        // As File > Exit: each window asks about its unsaved documents first.
+        SharedMenuBar::Quit();
+}
+
+void App::MenuBarSelected() {
+    mEnabling->MenuBarSelected();
+}
+
+MarkdownFile* App::currentDocument(bool mayMakeWindow) {
+    if (mayMakeWindow)
+        getFrontmostWindow();
+    return frontmostWindow ? frontmostWindow->currentViewer() : nullptr;
+}
+
+void App::bindMenuHandlers() {
+    MenuCommands::Target target;
+    target.CurrentDocument = [this] { return currentDocument(true); };
+    target.NewDocument = [this] {
+        getFrontmostWindow();
+        frontmostWindow->NewDocument();
+    };
+    target.OpenDocument = [this](const BookmarkedFolderItemPtr& file) {
+        getFrontmostWindow();
+        frontmostWindow->OpenDocument(file, true);
+    };
+    target.Recents = [this] { return recents.get(); };
+    mCommands = std::make_unique<MenuCommands>(std::move(target));
+
+    MenuEnabling::Sources sources;
+    sources.CurrentDocument = [this](bool mayMakeWindow) { return currentDocument(mayMakeWindow); };
+    sources.Recents = [this] { return recents.get(); };
+    sources.OpenRecent = [this](const BookmarkedFolderItemPtr& file) { OpenFile(file, false); };
+    mEnabling = std::make_unique<MenuEnabling>(*mMenuBar, std::move(sources));
+
+    const std::pair<const char*, bool (App::*)()> handlers[] = {
+        {"EditSettings", &App::_EditSettings_Action},
+        {"ExportDiffPDF", &App::_ExportDiffPDF_Action},
+        {"ExportSourcePDF", &App::_ExportSourcePDF_Action},
+        {"ExportVisualHTML", &App::_ExportVisualHTML_Action},
+        {"ExportVisualPDF", &App::_ExportVisualPDF_Action},
+        {"FileNew", &App::_FileNew_Action},
+        {"FileOpen", &App::_FileOpen_Action},
+        {"FileSave", &App::_FileSave_Action},
+        {"FileSaveAs", &App::_FileSaveAs_Action},
+        {"GitAdd", &App::_GitAdd_Action},
+        {"GitCommit", &App::_GitCommit_Action},
+        {"GitFetch", &App::_GitFetch_Action},
+        {"GitPush", &App::_GitPush_Action},
+        {"GitRefresh", &App::_GitRefresh_Action},
+        {"HelpAbout", &App::_HelpAbout_Action},
+        {"HelpCheckforUpdates", &App::_HelpCheckforUpdates_Action},
+        {"PrintDiff", &App::_PrintDiff_Action},
+        {"PrintSource", &App::_PrintSource_Action},
+        {"PrintVisual", &App::_PrintVisual_Action},
+        {"RecentClear", &App::_RecentClear_Action},
+    };
+    for (const auto& [name, handler] : handlers)
+        mMenuBar->AddMenuHandler(QString::fromLatin1(name),
+                                 [this, handler = handler] { return (this->*handler)(); });
+    connect(mMenuBar.get(), &SharedMenuBar::MenuBarSelected, this, &App::MenuBarSelected);
+}
+
+void App::_ApplicationAddMenuHandlers(MainMenuBar* bar) {
+    // The window is still being built: its explorer exists once control is back in the loop.
+    QTimer::singleShot(0, this,
+                       [this, window = QPointer<windowMain>(qobject_cast<windowMain*>(bar->window()))] {
+                           if (!window)
+                               return;
+                           // The explorer's selection is what changes the window's current document.
+                           connect(window->explorer(), &ExplorerList::SelectionChanged, mEnabling.get(),
+                                   &MenuEnabling::Refresh);
+                           mEnabling->Refresh();
+                       });
+}
+
+// The menu commands act on the frontmost main window and its current document.
+bool App::_EditSettings_Action() {
+    windowSettings::instance()->ShowModal(frontmostWindow);
+    return true;
+}
+bool App::_ExportDiffPDF_Action() {
+    return mCommands->ExportDiffPDF();
+}
+bool App::_ExportSourcePDF_Action() {
+    return mCommands->ExportSourcePDF();
+}
+bool App::_ExportVisualHTML_Action() {
+    return mCommands->ExportVisualHTML();
+}
+bool App::_ExportVisualPDF_Action() {
+    return mCommands->ExportVisualPDF();
+}
+bool App::_FileNew_Action() {
+    return mCommands->FileNew();
+}
+bool App::_FileOpen_Action() {
+    return mCommands->FileOpen();
+}
+bool App::_FileSave_Action() {
+    return mCommands->FileSave();
+}
+bool App::_FileSaveAs_Action() {
+    return mCommands->FileSaveAs();
+}
+bool App::_GitAdd_Action() {
+    return mCommands->GitAdd();
+}
+bool App::_GitCommit_Action() {
+    return mCommands->GitCommit();
+}
+bool App::_GitFetch_Action() {
+    return mCommands->GitFetch();
+}
+bool App::_GitPush_Action() {
+    return mCommands->GitPush();
+}
+bool App::_GitRefresh_Action() {
+    return mCommands->GitRefresh();
+}
+bool App::_HelpAbout_Action() {
+    windowAbout::instance()->Show();
+    return true;
+}
+bool App::_HelpCheckforUpdates_Action() {
+    checkForUpdates(true);
+    return true;
+}
+bool App::_PrintDiff_Action() {
+    return mCommands->PrintDiff();
+}
+bool App::_PrintSource_Action() {
+    return mCommands->PrintSource();
+}
+bool App::_PrintVisual_Action() {
+    return mCommands->PrintVisual();
+}
+bool App::_RecentClear_Action() {
+    return mCommands->RecentClear();
+}
+
+const QIcon& icon128() {
+    static const QIcon icon = loadIcon("icon128");
+    return icon;
+}
+
+const QIcon& icon512() {
+    static const QIcon icon = loadIcon("icon512");
+    return icon;
+}
+
+const QIcon& icon1024() {
+    static const QIcon icon = loadIcon("icon1024");
+    return icon;
+}

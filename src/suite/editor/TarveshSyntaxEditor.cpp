@@ -1,0 +1,1168 @@
+#include "suite/editor/TarveshSyntaxEditor.h"
+
+#include "platform/KnownFolders.h"
+#include "platform/RuntimeException.h"
+#include "suite/web/WebLibraries.h"
+#include "suite/web/WebPageHost.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QTimer>
+#include <array>
+#include <mutex>
+
+namespace {
+
+constexpr std::array<const char*, 143> kModeNames = {"abap",
+                                                     "abc",
+                                                     "actionscript",
+                                                     "ada",
+                                                     "apache_conf",
+                                                     "applescript",
+                                                     "asciidoc",
+                                                     "assembly_x86",
+                                                     "autohotkey",
+                                                     "batchfile",
+                                                     "bro",
+                                                     "c_cpp",
+                                                     "c9search",
+                                                     "cirru",
+                                                     "clojure",
+                                                     "cobol",
+                                                     "coffee",
+                                                     "coldfusion",
+                                                     "csharp",
+                                                     "css",
+                                                     "curly",
+                                                     "d",
+                                                     "dart",
+                                                     "diff",
+                                                     "django",
+                                                     "dockerfile",
+                                                     "dot",
+                                                     "drools",
+                                                     "eiffel",
+                                                     "ejs",
+                                                     "elixir",
+                                                     "elm",
+                                                     "erlang",
+                                                     "forth",
+                                                     "fortran",
+                                                     "ftl",
+                                                     "gcode",
+                                                     "gherkin",
+                                                     "gitignore",
+                                                     "glsl",
+                                                     "gobstones",
+                                                     "golang",
+                                                     "groovy",
+                                                     "haml",
+                                                     "handlebars",
+                                                     "haskell",
+                                                     "haskell_cabal",
+                                                     "haxe",
+                                                     "hjson",
+                                                     "html",
+                                                     "html_elixir",
+                                                     "html_ruby",
+                                                     "ini",
+                                                     "io",
+                                                     "jack",
+                                                     "jade",
+                                                     "java",
+                                                     "javascript",
+                                                     "json",
+                                                     "jsoniq",
+                                                     "jsp",
+                                                     "jsx",
+                                                     "julia",
+                                                     "kotlin",
+                                                     "latex",
+                                                     "lean",
+                                                     "less",
+                                                     "liquid",
+                                                     "lisp",
+                                                     "live_script",
+                                                     "livescript",
+                                                     "logiql",
+                                                     "lsl",
+                                                     "lua",
+                                                     "luapage",
+                                                     "lucene",
+                                                     "makefile",
+                                                     "markdown",
+                                                     "mask",
+                                                     "matlab",
+                                                     "maze",
+                                                     "mel",
+                                                     "mips_assembler",
+                                                     "mipsassembler",
+                                                     "mushcode",
+                                                     "mysql",
+                                                     "nix",
+                                                     "nsis",
+                                                     "objectivec",
+                                                     "ocaml",
+                                                     "pascal",
+                                                     "perl",
+                                                     "pgsql",
+                                                     "php",
+                                                     "plain_text",
+                                                     "powershell",
+                                                     "praat",
+                                                     "prolog",
+                                                     "properties",
+                                                     "protobuf",
+                                                     "python",
+                                                     "r",
+                                                     "razor",
+                                                     "rdoc",
+                                                     "rhtml",
+                                                     "rst",
+                                                     "ruby",
+                                                     "rust",
+                                                     "sass",
+                                                     "scad",
+                                                     "scala",
+                                                     "scheme",
+                                                     "scss",
+                                                     "sh",
+                                                     "sjs",
+                                                     "smarty",
+                                                     "snippets",
+                                                     "soy_template",
+                                                     "space",
+                                                     "sql",
+                                                     "sqlserver",
+                                                     "stylus",
+                                                     "svg",
+                                                     "swift",
+                                                     "swig",
+                                                     "tcl",
+                                                     "tex",
+                                                     "text",
+                                                     "textile",
+                                                     "toml",
+                                                     "tsx",
+                                                     "twig",
+                                                     "typescript",
+                                                     "vala",
+                                                     "vbscript",
+                                                     "velocity",
+                                                     "verilog",
+                                                     "vhdl",
+                                                     "wollok",
+                                                     "xml",
+                                                     "corvel",
+                                                     "xquery",
+                                                     "yaml"};
+
+constexpr std::array<const char*, 34> kThemeNames = {"ambiance",
+                                                     "chaos",
+                                                     "chrome",
+                                                     "clouds",
+                                                     "clouds_midnight",
+                                                     "cobalt",
+                                                     "crimson_editor",
+                                                     "dawn",
+                                                     "dreamweaver",
+                                                     "eclipse",
+                                                     "github",
+                                                     "idle_fingers",
+                                                     "iplastic",
+                                                     "katzenmilch",
+                                                     "kr_theme",
+                                                     "kuroir",
+                                                     "merbivore",
+                                                     "merbivore_soft",
+                                                     "mono_industrial",
+                                                     "monokai",
+                                                     "pastel_on_dark",
+                                                     "solarized_dark",
+                                                     "solarized_light",
+                                                     "sqlserver",
+                                                     "terminal",
+                                                     "textmate",
+                                                     "tomorrow",
+                                                     "tomorrow_night",
+                                                     "tomorrow_night_blue",
+                                                     "tomorrow_night_bright",
+                                                     "tomorrow_night_eighties",
+                                                     "twilight",
+                                                     "vibrant_ink",
+                                                     "xcode"};
+
+// The Ace modes whose language service runs in a worker.
+constexpr std::array<const char*, 9> kWorkers = {"coffee", "css", "html", "javascript", "json",
+                                                 "lua",    "php", "xml",  "xquery"};
+
+QString numberText(qint64 value) {
+    return QString::number(value);
+}
+
+QString quoted(const QString& text) {
+    return WebPageHost::Quote(text);
+}
+
+// The page's encoder for texts it sends to the host: UTF-8 (lone surrogates become U+FFFD, as
+// TextEncoder writes them) and then Base64. Nothing in it can throw, so no edit is ever lost.
+const QString kEncoder =
+    QStringLiteral("window.encodeForHost = function(text) {"
+                   "var bytes = new TextEncoder().encode(String(text));"
+                   "var binary = '';"
+                   "for (var i = 0; i < bytes.length; i += 0x8000) {"
+                   "binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));"
+                   "}"
+                   "return btoa(binary);"
+                   "};");
+
+const QString kHistoryState = QStringLiteral(
+    "triggerServerEvent('historystate', [window.editor.getSession().getUndoManager().hasUndo(), "
+    "window.editor.getSession().getUndoManager().hasRedo()]);");
+
+// A search reveals its match by scrolling to the match's end, which scrolls a line sideways as soon
+// as the end lies beyond the right edge (or before the editor has measured its width): the start
+// of every line, where headings and list markers stand, goes out of view. A match whose start
+// fits in the editor with no sideways scroll is shown with the start of its line.
+// Every key that reaches the page is counted, before the editor sees it.
+const QString kCountKeys = QStringLiteral(
+    "window.hostKeysSeen = 0;"
+    "window.addEventListener('keydown', function() {window.hostKeysSeen += 1;}, true);");
+
+const QString kKeepLineStart = QStringLiteral(
+    "(function(editor) {"
+    "var reveal = editor.revealRange;"
+    "editor.revealRange = function(range, animate) {"
+    "reveal.call(this, range, animate);"
+    "var renderer = this.renderer;"
+    "var start = renderer.$cursorLayer.getPixelPosition(range.start, false).left;"
+    "var width = renderer.scroller.clientWidth || renderer.$size.scrollerWidth;"
+    "if (!(width > 0) || start + renderer.characterWidth <= width) {"
+    "this.session.setScrollLeft(!(width > 0) ? Math.max(0, start - renderer.$padding) : 0);"
+    "}"
+    "};"
+    "})(window.editor);");
+
+const QString kHooks = QStringLiteral(
+    // blur, focus
+    "window.editor.on('blur', function() {triggerServerEvent('blur', []);%1});"
+    "window.editor.on('focus', function() {var range = window.editor.selection.getRange();"
+    "triggerServerEvent('cursorPos', [range.start.row, range.start.column]);"
+    "triggerServerEvent('focus', []);%1});"
+    // change: the whole text one second after the last edit of a burst
+    "window.editor.on('change', function() {"
+    "if (window.settingValue !== true) {triggerServerEvent('isDirty', [true]);}"
+    "%1"
+    "if (window.changeTimer) {clearTimeout(window.changeTimer);window.changeTimer = null;}"
+    "if (window.settingValue !== true) {"
+    "window.changeTimer = setTimeout(function() {"
+    "try {var dataString = window.encodeForHost(window.editor.getValue());"
+    "triggerServerEvent('change', [dataString, window.hostTextSerial || 0]);"
+    "} catch (e) {console.log('Error sending data: ' + e.message);}"
+    "window.changeTimer = null;"
+    "}, 1000);"
+    "}"
+    "});"
+    // folds
+    "window.editor.session.on('changeFold', function(e) {"
+    "triggerServerEvent('changeFold', [e.action, JSON.stringify(e.data.range)]);});"
+    // paste
+    "window.editor.on('paste', function() {%1});"
+    // selection and cursor, coalesced to one report 100 ms after the last move
+    "var selectionTimer;"
+    "var selectionChanged = function() {"
+    "clearTimeout(selectionTimer);"
+    "selectionTimer = setTimeout(function() {"
+    "var range = window.editor.selection.getRange();"
+    "triggerServerEvent('cursorPos', [range.start.row, range.start.column]);"
+    "triggerServerEvent('selectionstate', window.rangeToCharPos(range));"
+    "triggerServerEvent('seltextchange', [window.encodeForHost(window.editor.getSelectedText())]);"
+    "}, 100);"
+    "};"
+    "window.editor.on('changeSelection', selectionChanged);"
+    "window.editor.on('changeCursor', selectionChanged);"
+    // gutter clicks toggle breakpoints
+    "window.editor.on('guttermousedown', function(e) {"
+    "if (e.getButton() > 1) {return;}"
+    "var target = e.domEvent.target;"
+    "if (String(target.className).indexOf('ace_gutter-cell') == -1) {return;}"
+    "if (!window.editor.isFocused()) {return;}"
+    "if (e.clientX > 25 + target.getBoundingClientRect().left) {return;}"
+    "var row = e.getDocumentPosition().row;"
+    "var breakpoints = e.editor.session.getBreakpoints();"
+    "if (typeof breakpoints[row] === 'undefined') {"
+    "e.editor.session.setBreakpoint(row);triggerServerEvent('addBreakpoint', [row]);"
+    "} else {"
+    "e.editor.session.clearBreakpoint(row);triggerServerEvent('clearBreakpoint', [row]);"
+    "}"
+    "e.stop();"
+    "});"
+    // Tab indents in the php and html modes
+    "$(window.editor.container).keyup(function(e) {"
+    "var modeId = window.editor.getSession().getMode().$id;"
+    "var last = modeId.substr(modeId.lastIndexOf('/') + 1);"
+    "if ((last == 'php' || last == 'html') && e.keyCode == 9 && !e.shiftKey) {"
+    "e.preventDefault();e.stopImmediatePropagation();window.editor.indent();"
+    "}"
+    "});"
+    "window.rangeToCharPos = function(range) {"
+    "var current = window.editor.getSelectionRange();"
+    "var doc = window.editor.getSession().getDocument();"
+    "return [doc.positionToIndex(current.start), doc.positionToIndex(current.end)];"
+    "};"
+    // the search field
+    "$('*').focus(function() {triggerServerEvent('focusShift', [this.className == 'ace_search_field']);});"
+    "window.copyFocusedElement = function() {"
+    "var el = document.activeElement;"
+    "if (el && el.className == 'ace_search_field') {"
+    "triggerServerEvent('forCopy', [el.value.substring(el.selectionStart, el.selectionEnd)]);"
+    "}"
+    "};"
+    "window.cutFocusedElement = function() {"
+    "var el = document.activeElement;"
+    "if (el && el.className == 'ace_search_field') {"
+    "window.copyFocusedElement();"
+    "el.value = el.value.substring(0, el.selectionStart) + el.value.substring(el.selectionEnd);"
+    "}"
+    "};"
+    // The drop zone: the page may not carry its elements, and then shows nothing.
+    "window.dropZone = document.getElementById('dropzone');"
+    "window.dropZoneOverlay = document.getElementById('dropzone-overlay');"
+    "window.dropZoneLabel = document.getElementById('dropzone-caption');"
+    "window.fdCaption = 'Drop file here to load';"
+    "window.fdWorking = 'Loading file...';"
+    "window.showDropZone = function() {"
+    "if (window.dropZoneLabel) {window.dropZoneLabel.innerText = window.fdCaption;}"
+    "if (window.dropZone) {window.dropZone.style.display = 'block';}"
+    "};"
+    "window.hideDropZone = function() {"
+    "if (window.dropZone) {window.dropZone.style.display = 'none';}"
+    "};"
+    "window.addEventListener('dragenter', function(e) {"
+    "if (window.allowFileDrop === true) {triggerServerEvent('dragenter', []);window.showDropZone();}"
+    "});");
+
+const QString kHeadStyle = QStringLiteral(
+    "<style>.ace_gutter-cell.ace_breakpoint{background:rgba(255, 0, 0, 0.35);}"
+    "#dropzone{box-sizing:border-box;display:none;position:fixed;width:100%;height:100%;left:0;top:0;"
+    "z-index:99998;background:rgba(0, 0, 0, 0.8);border:11px dashed rgba(96, 167, 220, "
+    "0.8);line-height:100%;}"
+    "#dropzone-caption{color:#fff;font-weight:400;margin:0;position:absolute;top:50%;left:50%;"
+    "transform:translate(-50%, -50%);font-family:Verdana;}"
+    "#dropzone-overlay{left:0;top:0;width:100%;height:100%;position:fixed;}</style>");
+
+QString aceFile(const QString& name) {
+    return WebLibraries::Text(QStringLiteral("ace/src-min/") + name);
+}
+
+// A script of the editor page from the program's resources.
+QString editorFile(const QString& name) {
+    const QString path = KnownFolders::Resources() + QStringLiteral("/editor/") + name;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw IOException(QStringLiteral("The editor file \"%1\" is missing").arg(path), 2);
+    return QString::fromUtf8(file.readAll());
+}
+
+QStringList aceFiles(const QString& pattern) {
+    QDir folder(WebLibraries::Folder() + QStringLiteral("/ace/src-min"));
+    return folder.entryList({pattern}, QDir::Files, QDir::Name);
+}
+
+QString buildHeadMarkup() {
+    // One script element per library file, so that a file that fails leaves the others in effect.
+    QString scripts;
+    const auto add = [&scripts](const QString& text) { scripts += WebLibraries::ScriptBlock(text); };
+    add(WebLibraries::Text(QStringLiteral("jquery/jquery.min.js")));
+    add(aceFile(QStringLiteral("ace.js")));
+    for (const QString& name : aceFiles(QStringLiteral("ext-*.js")))
+        add(aceFile(name));
+    for (const QString& name : aceFiles(QStringLiteral("keybinding-*.js")))
+        add(aceFile(name));
+    for (const QString& name : aceFiles(QStringLiteral("mode-*.js")))
+        add(aceFile(name));
+    // The program's own language mode sits among the library's; then the repairs of library modes.
+    add(editorFile(QStringLiteral("mode-corvel.js")));
+    add(editorFile(QStringLiteral("ace-fixes.js")));
+    QDir snippets(WebLibraries::Folder() + QStringLiteral("/ace/src-min/snippets"));
+    for (const QString& name : snippets.entryList({QStringLiteral("*.js")}, QDir::Files, QDir::Name))
+        add(aceFile(QStringLiteral("snippets/") + name));
+    // The page is a file and the libraries are inlined, so the language workers start from
+    // in-memory copies of their scripts.
+    for (const char* worker : kWorkers) {
+        const QString name = QString::fromLatin1(worker);
+        add(QStringLiteral("ace.config.setModuleUrl('ace/mode/%1_worker', URL.createObjectURL(new Blob([")
+                .arg(name) +
+            WebPageHost::Quote(aceFile(QStringLiteral("worker-%1.js").arg(name))) +
+            QStringLiteral("], {type: 'application/javascript'})));"));
+    }
+    for (const QString& name : aceFiles(QStringLiteral("theme-*.js")))
+        add(aceFile(name));
+    return kHeadStyle + QString::fromLatin1(TarveshSyntaxEditor::PlatformLineEnding) + scripts;
+}
+
+} // namespace
+
+TarveshSyntaxEditor::TarveshSyntaxEditor(QWidget* parent) : TarveshWebUIControl(parent) {
+    for (QObject* child : children())
+        child->installEventFilter(this);
+}
+
+void TarveshSyntaxEditor::childEvent(QChildEvent* event) {
+    if (event->added())
+        event->child()->installEventFilter(this);
+    TarveshWebUIControl::childEvent(event);
+}
+
+bool TarveshSyntaxEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress)
+        ++mKeysSent;
+    return TarveshWebUIControl::eventFilter(watched, event);
+}
+
+TarveshSyntaxEditor::~TarveshSyntaxEditor() {
+    // The print view belongs to the window, which may stay: it goes with the editor, and a print
+    // still running keeps its printer until the view is gone.
+    releasePrintViewer();
+}
+
+QString TarveshSyntaxEditor::HeadMarkup() {
+    static std::once_flag once;
+    static QString markup;
+    std::call_once(once, [] { markup = buildHeadMarkup(); });
+    return markup;
+}
+
+QStringList TarveshSyntaxEditor::splitLines(const QString& text) {
+    static const QRegularExpression lineEnding(QStringLiteral("\r\n|\r|\n"));
+    return text.split(lineEnding);
+}
+
+QString TarveshSyntaxEditor::decodeBase64Text(const Json::Value& value) {
+    const QByteArray bytes = QByteArray::fromBase64(Json::ToText(value).toLatin1());
+    return QString::fromUtf8(bytes);
+}
+
+// ---- page -----------------------------------------------------------------------------------------
+
+QString TarveshSyntaxEditor::SetupHeader() {
+    return HeadMarkup();
+}
+
+QString TarveshSyntaxEditor::SetupHTML() {
+    Lines = splitLines(mContent);
+    // The editor element starts empty: the text reaches the page when it is ready (OnControlReady),
+    // never as markup.
+    return QStringLiteral("<div id='editor' style='z-index:1;position:absolute;left:0;top:0;width:100%;"
+                          "height:100%;'></div>");
+}
+
+QString TarveshSyntaxEditor::SetupJavascriptFramework() {
+    // The page counts keys from this script on.
+    mKeysSent = 0;
+    Json::Value options = Json::Value::object();
+    options["enableBasicAutocompletion"] = mAutoComplete;
+    options["enableLiveAutocompletion"] = mAutoComplete;
+    options["behavioursEnabled"] = mEnableBehaviours;
+    options["fontFamily"] = Json::Std(mFontFamily);
+    options["fontSize"] = Json::Std(numberText(mFontSize) + QStringLiteral("pt"));
+
+    QString script =
+        QStringLiteral("window.editor = ace.edit('editor');window.editor.$blockScrolling = Infinity;") +
+        QStringLiteral("window.editor.setTheme('ace/theme/") + ThemeToString(mTheme) + QStringLiteral("');") +
+        QStringLiteral("window.editor.getSession().setMode('ace/mode/") + ModeToString() +
+        // Read-only until the document's text has arrived (OnControlReady): typing into the empty
+        // editor would be overwritten by the text, or worse, taken for the document.
+        QStringLiteral("');") + QStringLiteral("window.editor.setReadOnly(true);") + QStringLiteral("window.editor.getSession().setUseWrapMode(") +
+        ScriptBool(mWordWrap) + QStringLiteral(");") +
+        QStringLiteral("window.editor.getSession().setTabSize(") + numberText(mTabSize) +
+        QStringLiteral(");") + QStringLiteral("window.editor.getSession().setUseSoftTabs(") +
+        ScriptBool(mUseSoftTabs) + QStringLiteral(");") +
+        QStringLiteral("window.editor.setDisplayIndentGuides(") + ScriptBool(mDisplayIndentGuides) +
+        QStringLiteral(");") + QStringLiteral("window.editor.setOptions(") + Json::Dump(options) +
+        QStringLiteral(");") + QStringLiteral("window.editor.commands.bindKeys({'ctrl-,':null});") +
+        QStringLiteral("window.editor.commands.bindKeys({'command-,':null});") + kEncoder + kKeepLineStart +
+        kCountKeys +
+        kHooks.arg(kHistoryState);
+    // Modes and themes the host added before the page was ready, so that selecting them works.
+    for (const QString& custom : modeCustomScripts)
+        script += custom;
+    for (const QString& custom : themeCustomScripts)
+        script += custom;
+    return script;
+}
+
+void TarveshSyntaxEditor::OnControlReady() {
+    setText(mContent);
+    if (!mFirstTextApplied) {
+        // The history starts with the first text: undo never takes a loaded document back to empty.
+        mFirstTextApplied = true;
+        ExecuteJS(QStringLiteral("var session = window.editor.getSession();"
+                                 "if (session.$syncInformUndoManager) {session.$syncInformUndoManager();}"
+                                 "session.getUndoManager().reset();"),
+                  false);
+        mCanUndo = false;
+        mCanRedo = false;
+    }
+    setEnabled(mEnabled);
+    setMode(mMode);
+    setSelLength(mSelLength);
+    setSelStart(mSelStart);
+    setTabSize(mTabSize);
+    setTheme(mTheme);
+    setWordWrap(mWordWrap);
+}
+
+// ---- text and selection ---------------------------------------------------------------------------
+
+QString TarveshSyntaxEditor::Text() {
+    bool fresh = false;
+    return Text(fresh);
+}
+
+QString TarveshSyntaxEditor::Text(bool& fresh) {
+    // Before the page is ready nothing can have been typed: the cache is the text.
+    fresh = !isReady();
+    if (!isReady())
+        return mContent;
+    // Keys typed just before the read may still be on their way to the page: it is asked again
+    // until it has seen them all, for a moment; a page still short then (a key it never got) gives
+    // no fresh text this once, and the count starts over from what it saw.
+    static constexpr int KeysCatchUpMs = 3000;
+    QElapsedTimer catchingUp;
+    catchingUp.start();
+    std::optional<QVariant> answer;
+    for (;;) {
+        answer = Host()->Evaluate(QStringLiteral("window.editor ? [window.hostTextSerial || 0, "
+                                                 "window.editor.getValue(), window.hostKeysSeen || 0] : null;"),
+                                  mReadTimeoutMs);
+        if (!answer || !answer->isValid() || answer->isNull())
+            break;
+        const QVariantList read = answer->toList();
+        const qint64 seen = read.size() == 3 ? read.at(2).toLongLong() : mKeysSent;
+        if (seen >= mKeysSent)
+            break;
+        if (catchingUp.elapsed() > KeysCatchUpMs) {
+            mKeysSent = seen;
+            return mContent;
+        }
+    }
+    // No answer (time-out, no editor, a read inside the page's own message): the cache, which may
+    // be older than what the page shows. An empty editor is an empty text.
+    if (!answer || !answer->isValid() || answer->isNull())
+        return mContent;
+    const QVariantList pair = answer->toList();
+    if (pair.size() < 2)
+        return mContent;
+    // A page that has not yet taken the last text holds one the host replaced: not the document's.
+    if (pair.at(0).toLongLong() != mTextSerial)
+        return mContent;
+    mTakenSerial = mTextSerial;
+    fresh = true;
+    mContent = pair.at(1).toString();
+    Lines = splitLines(mContent);
+    return mContent;
+}
+
+void TarveshSyntaxEditor::setText(const QString& value) {
+    mContent = value;
+    mReportedContent = value;
+    ++mTextSerial;
+    if (!isReady())
+        return;
+    // The page answers with the text's number once it holds the text: until then a read or a change
+    // report is of a text the host has replaced.
+    const QString serial = numberText(mTextSerial);
+    ExecuteJS(QStringLiteral("window.settingValue = true;") + QStringLiteral("window.editor.setValue(") +
+                  quoted(value) + QStringLiteral(");") + QStringLiteral("window.settingValue = false;") +
+                  QStringLiteral("window.hostTextSerial = ") + serial + QStringLiteral(";") +
+                  QStringLiteral("triggerServerEvent('textTaken', [") + serial + QStringLiteral("]);"),
+              false);
+}
+
+void TarveshSyntaxEditor::readSelection() {
+    const std::optional<QString> answer = Host()->EvaluateText(
+        QStringLiteral("var range = editor.getSelectionRange();"
+                       "var session = editor.getSession();"
+                       "var startIndex = session.getDocument().positionToIndex(range.start);"
+                       "var endIndex = session.getDocument().positionToIndex(range.end);"
+                       "var result = [startIndex, endIndex - startIndex];"
+                       "JSON.stringify(result);"));
+    if (!answer || answer->size() <= 2)
+        return;
+    const std::optional<Json::Value> parsed = Json::Parse(*answer);
+    if (!parsed || !parsed->is_array() || parsed->size() != 2 || !(*parsed)[0].is_number_integer() ||
+        !(*parsed)[1].is_number_integer())
+        return;
+    mSelStart = (*parsed)[0].get<qint64>();
+    mSelLength = (*parsed)[1].get<qint64>();
+}
+
+qint64 TarveshSyntaxEditor::SelStart() {
+    if (!isReady())
+        return 0;
+    readSelection();
+    return mSelStart;
+}
+
+qint64 TarveshSyntaxEditor::SelLength() {
+    if (!isReady())
+        return 0;
+    readSelection();
+    return mSelLength;
+}
+
+void TarveshSyntaxEditor::setSelStart(qint64 value) {
+    mSelStart = value;
+    UpdateSelPos();
+}
+
+void TarveshSyntaxEditor::setSelLength(qint64 value) {
+    mSelLength = value;
+    UpdateSelPos();
+}
+
+void TarveshSyntaxEditor::UpdateSelPos() {
+    if (!isReady())
+        return;
+    ExecuteJS(QStringList{
+        QStringLiteral("var rangeStart = window.editor.getSession().getDocument().indexToPosition(") +
+            numberText(mSelStart) + QStringLiteral(");"),
+        QStringLiteral("var rangeEnd = window.editor.getSession().getDocument().indexToPosition(") +
+            numberText(mSelStart + mSelLength) + QStringLiteral(");"),
+        QStringLiteral("window.editor.getSelection().setSelectionRange({start: {row: rangeStart.row,column: "
+                       "rangeStart.column},end: {row: rangeEnd.row,column: rangeEnd.column}});")});
+}
+
+QString TarveshSyntaxEditor::SelText() {
+    if (!isReady())
+        return {};
+    const std::optional<QVariant> answer =
+        Host()->Evaluate(QStringLiteral("window.editor.getSelectedText();"));
+    if (answer)
+        mSelText = answer->toString();
+    return mSelText;
+}
+
+void TarveshSyntaxEditor::setSelText(const QString& value) {
+    mSelText = value;
+    if (!isReady())
+        return;
+    ExecuteJS(QStringLiteral("window.editor.getSession().replace(window.editor.getSelection().getRange(), ") +
+                  quoted(value) + QStringLiteral(");"),
+              false);
+}
+
+qint64 TarveshSyntaxEditor::CurrentLine() {
+    if (!isReady())
+        return 0;
+    const std::optional<QString> answer = Host()->EvaluateText(
+        QStringLiteral("var selRange = window.editor.selection.getRange();selRange.start.row.toString(10);"));
+    return answer ? qint64(answer->toDouble()) : 0;
+}
+
+qint64 TarveshSyntaxEditor::CurrentColumn() {
+    if (!isReady())
+        return 0;
+    const std::optional<QString> answer = Host()->EvaluateText(QStringLiteral(
+        "var selRange = window.editor.selection.getRange();selRange.start.column.toString(10);"));
+    return answer ? qint64(answer->toDouble()) : 0;
+}
+
+bool TarveshSyntaxEditor::IsDirty() {
+    if (!isReady())
+        return false;
+    const std::optional<QVariant> answer =
+        Host()->Evaluate(QStringLiteral("window.editor.getSession().getUndoManager().hasUndo();"));
+    return answer && answer->toBool();
+}
+
+QString TarveshSyntaxEditor::GetLine(qint64 index) const {
+    if (index < 0 || index >= Lines.size())
+        return {};
+    return Lines.at(index);
+}
+
+void TarveshSyntaxEditor::InsertText(const QString& text) {
+    if (!isReady())
+        return;
+    ExecuteJS(QStringLiteral("window.editor.insert(") + quoted(text) + QStringLiteral(");"), false);
+}
+
+void TarveshSyntaxEditor::InsertLines(const QStringList& lines) {
+    if (!isReady() || lines.isEmpty())
+        return;
+    QStringList script{QStringLiteral("var selRange = window.editor.getSelectionRange();"),
+                       QStringLiteral("var currRow = selRange.start.row;"),
+                       QStringLiteral("window.editor.getSession().getDocument().insertLines(currRow, [")};
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        script << (i > 0 ? QStringLiteral(",") : QString()) + quoted(lines.at(i));
+    script << QStringLiteral("]);");
+    ExecuteJS(script);
+}
+
+// ---- display settings -----------------------------------------------------------------------------
+
+void TarveshSyntaxEditor::setAutocomplete(bool value) {
+    mAutoComplete = value;
+    ExecuteJS(QStringLiteral("window.editor.setOptions({enableBasicAutocompletion:") + ScriptBool(value) +
+                  QStringLiteral(",enableLiveAutocompletion:") + ScriptBool(value) + QStringLiteral("});"),
+              false);
+}
+
+void TarveshSyntaxEditor::setAutoMatching(bool value) {
+    mEnableBehaviours = value;
+    ExecuteJS(QStringLiteral("window.editor.setOptions({behavioursEnabled:") + ScriptBool(value) +
+                  QStringLiteral("});"),
+              false);
+}
+
+void TarveshSyntaxEditor::setDisplayIndentGuides(bool value) {
+    mDisplayIndentGuides = value;
+    ExecuteJS(QStringLiteral("window.editor.setDisplayIndentGuides(") + ScriptBool(value) +
+                  QStringLiteral(");"),
+              false);
+}
+
+void TarveshSyntaxEditor::setEnabled(bool value) {
+    mEnabled = value;
+    if (!isReady())
+        return;
+    ExecuteJS(QStringLiteral("window.editor.setReadOnly(") + ScriptBool(!value) + QStringLiteral(");"),
+              false);
+}
+
+void TarveshSyntaxEditor::setFadeFoldWidgets(bool value) {
+    mFadeFoldWidgets = value;
+    ExecuteJS(QStringLiteral("window.editor.setFadeFoldWidgets(") + ScriptBool(value) + QStringLiteral(");"),
+              false);
+}
+
+void TarveshSyntaxEditor::setFileDropAllowed(bool value) {
+    mAllowFileDrop = value;
+    ExecuteJS(QStringLiteral("window.allowFileDrop = ") + ScriptBool(value) + QStringLiteral(";"), false);
+}
+
+void TarveshSyntaxEditor::setFileDropCaption(const QString& value) {
+    mFIleDropCaption = value;
+    ExecuteJS(QStringLiteral("window.fdCaption = ") + quoted(value) + QStringLiteral(";"), false);
+}
+
+void TarveshSyntaxEditor::setFileDropCaptionWorking(const QString& value) {
+    mFileDropCaptionWorking = value;
+    ExecuteJS(QStringLiteral("window.fdWorking = ") + quoted(value) + QStringLiteral(";"), false);
+}
+
+void TarveshSyntaxEditor::setFontFamily(const QString& value) {
+    mFontFamily = value;
+    Json::Value options = Json::Value::object();
+    options["fontFamily"] = Json::Std(value);
+    ExecuteJS(QStringLiteral("editor.setOptions(") + Json::Dump(options) + QStringLiteral(");"), false);
+}
+
+void TarveshSyntaxEditor::setFontSize(qint64 value) {
+    mFontSize = value;
+    ExecuteJS(QStringLiteral("editor.setFontSize(") + numberText(value) + QStringLiteral(");"), false);
+}
+
+void TarveshSyntaxEditor::setPrintMarginColumn(qint64 value) {
+    mPrintMarginColumn = value;
+    ExecuteJS(QStringLiteral("editor.setPrintMarginColumn(") + numberText(value) + QStringLiteral(");"),
+              false);
+}
+
+void TarveshSyntaxEditor::setShowFoldWidgets(bool value) {
+    mShowFoldWidgets = value;
+    ExecuteJS(QStringLiteral("editor.setShowFoldWidgets(") + ScriptBool(value) + QStringLiteral(");"), false);
+}
+
+void TarveshSyntaxEditor::setShowGutter(bool value) {
+    mShowGutter = value;
+    ExecuteJS(QStringLiteral("window.editor.renderer.setShowGutter(") + ScriptBool(value) +
+                  QStringLiteral(");"),
+              false);
+}
+
+void TarveshSyntaxEditor::setShowInvisibles(bool value) {
+    mShowInvisibles = value;
+    ExecuteJS(QStringLiteral("editor.setShowInvisibles(") + ScriptBool(value) + QStringLiteral(");"), false);
+}
+
+void TarveshSyntaxEditor::setShowPrintMargin(bool value) {
+    mShowPrintMargin = value;
+    ExecuteJS(QStringLiteral("editor.setShowPrintMargin(") + ScriptBool(value) + QStringLiteral(");"), false);
+}
+
+void TarveshSyntaxEditor::setTabSize(qint64 value) {
+    mTabSize = value;
+    ExecuteJS(QStringLiteral("window.editor.getSession().setTabSize(") + numberText(value) +
+                  QStringLiteral(");"),
+              false);
+}
+
+void TarveshSyntaxEditor::setUseSoftTabs(bool value) {
+    mUseSoftTabs = value;
+    ExecuteJS(QStringLiteral("window.editor.getSession().setUseSoftTabs(") + ScriptBool(value) +
+                  QStringLiteral(");"),
+              false);
+}
+
+void TarveshSyntaxEditor::setWordWrap(bool value) {
+    mWordWrap = value;
+    if (!isReady())
+        return;
+    ExecuteJS(QStringLiteral("window.editor.getSession().setUseWrapMode(") + ScriptBool(value) +
+                  QStringLiteral(");"),
+              false);
+}
+
+// ---- modes and themes -----------------------------------------------------------------------------
+
+QString TarveshSyntaxEditor::ModeToString(Modes value) {
+    const auto index = static_cast<qint64>(value);
+    if (index < 0 || index >= qint64(kModeNames.size()))
+        return {};
+    return QString::fromLatin1(kModeNames[size_t(index)]);
+}
+
+QString TarveshSyntaxEditor::ModeToString() const {
+    return ModeToString(mMode);
+}
+
+QString TarveshSyntaxEditor::ThemeToString(Themes value) {
+    const auto index = static_cast<qint64>(value);
+    if (index < 0 || index >= qint64(kThemeNames.size()))
+        return {};
+    return QString::fromLatin1(kThemeNames[size_t(index)]);
+}
+
+void TarveshSyntaxEditor::setMode(Modes value) {
+    mMode = value;
+    ExecuteJS(QStringLiteral("window.editor.getSession().setMode('ace/mode/") + ModeToString() +
+                  QStringLiteral("');"),
+              false);
+}
+
+void TarveshSyntaxEditor::setModeName(const QString& value) {
+    mModeName = value;
+    updateCustomMode();
+}
+
+void TarveshSyntaxEditor::setTheme(Themes value) {
+    mTheme = value;
+    ExecuteJS(QStringLiteral("window.editor.setTheme('ace/theme/") + ThemeToString(value) +
+                  QStringLiteral("');"),
+              false);
+}
+
+void TarveshSyntaxEditor::setThemeName(const QString& value) {
+    mThemeName = value;
+    updateCustomTheme();
+}
+
+void TarveshSyntaxEditor::AddMode(const QString& modeName, const QString& script) {
+    if (modeName.isEmpty() || script.isEmpty() || modeCustomScripts.contains(modeName))
+        return;
+    modeCustomScripts.insert(modeName, script);
+    if (isReady())
+        ExecuteJS(script, false);
+    if (!mModeName.isEmpty() && mMode == Modes::Custom)
+        updateCustomMode();
+}
+
+void TarveshSyntaxEditor::AddTheme(const QString& themeName, const QString& script) {
+    if (themeName.isEmpty() || script.isEmpty() || themeCustomScripts.contains(themeName))
+        return;
+    themeCustomScripts.insert(themeName, script);
+    if (isReady())
+        ExecuteJS(script, false);
+    if (!mThemeName.isEmpty() && mTheme == Themes::Custom)
+        updateCustomTheme();
+}
+
+void TarveshSyntaxEditor::updateCustomMode() {
+    if (mModeName.isEmpty() || mMode != Modes::Custom || !modeCustomScripts.contains(mModeName))
+        return;
+    ExecuteJS(modeCustomScripts.value(mModeName) + QStringLiteral("window.editor.getSession().setMode(") +
+                  quoted(QStringLiteral("ace/mode/") + mModeName) + QStringLiteral(");"),
+              false);
+}
+
+void TarveshSyntaxEditor::updateCustomTheme() {
+    if (mThemeName.isEmpty() || mTheme != Themes::Custom || !themeCustomScripts.contains(mThemeName))
+        return;
+    ExecuteJS(QStringLiteral("window.editor.setTheme(") + quoted(QStringLiteral("ace/theme/") + mThemeName) +
+                  QStringLiteral(");"),
+              false);
+}
+
+// ---- commands used by the page events -------------------------------------------------------------
+
+void TarveshSyntaxEditor::Indent() {
+    if (!isReady())
+        return;
+    ExecuteJS(QStringLiteral("window.editor.indent();"), false);
+}
+
+bool TarveshSyntaxEditor::IsBreakpoint(qint64 row) const {
+    return Breakpoints.contains(row);
+}
+
+void TarveshSyntaxEditor::InternalAddBreakpoint(qint64 row) {
+    if (!IsBreakpoint(row))
+        Breakpoints.append(row);
+}
+
+void TarveshSyntaxEditor::InternalRemoveBreakpoint(qint64 row) {
+    Breakpoints.removeAll(row);
+}
+
+// ---- page events ----------------------------------------------------------------------------------
+
+namespace {
+bool isArray(const Json::Value& content, size_t atLeast = 0) {
+    return content.is_array() && content.size() >= atLeast;
+}
+
+qint64 integerAt(const Json::Value& content, size_t index) {
+    if (!content.is_array() || content.size() <= index)
+        return 0;
+    const Json::Value& value = content[index];
+    if (value.is_number())
+        return value.get<qint64>();
+    if (value.is_string())
+        return Json::Q(value.get<std::string>()).toLongLong();
+    return 0;
+}
+
+bool booleanAt(const Json::Value& content, size_t index) {
+    if (!content.is_array() || content.size() <= index)
+        return false;
+    const Json::Value& value = content[index];
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_number())
+        return value.get<double>() != 0;
+    if (value.is_string())
+        return Json::Q(value.get<std::string>()).compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
+    return false;
+}
+
+Json::Value elementAt(const Json::Value& content, size_t index) {
+    if (!content.is_array() || content.size() <= index)
+        return Json::Value();
+    return content[index];
+}
+} // namespace
+
+// The editor page's packets by lower-cased name: names are compared without regard to letter
+// case. A name not here ("toHTML", "blur", anything else) is ignored.
+const QHash<QString, TarveshSyntaxEditor::EventHandler>& TarveshSyntaxEditor::eventHandlers() {
+    using Self = TarveshSyntaxEditor;
+    static const QHash<QString, EventHandler> handlers{
+        {QStringLiteral("changefold"),
+         [](Self& self, const Json::Value& content) { self.changeFoldEvent(content); }},
+        {QStringLiteral("isdirty"),
+         [](Self& self, const Json::Value& content) {
+             if (isArray(content) && content.size() == 1 && content[0].is_boolean() &&
+                 content[0].get<bool>()) {
+                 self.mIsDirty = true;
+                 emit self.Edited();
+             }
+         }},
+        {QStringLiteral("texttaken"),
+         [](Self& self, const Json::Value& content) {
+             const Json::Value serial = elementAt(content, 0);
+             if (serial.is_number_integer() && serial.get<qint64>() == self.mTextSerial)
+                 self.mTakenSerial = self.mTextSerial;
+         }},
+        {QStringLiteral("loadingfile"),
+         [](Self& self, const Json::Value&) {
+             self.loadingFile = true;
+             if (self.dragTimer)
+                 self.dragTimer->stop();
+         }},
+        {QStringLiteral("dragenter"),
+         [](Self& self, const Json::Value&) {
+             if (!self.dragTimer) {
+                 self.dragTimer = new QTimer(&self);
+                 self.dragTimer->setInterval(100);
+                 connect(self.dragTimer, &QTimer::timeout, &self, &Self::dragTimer_Action);
+             }
+             self.dragTimer->start();
+         }},
+        {QStringLiteral("filedrop"),
+         [](Self& self, const Json::Value& content) {
+             if (!isArray(content, 2))
+                 return;
+             emit self.FileDropped(Json::ToText(content[0]), Json::ToText(content[1]));
+             if (self.dragTimer)
+                 self.dragTimer->stop();
+             self.ExecuteJS(QStringLiteral("hideDropZone();"), false);
+         }},
+        {QStringLiteral("forcopy"),
+         [](Self&, const Json::Value& content) {
+             if (!isArray(content))
+                 return;
+             QString text = Json::ToText(elementAt(content, 0));
+             static const QRegularExpression lineEnding(QStringLiteral("\r\n|\r|\n"));
+             text.replace(lineEnding, QString::fromLatin1(PlatformLineEnding));
+             QApplication::clipboard()->setText(text);
+         }},
+        {QStringLiteral("change"),
+         [](Self& self, const Json::Value& content) {
+             if (!isArray(content))
+                 return;
+             // A report of a text the host has replaced since (it was on its way when the host set
+             // a new one) is not the document's.
+             const Json::Value serial = elementAt(content, 1);
+             if (serial.is_number_integer() && serial.get<qint64>() != self.mTextSerial)
+                 return;
+             const QString text = decodeBase64Text(elementAt(content, 0));
+             // Exact comparison: an edit that only changes letter case is an edit.
+             if (text == self.mReportedContent)
+                 return;
+             self.mReportedContent = text;
+             self.mContent = text;
+             self.Lines = splitLines(self.mContent);
+             self.mIsDirty = false;
+             emit self.Change();
+         }},
+        {QStringLiteral("focus"),
+         [](Self& self, const Json::Value&) {
+             self.hasFocus = true;
+             self.QWidget::setFocus();
+         }},
+        {QStringLiteral("focusshift"),
+         [](Self& self, const Json::Value& content) {
+             if (isArray(content))
+                 self.focusOnSearch = booleanAt(content, 0);
+         }},
+        {QStringLiteral("historystate"),
+         [](Self& self, const Json::Value& content) {
+             if (!isArray(content))
+                 return;
+             self.mCanUndo = booleanAt(content, 0);
+             self.mCanRedo = booleanAt(content, 1);
+         }},
+        {QStringLiteral("selectionstate"),
+         [](Self& self, const Json::Value& content) {
+             if (self.isCheckingFold || !isArray(content))
+                 return;
+             const qint64 start = integerAt(content, 0);
+             const qint64 length = integerAt(content, 1) - start;
+             if (start != self.mSelStart || length != self.mSelLength) {
+                 self.mSelStart = start;
+                 self.mSelLength = length;
+                 emit self.SelChange();
+             }
+         }},
+        {QStringLiteral("seltextchange"),
+         [](Self& self, const Json::Value& content) {
+             if (self.isCheckingFold || !isArray(content))
+                 return;
+             const QString text = decodeBase64Text(elementAt(content, 0));
+             if (text == self.mSelText)
+                 return;
+             self.mSelText = text;
+             emit self.SelChange();
+         }},
+        {QStringLiteral("addbreakpoint"),
+         [](Self& self, const Json::Value& content) {
+             if (isArray(content))
+                 self.setBreakpointEvent(integerAt(content, 0), true);
+         }},
+        {QStringLiteral("clearbreakpoint"),
+         [](Self& self, const Json::Value& content) {
+             if (isArray(content))
+                 self.setBreakpointEvent(integerAt(content, 0), false);
+         }},
+        {QStringLiteral("changebreakpoint"),
+         [](Self& self, const Json::Value& content) {
+             if (!isArray(content))
+                 return;
+             const qint64 row = integerAt(content, 0);
+             self.setBreakpointEvent(row, !self.IsBreakpoint(row));
+         }},
+        {QStringLiteral("cursorpos"),
+         [](Self& self, const Json::Value& content) {
+             if (!isArray(content))
+                 return;
+             self.mCurrentLine = integerAt(content, 0);
+             self.mCurrentColumn = integerAt(content, 1);
+         }},
+        {QStringLiteral("tabpress"),
+         [](Self& self, const Json::Value&) {
+             if (self.mMode == Modes::php || self.mMode == Modes::html)
+                 self.Indent();
+         }},
+    };
+    return handlers;
+}
+
+void TarveshSyntaxEditor::changeFoldEvent(const Json::Value& content) {
+    if (!isArray(content, 2))
+        return;
+    const QString action = Json::ToText(content[0]);
+    const std::optional<Json::Value> range = Json::Parse(Json::ToText(content[1]));
+    if (!range || !range->is_object())
+        return;
+    const auto start = range->find("start");
+    const auto end = range->find("end");
+    if (start == range->end() || end == range->end() || !start->is_object() || !end->is_object() ||
+        !start->contains("row") || !end->contains("row") || !(*start)["row"].is_number() ||
+        !(*end)["row"].is_number())
+        return;
+    const qint64 startRow = (*start)["row"].get<qint64>();
+    const qint64 endRow = (*end)["row"].get<qint64>();
+    if (action.compare(QStringLiteral("add"), Qt::CaseInsensitive) == 0)
+        emit FoldAdded(startRow, endRow);
+    else
+        emit FoldRemoved(startRow, endRow);
+}
+
+// A breakpoint the page set or cleared: recorded, then reported.
+void TarveshSyntaxEditor::setBreakpointEvent(qint64 row, bool add) {
+    if (add) {
+        InternalAddBreakpoint(row);
+        emit BreakpointAdded(row);
+    } else {
+        InternalRemoveBreakpoint(row);
+        emit BreakpointRemoved(row);
+    }
+}
+
+void TarveshSyntaxEditor::OnExecuteEvent(const QString& name, const Json::Value& content) {
+    if (const EventHandler handler = eventHandlers().value(name.toLower()))
+        handler(*this, content);
+}
+
+void TarveshSyntaxEditor::OnFocusReceived() {
+    ExecuteJS(QStringLiteral("window.editor.focus();"), false);
+    hasFocus = true;
+    emit TarveshWebUIControl::FocusReceived();
+}
+
+void TarveshSyntaxEditor::OnFocusLost() {
+    hasFocus = false;
+    emit TarveshWebUIControl::FocusLost();
+}
+
+void TarveshSyntaxEditor::dragTimer_Action() {
+    const QWidget* top = window();
+    const QPoint pointer = top->mapFromGlobal(QCursor::pos());
+    const QRect bounds(mapTo(top, QPoint(0, 0)), size());
+    const bool over = isVisible() && pointer.x() >= bounds.left() &&
+                      pointer.x() <= bounds.left() + bounds.width() && pointer.y() >= bounds.top() &&
+                      pointer.y() <= bounds.top() + bounds.height();
+    if (!over && !loadingFile)
+        ExecuteJS(QStringLiteral("hideDropZone();"), false);
+}

@@ -1,0 +1,573 @@
+#pragma once
+
+#include "suite/web/TarveshWebUIControl.h"
+
+#include "platform/FolderItem.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+
+class QPrinter;
+class QTimer;
+class QWebEngineView;
+class WebPageHost;
+
+// The suite's source editor: a web-page control whose page hosts the Ace editor with every language
+// mode, theme and extension. The host keeps a cache of everything: settings, mode and theme live in
+// fields (their setters store and send one script, their getters never ask the page); text,
+// selection and history are read from the page synchronously once it is ready. The page reports
+// edits (the whole text, one second after the last key), selection, focus, folds, history and gutter
+// clicks as event packets, which update the caches and raise the editor's events.
+//
+// Line endings: the text reaches the page exactly as assigned. The page's editor keeps one line
+// ending per document, taken from the text's first line break (LF for a text without any).
+class TarveshSyntaxEditor : public TarveshWebUIControl {
+    Q_OBJECT
+
+public:
+    enum class Modes : qint64 {
+        abap = 0,
+        abc = 1,
+        actionscript = 2,
+        ada = 3,
+        apache_conf = 4,
+        applescript = 5,
+        asciidoc = 6,
+        assembly_x86 = 7,
+        autohotkey = 8,
+        batchfile = 9,
+        bro = 10,
+        c_cpp = 11,
+        c9search = 12,
+        cirru = 13,
+        clojure = 14,
+        cobol = 15,
+        coffee = 16,
+        coldfusion = 17,
+        csharp = 18,
+        css = 19,
+        curly = 20,
+        d = 21,
+        dart = 22,
+        diff = 23,
+        django = 24,
+        dockerfile = 25,
+        dot = 26,
+        drools = 27,
+        eiffel = 28,
+        ejs = 29,
+        elixir = 30,
+        elm = 31,
+        erlang = 32,
+        forth = 33,
+        fortran = 34,
+        ftl = 35,
+        gcode = 36,
+        gherkin = 37,
+        gitignore = 38,
+        glsl = 39,
+        gobstones = 40,
+        golang = 41,
+        groovy = 42,
+        haml = 43,
+        handlebars = 44,
+        haskell = 45,
+        haskell_cabal = 46,
+        haxe = 47,
+        hjson = 48,
+        html = 49,
+        html_elixir = 50,
+        html_ruby = 51,
+        ini = 52,
+        io = 53,
+        jack = 54,
+        jade = 55,
+        java = 56,
+        javascript = 57,
+        json = 58,
+        jsoniq = 59,
+        jsp = 60,
+        jsx = 61,
+        julia = 62,
+        kotlin = 63,
+        latex = 64,
+        lean = 65,
+        less = 66,
+        liquid = 67,
+        lisp = 68,
+        live_script = 69,
+        livescript = 70,
+        logiql = 71,
+        lsl = 72,
+        lua = 73,
+        luapage = 74,
+        lucene = 75,
+        makefile = 76,
+        markdown = 77,
+        mask = 78,
+        matlab = 79,
+        maze = 80,
+        mel = 81,
+        mips_assembler = 82,
+        mipsassembler = 83,
+        mushcode = 84,
+        mysql = 85,
+        nix = 86,
+        nsis = 87,
+        objectivec = 88,
+        ocaml = 89,
+        pascal = 90,
+        perl = 91,
+        pgsql = 92,
+        php = 93,
+        plain_text = 94,
+        powershell = 95,
+        praat = 96,
+        prolog = 97,
+        properties = 98,
+        protobuf = 99,
+        python = 100,
+        r = 101,
+        razor = 102,
+        rdoc = 103,
+        rhtml = 104,
+        rst = 105,
+        ruby = 106,
+        rust = 107,
+        sass = 108,
+        scad = 109,
+        scala = 110,
+        scheme = 111,
+        scss = 112,
+        sh = 113,
+        sjs = 114,
+        smarty = 115,
+        snippets = 116,
+        soy_template = 117,
+        space = 118,
+        sql = 119,
+        sqlserver = 120,
+        stylus = 121,
+        svg = 122,
+        swift = 123,
+        swig = 124,
+        tcl = 125,
+        tex = 126,
+        text = 127,
+        textile = 128,
+        toml = 129,
+        tsx = 130,
+        twig = 131,
+        typescript = 132,
+        vala = 133,
+        vbscript = 134,
+        velocity = 135,
+        verilog = 136,
+        vhdl = 137,
+        wollok = 138,
+        xml = 139,
+        corvel = 140,
+        xquery = 141,
+        yaml = 142,
+        Custom = 143
+    };
+    enum class Themes : qint64 {
+        ambiance = 0,
+        chaos = 1,
+        chrome = 2,
+        clouds = 3,
+        clouds_midnight = 4,
+        cobalt = 5,
+        crimson_editor = 6,
+        dawn = 7,
+        dreamweaver = 8,
+        eclipse = 9,
+        github = 10,
+        idle_fingers = 11,
+        iplastic = 12,
+        katzenmilch = 13,
+        kr_theme = 14,
+        kuroir = 15,
+        merbivore = 16,
+        merbivore_soft = 17,
+        mono_industrial = 18,
+        monokai = 19,
+        pastel_on_dark = 20,
+        solarized_dark = 21,
+        solarized_light = 22,
+        sqlserver = 23,
+        terminal = 24,
+        textmate = 25,
+        tomorrow = 26,
+        tomorrow_night = 27,
+        tomorrow_night_blue = 28,
+        tomorrow_night_bright = 29,
+        tomorrow_night_eighties = 30,
+        twilight = 31,
+        vibrant_ink = 32,
+        xcode = 33,
+        Custom = 34
+    };
+    Q_ENUM(Modes)
+    Q_ENUM(Themes)
+
+    explicit TarveshSyntaxEditor(QWidget* parent = nullptr);
+    ~TarveshSyntaxEditor() override;
+
+    // Text and selection. Reads ask the page when it is ready; without an answer (page not ready,
+    // time-out) they give the cache.
+    QString Text();
+    // The same; fresh tells whether the text is the page's own now (or the page is not ready, so
+    // nothing can have been typed) rather than a cache the page did not confirm in time. A save
+    // refuses a text that is not fresh.
+    QString Text(bool& fresh);
+    // How long a read waits for the page. Saving, closing and the other decisions wait for the
+    // answer rather than act on a cache: a renderer held up by a busy machine gets half a minute,
+    // a hung one is given up on then.
+    static constexpr int DefaultReadTimeoutMs = 30000;
+    int readTimeoutMs() const { return mReadTimeoutMs; }
+    void setReadTimeoutMs(int value) { mReadTimeoutMs = value; }
+    // The text of the last change report (or of the owner's last assignment, or of a read): never
+    // asks the page, so it is safe inside a handler of the page's own messages.
+    QString ReportedText() const { return mContent; }
+    // Whether the page has taken the owner's last text assignment (its answer came back). Until it
+    // has, the page is read-only, and nothing it holds is the document's text.
+    bool TextTaken() const { return mTakenSerial == mTextSerial; }
+    void setText(const QString& value);
+    qint64 SelStart();
+    void setSelStart(qint64 value);
+    qint64 SelLength();
+    void setSelLength(qint64 value);
+    QString SelText();
+    void setSelText(const QString& value);
+    qint64 CurrentLine();
+    qint64 CurrentColumn();
+    bool IsDirty();
+    void setIsDirty(bool) {}
+    // A line of the line cache (0-based), empty outside it. Never asks the page.
+    QString GetLine(qint64 index) const;
+    void InsertText(const QString& text);
+    void InsertLines(const QStringList& lines);
+
+    // Display settings: the getters answer from the fields.
+    bool Autocomplete() const { return mAutoComplete; }
+    void setAutocomplete(bool value);
+    bool AutoMatching() const { return mEnableBehaviours; }
+    void setAutoMatching(bool value);
+    bool DisplayIndentGuides() const { return mDisplayIndentGuides; }
+    void setDisplayIndentGuides(bool value);
+    // Editable or read-only; the web view itself stays enabled.
+    bool Enabled() const { return mEnabled; }
+    void setEnabled(bool value);
+    bool FadeFoldWidgets() const { return mFadeFoldWidgets; }
+    void setFadeFoldWidgets(bool value);
+    bool FileDropAllowed() const { return mAllowFileDrop; }
+    void setFileDropAllowed(bool value);
+    QString FileDropCaption() const { return mFIleDropCaption; }
+    void setFileDropCaption(const QString& value);
+    QString FileDropCaptionWorking() const { return mFileDropCaptionWorking; }
+    void setFileDropCaptionWorking(const QString& value);
+    QString FontFamily() const { return mFontFamily; }
+    void setFontFamily(const QString& value);
+    qint64 FontSize() const { return mFontSize; }
+    void setFontSize(qint64 value);
+    qint64 PrintMarginColumn() const { return mPrintMarginColumn; }
+    void setPrintMarginColumn(qint64 value);
+    bool ShowFoldWidgets() const { return mShowFoldWidgets; }
+    void setShowFoldWidgets(bool value);
+    bool ShowGutter() const { return mShowGutter; }
+    void setShowGutter(bool value);
+    bool ShowInvisibles() const { return mShowInvisibles; }
+    void setShowInvisibles(bool value);
+    bool ShowPrintMargin() const { return mShowPrintMargin; }
+    void setShowPrintMargin(bool value);
+    qint64 TabSize() const { return mTabSize; }
+    void setTabSize(qint64 value);
+    bool UseSoftTabs() const { return mUseSoftTabs; }
+    void setUseSoftTabs(bool value);
+    bool WordWrap() const { return mWordWrap; }
+    void setWordWrap(bool value);
+
+    // Modes and themes.
+    Modes Mode() const { return mMode; }
+    void setMode(Modes value);
+    QString ModeName() const { return mModeName; }
+    void setModeName(const QString& value);
+    Themes Theme() const { return mTheme; }
+    void setTheme(Themes value);
+    QString ThemeName() const { return mThemeName; }
+    void setThemeName(const QString& value);
+    // A mode or theme of the host's own: a script that defines "ace/mode/<name>" or
+    // "ace/theme/<name>". The first script added under a name is kept.
+    virtual void AddMode(const QString& modeName, const QString& script);
+    virtual void AddTheme(const QString& themeName, const QString& script);
+    // The name of the mode in mMode, and of a theme value; empty for Custom and unknown values.
+    QString ModeToString() const;
+    static QString ModeToString(Modes value);
+    static QString ThemeToString(Themes value);
+
+    // Indents the selected lines, or inserts one indentation step at the cursor.
+    void Indent();
+    bool IsBreakpoint(qint64 row) const;
+
+    // The line break of texts the host builds.
+    static constexpr const char* PlatformLineEnding = "\n";
+    // The editor page's head markup (libraries, modes, themes): built once per process.
+    static QString HeadMarkup();
+
+    // ==== Clipboard, history, commands, find, folds, markers and printing ====================
+    // (TarveshSyntaxEditorClipboard.cpp, ...Commands.cpp, ...Find.cpp, ...Folds.cpp,
+    // ...Markers.cpp, ...Print.cpp)
+
+    enum class AnnotationTypes : qint64 { Info = 0, Warning = 1, Error = 2 };
+    Q_ENUM(AnnotationTypes)
+
+    // One fold of the page: its first row and the row just past its last, both counted from 0.
+    struct FoldRecord {
+        qint64 start = 0;
+        qint64 end = 0;
+    };
+
+    // Clipboard and whole-selection commands. With the focus in the page's search field, Copy, Cut,
+    // Paste and SelectAll act on that field.
+    void Copy();
+    void Cut();
+    void Delete();
+    void Paste();
+    void SelectAll();
+    void DeselectAll();
+    // Undo history. Undo and Redo send only while the host knows of something to undo or redo.
+    void Undo();
+    void Redo();
+    bool CanUndo();
+    bool CanRedo();
+    void ClearHistory();
+    // The text as static HTML with the current mode's colouring, after its style element when
+    // withStyle is set; empty when the page gives no usable answer.
+    QString toHTML(bool withStyle);
+    // The editor's handlers of the Edit menu's items, by item name; false for an item the editor
+    // does not handle (the menu bar's "EditClear" among them).
+    bool MenuItemAction(const QString& itemName);
+
+    // Cursor, selection and line commands. Navigate*, Select{Line,Word,WordLeft,WordRight} and
+    // Outdent are dropped before the page is ready; the others wait for it.
+    void NavigateUp(qint64 count);
+    void NavigateDown(qint64 count);
+    void NavigateLeft(qint64 count);
+    void NavigateRight(qint64 count);
+    void NavigateTo(qint64 row, qint64 column);
+    void NavigateStart();
+    void NavigateEnd();
+    void NavigateLineStart();
+    void NavigateLineEnd();
+    void NavigateWordLeft();
+    void NavigateWordRight();
+    void Outdent();
+    void SelectLine();
+    void SelectWord();
+    void SelectWordLeft();
+    void SelectWordRight();
+    void SelectUp();
+    void SelectDown();
+    void SelectPageUp();
+    void SelectPageDown();
+    void SelectToStart();
+    void SelectToEnd();
+    void SelectionCopyLinesUp();
+    void SelectionCopyLinesDown();
+    void SelectionMoveLinesUp();
+    // Moves the selected lines one row down.
+    void SelectionMoveLines();
+    void SelectionDuplicate();
+    void SelectionLowercase();
+    void SelectionUppercase();
+    void SelectionModifyNumber(qint64 amount);
+    void SelectionSplitLine();
+    void SelectionTranspose();
+    void SelectionTransposeLetters();
+    void CommentToggle();
+    void CommentBlockToggle();
+    void MatchingJumpTo();
+    void MatchingExpandTo();
+    void CenterSelection();
+    void ShowSettingsMenu();
+    void ShowShortcutsMenu();
+    void internal_setFocus();
+    // Focuses the view, then (when the page is ready) the page's editor.
+    void SetFocus();
+
+    // Find, replace and go-to-line; every call is dropped before the page is ready. Lines count
+    // from 1.
+    void Find(const QString& text, bool backwards, bool wrap, bool caseSensitive, bool wholeWord);
+    void FindAll(const QString& text);
+    void FindNext();
+    void FindPrev();
+    void Replace(const QString& text);
+    void ReplaceAll(const QString& text);
+    void ShowFind();
+    void ShowReplace();
+    void ShowGotoLine(const QString& prompt);
+    void GotoLine(qint64 line);
+    void GotoPageDown();
+    void GotoPageUp();
+
+    // Folds. The commands wait for the page; the queries answer empty and false before it is ready.
+    void Fold();
+    void Unfold();
+    void FoldAll();
+    void UnfoldAll();
+    QList<FoldRecord> GetFolds();
+    bool IsRowFolded(qint64 row);
+
+    // Gutter annotations and breakpoints.
+    void AddAnnotation(qint64 row, const QString& text, AnnotationTypes type);
+    void RemoveAnnotation(qint64 row);
+    void ClearAnnotations();
+    void AddBreakpoint(qint64 row);
+    void RemoveBreakpoint(qint64 row);
+    void ClearBreakpoints();
+
+    // Printing of the source through a hidden view: with the print dialog, or into a PDF file
+    // chosen in a save dialog. Both return at once.
+    void PrintDocument(const QString& title);
+    void PrintToPDF(const QString& title);
+    // Writes a read-only editor page that prints itself, opens it with the default handler and
+    // gives the file.
+    FolderItemPtr PrintDocument1(const QString& title, Themes theme, bool wrap, bool landscape);
+    // The pages the print methods build.
+    static QString SourcePrintPage(const QString& text, const QString& title);
+    QString PrintDocument1Page(const QString& title, Themes theme, bool wrap, bool landscape);
+    // ==== end of clipboard ... printing ======================================================
+
+signals:
+    void Change();
+    // The page reports an edit by the user, at once (the text follows with Change, a second after
+    // the last edit of a burst).
+    void Edited();
+    void SelChange();
+    void FoldAdded(qint64 startRow, qint64 endRow);
+    void FoldRemoved(qint64 startRow, qint64 endRow);
+    void BreakpointAdded(qint64 row);
+    void BreakpointRemoved(qint64 row);
+    void FileDropped(const QString& fileName, const QString& fileText);
+
+protected:
+    // Key presses handed to the page are counted (the engine's view is a child widget), so that a
+    // read can tell whether the page has taken every key typed before it.
+    void childEvent(QChildEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    QString SetupHeader() override;
+    QString SetupHTML() override;
+    QString SetupJavascriptFramework() override;
+    void OnControlReady() override;
+    void OnDebugMessage(MessageLevels, const QString&) override {}
+    void OnExecuteEvent(const QString& name, const Json::Value& content) override;
+    void OnFileDropped(const QString&) override {}
+    void OnFocusLost() override;
+    void OnFocusReceived() override;
+    void OnResized() override {}
+
+private:
+    using EventHandler = void (*)(TarveshSyntaxEditor&, const Json::Value&);
+    static const QHash<QString, EventHandler>& eventHandlers();
+    void changeFoldEvent(const Json::Value& content);
+    void setBreakpointEvent(qint64 row, bool add);
+    void UpdateSelPos();
+    void updateCustomMode();
+    void updateCustomTheme();
+    void readSelection();
+    void dragTimer_Action();
+    void InternalAddBreakpoint(qint64 row);
+    void InternalRemoveBreakpoint(qint64 row);
+    static QStringList splitLines(const QString& text);
+    static QString decodeBase64Text(const Json::Value& value);
+
+    QList<qint64> Breakpoints;
+    QTimer* dragTimer = nullptr;
+    bool focusOnSearch = false;
+    bool hasFocus = false;
+    bool isCheckingFold = false;
+    QStringList Lines;
+    bool loadingFile = false;
+    bool mAllowFileDrop = true;
+    bool mAutoComplete = true;
+    bool mCanRedo = false;
+    bool mCanUndo = false;
+    QString mContent;
+    // The text last reported by a change event or set by the owner: reading Text() refreshes the
+    // cache, which must not swallow the next change event.
+    QString mReportedContent;
+    // Each text assignment gets the next number; the page keeps the number of the text it holds and
+    // sends it with its change reports and reads, so that a report of a text the host has replaced
+    // meanwhile is told apart.
+    qint64 mTextSerial = 0;
+    qint64 mTakenSerial = 0;
+    // Key presses handed to the page since its set-up script ran; the page counts the ones that
+    // reached it. Keys go to the engine on another channel than scripts, so a read sent just after
+    // a key may overtake it.
+    qint64 mKeysSent = 0;
+    int mReadTimeoutMs = DefaultReadTimeoutMs;
+    qint64 mCurrentColumn = 0;
+    qint64 mCurrentLine = 0;
+    bool mDisplayIndentGuides = true;
+    bool mEnableBehaviours = true;
+    bool mEnabled = true;
+    bool mFadeFoldWidgets = false;
+    QString mFIleDropCaption;
+    QString mFileDropCaptionWorking;
+    QString mFontFamily = QStringLiteral("Monospace");
+    qint64 mFontSize = 12;
+    bool mIsDirty = false;
+    Modes mMode = Modes::abap;
+    QString mModeName;
+    QMap<QString, QString> modeCustomScripts;
+    qint64 mPrintMarginColumn = 80;
+    qint64 mSelLength = 0;
+    qint64 mSelStart = 0;
+    QString mSelText;
+    bool mShowFoldWidgets = true;
+    bool mShowGutter = true;
+    bool mShowInvisibles = false;
+    bool mShowPrintMargin = false;
+    qint64 mTabSize = 4;
+    Themes mTheme = Themes::ambiance;
+    QString mThemeName;
+    bool mUseSoftTabs = true;
+    bool mWordWrap = false;
+    QMap<QString, QString> themeCustomScripts;
+    // Whether the first text has reached the page (the undo history starts after it).
+    bool mFirstTextApplied = false;
+
+    // ==== Clipboard, history, commands, find, folds, markers and printing ====================
+    struct Annotation {
+        qint64 row = 0;
+        QString text;
+        QString type;
+    };
+
+    void readyOnly(const QString& script);
+    // "true" or "false", as scripts write a Boolean.
+    static QString ScriptBool(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+    void historyStep(bool undo);
+    bool askUndoManager(const QString& question);
+    void UpdateAnnotations();
+    QString AnnotationsToString() const;
+    static QString AnnotationTypeToString(AnnotationTypes type);
+    void InternalClearBreakpoints();
+    void preparePrintViewer(const QString& title, const QString& operation);
+    WebPageHost* printViewerHost() const;
+    void releasePrintViewer();
+    void onPrintViewerDocumentComplete(QWebEngineView* sender);
+    void onPrintViewerComplete(QWebEngineView* sender);
+    void onPrintViewerError(QWebEngineView* sender);
+
+    QList<Annotation> Annotations;
+    QPointer<QWebEngineView> mPrintViewer;
+    QString mPrintOp;
+    std::shared_ptr<QPrinter> mPrinter;
+    // Whether the engine is printing the print view's page (to the printer or into a PDF).
+    bool mPrintRunning = false;
+    // ==== end of clipboard ... printing ======================================================
+};

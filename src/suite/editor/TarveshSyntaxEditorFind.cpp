@@ -1,0 +1,81 @@
+// Find, replace and go-to-line of the editor. Every call is dropped while the page is not ready.
+#include "suite/editor/TarveshSyntaxEditor.h"
+
+void TarveshSyntaxEditor::Find(const QString& text, bool backwards, bool wrap, bool caseSensitive,
+                               bool wholeWord) {
+    if (!isReady())
+        return;
+    ExecuteJS(QStringList{
+        QStringLiteral("window.editor.find('") + EscapeString(text) + QStringLiteral("',{"),
+        QStringLiteral("backwards: ") + ScriptBool(backwards) + u',',
+        QStringLiteral("wrap: ") + ScriptBool(wrap) + u',',
+        QStringLiteral("caseSensitive: ") + ScriptBool(caseSensitive) + u',',
+        QStringLiteral("wholeWord: ") + ScriptBool(wholeWord) + u',',
+        QStringLiteral("regExp: false"),
+        QStringLiteral("});"),
+    });
+}
+
+void TarveshSyntaxEditor::FindAll(const QString& text) {
+    readyOnly(QStringLiteral("window.editor.findAll('") + EscapeString(text) + QStringLiteral("');"));
+}
+
+void TarveshSyntaxEditor::FindNext() {
+    readyOnly(QStringLiteral("window.editor.findNext();"));
+}
+
+void TarveshSyntaxEditor::FindPrev() {
+    readyOnly(QStringLiteral("window.editor.findPrevious();"));
+}
+
+void TarveshSyntaxEditor::Replace(const QString& text) {
+    readyOnly(QStringLiteral("window.editor.replace('") + EscapeString(text) + QStringLiteral("');"));
+}
+
+void TarveshSyntaxEditor::ReplaceAll(const QString& text) {
+    readyOnly(QStringLiteral("window.editor.replaceAll('") + EscapeString(text) + QStringLiteral("');"));
+}
+
+void TarveshSyntaxEditor::ShowFind() {
+    if (!isReady())
+        return;
+    // Each field of the box reports when it takes the focus, so that Copy and Cut act on it. The box
+    // focuses its search field as it opens, before the handler is bound, so that focus is reported
+    // here.
+    ExecuteJS(QStringList{
+        QStringLiteral("ace.config.loadModule('ace/ext/searchbox', function(e) {e.Search(editor);});"),
+        QStringLiteral("$('input.ace_search_field').focus(function() {"),
+        QStringLiteral("triggerServerEvent('focusShift',[true]);"),
+        QStringLiteral("});"),
+        QStringLiteral(
+            "if (document.activeElement && document.activeElement.className == 'ace_search_field') {"),
+        QStringLiteral("triggerServerEvent('focusShift',[true]);"),
+        QStringLiteral("}"),
+    });
+}
+
+void TarveshSyntaxEditor::ShowReplace() {
+    readyOnly(
+        QStringLiteral("ace.config.loadModule('ace/ext/searchbox', function(e) {e.Search(editor, true);});"));
+}
+
+void TarveshSyntaxEditor::ShowGotoLine(const QString& prompt) {
+    if (!isReady())
+        return;
+    ExecuteJS(QStringList{
+        QStringLiteral("line = parseInt(prompt('") + EscapeString(prompt) + QStringLiteral("'), 10);"),
+        QStringLiteral("if (!isNaN(line)) {editor.gotoLine(line);}"),
+    });
+}
+
+void TarveshSyntaxEditor::GotoLine(qint64 line) {
+    readyOnly(QStringLiteral("window.editor.gotoLine(") + QString::number(line) + QStringLiteral(");"));
+}
+
+void TarveshSyntaxEditor::GotoPageDown() {
+    readyOnly(QStringLiteral("window.editor.gotoPageDown();"));
+}
+
+void TarveshSyntaxEditor::GotoPageUp() {
+    readyOnly(QStringLiteral("window.editor.gotoPageUp();"));
+}

@@ -1,0 +1,276 @@
+// Printing of the editor's source: a print page of its own, loaded into a hidden web view that
+// prints it or writes it to PDF, and the self-printing read-only editor page.
+#include "platform/AtomicFile.h"
+#include "suite/editor/TarveshSyntaxEditor.h"
+
+#include "platform/DialogService.h"
+#include "platform/FileManager.h"
+#include "platform/FileType.h"
+#include "platform/FolderItem.h"
+#include "platform/KnownFolders.h"
+#include "platform/RuntimeException.h"
+#include "suite/web/TarveshHTMLExporter.h"
+#include "suite/web/WebPageHost.h"
+
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPointer>
+#include <QPrinter>
+#include <QUrl>
+#include <QUuid>
+#include <QWebEngineView>
+#include <utility>
+
+namespace {
+
+// The print page. It loads no library: a small script colours the raw Markdown line by line while
+// the page loads, before the view reports the load complete.
+const char* const SourcePrintTemplate = R"PAGE(<!DOCTYPE html>
+<html>
+<head>
+<title><!--TITLE--></title>
+<meta charset="utf-8">
+<style>
+@page { margin: 0.5in; }
+body {
+    font-family: 'JetBrains Mono', 'Fira Code', 'Consolas', 'Courier New', monospace;
+    font-size: 10pt;
+    line-height: 1.5;
+    margin: 0;
+    padding: 10px;
+    background: #ffffff;
+    color: #24292e;
+}
+pre { white-space: pre-wrap; word-break: break-word; margin: 0; }
+@media print {
+    * { -webkit-print-color-adjust: exact !important; print-color-adjust: exact !important; }
+}
+.md-h { color: #005cc5; font-weight: bold; }
+.md-bold { color: #6f42c1; font-weight: bold; }
+.md-italic { color: #24292e; font-style: italic; }
+.md-code { color: #032f62; background: #f1f8ff; }
+.md-link { color: #005cc5; text-decoration: underline; }
+.md-list { color: #e36209; font-weight: bold; }
+.md-quote { color: #22863a; font-style: italic; }
+.md-hr { color: #6a737d; font-weight: bold; }
+</style>
+</head>
+<body>
+<pre><code id="content"><!--MARKDOWN_CONTENT--></code></pre>
+<script>
+function highlightRawMarkdown() {
+    var element = document.getElementById('content');
+    var text = element.textContent.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+    // Inline patterns run over the text between the tags inserted so far, so that a match never
+    // spans a tag and the markup stays well formed.
+    function outsideTags(line, pattern, cls) {
+        return line.split(/(<[^>]*>)/).map(function(part) {
+            return part.charAt(0) === '<' ? part : part.replace(pattern, '<span class="' + cls + '">$1</span>');
+        }).join('');
+    }
+    var lines = text.split('\n').map(function(line) {
+        if (/^\s*#{1,6}\s/.test(line))
+            return '<span class="md-h">' + line + '</span>';
+        if (/^\s*&gt;\s/.test(line))
+            return '<span class="md-quote">' + line + '</span>';
+        if (/^\s*([-*_]){3,}\s*$/.test(line))
+            return '<span class="md-hr">' + line + '</span>';
+        line = line.replace(/^(\s*)([*+-]|\d+\.)(\s)/, '$1<span class="md-list">$2</span>$3');
+        line = outsideTags(line, /(`[^`]+`)/g, 'md-code');
+        line = outsideTags(line, /(\*\*[^*]+\*\*|__[^_]+__)/g, 'md-bold');
+        line = outsideTags(line, /(\*[^*]+\*|_[^_]+_)/g, 'md-italic');
+        line = outsideTags(line, /(\[[^\]]+\]\([^)]+\))/g, 'md-link');
+        return line;
+    });
+    element.innerHTML = lines.join('\n');
+}
+highlightRawMarkdown();
+</script>
+</body>
+</html>
+)PAGE";
+
+} // namespace
+
+QString TarveshSyntaxEditor::SourcePrintPage(const QString& text, const QString& title) {
+    QString page = QString::fromUtf8(SourcePrintTemplate);
+    page.replace(QStringLiteral("<!--MARKDOWN_CONTENT-->"), TarveshHTMLExporter::HTMLEscape(text));
+    // The title is text too: a file name may hold "<" or "&".
+    page.replace(QStringLiteral("<!--TITLE-->"), TarveshHTMLExporter::HTMLEscape(title));
+    return page;
+}
+
+void TarveshSyntaxEditor::PrintDocument(const QString& title) {
+    const QString page = SourcePrintPage(Text(), title);
+    preparePrintViewer(title, QStringLiteral("print"));
+    // The page file lives as long as the view's page that prints it.
+    printViewerHost()->LoadPageText(page.toUtf8());
+}
+
+void TarveshSyntaxEditor::PrintToPDF(const QString& title) {
+    const QString page = SourcePrintPage(Text(), title);
+    preparePrintViewer(title, QStringLiteral("pdf"));
+    printViewerHost()->LoadHtml(page, QUrl::fromLocalFile(KnownFolders::ProgramTemporary() + u'/'));
+}
+
+void TarveshSyntaxEditor::preparePrintViewer(const QString& title, const QString& operation) {
+    releasePrintViewer();
+    auto* viewer = new QWebEngineView(window());
+    auto* host = new WebPageHost(WebPageHost::Kind::Rendered, viewer);
+    viewer->setPage(host);
+    mPrintViewer = viewer;
+    connect(viewer, &QWebEngineView::loadFinished, this, [this, viewer](bool ok) {
+        if (ok)
+            onPrintViewerDocumentComplete(viewer);
+        else
+            onPrintViewerError(viewer);
+    });
+    connect(viewer, &QWebEngineView::printFinished, this, [this, viewer](bool success) {
+        if (success)
+            onPrintViewerComplete(viewer);
+        else
+            onPrintViewerError(viewer);
+    });
+    viewer->setGeometry(-100, -100, 100, 100);
+    viewer->show();
+    window()->setWindowTitle(title);
+    mPrintOp = operation;
+}
+
+WebPageHost* TarveshSyntaxEditor::printViewerHost() const {
+    return mPrintViewer ? qobject_cast<WebPageHost*>(mPrintViewer->page()) : nullptr;
+}
+
+void TarveshSyntaxEditor::releasePrintViewer() {
+    if (!mPrintViewer)
+        return;
+    QWebEngineView* viewer = mPrintViewer;
+    mPrintViewer = nullptr;
+    viewer->disconnect(this);
+    viewer->page()->disconnect(this);
+    viewer->hide();
+    // A print still running keeps its printer until the view is gone.
+    if (mPrinter)
+        connect(viewer, &QObject::destroyed, [printer = std::move(mPrinter)] {});
+    if (!std::exchange(mPrintRunning, false)) {
+        viewer->deleteLater();
+        return;
+    }
+    // The engine cannot take a page away in the middle of a print: the view stays, on its own so
+    // that neither the editor nor its window takes it along, until the print has ended.
+    viewer->setParent(nullptr);
+    connect(viewer, &QWebEngineView::printFinished, viewer, &QObject::deleteLater);
+}
+
+void TarveshSyntaxEditor::onPrintViewerDocumentComplete(QWebEngineView* sender) {
+    if (sender != mPrintViewer)
+        return;
+    if (mPrintOp == QStringLiteral("print")) {
+        mPrinter = std::make_shared<QPrinter>(QPrinter::HighResolution);
+        if (!DialogService::Instance().Print(window(), mPrinter.get())) {
+            // Nothing follows a cancelled dialog; the view goes as after a finished print.
+            onPrintViewerComplete(sender);
+            return;
+        }
+        mPrintRunning = true;
+        sender->print(mPrinter.get());
+    } else if (mPrintOp == QStringLiteral("pdf")) {
+        const QString path = DialogService::Instance().SaveFile(
+            window(), QStringLiteral("Save PDF"), QStringLiteral("file.pdf"), {FileType::PDF()});
+        if (path.isEmpty())
+            return;
+        const QPageLayout layout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF());
+        // The PDF arrives as bytes and is written whole, so a failed print never leaves a
+        // half-written file in place of one the user had.
+        QPointer<QWebEngineView> guard(sender);
+        QPointer<TarveshSyntaxEditor> self(this);
+        mPrintRunning = true;
+        sender->page()->printToPdf(
+            [this, self, guard, path](const QByteArray& pdfData) {
+                // A view let go while it printed (the editor closed, another print asked for) goes
+                // now that the engine is done with it.
+                if (!self || !guard || guard != mPrintViewer) {
+                    if (guard)
+                        guard->deleteLater();
+                    return;
+                }
+                mPrintRunning = false;
+                if (pdfData.isEmpty() || !AtomicFile::Write(path, pdfData)) {
+                    onPrintViewerError(guard);
+                    return;
+                }
+                onPrintViewerComplete(guard);
+                FileManager::ShowOnDisk(path);
+            },
+            layout);
+    }
+}
+
+void TarveshSyntaxEditor::onPrintViewerComplete(QWebEngineView* sender) {
+    if (sender != mPrintViewer)
+        return;
+    mPrintRunning = false;
+    releasePrintViewer();
+    window()->setWindowTitle(QStringLiteral("Quendrel"));
+}
+
+void TarveshSyntaxEditor::onPrintViewerError(QWebEngineView* sender) {
+    onPrintViewerComplete(sender);
+}
+
+QString TarveshSyntaxEditor::PrintDocument1Page(const QString& title, Themes theme, bool wrap,
+                                                bool landscape) {
+    QString width;
+    if (wrap)
+        width = landscape ? QStringLiteral("1123") : QStringLiteral("793");
+    QString text = Text();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    QStringList parts;
+    parts << QStringLiteral("<html><head><title>") + TarveshHTMLExporter::HTMLEscape(title) +
+                 QStringLiteral("</title>");
+    parts << QStringLiteral(
+                 "<style>body{padding:0;margin:0;height:auto;}#editor{min-height:100%;height:auto;width:") +
+                 width + QStringLiteral("px;}") +
+                 QStringLiteral(
+                     ".ace_gutter-cell.ace_breakpoint{\r    background: rgba(255, 0, 0, 0.35); \r}") +
+                 QStringLiteral("</style>");
+    parts << HeadMarkup();
+    parts << QStringLiteral("</head><body><div id='editor'>") + TarveshHTMLExporter::HTMLEntityEncode(text) +
+                 QStringLiteral("\n") + QStringLiteral("</div>");
+    parts << QStringLiteral("<script>window.editor = ace.edit('editor');");
+    parts << QStringLiteral("window.editor.$blockScrolling = Infinity;");
+    parts << QStringLiteral("window.editor.setTheme('ace/theme/") + ThemeToString(theme) +
+                 QStringLiteral("');");
+    parts << QStringLiteral("window.editor.getSession().setMode('ace/mode/") + ModeToString(Mode()) +
+                 QStringLiteral("');");
+    parts << QStringLiteral("window.editor.setReadOnly(true);");
+    parts << QStringLiteral("window.editor.getSession().setUseWrapMode(") + ScriptBool(wrap) +
+                 QStringLiteral(");");
+    parts << QStringLiteral("window.editor.getSession().setTabSize(") + QString::number(mTabSize) +
+                 QStringLiteral(");");
+    parts << QStringLiteral("window.editor.getSession().setUseSoftTabs(") + ScriptBool(mUseSoftTabs) +
+                 QStringLiteral(");");
+    parts << QStringLiteral("window.editor.setOptions({maxLines: Infinity});");
+    parts << QStringLiteral("window.editor.setDisplayIndentGuides(") + ScriptBool(mDisplayIndentGuides) +
+                 QStringLiteral(");");
+    parts << QStringLiteral("$('#editor').removeAttr('contenteditable').blur();</script>");
+    parts << QStringLiteral(
+        "<script>window.onafterprint = function() {window.close();};window.print();</script>");
+    parts << QStringLiteral("</body></html>");
+    return parts.join(QStringLiteral("\n"));
+}
+
+FolderItemPtr TarveshSyntaxEditor::PrintDocument1(const QString& title, Themes theme, bool wrap,
+                                                  bool landscape) {
+    const QString page = PrintDocument1Page(title, theme, wrap, landscape);
+    const QString path =
+        QDir(KnownFolders::ProgramTemporary())
+            .filePath(QString::number(QDateTime::currentSecsSinceEpoch()) + QStringLiteral("_print.html"));
+    AtomicFile::WriteOrThrow(path, page.toUtf8(), QStringLiteral("the print page"));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return std::make_shared<FolderItem>(path, FolderItem::PathMode::Native);
+}

@@ -1,0 +1,411 @@
+#include "suite/web/WebPageHost.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Json.h"
+#include "platform/KnownFolders.h"
+#include "platform/RuntimeException.h"
+#include "suite/web/WebBridge.h"
+#include "suite/web/WebPageHostFileGuard.h"
+#include "suite/web/WebProfiles.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <atomic>
+#include <QTimer>
+#include <QUuid>
+#include <QWebChannel>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <memory>
+
+namespace {
+QString webChannelClient() {
+    QFile file(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw IOException(QStringLiteral("The web channel client script is missing"), 2);
+    return QString::fromUtf8(file.readAll());
+}
+} // namespace
+
+namespace {
+std::atomic<int> gLivePages{0};
+}
+
+int WebPageHost::LiveCount() {
+    return gLivePages.load();
+}
+
+WebPageHost::WebPageHost(Kind kind, QObject* parent)
+    : QWebEnginePage(kind == Kind::Rendered ? WebProfiles::Rendered() : WebProfiles::Controls(), parent),
+      mKind(kind) {
+    ++gLivePages;
+    mFileGuard = new WebPageHostFileGuard(kind == Kind::Rendered, this);
+    setUrlRequestInterceptor(mFileGuard);
+    mBridge = new WebBridge(this);
+    mChannel = new QWebChannel(this);
+    mChannel->registerObject(QStringLiteral("corvelBridge"), mBridge);
+    setWebChannel(mChannel, QWebEngineScript::MainWorld);
+    connect(mBridge, &WebBridge::PacketReceived, this,
+            [this](const QString& packet) { dispatch(packet, false); });
+
+    QWebEngineScript shim;
+    shim.setName(QStringLiteral("corvel-bridge"));
+    shim.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    shim.setWorldId(QWebEngineScript::MainWorld);
+    shim.setRunsOnSubFrames(false);
+    shim.setSourceCode(BridgeScript());
+    scripts().insert(shim);
+
+    connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
+        emit NewWindowRequested(request.requestedUrl(), request.isUserInitiated());
+    });
+    connect(this, &QWebEnginePage::urlChanged, this, &WebPageHost::urlChangedTo);
+    connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (ok)
+            removePageFilesBefore(withoutFragment(url()).toLocalFile());
+    });
+}
+
+WebPageHost::~WebPageHost() {
+    --gLivePages;
+    setUrlRequestInterceptor(nullptr);
+    removePageFiles();
+}
+
+QString WebPageHost::Quote(const QString& text) {
+    return Json::Quote(text);
+}
+
+QString WebPageHost::BridgeMarker() {
+    static const QString marker = [] {
+        QString text = QStringLiteral("corvel-bridge:");
+        for (int i = 0; i < 4; ++i)
+            text += QString::number(QRandomGenerator::system()->generate64(), 36);
+        return text;
+    }();
+    return marker;
+}
+
+QString WebPageHost::BridgeScript() {
+    static const QString script = [] {
+        const QString marker = Quote(BridgeMarker());
+        // The web channel client stays local to the function, so the page only sees the two
+        // bridge functions. Both are read-only, and prompt is captured before any page script runs.
+        return QStringLiteral("(function() {\n'use strict';\n") + webChannelClient() +
+               QStringLiteral("\nif (window.executeInCorvel) return;\n"
+                              "const marker = ") +
+               marker + QStringLiteral(R"JS(;
+const promptFunction = window.prompt.bind(window);
+const queue = [];
+let bridge = null;
+const define = function(name, fn) {
+  Object.defineProperty(window, name, { value: fn, writable: false, configurable: false, enumerable: false });
+};
+define('executeInCorvel', function() {
+  const packet = JSON.stringify(Array.prototype.slice.call(arguments));
+  if (bridge) bridge.call(packet); else queue.push(packet);
+});
+define('executeInCorvelSync', function() {
+  const answer = promptFunction(marker, JSON.stringify(Array.prototype.slice.call(arguments)));
+  return answer === null ? '' : answer;
+});
+let tries = 0;
+const connect = function() {
+  if (typeof qt === 'undefined' || !qt.webChannelTransport) {
+    if (++tries < 3000) setTimeout(connect, 10);
+    return;
+  }
+  new QWebChannel(qt.webChannelTransport, function(channel) {
+    bridge = channel.objects.corvelBridge;
+    while (queue.length) bridge.call(queue.shift());
+  });
+};
+connect();
+})();
+)JS");
+    }();
+    return script;
+}
+
+QString WebPageHost::dispatch(const QString& packet, bool synchronous) {
+    const QJsonDocument document = QJsonDocument::fromJson(packet.toUtf8());
+    if (!document.isArray())
+        return {};
+    QJsonArray parameters = document.array();
+    if (parameters.isEmpty() || !parameters.first().isString() || !mRequestHandler)
+        return {};
+    const QString method = parameters.takeAt(0).toString();
+    // The error is handed on after the call has returned, so that no dialog opens inside the
+    // engine's callback.
+    const auto report = [this](const RuntimeException& error) {
+        if (!mErrorSink) {
+            qWarning() << "Unhandled error in a page call:" << error.Message();
+            return;
+        }
+        QTimer::singleShot(0, this, [sink = mErrorSink, error] { sink(error); });
+    };
+    // While the page's message is being handled, the page cannot answer a script: see Evaluate.
+    ++mHandlingDepth;
+    const auto leave = qScopeGuard([this] { --mHandlingDepth; });
+    try {
+        return mRequestHandler(method, parameters, synchronous);
+    } catch (const RuntimeException& error) {
+        report(error);
+    } catch (const std::exception& error) {
+        report(RuntimeException(QString::fromUtf8(error.what()), 1));
+    }
+    return {};
+}
+
+// Whether the page shown is one the host loaded (not one a script moved to) and the prompt comes
+// from it.
+bool WebPageHost::isOwnOrigin(const QUrl& origin) const {
+    const QUrl page = url();
+    if (mShownUrl.isEmpty() || withoutFragment(page) != mShownUrl)
+        return false;
+    // Pages loaded from text have an opaque origin; the marker alone identifies their calls.
+    if (origin.isEmpty() || origin.scheme().isEmpty())
+        return true;
+    return origin.scheme().compare(page.scheme(), Qt::CaseInsensitive) == 0 &&
+           origin.host().compare(page.host(), Qt::CaseInsensitive) == 0;
+}
+
+bool WebPageHost::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
+                                   const QString& defaultValue, QString* result) {
+    if (!isOwnOrigin(securityOrigin))
+        return false;
+    if (msg != BridgeMarker())
+        return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
+    const QString answer = dispatch(defaultValue, true);
+    if (result)
+        *result = answer;
+    return true;
+}
+
+void WebPageHost::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                           int lineNumber, const QString& sourceID) {
+    emit ConsoleMessage(static_cast<int>(level), message, lineNumber, sourceID);
+}
+
+QUrl WebPageHost::withoutFragment(const QUrl& url) {
+    return url.adjusted(QUrl::RemoveFragment);
+}
+
+bool WebPageHost::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+    if (isMainFrame && mOwnLoadPending) {
+        mOwnLoadPending = false;
+        mOwnLoadAccepted = true;
+        return true;
+    }
+    if (isMainFrame && !mPendingUrl.isEmpty() && withoutFragment(url) == mPendingUrl) {
+        mPendingUrl.clear();
+        mOwnLoadAccepted = true;
+        return true;
+    }
+    // Sent or reloaded, the page would show its original file again, not its current content.
+    if (type == NavigationTypeFormSubmitted || type == NavigationTypeReload)
+        return false;
+    if (isMainFrame && !mRequestedUrl.isEmpty() && url.hasFragment() && withoutFragment(url) == mRequestedUrl)
+        return true;
+    return mNavigationHandler ? mNavigationHandler(url, type, isMainFrame) : false;
+}
+
+// Some navigations never ask (about:blank, for one). A page that moved anywhere but within the
+// document the host loaded is taken back to it.
+void WebPageHost::urlChangedTo(const QUrl& url) {
+    const QUrl base = withoutFragment(url);
+    if (mOwnLoadAccepted) {
+        mOwnLoadAccepted = false;
+        mShownUrl = base;
+        return;
+    }
+    if (base == mShownUrl || mShownUrl.isEmpty())
+        return;
+    mShownUrl.clear();
+    emit PageLeft(url);
+    // The owner may have loaded a page of its own in answer.
+    if (!mPendingUrl.isEmpty() || mOwnLoadPending || !mRequestedUrl.isLocalFile())
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (mShownUrl.isEmpty() && mPendingUrl.isEmpty() && !mOwnLoadPending)
+            LoadPage(mRequestedUrl.toLocalFile());
+    });
+}
+
+QWebEnginePage* WebPageHost::createWindow(WebWindowType) {
+    return nullptr;
+}
+
+void WebPageHost::LoadPage(const QString& filePath) {
+    Wake();
+    mRequestedUrl = QUrl::fromLocalFile(filePath);
+    mPendingUrl = mRequestedUrl;
+    mOwnLoadPending = false;
+    load(mRequestedUrl);
+}
+
+QString WebPageHost::LoadPageText(const QByteArray& html) {
+    const QString path = writePageFile(html);
+    LoadPage(path);
+    return path;
+}
+
+QString WebPageHost::PageFolder() const {
+    return mPageFolder ? mPageFolder->path() : QString();
+}
+
+QString WebPageHost::writePageFile(const QByteArray& html) {
+    if (!mPageFolder || !QFileInfo::exists(mPageFolder->path())) {
+        const QString parent = KnownFolders::ProgramTemporary();
+        KnownFolders::EnsurePrivateFolder(parent);
+        // QTemporaryDir makes the folder for the user alone (mode 0700).
+        auto folder = std::make_unique<QTemporaryDir>(QDir(parent).filePath(QStringLiteral("pages-XXXXXX")));
+        if (!folder->isValid())
+            throw IOException(QStringLiteral("Cannot make a folder for the page files in \"%1\"").arg(parent),
+                              5);
+        mPageFolder = std::move(folder);
+    }
+    const QString path =
+        QDir(mPageFolder->path())
+            .filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".html"));
+    AtomicFile::WriteOrThrow(path, html, QStringLiteral("the page file"));
+    mPageFiles << path;
+    return path;
+}
+
+void WebPageHost::removePageFilesBefore(const QString& shown) {
+    const qsizetype at = mPageFiles.indexOf(shown);
+    for (qsizetype i = 0; i < at; ++i)
+        QFile::remove(mPageFiles.takeFirst());
+}
+
+void WebPageHost::removePageFiles() {
+    for (const QString& file : std::as_const(mPageFiles))
+        QFile::remove(file);
+    mPageFiles.clear();
+    // QTemporaryDir removes the folder with whatever is left in it.
+    mPageFolder.reset();
+}
+
+void WebPageHost::LoadHtml(const QString& html, const QUrl& baseUrl) {
+    Wake();
+    const QByteArray bytes = html.toUtf8();
+    if (bytes.size() <= LargePageBytes) {
+        mRequestedUrl = withoutFragment(baseUrl);
+        mOwnLoadPending = true;
+        setHtml(html, baseUrl);
+        return;
+    }
+    // The engine carries setHtml text in a data URL, which has a size limit: write a file instead.
+    LoadPageText(bytes);
+}
+
+void WebPageHost::ExecuteJavaScript(const QString& script) {
+    Wake();
+    runJavaScript(script);
+}
+
+void WebPageHost::setFreezeWhenHidden(std::function<bool()> settled) {
+    mFreezeSettled = std::move(settled);
+    if (mFreezeTimer)
+        return;
+    mFreezeTimer = new QTimer(this);
+    mFreezeTimer->setSingleShot(true);
+    mFreezeTimer->setInterval(FreezeDelayMs);
+    connect(mFreezeTimer, &QTimer::timeout, this, &WebPageHost::freezeIfIdle);
+    connect(this, &QWebEnginePage::visibleChanged, this, [this](bool visible) {
+        if (visible) {
+            mFreezeTimer->stop();
+            Wake();
+        } else {
+            mFreezeTimer->start();
+        }
+    });
+    connect(this, &QWebEnginePage::loadFinished, this, [this] {
+        if (!isVisible())
+            mFreezeTimer->start();
+    });
+    if (!isVisible())
+        mFreezeTimer->start();
+}
+
+void WebPageHost::Wake() {
+    if (lifecycleState() != LifecycleState::Active)
+        setLifecycleState(LifecycleState::Active);
+    if (mFreezeTimer && !isVisible())
+        mFreezeTimer->start();
+}
+
+void WebPageHost::freezeIfIdle() {
+    if (isVisible() || lifecycleState() != LifecycleState::Active)
+        return;
+    // A page still loading or rendering is looked at again later: freezing it would hold back
+    // what its owner waits for (the headings of a document behind another, say).
+    if (isLoading() || (mFreezeSettled && !mFreezeSettled())) {
+        mFreezeTimer->start();
+        return;
+    }
+    setLifecycleState(LifecycleState::Frozen);
+}
+
+std::optional<QVariant> WebPageHost::Evaluate(const QString& script, int timeoutMs) {
+    struct Answer {
+        bool done = false;
+        QVariant value;
+    };
+    // Inside a handler of this page's own message (a web-channel packet or a synchronous bridge
+    // call) the answer cannot arrive before the handler returns: a wait would only run to its
+    // time-out, with the keyboard held. No answer, at once.
+    if (mHandlingDepth > 0) {
+        qWarning() << "A page was asked for a value inside the handling of its own message; no wait.";
+        return std::nullopt;
+    }
+    auto answer = std::make_shared<Answer>();
+    QEventLoop loop;
+    QPointer<QEventLoop> loopGuard(&loop);
+    QPointer<WebPageHost> self(this);
+    Wake();
+    runJavaScript(script, [answer, loopGuard](const QVariant& value) {
+        answer->done = true;
+        answer->value = value;
+        if (loopGuard)
+            loopGuard->quit();
+    });
+    if (!answer->done) {
+        QTimer timer;
+        timer.setSingleShot(true);
+        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+        // A renderer that ended never answers: no answer at once, not after the whole time-out.
+        connect(this, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
+        timer.start(timeoutMs);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!self || !answer->done)
+        return std::nullopt;
+    return answer->value;
+}
+
+std::optional<QString> WebPageHost::EvaluateText(const QString& script, int timeoutMs) {
+    const std::optional<QVariant> value = Evaluate(script, timeoutMs);
+    if (!value)
+        return std::nullopt;
+    if (!value->isValid() || value->isNull())
+        return QString();
+    switch (value->typeId()) {
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantList:
+        return QString::fromUtf8(QJsonDocument::fromVariant(*value).toJson(QJsonDocument::Compact));
+    default:
+        return value->toString();
+    }
+}

@@ -1,0 +1,194 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTemporaryDir;
+class QTimer;
+class QWebChannel;
+class QWebEngineUrlRequestInterceptor;
+class RuntimeException;
+class WebBridge;
+
+// The program's web page: the one QWebEnginePage subclass behind every web view (the rendered
+// Markdown view, the source editor, the assistant's chat page). It gives the page two bridge
+// functions, lets the host evaluate script synchronously, keeps navigation on the host's own
+// pages and loads large pages from files.
+//
+// Page to host. Before any script of a document runs, the page gets two global functions:
+//   executeInCorvel(method, ...parameters)      asynchronous, no result. Travels over a web channel
+//                                               whose host object is registered on this page only;
+//                                               calls made before the channel is up are queued in
+//                                               the page and sent in order once it is.
+//   executeInCorvelSync(method, ...parameters)  synchronous: the page's script waits for the host's
+//                                               answer text. Carried by prompt() with a marker that
+//                                               is random per process and the call as JSON;
+//                                               a bridge prompt from another origin than the
+//                                               page's own, or any prompt of a page the host did
+//                                               not load, is refused without a dialog; other
+//                                               prompts of the page go to the base class.
+// Both reach the host's RequestHandler (method, parameters as JSON values, synchronous flag); its
+// text is the synchronous caller's result (asynchronous results are dropped). An exception that
+// escapes the handler goes, once the call has returned, to the ErrorSink the owner gave (without
+// one it is logged), as one from an event would.
+//
+// Host to page.
+//   ExecuteJavaScript(script)                   asynchronous, no result; scripts run in the order
+//                                               sent.
+//   Evaluate(script, timeoutMs)                 synchronous: runs the script and waits, in a local
+//                                               event loop that takes no user input, for its value.
+//                                               std::nullopt means no answer (time-out, page or
+//                                               its renderer gone),
+//                                               distinct from any value, the empty text included.
+//                                               Inside the handling of this page's own message the
+//                                               page cannot answer until the handler returns:
+//                                               there it gives no answer at once, without waiting.
+//   EvaluateText(script, timeoutMs)             the same, the value as text (undefined and null
+//                                               give "", objects their JSON text).
+//
+// Loading.
+//   LoadPage(filePath)                          loads a page file.
+//   LoadPageText(html)                          writes the page to a new "<uuid>.html" of the
+//                                               host's private folder (made on first use below the
+//                                               program's temporary folder) and loads it.
+//   LoadHtml(html, baseUrl)                     loads page text; above 2 MB (the engine's setHtml
+//                                               limit) it goes through a page file as above.
+// Page files are the host's alone: each one is removed once a later one has been shown, and all of
+// them with the private folder when the host goes.
+//
+// Navigation. A page may load what the host asked it to load (LoadPage, LoadPageText, LoadHtml)
+// and move within that document (fragments). A form submission or a reload that the page starts
+// is refused (it would show the page's original file, not what the host has put in it since).
+// Every other navigation goes to the NavigationHandler (url, type, main frame); without one it is
+// refused. New windows are never created: the request is reported as NewWindowRequested and
+// dropped.
+//
+// Local files. Rendered pages may not read files by script; their sub-resources from file URLs
+// are only images that are regular files. No page of either kind loads a file URL that is not a
+// regular file (a FIFO or a device would stall the load for good).
+//
+// Script text. Quote(text) is the one way a text goes into a script: a JSON string literal, which
+// the page reads back as the same text whatever it holds.
+//
+// Kinds. Kind::Rendered pages use WebProfiles::Rendered(), Kind::Control pages
+// WebProfiles::Controls() (which carries the controls' user agent).
+class WebPageHost : public QWebEnginePage {
+    Q_OBJECT
+
+public:
+    enum class Kind { Rendered, Control };
+
+    // method, parameters, synchronous → answer text
+    using RequestHandler = std::function<QString(const QString&, const QJsonArray&, bool)>;
+    // url, navigation type, main frame → allow
+    using NavigationHandler = std::function<bool(const QUrl&, NavigationType, bool)>;
+    // An error that escaped a page call.
+    using ErrorSink = std::function<void(const RuntimeException&)>;
+
+    static constexpr qsizetype LargePageBytes = 2 * 1024 * 1024;
+    static constexpr int DefaultTimeoutMs = 5000;
+
+    explicit WebPageHost(Kind kind, QObject* parent = nullptr);
+    ~WebPageHost() override;
+
+    Kind kind() const { return mKind; }
+
+    void setRequestHandler(RequestHandler handler) { mRequestHandler = std::move(handler); }
+    void setNavigationHandler(NavigationHandler handler) { mNavigationHandler = std::move(handler); }
+    void setErrorSink(ErrorSink sink) { mErrorSink = std::move(sink); }
+
+    void LoadPage(const QString& filePath);
+    // Writes html to a new page file and loads it; gives the file's path. Raises IOException when
+    // the file cannot be written (nothing is loaded then).
+    QString LoadPageText(const QByteArray& html);
+    void LoadHtml(const QString& html, const QUrl& baseUrl = {});
+
+    void ExecuteJavaScript(const QString& script);
+    std::optional<QVariant> Evaluate(const QString& script, int timeoutMs = DefaultTimeoutMs);
+    std::optional<QString> EvaluateText(const QString& script, int timeoutMs = DefaultTimeoutMs);
+
+    // Idle is idle: a page whose view stays hidden is frozen (its renderer runs no task for it:
+    // no timer, no animation, no layout) once `settled` says it has done what it was asked
+    // (loaded, rendered), and made active again when its view shows. Scripts sent to a frozen page
+    // wake it first, so an answer never waits for the page to be shown; it freezes again a while
+    // after. The page keeps its whole state (text, scroll position, selection) while frozen.
+    void setFreezeWhenHidden(std::function<bool()> settled);
+    // Makes a frozen page active (before a script is sent to it by other means than the ones here).
+    void Wake();
+    static constexpr int FreezeDelayMs = 3000;
+
+    // text as a script string literal (JSON, quotes included).
+    static QString Quote(const QString& text);
+    // Pages alive in this process: what shows whether closed documents let theirs go.
+    static int LiveCount();
+
+    // The marker of this process's synchronous bridge calls.
+    static QString BridgeMarker();
+    // The script injected at document creation (web channel client and bridge shim).
+    static QString BridgeScript();
+    // Whether one of the page's messages is being handled now (a read of the page would not be
+    // answered before it returns).
+    bool IsHandlingMessage() const { return mHandlingDepth > 0; }
+    // The URL the host loaded last (without fragment); empty before the first load.
+    QUrl requestedUrl() const { return mRequestedUrl; }
+    // The folder of this host's page files; empty until the first one is written.
+    QString PageFolder() const;
+
+signals:
+    // A page asked for a new window; none was made.
+    void NewWindowRequested(const QUrl& url, bool userInitiated);
+    // The page moved away from what the host loaded, to url; the host takes it back to its page
+    // file unless the owner loads another page in answer.
+    void PageLeft(const QUrl& url);
+    // The page's console output.
+    void ConsoleMessage(int level, const QString& message, int line, const QString& source);
+
+protected:
+    bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
+                          QString* result) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int lineNumber,
+                                  const QString& sourceID) override;
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    QWebEnginePage* createWindow(WebWindowType type) override;
+
+private:
+    QString dispatch(const QString& packet, bool synchronous);
+    bool isOwnOrigin(const QUrl& origin) const;
+    void urlChangedTo(const QUrl& url);
+    QString writePageFile(const QByteArray& html);
+    void removePageFilesBefore(const QString& shown);
+    void removePageFiles();
+    static QUrl withoutFragment(const QUrl& url);
+
+    Kind mKind;
+    // How many of the page's messages are being handled (nested through a handler's own waits).
+    int mHandlingDepth = 0;
+    QWebChannel* mChannel = nullptr;
+    WebBridge* mBridge = nullptr;
+    RequestHandler mRequestHandler;
+    NavigationHandler mNavigationHandler;
+    ErrorSink mErrorSink;
+    QWebEngineUrlRequestInterceptor* mFileGuard = nullptr;
+    QUrl mRequestedUrl;
+    bool mOwnLoadPending = false;
+    // The page file the host asked for last and has not yet seen requested.
+    QUrl mPendingUrl;
+    // Whether the host let its own load through and waits for it to show.
+    bool mOwnLoadAccepted = false;
+    // The page the host loaded as shown (without fragment); empty while another is shown.
+    QUrl mShownUrl;
+    std::unique_ptr<QTemporaryDir> mPageFolder;
+    // Page files written by this host, oldest first.
+    QStringList mPageFiles;
+    // Freezing while hidden; no timer when the owner did not ask for it.
+    QTimer* mFreezeTimer = nullptr;
+    std::function<bool()> mFreezeSettled;
+    void freezeIfIdle();
+};

@@ -1,0 +1,24 @@
+#include "suite/web/WebPageHostFileGuard.h"
+
+#include <QFile>
+#include <sys/stat.h>
+
+bool WebPageHostFileGuard::Allows(const QString& localPath, QWebEngineUrlRequestInfo::ResourceType type,
+                                  bool imagesOnly) {
+    // Navigations of the page itself follow WebPageHost's navigation rules.
+    if (type == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+        return true;
+    if (imagesOnly && type != QWebEngineUrlRequestInfo::ResourceTypeImage)
+        return false;
+    struct stat status {};
+    const QByteArray path = QFile::encodeName(localPath);
+    return !path.isEmpty() && ::stat(path.constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+void WebPageHostFileGuard::interceptRequest(QWebEngineUrlRequestInfo& info) {
+    const QUrl url = info.requestUrl();
+    if (!url.isLocalFile())
+        return;
+    if (!Allows(url.toLocalFile(), info.resourceType(), mImagesOnly))
+        info.block(true);
+}

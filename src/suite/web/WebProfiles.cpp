@@ -1,0 +1,44 @@
+#include "suite/web/WebProfiles.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+
+namespace {
+QWebEngineProfile* makeProfile() {
+    // No storage name: off the record, nothing written to disk.
+    auto* profile = new QWebEngineProfile(QCoreApplication::instance());
+    profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    QWebEngineSettings* settings = profile->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    return profile;
+}
+} // namespace
+
+QWebEngineProfile* WebProfiles::Rendered() {
+    static QPointer<QWebEngineProfile> profile;
+    if (!profile) {
+        profile = makeProfile();
+        // The engine loads a document's local images only with this on; WebPageHostFileGuard lets
+        // a rendered page load nothing from file URLs but regular image files (no script reads).
+        profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    }
+    return profile;
+}
+
+QWebEngineProfile* WebProfiles::Controls() {
+    static QPointer<QWebEngineProfile> profile;
+    if (!profile) {
+        profile = makeProfile();
+        profile->setHttpUserAgent(QString::fromLatin1(ControlUserAgent));
+        // The editor's language workers start from blob URLs, which a file page without this
+        // cannot run; the pages of controls show no document content of their own.
+    }
+    return profile;
+}

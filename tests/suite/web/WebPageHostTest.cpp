@@ -1,0 +1,289 @@
+#include "TestEnvironment.h"
+
+#include "platform/KnownFolders.h"
+#include "platform/RuntimeException.h"
+#include "suite/web/WebLibraries.h"
+#include "suite/web/WebPageHost.h"
+#include "suite/web/WebProfiles.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QWebEngineProfile>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+constexpr int LoadWaitMs = 60000;
+
+struct Call {
+    QString method;
+    QJsonArray parameters;
+    bool synchronous;
+};
+
+class WebPageHostTest : public ::testing::Test {
+protected:
+    void SetUp() override { TestEnvironment::Reset(); }
+
+    // A page whose bridge calls are recorded; sync calls are answered with "answer:" + method.
+    std::unique_ptr<WebPageHost> makePage(WebPageHost::Kind kind = WebPageHost::Kind::Rendered) {
+        auto page = std::make_unique<WebPageHost>(kind);
+        page->setRequestHandler([this](const QString& method, const QJsonArray& parameters, bool sync) {
+            calls.push_back({method, parameters, sync});
+            return QStringLiteral("answer:") + method;
+        });
+        return page;
+    }
+
+    static bool loadHtml(WebPageHost& page, const QString& html) {
+        QSignalSpy finished(&page, &QWebEnginePage::loadFinished);
+        page.LoadHtml(html, QUrl(QStringLiteral("file:///")));
+        return finished.wait(LoadWaitMs) && finished.first().first().toBool();
+    }
+
+    std::vector<Call> calls;
+};
+} // namespace
+
+TEST_F(WebPageHostTest, AsynchronousCallsMadeBeforeTheChannelIsUpArriveInOrder) {
+    auto page = makePage();
+    // The calls run while the document is parsed, before the web channel can be connected.
+    ASSERT_TRUE(loadHtml(*page, QStringLiteral("<html><body><script>"
+                                               "executeInCorvel('first', 1, 'two', [3]);"
+                                               "executeInCorvel('second');"
+                                               "</script></body></html>")));
+    QTRY_COMPARE_WITH_TIMEOUT(calls.size(), size_t(2), LoadWaitMs);
+    EXPECT_EQ(calls[0].method, QStringLiteral("first"));
+    EXPECT_EQ(calls[0].parameters, (QJsonArray{1, QStringLiteral("two"), QJsonArray{3}}));
+    EXPECT_FALSE(calls[0].synchronous);
+    EXPECT_EQ(calls[1].method, QStringLiteral("second"));
+    EXPECT_TRUE(calls[1].parameters.isEmpty());
+}
+
+TEST_F(WebPageHostTest, SynchronousCallsGetTheHostsAnswerAndPlainPromptsAreNotTaken) {
+    auto page = makePage();
+    ASSERT_TRUE(loadHtml(*page, QStringLiteral("<html><body>"
+                                               "<script>window.answer = executeInCorvelSync('ask', 'x');"
+                                               "window.plain = prompt('hello', 'default');</script>"
+                                               "</body></html>")));
+    ASSERT_EQ(calls.size(), size_t(1));
+    EXPECT_TRUE(calls[0].synchronous);
+    EXPECT_EQ(calls[0].parameters, QJsonArray{QStringLiteral("x")});
+    EXPECT_EQ(page->EvaluateText(QStringLiteral("window.answer")), QStringLiteral("answer:ask"));
+    // The base class has no view to ask, so a plain prompt is declined.
+    EXPECT_EQ(page->EvaluateText(QStringLiteral("String(window.plain)")), QStringLiteral("null"));
+    // The bridge functions cannot be replaced by page script.
+    page->Evaluate(
+        QStringLiteral("try { window.executeInCorvelSync = function() { return 'fake'; }; } catch (e) {}"));
+    EXPECT_EQ(page->EvaluateText(QStringLiteral("executeInCorvelSync('again')")),
+              QStringLiteral("answer:again"));
+}
+
+TEST_F(WebPageHostTest, EvaluationTellsNoAnswerFromAnEmptyAnswer) {
+    auto page = makePage();
+    ASSERT_TRUE(loadHtml(*page, QStringLiteral("<html><body><p id='p'>text</p></body></html>")));
+    EXPECT_EQ(page->EvaluateText(QStringLiteral("''")), QString(""));
+    EXPECT_TRUE(page->EvaluateText(QStringLiteral("undefined")).has_value());
+    EXPECT_EQ(page->EvaluateText(QStringLiteral("({a: [1, 'b']})")), QStringLiteral("{\"a\":[1,\"b\"]}"));
+    EXPECT_EQ(page->EvaluateText(QStringLiteral("document.getElementById('p').textContent")),
+              QStringLiteral("text"));
+    // A page that stays busy past the time-out gives no answer at all.
+    EXPECT_FALSE(
+        page->EvaluateText(
+                QStringLiteral("{ const end = Date.now() + 3000; while (Date.now() < end) {} 'late' }"), 200)
+            .has_value());
+}
+
+// A renderer that ends while the host waits for a script's value (it crashed, or the system took
+// it) gives no answer at once, not after the whole time-out, and the page can be used again.
+TEST_F(WebPageHostTest, ARendererThatEndsWhileTheHostWaitsGivesNoAnswerAtOnce) {
+    auto page = makePage();
+    ASSERT_TRUE(loadHtml(*page, QStringLiteral("<html><body>text</body></html>")));
+    const qint64 renderer = page->renderProcessPid();
+    ASSERT_GT(renderer, 0);
+    // Ended once the page is busy with the script below.
+    QTimer::singleShot(500, [renderer] { ::kill(pid_t(renderer), SIGKILL); });
+    const int timeoutMs = 10 * 60 * 1000;
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_FALSE(page->EvaluateText(QStringLiteral("while (true) {}"), timeoutMs).has_value());
+    EXPECT_LT(waited.elapsed(), timeoutMs / 2);
+    ASSERT_TRUE(loadHtml(*page, QStringLiteral("<html><body>again</body></html>")));
+    EXPECT_EQ(page->EvaluateText(QStringLiteral("document.body.textContent")), QStringLiteral("again"));
+}
+
+TEST_F(WebPageHostTest, LargePagesLoadFromAFileThatGoesWithThePage) {
+    auto page = makePage();
+    const QString filler(3 * 1024 * 1024, QLatin1Char('x'));
+    ASSERT_TRUE(loadHtml(
+        *page, QStringLiteral("<html><body><div id='d'>") + filler +
+                   QStringLiteral("</div><script>executeInCorvelSync('big');</script></body></html>")));
+    EXPECT_TRUE(page->url().isLocalFile());
+    const QString file = page->url().toLocalFile();
+    EXPECT_TRUE(file.startsWith(KnownFolders::ProgramTemporary()));
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(page->EvaluateText(QStringLiteral("String(document.getElementById('d').textContent.length)")),
+              QString::number(filler.size()));
+    ASSERT_EQ(calls.size(), size_t(1));
+    page.reset();
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(WebPageHostTest, InlinedScriptsCannotCloseTheirElement) {
+    auto page = makePage();
+    const QString text = QStringLiteral("</script><b>bold</b></SCRIPT >");
+    const QString script = QStringLiteral("window.text = ") +
+                           QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)) +
+                           QStringLiteral("[0];");
+    EXPECT_FALSE(WebLibraries::EscapeScript(script).contains(QLatin1String("</script"), Qt::CaseInsensitive));
+    ASSERT_TRUE(loadHtml(*page, QStringLiteral("<html><body>") + WebLibraries::ScriptBlock(script) +
+                                    QStringLiteral("</body></html>")));
+    EXPECT_EQ(page->EvaluateText(QStringLiteral("window.text")), text);
+    EXPECT_EQ(page->EvaluateText(QStringLiteral("String(document.getElementsByTagName('b').length)")),
+              QStringLiteral("0"));
+}
+
+TEST_F(WebPageHostTest, NavigationAwayFromTheHostsPageIsRefusedUnlessTheHandlerAllowsIt) {
+    auto page = makePage();
+    const QString folder = TestEnvironment::Root();
+    const QString own = QDir(folder).filePath(QStringLiteral("own.html"));
+    const QString other = QDir(folder).filePath(QStringLiteral("other.html"));
+    TestEnvironment::WriteFile(own, "<html><body><a id='a' href='other.html'>other</a></body></html>");
+    TestEnvironment::WriteFile(other, "<html><body>other</body></html>");
+    QList<QUrl> asked;
+    page->setNavigationHandler([&asked](const QUrl& url, QWebEnginePage::NavigationType, bool) {
+        asked << url;
+        return false;
+    });
+    QSignalSpy finished(page.get(), &QWebEnginePage::loadFinished);
+    page->LoadPage(own);
+    ASSERT_TRUE(finished.wait(LoadWaitMs));
+    page->Evaluate(QStringLiteral("location.href = 'other.html'; true"));
+    QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, LoadWaitMs);
+    EXPECT_EQ(asked.first(), QUrl::fromLocalFile(other));
+    QTest::qWait(200);
+    EXPECT_EQ(page->url(), QUrl::fromLocalFile(own));
+    // Moving within the page itself is allowed.
+    page->Evaluate(QStringLiteral("location.hash = 'x'; true"));
+    QTRY_COMPARE_WITH_TIMEOUT(page->url().fragment(), QStringLiteral("x"), LoadWaitMs);
+    EXPECT_EQ(asked.size(), 1);
+}
+
+TEST_F(WebPageHostTest, RenderedPagesAndControlsUseTheirOwnProfiles) {
+    EXPECT_NE(WebProfiles::Rendered(), WebProfiles::Controls());
+    EXPECT_TRUE(WebProfiles::Rendered()->isOffTheRecord());
+    auto control = makePage(WebPageHost::Kind::Control);
+    auto rendered = makePage(WebPageHost::Kind::Rendered);
+    EXPECT_EQ(control->profile(), WebProfiles::Controls());
+    EXPECT_EQ(rendered->profile(), WebProfiles::Rendered());
+    ASSERT_TRUE(loadHtml(*control, QStringLiteral("<html><body></body></html>")));
+    ASSERT_TRUE(loadHtml(*rendered, QStringLiteral("<html><body></body></html>")));
+    EXPECT_EQ(control->EvaluateText(QStringLiteral("navigator.userAgent")),
+              QString::fromLatin1(WebProfiles::ControlUserAgent));
+    EXPECT_NE(rendered->EvaluateText(QStringLiteral("navigator.userAgent")),
+              QString::fromLatin1(WebProfiles::ControlUserAgent));
+}
+
+TEST_F(WebPageHostTest, LibraryTextsAreReadOnce) {
+    const QString marked = WebLibraries::Text(QStringLiteral("marked/marked.umd.js"));
+    EXPECT_TRUE(marked.contains(QLatin1String("marked")));
+    // The same shared text comes back without another read.
+    EXPECT_TRUE(WebLibraries::Text(QStringLiteral("marked/marked.umd.js")).isSharedWith(marked));
+    EXPECT_TRUE(WebLibraries::HighlightLanguages().contains(QLatin1String("registerLanguage")));
+    EXPECT_THROW(WebLibraries::Text(QStringLiteral("missing/none.js")), RuntimeException);
+}
+
+TEST_F(WebPageHostTest, QuotedTextsComeBackUnchanged) {
+    auto page = makePage();
+    ASSERT_TRUE(loadHtml(*page, QStringLiteral("<html><body></body></html>")));
+    const QStringList texts{QString(),
+                            QStringLiteral("x');document.title='1337';//"),
+                            QStringLiteral("\"double\" \\ back\\slash"),
+                            QStringLiteral("line\nbreak\r\nand\ttab"),
+                            QStringLiteral("</script><script>alert(1)</script>"),
+                            QStringLiteral("separators \u2028 \u2029 and ${template} `tick`"),
+                            QStringLiteral("Ελληνικά 日本語 😀")};
+    for (const QString& text : texts) {
+        EXPECT_EQ(page->EvaluateText(WebPageHost::Quote(text)), text) << text.toStdString();
+    }
+    EXPECT_EQ(page->EvaluateText(QStringLiteral("document.title")), QString());
+}
+
+TEST_F(WebPageHostTest, ErrorsOfAPageCallGoToTheOwnersSink) {
+    auto page = makePage();
+    QStringList reported;
+    page->setRequestHandler([](const QString&, const QJsonArray&, bool) -> QString {
+        throw IOException(QStringLiteral("handler failed"), 5);
+    });
+    page->setErrorSink([&](const RuntimeException& error) { reported << error.Message(); });
+    ASSERT_TRUE(loadHtml(*page, QStringLiteral("<html><body><script>window.answer = executeInCorvelSync('x');"
+                                               "</script></body></html>")));
+    EXPECT_EQ(page->EvaluateText(QStringLiteral("window.answer")), QString());
+    QTRY_COMPARE_WITH_TIMEOUT(reported, QStringList{QStringLiteral("handler failed")}, LoadWaitMs);
+}
+
+TEST_F(WebPageHostTest, PageFilesLiveInAPrivateFolderUntilALaterOneShows) {
+    auto page = makePage();
+    QSignalSpy finished(page.get(), &QWebEnginePage::loadFinished);
+    const QString first = page->LoadPageText("<html><body>first</body></html>");
+    ASSERT_TRUE(finished.wait(LoadWaitMs));
+    const QString folder = page->PageFolder();
+    EXPECT_EQ(QFileInfo(first).absolutePath(), folder);
+    EXPECT_TRUE(QFileInfo(folder).absolutePath().startsWith(KnownFolders::ProgramTemporary()));
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+    const QString second = page->LoadPageText("<html><body>second</body></html>");
+    ASSERT_TRUE(finished.wait(LoadWaitMs));
+    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_TRUE(QFile::exists(second));
+    page.reset();
+    EXPECT_FALSE(QFile::exists(second));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST_F(WebPageHostTest, PagesNeitherSendFormsNorReloadTheirFile) {
+    auto page = makePage();
+    QSignalSpy finished(page.get(), &QWebEnginePage::loadFinished);
+    page->LoadPageText("<html><body><form id='f'><input name='q' value='1'></form>"
+                       "<script>window.mark = 'same page';</script></body></html>");
+    ASSERT_TRUE(finished.wait(LoadWaitMs));
+    page->Evaluate(QStringLiteral("window.mark = 'changed'; document.getElementById('f').submit(); ''"));
+    page->Evaluate(QStringLiteral("location.reload(); ''"));
+    QTest::qWait(1000);
+    EXPECT_EQ(page->EvaluateText(QStringLiteral("window.mark")), QStringLiteral("changed"));
+}
+
+// While the host handles one of the page's messages, the page cannot answer a script: a read made
+// there gives no answer at once instead of holding the program (and the keyboard) until its
+// time-out. Outside the handler the page answers as usual.
+TEST_F(WebPageHostTest, AReadInsideThePagesOwnMessageGivesNoAnswerWithoutWaiting) {
+    auto page = std::make_unique<WebPageHost>(WebPageHost::Kind::Rendered);
+    std::optional<QVariant> inside = QVariant(QStringLiteral("not asked"));
+    bool handling = false;
+    qint64 waitedMs = -1;
+    WebPageHost* raw = page.get();
+    page->setRequestHandler([&](const QString&, const QJsonArray&, bool) {
+        handling = raw->IsHandlingMessage();
+        QElapsedTimer clock;
+        clock.start();
+        inside = raw->Evaluate(QStringLiteral("1 + 1"), 120000);
+        waitedMs = clock.elapsed();
+        return QString();
+    });
+    ASSERT_TRUE(loadHtml(*page, QStringLiteral("<html><body><script>executeInCorvel('report');</script>"
+                                               "</body></html>")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waitedMs >= 0; }, LoadWaitMs));
+    EXPECT_TRUE(handling);
+    EXPECT_FALSE(inside.has_value());
+    // Far below the time-out it was given: it did not wait for it.
+    EXPECT_LT(waitedMs, 60000);
+    EXPECT_FALSE(page->IsHandlingMessage());
+    EXPECT_EQ(page->Evaluate(QStringLiteral("1 + 1")), QVariant(2));
+}

@@ -1,0 +1,372 @@
+#!/usr/bin/env python3
+"""Cold-start benchmark: launches the real program, a bare Qt WebEngine window and a peer editor
+under one X server, each with a private home, and times them in interleaved rounds.
+
+Per launch it records, from the moment before the process is started:
+  mapped     the first visible window of the process (xdotool)
+  startup    the log line "Start-up done" (the program only)
+  rendered   the log line "Document rendered" (the program), or "loadFinished" (the bare window)
+  settled    the start of the first three seconds after mapping in which the whole process tree used
+             less than 3 % of a core
+and, a few seconds after settling, RSS and PSS summed over the process tree and its process count.
+
+The idle case opens many small documents (the first on the command line, the rest through later
+starts, as a file manager would), waits until the tree settles, then measures a minute of CPU
+time and the tree's memory.
+
+Needs the benchmark helpers: cmake -DQUENDREL_BUILD_BENCHMARKS=ON, targets bare_web_window and
+write_sample. Usage: tools/launch_bench.py [--rounds 5] [--display :134] [--no-peer] [--idle 100]
+"""
+
+import argparse
+import json
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+
+
+def children_of():
+    table = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat") as f:
+                text = f.read()
+        except OSError:
+            continue
+        ppid = int(text[text.rfind(")") + 2:].split()[1])
+        table.setdefault(ppid, []).append(int(name))
+    return table
+
+
+def tree(pid):
+    table = children_of()
+    result, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        result.append(p)
+        todo.extend(table.get(p, []))
+    return result
+
+
+def cpu_seconds(pids):
+    total = 0
+    for p in pids:
+        try:
+            with open(f"/proc/{p}/stat") as f:
+                text = f.read()
+        except OSError:
+            continue
+        fields = text[text.rfind(")") + 2:].split()
+        total += int(fields[11]) + int(fields[12])
+    return total / CLK_TCK
+
+
+def memory(pids):
+    rss = pss = 0
+    count = 0
+    for p in pids:
+        try:
+            with open(f"/proc/{p}/smaps_rollup") as f:
+                for line in f:
+                    if line.startswith("Rss:"):
+                        rss += int(line.split()[1])
+                    elif line.startswith("Pss:"):
+                        pss += int(line.split()[1])
+            count += 1
+        except OSError:
+            continue
+    return rss / 1024, pss / 1024, count
+
+
+class Launch:
+    def __init__(self, argv, env, patterns, window_name=None):
+        self.patterns = patterns
+        self.marks = {}
+        self.lines = []
+        self.t0 = time.monotonic()
+        self.proc = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                     stdin=subprocess.DEVNULL, start_new_session=True)
+        self.reader = threading.Thread(target=self.read, daemon=True)
+        self.reader.start()
+        self.env = env
+
+    def read(self):
+        for raw in self.proc.stdout:
+            now = time.monotonic() - self.t0
+            line = raw.decode("utf-8", "replace").rstrip()
+            self.lines.append((now, line))
+            for key, text in self.patterns.items():
+                if key not in self.marks and text in line:
+                    self.marks[key] = now
+
+    def wait_mark(self, key, timeout):
+        end = time.monotonic() + timeout
+        while key not in self.marks and time.monotonic() < end and self.proc.poll() is None:
+            time.sleep(0.01)
+        return self.marks.get(key)
+
+    def wait_mapped(self, timeout=60):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end and self.proc.poll() is None:
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)],
+                                   env=self.env, capture_output=True, text=True).stdout.split()
+            if found:
+                self.marks["mapped"] = time.monotonic() - self.t0
+                return self.marks["mapped"]
+            time.sleep(0.02)
+        return None
+
+    def wait_settled(self, quiet=0.03, window=3.0, timeout=180):
+        """Start of the first `window` seconds in which the tree used under `quiet` of a core."""
+        end = time.monotonic() + timeout
+        samples = []
+        while time.monotonic() < end and self.proc.poll() is None:
+            now = time.monotonic()
+            samples.append((now, cpu_seconds(tree(self.proc.pid))))
+            while len(samples) > 1 and samples[-1][0] - samples[1][0] >= window:
+                samples.pop(0)
+            if samples[-1][0] - samples[0][0] >= window:
+                if samples[-1][1] - samples[0][1] < quiet * (samples[-1][0] - samples[0][0]):
+                    self.marks["settled"] = samples[0][0] - self.t0
+                    return self.marks["settled"]
+            time.sleep(0.1)
+        return None
+
+    def stop(self):
+        pids = tree(self.proc.pid)
+        try:
+            os.killpg(self.proc.pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+        try:
+            self.proc.wait(5)
+        except subprocess.TimeoutExpired:
+            pass
+        for p in pids:
+            try:
+                os.kill(p, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        self.proc.wait()
+
+
+def private_env(display):
+    home = tempfile.mkdtemp(prefix="q34home-")
+    runtime = os.path.join(home, "run")
+    os.makedirs(runtime, mode=0o700)
+    os.chmod(runtime, 0o700)
+    env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "XDG_"))}
+    env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+               XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_DATA_HOME=os.path.join(home, ".local/share"),
+               XDG_RUNTIME_DIR=runtime, DISPLAY=display, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8")
+    if os.getuid() == 0:
+        env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+    return home, env
+
+
+def measure(kind, argv, display, settle_memory=3.0):
+    home, env = private_env(display)
+    patterns = {"startup": "Start-up done", "rendered": "Document rendered", "loadFinished": "loadFinished"}
+    run = Launch(argv, env, patterns)
+    result = {"kind": kind}
+    try:
+        result["mapped"] = run.wait_mapped()
+        program = kind.startswith(("quendrel", "before"))
+        if program and "nodoc" not in kind:
+            result["rendered"] = run.wait_mark("rendered", 120)
+        elif kind == "bare":
+            result["rendered"] = run.wait_mark("loadFinished", 60)
+        if program:
+            result["startup"] = run.wait_mark("startup", 60)
+        result["settled"] = run.wait_settled()
+        time.sleep(settle_memory)
+        pids = tree(run.proc.pid)
+        rss, pss, count = memory(pids)
+        result.update(rss=rss, pss=pss, processes=count, cpu_total=cpu_seconds(pids))
+    finally:
+        run.stop()
+        shutil.rmtree(home, ignore_errors=True)
+    return result
+
+
+def idle_many(quendrel, folder, display, count, minute=60.0):
+    home, env = private_env(display)
+    files = sorted(os.path.join(folder, f) for f in os.listdir(folder))[:count]
+    run = Launch([quendrel, files[0]], env, {"startup": "Start-up done"})
+    result = {"kind": f"idle{count}"}
+    try:
+        run.wait_mark("startup", 60)
+        for start in range(1, len(files), 10):
+            later = [subprocess.Popen([quendrel, f], env=env, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL) for f in files[start:start + 10]]
+            for p in later:
+                p.wait(60)
+        opened = sum(1 for _, line in run.lines if line.startswith("Instance message"))
+        result["opened"] = opened + 1
+        run.wait_settled(quiet=0.3, window=3.0, timeout=300)
+        time.sleep(2)
+        pids = tree(run.proc.pid)
+        before = cpu_seconds(pids)
+        t = time.monotonic()
+        time.sleep(minute)
+        pids = tree(run.proc.pid)
+        result["cpu_percent"] = 100 * (cpu_seconds(pids) - before) / (time.monotonic() - t)
+        rss, pss, n = memory(pids)
+        result.update(rss=rss, pss=pss, processes=n)
+    finally:
+        run.stop()
+        shutil.rmtree(home, ignore_errors=True)
+    return result
+
+
+def burst(quendrel, document, display, characters=101, delay_ms=100, watch=20.0):
+    """Types a burst into the source pane of a long document (side-by-side view) and reports when
+    the process tree last did work after the last key: the preview is complete by then (the rest
+    is the editor's own one-second pause before it reports a change, and the update itself)."""
+    home, env = private_env(display)
+    folder = os.path.join(env["XDG_CONFIG_HOME"], "com.tarveshdarevirazuruza.quendrel")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "settings.json"), "w") as f:
+        json.dump({"defaultView": "2"}, f)
+    run = Launch([quendrel, document], env, {"rendered": "Document rendered"})
+    result = {"kind": "burst"}
+    try:
+        run.wait_mapped()
+        run.wait_mark("rendered", 120)
+        run.wait_settled(timeout=120)
+        window = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(run.proc.pid)], env=env,
+                                capture_output=True, text=True).stdout.split()[0]
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=env,
+                                  capture_output=True, text=True).stdout
+        g = dict(line.split("=") for line in geometry.split())
+        x = int(g["X"]) + 200 + (int(g["WIDTH"]) - 200) * 3 // 4
+        y = int(g["Y"]) + int(g["HEIGHT"]) // 2
+        subprocess.run(["xdotool", "mousemove", str(x), str(y), "click", "1"], env=env)
+        subprocess.run(["xdotool", "key", "ctrl+Home", "Return", "Up"], env=env)
+        time.sleep(1.5)
+        text = ("typing burst " * 20)[:characters]
+        pids = tree(run.proc.pid)
+        samples = []
+        typer = subprocess.Popen(["xdotool", "type", "--delay", str(delay_ms), text], env=env)
+        while typer.poll() is None:
+            samples.append((time.monotonic(), cpu_seconds(pids)))
+            time.sleep(0.1)
+        last_key = time.monotonic()
+        end = last_key + watch
+        while time.monotonic() < end:
+            samples.append((time.monotonic(), cpu_seconds(pids)))
+            time.sleep(0.1)
+        busy = [b for (a, ca), (b, cb) in zip(samples, samples[1:]) if (cb - ca) > 0.05 * (b - a)]
+        after = [t for t in busy if t > last_key]
+        result["last_work_after_last_key"] = (max(after) - last_key) if after else 0.0
+        shot = os.environ.get("BURST_SHOT")
+        if shot:
+            subprocess.run(["/usr/bin/import", "-display", display, "-window", "root", shot], env=env)
+    finally:
+        run.stop()
+        shutil.rmtree(home, ignore_errors=True)
+    return result
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--display", default=":134")
+    parser.add_argument("--no-peer", action="store_true")
+    parser.add_argument("--idle", type=int, default=0, help="documents for the idle case (0: skip)")
+    parser.add_argument("--only", default="", help="comma-separated kinds")
+    parser.add_argument("--baseline", default="", help="another build of the program, run as 'before-*'")
+    parser.add_argument("--burst", type=int, default=0, help="typing bursts in the 1 MB document")
+    parser.add_argument("--json", default="")
+    args = parser.parse_args()
+
+    quendrel = os.path.join(args.build, "quendrel")
+    bare = os.path.join(args.build, "bare_web_window")
+    writer = os.path.join(args.build, "write_sample")
+    xvfb = None
+    if subprocess.run(["xdpyinfo", "-display", args.display], capture_output=True).returncode != 0:
+        xvfb = subprocess.Popen(["Xvfb", args.display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(1.0)
+    docs = tempfile.mkdtemp(prefix="q34docs-")
+    sizes = {"10k": 10 * 1024, "1m": 1024 * 1024, "5m": 5 * 1024 * 1024}
+    for name, size in sizes.items():
+        subprocess.run([writer, str(size), os.path.join(docs, name + ".md")], check=True)
+    cases = [("bare", [bare])]
+    cases.append(("quendrel-nodoc", [quendrel]))
+    for name in sizes:
+        cases.append((f"quendrel-{name}", [quendrel, os.path.join(docs, name + ".md")]))
+        if not args.no_peer and shutil.which("ghostwriter"):
+            cases.append((f"ghostwriter-{name}", ["ghostwriter", os.path.join(docs, name + ".md")]))
+    if args.baseline:
+        before = os.path.join(args.baseline, "quendrel")
+        cases.append(("before-nodoc", [before]))
+        for name in sizes:
+            cases.append((f"before-{name}", [before, os.path.join(docs, name + ".md")]))
+    if args.only:
+        wanted = args.only.split(",")
+        cases = [c for c in cases if c[0] in wanted]
+
+    results = []
+    try:
+        for round_index in range(args.rounds):
+            for kind, argv in cases:
+                r = measure(kind, argv, args.display)
+                r["round"] = round_index
+                results.append(r)
+                print(json.dumps(r), flush=True)
+        for _ in range(args.burst):
+            r = burst(quendrel, os.path.join(docs, "1m.md"), args.display)
+            results.append(r)
+            print(json.dumps(r), flush=True)
+        if args.idle:
+            folder = os.path.join(docs, "many")
+            os.makedirs(folder)
+            for i in range(args.idle):
+                subprocess.run([writer, "2048", os.path.join(folder, f"doc{i:03d}.md")], check=True)
+            r = idle_many(quendrel, folder, args.display, args.idle)
+            results.append(r)
+            print(json.dumps(r), flush=True)
+    finally:
+        shutil.rmtree(docs, ignore_errors=True)
+        if xvfb:
+            xvfb.terminate()
+            xvfb.wait()
+
+    print("\nmedians (seconds, MB)")
+    kinds = []
+    for r in results:
+        if r["kind"] not in kinds:
+            kinds.append(r["kind"])
+    for kind in kinds:
+        rows = [r for r in results if r["kind"] == kind]
+        line = [kind.ljust(18)]
+        for key in ("mapped", "startup", "rendered", "settled", "rss", "pss", "processes", "cpu_total",
+                    "cpu_percent", "opened", "last_work_after_last_key"):
+            values = [r[key] for r in rows if r.get(key) is not None]
+            if values:
+                line.append(f"{key}={statistics.median(values):.2f}")
+        print(" ".join(line))
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(results, f, indent=1)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
