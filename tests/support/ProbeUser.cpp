@@ -192,6 +192,9 @@ private:
                 [this, doc] {
                     QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
                     QTest::keyClick(target, Qt::Key_Home, Qt::ControlModifier);
+                    // Every round starts from a page at rest: the first is not timed while the page
+                    // still scrolls to the top and reports the cursor.
+                    QTest::qWait(1500);
                     for (int round = 0; round < 3; ++round) {
                         const QString word = QStringLiteral("Quokka%1x").arg(round);
                         // The mark: from the keystroke to the document's first changed state.
