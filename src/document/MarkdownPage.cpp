@@ -232,22 +232,68 @@ QString MarkdownPage::RenderScript() {
   // with the whole text, as text: the lexer lexes the rest of such a line again for each container
   // it is in, and the lines after it again for each one they may continue, so its time grows with
   // the cube of their number (a line of 5,600 "- " took minutes). Lists and quotes nested this deep
-  // on one line are not written by hand.
+  // on one line are not written by hand. A line in a fenced or indented code block at the top level
+  // opens nothing and costs nothing: such lines do not count.
   const maxContainers = 256;
   const containerMarker = /[ \t]{0,3}(?:>|[-+*](?=[ \t\n]|$)|\d{1,9}[.)](?=[ \t\n]|$))[ \t]*/y;
   const thematicBreak = /^ {0,3}([-*_])(?:[ \t]*\1){2,}[ \t]*$/;
-  const tooDeep = function(text) {
+  // The lines that start with more containers than the bound: where each starts, where it ends,
+  // and its first marker.
+  const deepLines = function(text) {
+    const found = [];
     for (let line = 0; line < text.length; ) {
       const end = text.indexOf('\n', line);
+      const lineEnd = end < 0 ? text.length : end;
       containerMarker.lastIndex = line;
-      let depth = 0;
-      while (depth <= maxContainers && containerMarker.exec(text)) depth++;
+      let depth = 0, first = '';
+      while (depth <= maxContainers && containerMarker.exec(text)) {
+        if (!depth) first = text.slice(line, containerMarker.lastIndex);
+        depth++;
+      }
       // "- - - ..." is a rule, not lists.
-      if (depth > maxContainers && !thematicBreak.test(text.slice(line, end < 0 ? text.length : end))) return true;
+      if (depth > maxContainers && !thematicBreak.test(text.slice(line, lineEnd)))
+        found.push({ start: line, end: lineEnd, first: first });
       if (end < 0) break;
       line = end + 1;
     }
-    return false;
+    return found;
+  };
+  // Whether a line of the text opens more containers than the bound. Where such lines are is
+  // learnt from the block structure of the text with each of them cut to its first container and
+  // a letter: that lexes in linear time, and a line in a code block at the top level is there
+  // whatever follows its first marker, since only a closing fence or the end of the text ends
+  // such a block, and what comes before the line is the same up to its first container. Blocks
+  // inside lists or quotes are not looked into: their lines count.
+  const tooDeep = function(text) {
+    const deep = deepLines(text);
+    if (!deep.length) return false;
+    let cut = '', from = 0;
+    const starts = [];
+    deep.forEach(function(line) {
+      cut += text.slice(from, line.start);
+      starts.push(cut.length);
+      cut += line.first + 'x';
+      from = line.end;
+    });
+    cut += text.slice(from);
+    let tokens;
+    try {
+      tokens = new marked.Lexer(marked.defaults).blockTokens(cut, []);
+    } catch (error) {
+      return true;
+    }
+    const code = [];
+    let offset = 0;
+    tokens.forEach(function(token) {
+      if (token.type === 'code') code.push({ start: offset, end: offset + token.raw.length });
+      offset += token.raw.length;
+    });
+    if (offset !== cut.length) return true;
+    let block = 0;
+    return starts.some(function(start) {
+      while (block < code.length && code[block].end <= start) block++;
+      return !(block < code.length && code[block].start <= start);
+    });
   };
   // Whether the last tokens had their raw HTML shown as text.
   let tokensAsText = false;

@@ -172,6 +172,36 @@ TEST(ChatLinkPolicyTest, OnlyWebAndMailAddressesLeaveTheProgram) {
 // Replies that once stopped a page (the rendered view's hostile documents) are each shown, as
 // Markdown or, when that takes too long, as text, in the order they came, and the page stays
 // where it is.
+// A reply that takes longer than its bound is shown as text, and marked late when it is shown
+// after twice that; the next one renders.
+TEST_F(ChatViewerTest, AReplyPastItsBoundIsShownAsTextAndMarkedLate) {
+    mView->host()->ExecuteJavaScript(QStringLiteral("window.realBound = replyBoundMs; replyBoundMs = function () { return 0; };"));
+    // Long enough for the library to take seconds over it.
+    const QString slow = QStringLiteral("**late** ") + QStringLiteral("[](").repeated(3000);
+    mView->AddMessage(QStringLiteral("agent"), slow);
+    ASSERT_TRUE(ChatPageProbe::WaitForCount(mView.get(), 1));
+    EXPECT_EQ(ChatPageProbe::Bubbles(mView.get())->at(0).html, slow);
+    EXPECT_EQ(mView->host()->EvaluateText(QStringLiteral("String(document.querySelectorAll('[data-late]').length)")),
+              QStringLiteral("1"));
+    mView->host()->ExecuteJavaScript(QStringLiteral("replyBoundMs = window.realBound;"));
+    mView->AddMessage(QStringLiteral("agent"), QStringLiteral("**on time**"));
+    ASSERT_TRUE(ChatPageProbe::WaitForCount(mView.get(), 2));
+    EXPECT_EQ(ChatPageProbe::Bubbles(mView.get())->at(1).html.trimmed(), QStringLiteral("<p><strong>on time</strong></p>"));
+    EXPECT_EQ(mView->host()->EvaluateText(QStringLiteral("String(document.querySelectorAll('[data-late]').length)")),
+              QStringLiteral("1"));
+}
+
+// Control characters other than tabs and line ends show as the replacement character, in Markdown
+// and in plain messages.
+TEST_F(ChatViewerTest, ControlCharactersShowAsTheReplacementCharacter) {
+    mView->AddMessage(QStringLiteral("agent"), QStringLiteral("a\u0001b\u007f\tc"));
+    mView->AddMessage(QStringLiteral("tool"), QStringLiteral("d\u001be"));
+    ASSERT_TRUE(ChatPageProbe::WaitForCount(mView.get(), 2));
+    const auto bubbles = ChatPageProbe::Bubbles(mView.get());
+    EXPECT_EQ(bubbles->at(0).text.trimmed(), QStringLiteral("a\ufffdb\ufffd\tc"));
+    EXPECT_EQ(bubbles->at(1).text, QStringLiteral("d\ufffde"));
+}
+
 TEST_F(ChatViewerTest, EveryHostileReplyIsShownInOrder) {
     QStringList files;
     QDirIterator it(QStringLiteral(QUENDREL_TEST_SOURCE_DIR "/document/fixtures/hostile"), {QStringLiteral("*.md")},
@@ -197,6 +227,10 @@ TEST_F(ChatViewerTest, EveryHostileReplyIsShownInOrder) {
         EXPECT_EQ(bubbles->at(shown - 2).classes, QStringLiteral("message-container agent"));
         EXPECT_FALSE(bubbles->at(shown - 2).text.isEmpty());
         EXPECT_EQ(bubbles->at(shown - 1).text, QFileInfo(file).fileName());
+        // Shown (rendered, or as text when the library took too long) within the page's own bound
+        // for a reply of its length.
+        EXPECT_EQ(mView->host()->EvaluateText(QStringLiteral("String(document.querySelectorAll('[data-late]').length)"), 60000),
+                  QStringLiteral("0"));
         EXPECT_EQ(mView->host()->url(), address);
         mView->ClearMessages();
         shown = 0;

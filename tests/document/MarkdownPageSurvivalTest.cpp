@@ -134,6 +134,46 @@ TEST_F(MarkdownViewerTest, ALineOfListsNestedTooDeepShowsTheDocumentAsText) {
     EXPECT_EQ(eval(QStringLiteral("String(document.querySelectorAll('#content li').length)")), QStringLiteral("200"));
 }
 
+// Such a line in a code block at the top level opens nothing: the document renders, the line is
+// code. Where the code block is not one (inside raw HTML), or is inside a list, the line counts.
+TEST_F(MarkdownViewerTest, ALineOfListMarkersInCodeIsCode) {
+    QString markers;
+    for (int i = 0; i < 3000; ++i)
+        markers += QStringLiteral("- ");
+    const QString line = markers + QStringLiteral("alpha\nlazy\n");
+    const QString after = QStringLiteral("\n# After\n\n- one\n- two\n");
+    struct Case {
+        QString name;
+        QString text;
+        int codeBlocks; // or -1: the document is shown as text
+        int items;
+        int headings;
+    };
+    const QList<Case> cases = {
+        {"fenced", "```\n" + line + "```\n\n```js\n" + line + "```\n" + after, 2, 2, 2},
+        {"tildes, with an info string", "~~~~ text\n" + line + "~~~\n~~~~\n" + after, 1, 2, 2},
+        {"a fence never closed", "```\n" + line, 1, 0, 1},
+        {"indented", "\t" + line + after, 1, 2, 2},
+        {"after the fence closed", "```\ncode\n```\n" + line + after, -1, 0, 2},
+        {"in raw HTML", "<pre>\n```\n</pre>\n" + line + after, -1, 0, 2},
+        {"a fence in a list item that the line ends", "- ```\n" + line + after, -1, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        show(QStringLiteral("# Before\n\n") + c.text);
+        ASSERT_EQ(trees.back().size(), size_t(c.headings));
+        const QString code = eval(QStringLiteral("String(document.querySelectorAll('#content pre code').length)"));
+        const QString items = eval(QStringLiteral("String(document.querySelectorAll('#content li').length)"));
+        EXPECT_EQ(items, QString::number(c.items));
+        EXPECT_EQ(code, QString::number(std::max(0, c.codeBlocks)));
+        if (c.codeBlocks > 0) {
+            EXPECT_TRUE(eval(QStringLiteral("document.querySelector('#content pre code').textContent")).contains(markers));
+        } else {
+            EXPECT_TRUE(eval(QStringLiteral("document.querySelector('#content pre').textContent")).contains(markers));
+        }
+    }
+}
+
 // A page that stops answering is noticed within the bound and replaced by a fresh page that shows
 // the document as text with its headings; the log says so, and later texts show in it.
 TEST_F(MarkdownViewerTest, AHungPageIsReplacedByOneThatShowsTheDocumentAsText) {
@@ -188,6 +228,7 @@ TEST_F(MarkdownViewerTest, APrintInProgressOutlivesTheReplacementOfItsPage) {
         },
         QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()), QPageRanges());
     QSignalSpy recovered(viewer.get(), &MarkdownViewer::PageRecovered);
+    const size_t reports = trees.size();
     // The first bound sends the page a script; the second, with that script not answered yet (no
     // event has run between them), replaces the page.
     emit viewer->watchdog()->Expired(1000);
@@ -198,5 +239,7 @@ TEST_F(MarkdownViewerTest, APrintInProgressOutlivesTheReplacementOfItsPage) {
     EXPECT_TRUE(pdf.startsWith("%PDF-"));
     EXPECT_TRUE(waitUntil([&] { return old.isNull(); }));
     EXPECT_TRUE(viewer->isShownAsText());
+    // The fresh page is at its page file once it has shown the document.
+    ASSERT_TRUE(waitUntil([&] { return trees.size() > reports; }));
     EXPECT_EQ(viewer->url(), QUrl::fromLocalFile(viewer->currentPageFile()));
 }

@@ -19,9 +19,9 @@
 // did not come within that bound; the view is then given a further minute to come back before it
 // is replaced. An input is "slow" when its headings came, but after --bound-ms (5 s by default). A
 // "navigation" is any moment the page is not at its own page file after it reported. Transcript
-// page: each input is an agent's reply; it hangs when its bubble is not in the page within
-// --bound-ms plus 1 ms per 100 characters (the page's own bound for a reply grows with its length),
-// and is slow when it came after --bound-ms.
+// page: each input is an agent's reply; it hangs when its bubble is not in the page within the
+// page's own bound for a reply (twice 5 s plus 1 ms per 100 characters; past the once, the page shows
+// it as text), and is slow when it came after --bound-ms.
 //
 // Kept inputs (hangs, navigations, renderer ends, slow ones) go to the keep folder as
 // <kind>-<page>-<n>.md. The figures are printed at the end
@@ -394,6 +394,8 @@ struct ChatProbe {
     QUrl address;
     bool ended = false;
     qint64 shown = 0;
+    // What the page writes to its console is printed (a reply shown as text, or late, says why).
+    bool console = true;
 
     bool make() {
         viewer = std::make_unique<ChatViewer>();
@@ -412,6 +414,12 @@ struct ChatProbe {
                              if (status != QWebEnginePage::NormalTerminationStatus)
                                  ended = true;
                          });
+        if (console)
+            QObject::connect(viewer->host(), &WebPageHost::ConsoleMessage, viewer.get(),
+                             [](int, const QString& message, int, const QString&) {
+                                 out << "  page: " << message << "\n";
+                                 out.flush();
+                             });
         return true;
     }
 };
@@ -475,9 +483,9 @@ public:
         return elapsed;
     }
 
-    // The transcript page shows a reply as text when its worker has not rendered it within
-    // 2 s + 1 ms per 100 characters; a reply hangs when it is not shown within the bound beyond that.
-    int chatBoundMs(const QString& text) const { return boundMs + int(text.size() / 100); }
+    // The transcript page shows a reply as text when it has not rendered it within 5 s + 1 ms per
+    // 100 characters, and is to show it within twice that in any case.
+    static int chatBoundMs(const QString& text) { return 2 * (5000 + int(text.size() / 100)); }
 
     qint64 chatOne(const QString& text, QString* problem) {
         if (!mChat.viewer && !mChat.make()) {
