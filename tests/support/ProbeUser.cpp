@@ -18,8 +18,9 @@
 //   tray menu's Quit) or "disk" (another program appends a line to the file). Messages are answered
 //   from QUENDREL_PROBE_REPLIES (captions separated by "|"); the program quits once the action's
 //   end is seen ("disk": the typing is still in the editor after the reload question);
-// - "big": as soon as the window shows the document, types "EDIT" at the end of its source and
-//   presses Ctrl+S, then quits without saving once the save has been written or refused.
+// - "big": as soon as the window shows the document, clicks into its source (the editor's page may
+//   still be taking the text), types "EDIT" at the end and presses Ctrl+S with no pause, then
+//   quits without saving once the save has been written or refused.
 // - "lag": with the source and the rendered page side by side, types one key and logs how long the
 //   changed mark and the rendered page take to follow it, then types a key just after the editor's
 //   text report and logs how long it takes to reach the editor; three rounds, then quits without
@@ -46,6 +47,7 @@
 #include "suite/web/WebPageHost.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
@@ -198,6 +200,9 @@ private:
                 [this, doc] {
                     QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
                     QTest::keyClick(target, Qt::Key_Home, Qt::ControlModifier);
+                    // Every round starts from a page at rest: the first is not timed while the page
+                    // still scrolls to the top and reports the cursor.
+                    QTest::qWait(1500);
                     for (int round = 0; round < 3; ++round) {
                         const QString word = QStringLiteral("Quokka%1x").arg(round);
                         // The mark: from the keystroke to the document's first changed state.
@@ -446,18 +451,34 @@ private:
                     doc->initView(1);
                     window()->activateWindow();
                     doc->editor->SetFocus();
+                });
+        case 1:
+            // The click into the source has taken effect as a user sees it: the keyboard is in the
+            // editor and File > Save follows it. Then the keys and Ctrl+S in the same moment.
+            return step(
+                [doc] {
+                    const QWidget* focus = QApplication::focusWidget();
+                    const QAction* save = App::instance()->MenuBar()->Item(QStringLiteral("FileSave"));
+                    return focus && (focus == doc->editor || doc->editor->isAncestorOf(focus)) && save &&
+                           save->isEnabled();
+                },
+                [this, doc] {
+                    // A test may end the program at any moment from here on.
+                    log(QStringLiteral("typing"));
                     QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
                     QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
                     QTest::keyClicks(target, QStringLiteral("EDIT"));
-                    QTest::keyClick(window(), Qt::Key_S, Qt::ControlModifier);
-                    log(QStringLiteral("typed and saved"));
                     mMessages = messageCount();
+                    QTest::keyClick(window(), Qt::Key_S, Qt::ControlModifier);
+                    log(QStringLiteral("typed and saved (editor ready: %1)").arg(doc->editor->isReady()));
                 });
-        case 1:
+        case 2:
             // Written, or refused with a message (the editor was still loading): either ends it.
             return step([this] { return fileHas("EDIT") || messageCount() > mMessages; },
                         [this] {
-                            log(QStringLiteral("save done"));
+                            log(QStringLiteral("save done: %1")
+                                    .arg(messageCount() > mMessages ? QStringLiteral("refused")
+                                                                    : QStringLiteral("written")));
                             quit();
                         });
         default:

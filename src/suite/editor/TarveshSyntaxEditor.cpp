@@ -580,9 +580,11 @@ void TarveshSyntaxEditor::setText(const QString& value) {
         return;
     // The page answers with the text's number once it holds the text: until then a read or a change
     // report is of a text the host has replaced.
+    // The cursor goes to the start (-1): the editor's default selects the whole new text, and a key
+    // typed before the host puts the selection back would replace all of it.
     const QString serial = numberText(mTextSerial);
     ExecuteJS(QStringLiteral("window.settingValue = true;") + QStringLiteral("window.editor.setValue(") +
-                  quoted(value) + QStringLiteral(");") + QStringLiteral("window.settingValue = false;") +
+                  quoted(value) + QStringLiteral(", -1);") + QStringLiteral("window.settingValue = false;") +
                   QStringLiteral("window.hostTextSerial = ") + serial + QStringLiteral(";") +
                   QStringLiteral("triggerServerEvent('textTaken', [") + serial + QStringLiteral("]);"),
               false);

@@ -105,6 +105,14 @@ TEST_F(SyntaxEditorPage, TextsComeBackAsAssigned) {
     EXPECT_EQ(editor->Text(), "");
 }
 
+// A key that reaches the page between a new text and the host's selection adds to the text: the new
+// text is not left selected for the key to replace.
+TEST_F(SyntaxEditorPage, AKeyRightAfterANewTextAddsToIt) {
+    editor->setText("first line\nsecond line");
+    EXPECT_EQ(editor->eval("editor.getSelectedText();"), "");
+    EXPECT_EQ(editor->eval("editor.onTextInput('x'); editor.getValue();"), "xfirst line\nsecond line");
+}
+
 TEST_F(SyntaxEditorPage, SelectionStartAndLength) {
     editor->setText("0123456789abcdef");
     editor->setSelStart(10);

@@ -160,7 +160,7 @@ TEST(SyntaxEditorScripts, ScriptsOfTextAndSelectionOnAReadyPage) {
     ASSERT_EQ(editor.scripts.size(), 3);
     EXPECT_EQ(
         editor.scripts[0],
-        R"(window.settingValue = true;window.editor.setValue("it's \"q\"\n\\");window.settingValue = false;)"
+        R"(window.settingValue = true;window.editor.setValue("it's \"q\"\n\\", -1);window.settingValue = false;)"
         R"(window.hostTextSerial = 1;triggerServerEvent('textTaken', [1]);)");
     EXPECT_EQ(editor.scripts[1],
               "var rangeStart = window.editor.getSession().getDocument().indexToPosition(0);"
