@@ -12,6 +12,7 @@
 #include "mainwindow/FolderWalk.h"
 #include "menus/MainMenuBar.h"
 #include "platform/DialogService.h"
+#include "platform/HeapRelease.h"
 #include "platform/Json.h"
 #include "platform/PopupMenu.h"
 #include "suite/colours/TarveshColors.h"
@@ -77,6 +78,9 @@ windowMain::windowMain(bool loadPins, QWidget* parent) : lsWindow(parent), loadP
     mSettleTimer.setSingleShot(true);
     mSettleTimer.setInterval(300);
     connect(&mSettleTimer, &QTimer::timeout, this, &windowMain::timerFileCheck_Action);
+    mHeapReleaseTimer.setSingleShot(true);
+    mHeapReleaseTimer.setInterval(HeapReleaseDelayMs);
+    connect(&mHeapReleaseTimer, &QTimer::timeout, this, [] { HeapRelease::Now(); });
 
     rectTitlebar = new DesktopRectangle(mArea);
     rectTitlebar->setFillColor(ColorGroup(TarveshColors::Saturate(Theme, 10)));
@@ -762,6 +766,7 @@ void windowMain::closeFile(int row) {
     if (mcurrentViewer == doc)
         mcurrentViewer = nullptr;
     doc->deleteLater();
+    mHeapReleaseTimer.start();
 }
 
 bool windowMain::CancelClosing() {

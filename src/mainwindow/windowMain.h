@@ -29,6 +29,8 @@ class windowMain : public lsWindow, private ExplorerListOwner {
     Q_OBJECT
 
 public:
+    // How long after the last document closed the freed heap goes back to the system.
+    static constexpr int HeapReleaseDelayMs = 2000;
     static constexpr const char* Title = "Quendrel";
     static constexpr const char* UntitledLabel = "Untitled Document";
 
@@ -144,4 +146,7 @@ private:
     bool mClosing = false;
     // A change seen while the file was still being written is looked at again shortly.
     QTimer mSettleTimer;
+    // Once closed documents have settled (pages deleted, their renderers ended), the heap they
+    // freed goes back to the system; closes in a row restart the wait.
+    QTimer mHeapReleaseTimer;
 };

@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 
+#include "platform/HeapRelease.h"
 #include "suite/web/WebPageHost.h"
 #include "suite/web/WebProfiles.h"
 
@@ -69,4 +70,16 @@ TEST_F(DocumentLifetimeTest, ClosedDocumentsLeaveNothingBehind) {
         openAndClose(w, file(QStringLiteral("doc%1.md").arg(i), "# Title\n\nMore text.\n"));
     const Census after = census(w);
     EXPECT_EQ(after, before);
+}
+
+// What closed documents freed goes back to the system once they have settled, not only when the
+// allocator happens to need it again.
+TEST_F(DocumentLifetimeTest, ClosedDocumentsGiveTheirMemoryBack) {
+    windowMain* w = window(false);
+    w->OpenDocument(ref(file(QStringLiteral("kept.md"), "# Kept\n")), true);
+    ASSERT_TRUE(ready(w->Documents().last()));
+    const int before = HeapRelease::Count();
+    openAndClose(w, file(QStringLiteral("first.md"), "# First\n"));
+    openAndClose(w, file(QStringLiteral("second.md"), "# Second\n"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return HeapRelease::Count() > before; }, 10000));
 }

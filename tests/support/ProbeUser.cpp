@@ -29,9 +29,17 @@
 //   ten a second at the start of the source and logs how long the rendered page takes to show the
 //   whole burst, counted from the last key and from the editor's text report that carries it; three
 //   rounds, then quits without saving (a timed run; tools/typing_lag.sh runs it with "burst").
+// - "cycle": once the document named on the command line is shown, opens the files d01.md, d02.md,
+//   ... of QUENDREL_PROBE_FOLDER one after another (QUENDREL_PROBE_COUNT of them), each as a later
+//   start hands a file over; waits until its rendered page and editor are up, closes it with a click
+//   on its row's close icon and waits until it is gone. Before the first and after every tenth it
+//   logs "User: cycled <n>, pages <live pages>" and waits until the file <n> of QUENDREL_PROBE_GATE
+//   exists (the measuring script writes it once it has read the processes' memory); it quits once
+//   the file "quit" is there (tools/document_memory.sh runs it).
 // Messages shown through the dialog service by the act, big, lag and burst plans are logged as
 // "User: asked: <text>".
 // Each step is logged as "User: ..."; QUENDREL_PROBE_SHOTS names a folder for pictures of the window.
+#include "app/BookmarkedFolderItem.h"
 #include "application/App.h"
 #include "application/AppTrayItem.h"
 #include "diff/DiffViewer.h"
@@ -54,6 +62,7 @@
 #include <QEventLoop>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -137,6 +146,87 @@ private:
             lag();
         else if (mPlan == QStringLiteral("burst"))
             burst();
+        else if (mPlan == QStringLiteral("cycle"))
+            cycle();
+    }
+
+    static bool gateOpen(const QString& name) {
+        return QFileInfo::exists(QDir(qEnvironmentVariable("QUENDREL_PROBE_GATE")).filePath(name));
+    }
+    static int cycleCount() { return qEnvironmentVariableIntValue("QUENDREL_PROBE_COUNT"); }
+    bool atCycleMark() const { return mCycled % 10 == 0 || mCycled == cycleCount(); }
+
+    // The live pages, which renderers the first document's pages use and the script heap of each
+    // (the whole renderer's, shared with every other page it runs).
+    void logCycled() {
+        MarkdownFile* doc = document();
+        const auto heap = [](QWebEnginePage* page) {
+            auto* host = qobject_cast<WebPageHost*>(page);
+            const QString script = QStringLiteral("performance.memory ? performance.memory.usedJSHeapSize : 0");
+            return host ? host->EvaluateText(script).value_or(QStringLiteral("?")) : QStringLiteral("?");
+        };
+        log(QStringLiteral("cycled %1, pages %2, rendered pid %3, editor pid %4, rendered heap %5, editor heap %6")
+                .arg(mCycled)
+                .arg(WebPageHost::LiveCount())
+                .arg(doc ? doc->viewer->page()->renderProcessPid() : 0)
+                .arg(doc && doc->editor->page() ? doc->editor->page()->renderProcessPid() : 0)
+                .arg(doc ? heap(doc->viewer->page()) : QString())
+                .arg(doc && doc->editor->page() ? heap(doc->editor->page()) : QString()));
+    }
+
+    void cycle() {
+        switch (mStep) {
+        case 0:
+            // The first document is up: the first figure is taken with it alone.
+            return step(
+                [this] {
+                    MarkdownFile* doc = document();
+                    // The editor's page is made only when the source is shown, so it is not waited for.
+                    return doc && doc->path && doc->viewer->isLoaded();
+                },
+                [this] { logCycled(); });
+        case 1:
+            // At a mark, waits for the gate; then opens the next file (or quits after the last).
+            return step([this] { return !atCycleMark() || gateOpen(QString::number(mCycled)); },
+                        [this] {
+                            if (mCycled >= cycleCount()) {
+                                mStep = 4;
+                                return;
+                            }
+                            ++mCycled;
+                            mCycleName = QStringLiteral("d%1.md").arg(mCycled, 2, 10, QChar(u'0'));
+                            const QString path =
+                                QDir(qEnvironmentVariable("QUENDREL_PROBE_FOLDER")).filePath(mCycleName);
+                            App::instance()->OpenFile(
+                                std::make_shared<BookmarkedFolderItem>(path, FolderItem::PathMode::Shell, true),
+                                false);
+                        });
+        case 2:
+            return step(
+                [this] {
+                    MarkdownFile* doc = document();
+                    return doc && doc->path && doc->path->Name() == mCycleName && doc->viewer->isLoaded();
+                },
+                [this] {
+                    mCycling = document();
+                    ExplorerList* list = window()->explorer();
+                    const QRect row = list->visualItemRect(list->ItemAtRow(list->LastRowIndex()));
+                    // The close icon stands at the right end of the row.
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                      QPoint(row.right() - 14, row.center().y()));
+                });
+        case 3:
+            return step([this] { return mCycling.isNull(); },
+                        [this] {
+                            if (atCycleMark())
+                                logCycled();
+                            mStep = 1;
+                        });
+        case 4:
+            return step([] { return gateOpen(QStringLiteral("quit")); }, [this] { quit(); });
+        default:
+            return;
+        }
     }
 
     // Calls done once the page's editor text holds text, or after a minute; gives the ms taken.
@@ -719,6 +809,9 @@ private:
     QString mPath;
     QString mAction;
     int mMessages = 0;
+    int mCycled = 0;
+    QString mCycleName;
+    QPointer<MarkdownFile> mCycling;
 };
 
 void startUser() {
