@@ -132,7 +132,8 @@ TEST_F(WebPageHostTest, LargePagesLoadFromAFileThatGoesWithThePage) {
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_EQ(page->EvaluateText(QStringLiteral("String(document.getElementById('d').textContent.length)")),
               QString::number(filler.size()));
-    ASSERT_EQ(calls.size(), size_t(1));
+    // The page's call comes over the channel after the load; wait for it rather than read at once.
+    QTRY_COMPARE_WITH_TIMEOUT(calls.size(), size_t(1), LoadWaitMs);
     page.reset();
     EXPECT_FALSE(QFile::exists(file));
 }
