@@ -28,7 +28,7 @@ constexpr int TitleHeight = 34;
 constexpr int ButtonWidth = 80;
 constexpr int BottomRowHeight = 53;
 
-template <typename T> T* named(const QObject* window, const char* name) {
+template <typename T> T* directChild(const QObject* window, const char* name) {
     return window->findChild<T*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
 }
 
@@ -148,25 +148,25 @@ void windowAgent::resizeEvent(QResizeEvent* event) {
 // ---- Controls --------------------------------------------------------------------------------
 
 QPushButton* windowAgent::buttonOK() const {
-    return named<QPushButton>(this, "buttonOK");
+    return directChild<QPushButton>(this, "buttonOK");
 }
 ColoredButton* windowAgent::cButtonSend() const {
-    return named<ColoredButton>(this, "cButtonSend");
+    return directChild<ColoredButton>(this, "cButtonSend");
 }
 DocumentAgent* windowAgent::agent() const {
-    return named<DocumentAgent>(this, "agent");
+    return directChild<DocumentAgent>(this, "agent");
 }
 DesktopRectangle* windowAgent::rectTitlebar() const {
-    return named<DesktopRectangle>(this, "rectTitlebar");
+    return directChild<DesktopRectangle>(this, "rectTitlebar");
 }
 QLabel* windowAgent::labelTitle() const {
     return rectTitlebar()->findChild<QLabel*>(QStringLiteral("labelTitle"));
 }
 ChatViewer* windowAgent::history() const {
-    return named<ChatViewer>(this, "history");
+    return directChild<ChatViewer>(this, "history");
 }
 QTextEdit* windowAgent::prompt() const {
-    return named<QTextEdit>(this, "prompt");
+    return directChild<QTextEdit>(this, "prompt");
 }
 
 // ---- Opening ---------------------------------------------------------------------------------

@@ -17,7 +17,7 @@
 
 namespace {
 
-template <typename T> T* named(const QObject* window, const char* name) {
+template <typename T> T* reportChild(const QObject* window, const char* name) {
     return window->findChild<T*>(QString::fromLatin1(name));
 }
 
@@ -121,34 +121,34 @@ void windowErrorReport::makeControls() {
 // ---- Controls --------------------------------------------------------------------------------
 
 DesktopRectangle* windowErrorReport::rectTitlebar() const {
-    return named<DesktopRectangle>(this, "rectTitlebar");
+    return reportChild<DesktopRectangle>(this, "rectTitlebar");
 }
 ColoredLabel* windowErrorReport::labelTitle() const {
-    return named<ColoredLabel>(this, "labelTitle");
+    return reportChild<ColoredLabel>(this, "labelTitle");
 }
 ColoredLabel* windowErrorReport::labelMessage() const {
-    return named<ColoredLabel>(this, "labelMessage");
+    return reportChild<ColoredLabel>(this, "labelMessage");
 }
 QTextEdit* windowErrorReport::textMessage() const {
-    return named<QTextEdit>(this, "textMessage");
+    return reportChild<QTextEdit>(this, "textMessage");
 }
 ColoredLabel* windowErrorReport::labelStack() const {
-    return named<ColoredLabel>(this, "labelStack");
+    return reportChild<ColoredLabel>(this, "labelStack");
 }
 QTextEdit* windowErrorReport::textStack() const {
-    return named<QTextEdit>(this, "textStack");
+    return reportChild<QTextEdit>(this, "textStack");
 }
 ColoredButton* windowErrorReport::buttonSubmit() const {
-    return named<ColoredButton>(this, "buttonSubmit");
+    return reportChild<ColoredButton>(this, "buttonSubmit");
 }
 ColoredButton* windowErrorReport::buttonCancel() const {
-    return named<ColoredButton>(this, "buttonCancel");
+    return reportChild<ColoredButton>(this, "buttonCancel");
 }
 QPushButton* windowErrorReport::backingDefaultButton() const {
-    return named<QPushButton>(this, "backingDefaultButton");
+    return reportChild<QPushButton>(this, "backingDefaultButton");
 }
 QPushButton* windowErrorReport::backingCancelButton() const {
-    return named<QPushButton>(this, "backingCancelButton");
+    return reportChild<QPushButton>(this, "backingCancelButton");
 }
 
 // ---- Opening ---------------------------------------------------------------------------------

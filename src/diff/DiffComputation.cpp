@@ -31,7 +31,7 @@ private:
 
 // Lines of a text whose endings may be CR LF, a lone CR or a lone LF: k endings give k + 1 lines,
 // so a text that ends with an ending ends with an empty line. The views point into `text`.
-std::vector<QStringView> splitLines(QStringView text, StopCheck& check) {
+std::vector<QStringView> splitLineViews(QStringView text, StopCheck& check) {
     std::vector<QStringView> lines;
     qsizetype start = 0;
     const qsizetype size = text.size();
@@ -116,7 +116,7 @@ DiffResult DiffComputation::Compute(const DiffInputs& in, const std::function<vo
         return result;
     if (in.CompareText.isEmpty() || in.BaseText.isEmpty()) {
         const bool removed = in.CompareText.isEmpty();
-        const std::vector<QStringView> lines = splitLines(removed ? in.BaseText : in.CompareText, check);
+        const std::vector<QStringView> lines = splitLineViews(removed ? in.BaseText : in.CompareText, check);
         result.Displayed.reserve(static_cast<qsizetype>(lines.size()));
         for (size_t k = 0; k < lines.size(); ++k) {
             const qint64 number = static_cast<qint64>(k) + 1;
@@ -127,8 +127,8 @@ DiffResult DiffComputation::Compute(const DiffInputs& in, const std::function<vo
         return result;
     }
 
-    const std::vector<QStringView> oldLines = splitLines(in.BaseText, check);
-    const std::vector<QStringView> newLines = splitLines(in.CompareText, check);
+    const std::vector<QStringView> oldLines = splitLineViews(in.BaseText, check);
+    const std::vector<QStringView> newLines = splitLineViews(in.CompareText, check);
     LineInterner interner(static_cast<qsizetype>(oldLines.size() + newLines.size()));
     std::vector<int> oldIds(oldLines.size());
     std::vector<int> newIds(newLines.size());

@@ -15,11 +15,11 @@
 
 namespace {
 
-template <typename T> T* named(const QObject* window, const char* name) {
+template <typename T> T* commitChild(const QObject* window, const char* name) {
     return window->findChild<T*>(QString::fromLatin1(name));
 }
 
-ColoredTextField* makeField(QWidget* parent, const char* name, const QRect& frame, const QString& hint,
+ColoredTextField* makeCommitField(QWidget* parent, const char* name, const QRect& frame, const QString& hint,
                             int maximumLength) {
     auto* field = new ColoredTextField(parent);
     field->setObjectName(QString::fromLatin1(name));
@@ -34,7 +34,7 @@ ColoredTextField* makeField(QWidget* parent, const char* name, const QRect& fram
     return field;
 }
 
-ColoredButton* makeButton(QWidget* parent, const char* name, const QRect& frame, const QString& caption,
+ColoredButton* makeCommitButton(QWidget* parent, const char* name, const QRect& frame, const QString& caption,
                           bool isDefault) {
     auto* button = new ColoredButton(parent);
     button->setObjectName(QString::fromLatin1(name));
@@ -83,19 +83,19 @@ void windowCommitMessage::layoutControls() {
     TitleStrip::PlaceTitle(new QLabel(QStringLiteral("Commit Message"), titlebar));
 
     auto* subject =
-        makeField(content, "subjectValue", QRect(20, 46, 288, 22), QStringLiteral("Subject (Required)"), 50);
+        makeCommitField(content, "subjectValue", QRect(20, 46, 288, 22), QStringLiteral("Subject (Required)"), 50);
     auto* description =
-        makeField(content, "descriptionValue", QRect(20, 80, 288, 114), QStringLiteral("Description"), 0);
+        makeCommitField(content, "descriptionValue", QRect(20, 80, 288, 114), QStringLiteral("Description"), 0);
     setTabOrder(subject, description);
 
     auto* submit =
-        makeButton(content, "buttonSubmit", QRect(228, 206, 80, 24), QStringLiteral("Commit"), true);
+        makeCommitButton(content, "buttonSubmit", QRect(228, 206, 80, 24), QStringLiteral("Commit"), true);
     connect(submit, &ColoredButton::Pressed, this, &windowCommitMessage::buttonSubmit_Pressed);
     // A commit needs a subject: the button waits for one.
     submit->setEnabled(false);
     connect(subject, &QLineEdit::textChanged, this, [this] { updateSubmit(); });
     auto* cancel =
-        makeButton(content, "buttonCancel", QRect(136, 206, 80, 24), QStringLiteral("Cancel"), false);
+        makeCommitButton(content, "buttonCancel", QRect(136, 206, 80, 24), QStringLiteral("Cancel"), false);
     connect(cancel, &ColoredButton::Pressed, this, &windowCommitMessage::buttonCancel_Pressed);
 
     auto* backingDefault =
@@ -117,28 +117,28 @@ void windowCommitMessage::layoutControls() {
 // ---- Controls --------------------------------------------------------------------------------
 
 DesktopRectangle* windowCommitMessage::rectTitlebar() const {
-    return named<DesktopRectangle>(this, "rectTitlebar");
+    return commitChild<DesktopRectangle>(this, "rectTitlebar");
 }
 QLabel* windowCommitMessage::labelTitle() const {
-    return named<QLabel>(this, "labelTitle");
+    return commitChild<QLabel>(this, "labelTitle");
 }
 ColoredTextField* windowCommitMessage::subjectValue() const {
-    return named<ColoredTextField>(this, "subjectValue");
+    return commitChild<ColoredTextField>(this, "subjectValue");
 }
 ColoredTextField* windowCommitMessage::descriptionValue() const {
-    return named<ColoredTextField>(this, "descriptionValue");
+    return commitChild<ColoredTextField>(this, "descriptionValue");
 }
 ColoredButton* windowCommitMessage::buttonSubmit() const {
-    return named<ColoredButton>(this, "buttonSubmit");
+    return commitChild<ColoredButton>(this, "buttonSubmit");
 }
 ColoredButton* windowCommitMessage::buttonCancel() const {
-    return named<ColoredButton>(this, "buttonCancel");
+    return commitChild<ColoredButton>(this, "buttonCancel");
 }
 QPushButton* windowCommitMessage::backingDefaultButton() const {
-    return named<QPushButton>(this, "backingDefaultButton");
+    return commitChild<QPushButton>(this, "backingDefaultButton");
 }
 QPushButton* windowCommitMessage::backingCancelButton() const {
-    return named<QPushButton>(this, "backingCancelButton");
+    return commitChild<QPushButton>(this, "backingCancelButton");
 }
 
 // ---- Opening ---------------------------------------------------------------------------------

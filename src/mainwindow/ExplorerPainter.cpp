@@ -9,9 +9,9 @@
 #include <cmath>
 
 namespace {
-constexpr Color Theme = Color::RGB(0x03, 0x3C, 0x73);
-const QColor Light(0xF8, 0xF9, 0xFA);
-const QColor Dark(0x34, 0x3A, 0x40);
+constexpr Color ExplorerTheme = Color::RGB(0x03, 0x3C, 0x73);
+const QColor ExplorerLight(0xF8, 0xF9, 0xFA);
+const QColor ExplorerDark(0x34, 0x3A, 0x40);
 const QColor ChangedMark(0xC7, 0x1C, 0x22);
 
 void drawPicture(QPainter& g, qreal x, qreal y, const QImage& image) {
@@ -21,7 +21,7 @@ void drawPicture(QPainter& g, qreal x, qreal y, const QImage& image) {
 } // namespace
 
 QColor ExplorerPainter::SidebarColor() {
-    return TarveshColors::Desaturate(Theme, 15).toQColor();
+    return TarveshColors::Desaturate(ExplorerTheme, 15).toQColor();
 }
 
 void ExplorerPainter::PaintCellBackground(QPainter& g, const QRect& cell) const {
@@ -90,7 +90,7 @@ bool ExplorerPainter::PaintCellText(QPainter& g, const QRect& cell, int x, const
         QPainterPath label;
         // Corner arcs of 12 x 12 are radii of 6.
         label.addRoundedRect(QRectF(0, 4, xt + tw + 8, height - 8), 6, 6);
-        g.fillPath(label, look.Selected ? Light : SidebarColor());
+        g.fillPath(label, look.Selected ? ExplorerLight : SidebarColor());
     }
     if (!rowIcon.isEmpty()) {
         const QSize size = mIcons.Size(rowIcon);
@@ -103,7 +103,7 @@ bool ExplorerPainter::PaintCellText(QPainter& g, const QRect& cell, int x, const
     }
     if (tw > 0) {
         g.setFont(font);
-        g.setPen(look.Selected ? Dark : Light);
+        g.setPen(look.Selected ? ExplorerDark : ExplorerLight);
         const QString shown = metrics.elidedText(look.Text, Qt::ElideRight, tw);
         g.drawText(QPointF(xt, baseline), shown);
     }

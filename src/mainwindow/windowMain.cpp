@@ -32,7 +32,7 @@
 #include <cmath>
 
 namespace {
-constexpr Color Theme = Color::RGB(0x03, 0x3C, 0x73);
+constexpr Color WindowTheme = Color::RGB(0x03, 0x3C, 0x73);
 constexpr int ColumnWidth = 200;
 constexpr int SidebarStrip = 20;
 // A change younger than this may be a file still being written; it is looked at again shortly.
@@ -67,8 +67,8 @@ windowMain::windowMain(bool loadPins, QWidget* parent) : lsWindow(parent), loadP
     setCentralWidget(mArea);
 
     rectSidebar = new DesktopRectangle(mArea);
-    rectSidebar->setFillColor(ColorGroup(TarveshColors::Desaturate(Theme, 15)));
-    rectSidebar->setBorderColor(ColorGroup(TarveshColors::Desaturate(Theme, 15)));
+    rectSidebar->setFillColor(ColorGroup(TarveshColors::Desaturate(WindowTheme, 15)));
+    rectSidebar->setBorderColor(ColorGroup(TarveshColors::Desaturate(WindowTheme, 15)));
     // Presses on the strip above the list end there.
     rectSidebar->setAttribute(Qt::WA_NoMousePropagation);
 
@@ -83,7 +83,7 @@ windowMain::windowMain(bool loadPins, QWidget* parent) : lsWindow(parent), loadP
     connect(&mHeapReleaseTimer, &QTimer::timeout, this, [] { HeapRelease::Now(); });
 
     rectTitlebar = new DesktopRectangle(mArea);
-    rectTitlebar->setFillColor(ColorGroup(TarveshColors::Saturate(Theme, 10)));
+    rectTitlebar->setFillColor(ColorGroup(TarveshColors::Saturate(WindowTheme, 10)));
     rectTitlebar->setBorderColor(ColorGroup(Color::RGB(0, 0, 0, 255)));
     labelTitle = new QLabel(QString::fromLatin1(Title), rectTitlebar);
     QFont bold = labelTitle->font();

@@ -3,7 +3,7 @@
 #include "platform/QtDialogService.h"
 
 namespace {
-std::unique_ptr<DialogService>& slot() {
+std::unique_ptr<DialogService>& serviceSlot() {
     static std::unique_ptr<DialogService> service;
     return service;
 }
@@ -17,12 +17,12 @@ void DialogService::MessageBox(const QString& text, QWidget* parent) {
 }
 
 DialogService& DialogService::Instance() {
-    auto& service = slot();
+    auto& service = serviceSlot();
     if (!service)
         service = std::make_unique<QtDialogService>();
     return *service;
 }
 
 void DialogService::SetInstance(std::unique_ptr<DialogService> service) {
-    slot() = std::move(service);
+    serviceSlot() = std::move(service);
 }

@@ -25,11 +25,11 @@ windowAbout::URLOpener& opener() {
     return shared;
 }
 
-template <typename T> T* named(const QObject* window, const char* name) {
+template <typename T> T* aboutChild(const QObject* window, const char* name) {
     return window->findChild<T*>(QString::fromLatin1(name));
 }
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QRect& frame, const QString& text) {
+QLabel* makeAboutLabel(QWidget* parent, const char* name, const QRect& frame, const QString& text) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setGeometry(frame);
@@ -83,14 +83,14 @@ void windowAbout::layoutControls() {
     icon->setFocusPolicy(Qt::NoFocus);
     connect(icon, &TarveshSuite::BaseCanvas::Paint, this, &windowAbout::canvasIcon_Paint);
 
-    auto* name = makeLabel(content, "labelName", QRect(118, 20, 268, 20), QStringLiteral("Quendrel"));
+    auto* name = makeAboutLabel(content, "labelName", QRect(118, 20, 268, 20), QStringLiteral("Quendrel"));
     QFont bold = name->font();
     bold.setBold(true);
     name->setFont(bold);
-    makeLabel(content, "labelVersion", QRect(118, 44, 268, 20), QStringLiteral("Version"));
-    makeLabel(content, "labelCopyright", QRect(20, 254, 366, 20), QStringLiteral("Copyright"))
+    makeAboutLabel(content, "labelVersion", QRect(118, 44, 268, 20), QStringLiteral("Version"));
+    makeAboutLabel(content, "labelCopyright", QRect(20, 254, 366, 20), QStringLiteral("Copyright"))
         ->setAlignment(Qt::AlignCenter);
-    auto* website = makeLabel(content, "labelWebsite", QRect(118, 68, 268, 20), QStringLiteral("Website"));
+    auto* website = makeAboutLabel(content, "labelWebsite", QRect(118, 68, 268, 20), QStringLiteral("Website"));
     QFont underlined = website->font();
     underlined.setUnderline(true);
     website->setFont(underlined);
@@ -148,43 +148,43 @@ void windowAbout::layoutControls() {
 // ---- Controls --------------------------------------------------------------------------------
 
 TarveshSuite::BaseCanvas* windowAbout::canvasIcon() const {
-    return named<TarveshSuite::BaseCanvas>(this, "canvasIcon");
+    return aboutChild<TarveshSuite::BaseCanvas>(this, "canvasIcon");
 }
 QLabel* windowAbout::labelName() const {
-    return named<QLabel>(this, "labelName");
+    return aboutChild<QLabel>(this, "labelName");
 }
 QLabel* windowAbout::labelVersion() const {
-    return named<QLabel>(this, "labelVersion");
+    return aboutChild<QLabel>(this, "labelVersion");
 }
 QLabel* windowAbout::labelCopyright() const {
-    return named<QLabel>(this, "labelCopyright");
+    return aboutChild<QLabel>(this, "labelCopyright");
 }
 QLabel* windowAbout::labelWebsite() const {
-    return named<QLabel>(this, "labelWebsite");
+    return aboutChild<QLabel>(this, "labelWebsite");
 }
 ColoredLabel* windowAbout::ColoredLabel1() const {
-    return named<ColoredLabel>(this, "ColoredLabel1");
+    return aboutChild<ColoredLabel>(this, "ColoredLabel1");
 }
 TarveshLink* windowAbout::linkBootstrap() const {
-    return named<TarveshLink>(this, "linkBootstrap");
+    return aboutChild<TarveshLink>(this, "linkBootstrap");
 }
 TarveshLink* windowAbout::linkMarked() const {
-    return named<TarveshLink>(this, "linkMarked");
+    return aboutChild<TarveshLink>(this, "linkMarked");
 }
 TarveshLink* windowAbout::linkDOMPurify() const {
-    return named<TarveshLink>(this, "linkDOMPurify");
+    return aboutChild<TarveshLink>(this, "linkDOMPurify");
 }
 TarveshLink* windowAbout::linkMarkJS() const {
-    return named<TarveshLink>(this, "linkMarkJS");
+    return aboutChild<TarveshLink>(this, "linkMarkJS");
 }
 TarveshLink* windowAbout::linkFontAwesome() const {
-    return named<TarveshLink>(this, "linkFontAwesome");
+    return aboutChild<TarveshLink>(this, "linkFontAwesome");
 }
 TarveshLink* windowAbout::linkAceEditor() const {
-    return named<TarveshLink>(this, "linkAceEditor");
+    return aboutChild<TarveshLink>(this, "linkAceEditor");
 }
 TarveshLink* windowAbout::linkPrettier() const {
-    return named<TarveshLink>(this, "linkPrettier");
+    return aboutChild<TarveshLink>(this, "linkPrettier");
 }
 
 // ---- Opening ---------------------------------------------------------------------------------

@@ -28,7 +28,7 @@ namespace {
 
 constexpr int ChoiceCount = 3;
 
-QString key(const char* name) {
+QString storeKey(const char* name) {
     return QString::fromLatin1(name);
 }
 
@@ -283,11 +283,11 @@ void windowSettings::aiAgentKeyValue_Opening() {
 }
 
 void windowSettings::aiAgentModelValue_Opening() {
-    aiAgentModelValue()->setText(store().Lookup(key(ModelKey), QString()));
+    aiAgentModelValue()->setText(store().Lookup(storeKey(ModelKey), QString()));
 }
 
 void windowSettings::aiAgentTimeoutValue_Opening() {
-    const int t = TextToInteger(store().Lookup(key(TimeoutKey), QStringLiteral("60")));
+    const int t = TextToInteger(store().Lookup(storeKey(TimeoutKey), QStringLiteral("60")));
     aiAgentTimeoutValue()->setText(QString::number(qMax(t, MinimumTimeout)));
 }
 
@@ -365,9 +365,9 @@ void windowSettings::backingButton_Pressed() {
     bool secretsStored = secrets.Write(AgentSecrets::Secret::Key, aiAgentKeyValue()->text());
     secretsStored =
         secrets.Write(AgentSecrets::Secret::Endpoint, aiAgentEndpointValue()->text()) && secretsStored;
-    store().setValue(key(ModelKey), aiAgentModelValue()->text());
+    store().setValue(storeKey(ModelKey), aiAgentModelValue()->text());
     const int t = TextToInteger(aiAgentTimeoutValue()->text());
-    store().setValue(key(TimeoutKey), QString::number(qMax(t, MinimumTimeout)));
+    store().setValue(storeKey(TimeoutKey), QString::number(qMax(t, MinimumTimeout)));
     if (!secretsStored) {
         showProblem(secrets.Problem());
         return;

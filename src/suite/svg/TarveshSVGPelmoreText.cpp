@@ -12,7 +12,7 @@ namespace TarveshSVGPelmore {
 
 namespace {
 
-bool named(const XMLNode& node, const char* name) {
+bool hasName(const XMLNode& node, const char* name) {
     return node.Name().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
@@ -102,7 +102,7 @@ void render_text(const XMLNode& node, QPainter& g, const Matrix& matrix, const S
         QString text;
         if (child.kind() == XMLNode::Kind::Text || child.kind() == XMLNode::Kind::CData) {
             text = child.Value().trimmed();
-        } else if (child.IsElement() && named(child, "tspan")) {
+        } else if (child.IsElement() && hasName(child, "tspan")) {
             ApplyValues(run, buildStyleItem(child));
             if (child.ChildCount() > 0 && child.Child(0).kind() == XMLNode::Kind::Text)
                 text = child.Child(0).Value().trimmed();

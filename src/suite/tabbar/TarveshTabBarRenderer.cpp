@@ -66,7 +66,7 @@ void strokeRound(QPainter& g, const QRectF& rect, double arc, Color color, doubl
     g.fillPath(ring, color.toQColor());
 }
 
-void prepare(QPainter& g) {
+void prepareTabPainter(QPainter& g) {
     g.setRenderHint(QPainter::Antialiasing, true);
     g.setRenderHint(QPainter::TextAntialiasing, true);
     g.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -192,7 +192,7 @@ QImage TarveshTabBarRenderer::PaintDropIndicator(TarveshTabBar* bar) {
     const TarveshTabBarStyle& s = style();
     QImage picture = NewPicture(bar, 6, bar->height());
     QPainter p(&picture);
-    prepare(p);
+    prepareTabPainter(p);
     const Color color = pick(s.DropIndicatorColor, Color(0x0DCAF0));
     const double w = picture.deviceIndependentSize().width();
     p.setPen(Qt::NoPen);
@@ -249,7 +249,7 @@ QImage TarveshTabBarRenderer::PaintItem(TarveshTabBar* bar, const TarveshTabBarI
     const double W = size.width();
     const double H = size.height();
     QPainter g(&picture);
-    prepare(g);
+    prepareTabPainter(g);
     g.setFont(font);
 
     const bool hover = item == bar->HoverItem();
@@ -331,7 +331,7 @@ QImage TarveshTabBarRenderer::DrawCloseButton(TarveshTabBar* bar, bool hover, bo
     }
 
     QPainter g(&picture);
-    prepare(g);
+    prepareTabPainter(g);
     fillRound(g, QRectF(0, 0, W, H), IconSize / 4.0, square);
     const double p = bar->ScaleFactor();
     const int inset = int(IconSize / 4.0);
@@ -411,7 +411,7 @@ QImage TarveshTabBarRenderer::paintArrowButton(TarveshTabBar* bar, bool hover, b
     }
 
     QPainter g(&picture);
-    prepare(g);
+    prepareTabPainter(g);
     g.fillRect(QRectF(QPointF(0, 0), size), background.toQColor());
     g.setPen(pick(glyphColor, TarveshColors::ComplementReadable(background)).toQColor());
     if (left)
@@ -441,7 +441,7 @@ void TarveshTabBarRenderer::drawArrow(TarveshTabBar* bar, QPainter& g, bool left
     const double p = bar->ScaleFactor() / 2;
     {
         QPainter q(&glyph);
-        prepare(q);
+        prepareTabPainter(q);
         q.setPen(penOf(Color::fromQColor(g.pen().color()), bar->ScaleFactor()));
         // The right chevron is the left one mirrored: x becomes W - 1 - x.
         const auto at = [&](double x, double y) { return left ? QPointF(x, y) : QPointF(W - 1 - x, y); };

@@ -38,7 +38,7 @@ constexpr int FullHeight = 482;
 constexpr QRect PagesFrame(0, 116, 600, 314);
 constexpr int AnimationPeriodMs = 20;
 
-QLabel* makeLabel(QWidget* parent, const char* name, const QRect& frame, const QString& text, bool bold) {
+QLabel* makeUpdaterLabel(QWidget* parent, const char* name, const QRect& frame, const QString& text, bool bold) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setGeometry(frame);
@@ -55,7 +55,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QRect& frame, const Q
     return label;
 }
 
-QPushButton* makeButton(QWidget* parent, const char* name, const QRect& frame, const QString& caption) {
+QPushButton* makeUpdaterButton(QWidget* parent, const char* name, const QRect& frame, const QString& caption) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(frame);
@@ -191,16 +191,16 @@ void TarveshUpdater::createControls() {
     setPagesGeometry(PagesFrame);
 
     mButtonDownload =
-        makeButton(this, "buttonDownload", QRect(480, 442, 100, 20), QStringLiteral("Download"));
+        makeUpdaterButton(this, "buttonDownload", QRect(480, 442, 100, 20), QStringLiteral("Download"));
     mButtonDownload->setDefault(true);
-    mButtonCancel = makeButton(this, "buttonCancel", QRect(368, 442, 100, 20), QStringLiteral("Cancel"));
+    mButtonCancel = makeUpdaterButton(this, "buttonCancel", QRect(368, 442, 100, 20), QStringLiteral("Cancel"));
     mLabelUpdate =
-        makeLabel(this, "labelUpdate", QRect(116, 20, 464, 20), QStringLiteral("UpdateMessage"), true);
+        makeUpdaterLabel(this, "labelUpdate", QRect(116, 20, 464, 20), QStringLiteral("UpdateMessage"), true);
     mLabelUpdate->setWordWrap(true);
-    mLabelCurrentVersion = makeLabel(this, "labelCurrentVersion", QRect(140, 52, 440, 20),
+    mLabelCurrentVersion = makeUpdaterLabel(this, "labelCurrentVersion", QRect(140, 52, 440, 20),
                                      QStringLiteral("CurrentVersion"), false);
     mLabelNewVersion =
-        makeLabel(this, "labelNewVersion", QRect(140, 84, 440, 20), QStringLiteral("NewVersion"), false);
+        makeUpdaterLabel(this, "labelNewVersion", QRect(140, 84, 440, 20), QStringLiteral("NewVersion"), false);
 
     mCanvasLogo = new TarveshSuite::BaseCanvas(this);
     mCanvasLogo->setObjectName(QStringLiteral("canvasLogo"));

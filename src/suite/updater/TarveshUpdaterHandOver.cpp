@@ -6,7 +6,7 @@
 #include <QWidget>
 
 namespace {
-std::unique_ptr<TarveshUpdaterHandOver>& slot() {
+std::unique_ptr<TarveshUpdaterHandOver>& handOverSlot() {
     static std::unique_ptr<TarveshUpdaterHandOver> handOver;
     return handOver;
 }
@@ -26,12 +26,12 @@ void TarveshUpdaterHandOver::Quit() {
 }
 
 TarveshUpdaterHandOver& TarveshUpdaterHandOver::Instance() {
-    auto& handOver = slot();
+    auto& handOver = handOverSlot();
     if (!handOver)
         handOver = std::make_unique<TarveshUpdaterHandOver>();
     return *handOver;
 }
 
 void TarveshUpdaterHandOver::SetInstance(std::unique_ptr<TarveshUpdaterHandOver> handOver) {
-    slot() = std::move(handOver);
+    handOverSlot() = std::move(handOver);
 }
