@@ -774,7 +774,10 @@ QString MarkdownPage::RenderScript() {
       if (token.type === 'def') return null;
       length += token.raw.length;
     }
-    if (length !== oldEnd + delta - starts[from] || fresh.length < 4) return null;
+    // Two tokens are compared at each end that has tokens beyond it, each a token of its own: at
+    // the start of the text (an edit in its first blocks) only the end is.
+    const compared = (from > 0 ? 2 : 0) + (to < old.length ? 2 : 0);
+    if (length !== oldEnd + delta - starts[from] || fresh.length < compared) return null;
     if (from > 0 && !(sameToken(fresh[0], old[from]) && sameToken(fresh[1], old[from + 1]))) return null;
     if (to < old.length && !(sameToken(fresh[fresh.length - 1], old[to - 1]) && sameToken(fresh[fresh.length - 2], old[to - 2])))
       return null;
