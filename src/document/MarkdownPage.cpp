@@ -909,8 +909,10 @@ QString MarkdownPage::RenderScript() {
       const text = markdown.replace(/\r\n?/g, '\n').replace(/\0/g, '');
       payload.textContent = text;
       render(text === markdown ? change : undefined);
-      // In the same task as the render, before the page lays out what changed.
-      reportHeadings(false);
+      // In the same task as the render, before the page lays out what changed. Over the channel,
+      // not as a call that waits for the host: a long document's headings (half a megabyte for
+      // 8,000) took the waiting call about a second to carry, against a tenth over the channel.
+      reportHeadings(true);
       page.captureLinks();
       // The first blocks' code is coloured in the same task, after the headings have gone: with
       // every grammar to load and try, that can take longer than the render.
