@@ -774,7 +774,10 @@ QString MarkdownPage::RenderScript() {
       if (token.type === 'def') return null;
       length += token.raw.length;
     }
-    if (length !== oldEnd + delta - starts[from] || fresh.length < 4) return null;
+    // Two tokens are compared at each end that has tokens beyond it, each a token of its own: at
+    // the start of the text (an edit in its first blocks) only the end is.
+    const compared = (from > 0 ? 2 : 0) + (to < old.length ? 2 : 0);
+    if (length !== oldEnd + delta - starts[from] || fresh.length < compared) return null;
     if (from > 0 && !(sameToken(fresh[0], old[from]) && sameToken(fresh[1], old[from + 1]))) return null;
     if (to < old.length && !(sameToken(fresh[fresh.length - 1], old[to - 1]) && sameToken(fresh[fresh.length - 2], old[to - 2])))
       return null;
@@ -906,8 +909,10 @@ QString MarkdownPage::RenderScript() {
       const text = markdown.replace(/\r\n?/g, '\n').replace(/\0/g, '');
       payload.textContent = text;
       render(text === markdown ? change : undefined);
-      // In the same task as the render, before the page lays out what changed.
-      reportHeadings(false);
+      // In the same task as the render, before the page lays out what changed. Over the channel,
+      // not as a call that waits for the host: a long document's headings (half a megabyte for
+      // 8,000) took the waiting call about a second to carry, against a tenth over the channel.
+      reportHeadings(true);
       page.captureLinks();
       // The first blocks' code is coloured in the same task, after the headings have gone: with
       // every grammar to load and try, that can take longer than the render.

@@ -249,6 +249,33 @@ TEST_F(MarkdownViewerTest, TypingShowsWhatTheWholeTextGives) {
     }
 }
 
+// Typing at the very start of a long document (into its first heading, which turns into a
+// paragraph, and taking it back) lexes only the blocks there, as typing further down does; a pass
+// of the lexer over the whole text would cost most of an update on a long document.
+TEST_F(MarkdownViewerTest, TypingAtTheStartLexesOnlyTheFirstBlocks) {
+    QString original = QStringLiteral("# Start\n\n");
+    for (int i = 0; i < 30; ++i)
+        original += QStringLiteral("## Section %1\n\nParagraph %1 with *em* and a [link](other.md).\n\n"
+                                   "- one\n- two\n\n| a | b |\n|---|---|\n| %1 | y |\n\n```js\nlet v = %1;\n```\n\n")
+                        .arg(i);
+    show(original);
+    // The longest text the lexer is given, whole texts and stretches alike.
+    eval(QStringLiteral("const lexText = marked.Lexer.prototype.lex;"
+                        "marked.Lexer.prototype.lex = function(src) {"
+                        "  window.longestLexed = Math.max(window.longestLexed || 0, String(src).length);"
+                        "  return lexText.apply(this, arguments);"
+                        "}; ''"));
+    const QStringList texts{QStringLiteral("w") + original, QStringLiteral("wombat burst ") + original,
+                            QStringLiteral("wombat burst\n\n") + original, original,
+                            original.mid(original.indexOf(QLatin1Char('\n')) + 1)};
+    for (const QString& text : texts) {
+        eval(QStringLiteral("window.longestLexed = 0; ''"));
+        show(text);
+        EXPECT_LT(eval(QStringLiteral("String(window.longestLexed)")).toInt(), 500) << text.left(30).toStdString();
+        EXPECT_EQ(eval(QStringLiteral("corvelPage.html()")), freshRender(text)) << text.left(30).toStdString();
+    }
+}
+
 // A long document shows its start and every heading first and the rest right after; what reads
 // the content sees all of it, and edits work on it as on a short one.
 TEST_F(MarkdownViewerTest, ALongDocumentReportsEveryHeadingAndShowsEveryBlock) {
