@@ -1,4 +1,5 @@
-// Repairs for three language modes of the bundled editor library that do not load as shipped.
+// Repairs for the bundled editor library: three language modes that do not load as shipped, and
+// undo and redo that could miss the latest edit.
 (function() {
     "use strict";
     // The tokenizer turns every "(" that is not "(?:", "(?=" or "(?!" into a non-capturing group, which
@@ -28,4 +29,18 @@
         Mode.prototype.$id = "ace/mode/swig";
         swig.Mode = Mode;
     }
+
+    // An edit reaches the undo history in a timer after it. An undo or redo before that timer has
+    // run (the key pressed right after typing, on a busy machine) took back the step before the edit
+    // and left the edit in place: a text the user never had. The pending edit is recorded first.
+    var Editor = ace.require("ace/editor").Editor;
+    ["undo", "redo"].forEach(function(name) {
+        var original = Editor.prototype[name];
+        Editor.prototype[name] = function() {
+            var session = this.session;
+            if (session && session.$informUndoManager && session.$informUndoManager.isPending())
+                session.$syncInformUndoManager();
+            return original.apply(this, arguments);
+        };
+    });
 })();

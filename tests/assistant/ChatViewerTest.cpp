@@ -211,6 +211,11 @@ TEST_F(ChatViewerTest, EveryHostileReplyIsShownInOrder) {
     files.sort();
     ASSERT_GE(files.size(), 10);
     const QUrl address = mView->host()->url();
+    // Each reply is to be shown within this test's wait, not within the page's bound of twice its
+    // render bound (at least 10 s): a busy machine can take longer than that to lay out a long
+    // reply. (That a reply past its bound is marked late is tested above, with a bound of 0.)
+    const QString factor = QString::number(kLoad / 5000);
+    ASSERT_EQ(mView->host()->EvaluateText(QStringLiteral("String(lateBoundFactor = %1)").arg(factor)), factor);
     qsizetype shown = 0;
     for (const QString& file : files) {
         SCOPED_TRACE(QFileInfo(file).fileName().toStdString());
@@ -227,8 +232,7 @@ TEST_F(ChatViewerTest, EveryHostileReplyIsShownInOrder) {
         EXPECT_EQ(bubbles->at(shown - 2).classes, QStringLiteral("message-container agent"));
         EXPECT_FALSE(bubbles->at(shown - 2).text.isEmpty());
         EXPECT_EQ(bubbles->at(shown - 1).text, QFileInfo(file).fileName());
-        // Shown (rendered, or as text when the library took too long) within the page's own bound
-        // for a reply of its length.
+        // Shown (rendered, or as text when the library took too long) within that bound.
         EXPECT_EQ(mView->host()->EvaluateText(QStringLiteral("String(document.querySelectorAll('[data-late]').length)"), 60000),
                   QStringLiteral("0"));
         EXPECT_EQ(mView->host()->url(), address);

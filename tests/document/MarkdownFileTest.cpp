@@ -266,7 +266,7 @@ TEST_F(MarkdownFileTest, AnEditedMixedFileKeepsTheEndingsOfUntouchedLines) {
     const QString path = file(QStringLiteral("mixed.md"), "# Head\r\n\r\none\ntwo\r\nthree\n");
     MarkdownFile* doc = open(path);
     doc->setSourceCode(QStringLiteral("# Head\n\none\ntwo, edited\nthree\n"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode().contains(QStringLiteral("edited")); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode().contains(QStringLiteral("edited")); }, kReady));
     ASSERT_TRUE(doc->SaveChanges(false));
     EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("# Head\r\n\r\none\ntwo, edited\r\nthree\n"));
 }
@@ -303,18 +303,23 @@ TEST_F(MarkdownFileTest, AnEditCountsFromTheKeystrokeAndARestoredTextClearsTheMa
     MarkdownFile* doc = open(path);
     QSignalSpy reports(doc->editor, &TarveshSyntaxEditor::Change);
     doc->editor->page()->runJavaScript(QStringLiteral("window.editor.insert('typed ');"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->IsChanged(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->IsChanged(); }, kReady));
     EXPECT_EQ(reports.count(), 0) << "the mark waited for the text report";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.count() > 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.count() > 0; }, kReady));
     EXPECT_TRUE(doc->diff->CompareText().contains(QStringLiteral("typed")));
 
     doc->editor->page()->runJavaScript(QStringLiteral("window.editor.setValue('start\\n', 1);"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !doc->IsChanged(); }, 10000));
-    // Read at once, the same holds before any report.
-    doc->editor->page()->runJavaScript(QStringLiteral("window.editor.insert('x');"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->IsChanged(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !doc->IsChanged(); }, kReady));
+    // Read at once, the same holds before any report. The editor records an edit in its undo
+    // history in a timer of no delay; the next edit waits behind it (timers of the same delay run
+    // in order), so that it is a step of its own, not part of the text set above. The undo comes at
+    // once: on a busy machine before the timer that records the "x" (it once left "typed start\nx").
+    doc->editor->page()->runJavaScript(
+        QStringLiteral("setTimeout(function() { window.editor.insert('x'); }, 0);"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->IsChanged(); }, kReady));
     doc->editor->page()->runJavaScript(QStringLiteral("window.editor.undo();"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->ReadSourceCode() == QStringLiteral("start\n"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->ReadSourceCode() == QStringLiteral("start\n"); }, kReady))
+        << doc->ReadSourceCode().value_or(QStringLiteral("(no answer)")).toStdString();
     EXPECT_FALSE(doc->IsChanged());
 }
 
@@ -330,7 +335,7 @@ TEST_F(MarkdownFileTest, WithoutTheEditorsTextNothingClosesOrSaves) {
         saves = doc->SaveChanges(false);
     }, Qt::SingleShotConnection);
     doc->editor->page()->runJavaScript(QStringLiteral("window.editor.insert('typed ');"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->IsChanged(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->IsChanged(); }, kReady));
     EXPECT_FALSE(closes);
     EXPECT_FALSE(saves);
     EXPECT_TRUE(doc->IsChanged());

@@ -113,6 +113,18 @@ TEST_F(SyntaxEditorPage, AKeyRightAfterANewTextAddsToIt) {
     EXPECT_EQ(editor->eval("editor.onTextInput('x'); editor.getValue();"), "xfirst line\nsecond line");
 }
 
+// The editor puts an edit in its undo history in a timer after it. An undo or redo that comes
+// first (a key pressed right after typing, on a busy machine) acts on that edit, not on the step
+// before it. (The first call makes the new text a step of the history, as that timer would.)
+TEST_F(SyntaxEditorPage, AnUndoRightAfterAnEditTakesBackThatEdit) {
+    EXPECT_EQ(editor->eval("editor.setValue('base', 1); editor.session.$syncInformUndoManager();"
+                           "editor.insert('x'); editor.undo(); editor.getValue();"),
+              "base");
+    // The new edit ends what could be redone, as any edit does.
+    EXPECT_EQ(editor->eval("editor.insert('y'); editor.redo(); editor.getValue();"), "basey");
+    EXPECT_EQ(editor->eval("editor.insert('z'); editor.undo(); editor.undo(); editor.getValue();"), "base");
+}
+
 TEST_F(SyntaxEditorPage, SelectionStartAndLength) {
     editor->setText("0123456789abcdef");
     editor->setSelStart(10);
