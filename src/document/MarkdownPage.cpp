@@ -42,12 +42,24 @@ const char* mainPanel = R"HTML(
 QString lib(const char* path) {
     return WebLibraries::Text(QString::fromLatin1(path));
 }
+
+// The style sheet's one rule whose subject is any element after a sibling ("legend+*") has the
+// engine restyle every block that follows a block of the content added or taken away: a block
+// that changes its kind at the start of a long document (a heading typed into a paragraph) costs
+// a second or more of style work for its tens of thousands of followers. The content's own blocks
+// are not its subjects: what follows a legend there is laid out without the clearance, as it is
+// in a page without the library.
+QString bootstrapStyle() {
+    QString text = lib("bootstrap/bootstrap.min.css");
+    text.replace(QStringLiteral("legend+*{clear:left}"), QStringLiteral("legend+:not(#content>*){clear:left}"));
+    return text;
+}
 } // namespace
 
 const QString& MarkdownPage::Head() {
     static const QString head = [] {
         QString text = QStringLiteral("<html><head><meta charset=\"utf-8\">");
-        text += WebLibraries::StyleBlock(lib("bootstrap/bootstrap.min.css"));
+        text += WebLibraries::StyleBlock(bootstrapStyle());
         text += WebLibraries::StyleBlock(QString::fromLatin1(backToTopStyle));
         text += WebLibraries::StyleBlock(QString::fromLatin1(searchMatchStyle));
         text += WebLibraries::StyleBlock(QStringLiteral("@media (prefers-color-scheme: light) {") +
@@ -792,6 +804,44 @@ QString MarkdownPage::RenderScript() {
     content.replaceChildren(fragment);
     blocks = null;
   };
+  // Blocks put into the page by an update near the viewport are laid out at once until they have
+  // been drawn twice. A block that skips its rendering while off screen starts out skipped; the
+  // engine finds it on screen only while drawing the next frame, and then draws the whole page
+  // once more: on a long document that second pass cost more than the rest of the update. Each
+  // block's own style attribute is given back as it was.
+  let shownAtOnce = [];
+  const maxShownAtOnce = 100;
+  const settleShown = function() {
+    shownAtOnce.forEach(function(shown) {
+      if (shown.style === null) shown.node.removeAttribute('style');
+      else shown.node.setAttribute('style', shown.style);
+    });
+    shownAtOnce = [];
+  };
+  // Whether the stretch between two elements (null: the content's start or end) lies within a
+  // screenful of the viewport.
+  const closeToView = function(previous, next) {
+    const margin = window.innerHeight;
+    const top = previous ? previous.getBoundingClientRect().bottom : -Infinity;
+    const bottom = next ? next.getBoundingClientRect().top : Infinity;
+    return top < window.innerHeight + margin && bottom > -margin;
+  };
+  const showAtOnce = function(nodes) {
+    for (const node of nodes) {
+      if (shownAtOnce.length >= maxShownAtOnce) break;
+      if (node.nodeType !== 1 || node.parentNode !== content) continue;
+      // Through the attribute alone: a style declaration object made for the element would
+      // write an empty attribute back later.
+      const style = node.getAttribute('style');
+      shownAtOnce.push({ node: node, style: style });
+      node.setAttribute('style', (style === null ? '' : style + ';') + 'content-visibility:visible');
+    }
+    if (!shownAtOnce.length) return;
+    const shown = shownAtOnce;
+    requestAnimationFrame(function() {
+      requestAnimationFrame(function() { if (shownAtOnce === shown) settleShown(); });
+    });
+  };
   const tracked = function() {
     let count = 0;
     for (const block of blocks) {
@@ -805,6 +855,7 @@ QString MarkdownPage::RenderScript() {
   // the page always shows the text and reports its headings.
   const render = function(change) {
     reported = false;
+    settleShown();
     try {
       if (shownAsText) renderText(); else renderMarkdown(change);
     } catch (error) {
@@ -862,10 +913,15 @@ QString MarkdownPage::RenderScript() {
       content.replaceChildren(made.fragment);
       blocks = fresh;
     } else if (!morph(blocks.slice(start, endOld), fresh)) {
-      for (let i = start; i < endOld; i++) blocks[i].nodes.forEach(function(node) { node.remove(); });
-      let before = null;
+      let before = null, previous = null;
       for (let i = endOld; i < blocks.length && !before; i++) if (blocks[i].nodes.length) before = blocks[i].nodes[0];
+      for (let i = start - 1; i >= 0 && !previous; i--) if (blocks[i].nodes.length) previous = blocks[i].nodes[blocks[i].nodes.length - 1];
+      const element = function(node) { return node && node.nodeType === 1 ? node : null; };
+      const near = closeToView(element(previous), element(before));
+      for (let i = start; i < endOld; i++) blocks[i].nodes.forEach(function(node) { node.remove(); });
+      const added = Array.from(made.fragment.childNodes);
       content.insertBefore(made.fragment, before);
+      if (near) showAtOnce(added);
       blocks = blocks.slice(0, start).concat(fresh, blocks.slice(endOld));
       assignIds(content);
     } else {
@@ -945,6 +1001,7 @@ QString MarkdownPage::RenderScript() {
       return true;
     },
     html: function() {
+      settleShown();
       fill();
       colourAll();
       return content.innerHTML;

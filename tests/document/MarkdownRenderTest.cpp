@@ -276,6 +276,41 @@ TEST_F(MarkdownViewerTest, TypingAtTheStartLexesOnlyTheFirstBlocks) {
     }
 }
 
+// A style rule that selects any element by the one before it has the engine restyle every block
+// after a block added to or taken from the content: on a long document, a heading typed into a
+// paragraph at its start cost a second and more. No rule of the page reaches the content's blocks
+// that way, and a legend's follower elsewhere is still laid out below the legend.
+TEST_F(MarkdownViewerTest, NoStyleRuleSelectsTheContentsBlocksByTheirNeighbours) {
+    show(QStringLiteral("<fieldset><legend>Legend</legend><p>After the legend</p></fieldset>\n\n"
+                        "<legend>Loose</legend>\n\n<p>After a loose legend</p>\n"));
+    // Each selector of the page's rules that has a sibling combinator and whose last compound
+    // names no element, class, id or attribute (text in parentheses taken out first), unless
+    // that compound leaves the content's blocks out.
+    const QString open = eval(QStringLiteral(R"JS((function() {
+  const found = [];
+  const bare = function(selector) {
+    let flat = selector, previous;
+    do { previous = flat; flat = flat.replace(/\([^()]*\)/g, '()'); } while (flat !== previous);
+    if (!/[+~]/.test(flat)) return false;
+    const subject = flat.split(/\s*[>+~\s]\s*/).pop();
+    return !/^[a-zA-Z.#\[]/.test(subject) && !/:not\(#content\s*>\s*\*\)/.test(selector);
+  };
+  const scan = function(list) {
+    for (const rule of list.cssRules) {
+      if (rule.cssRules && !rule.selectorText) scan(rule);
+      else if (rule.selectorText) rule.selectorText.split(/,\s*(?![^()]*\))/).forEach(function(selector) {
+        if (bare(selector)) found.push(selector);
+      });
+    }
+  };
+  Array.from(document.styleSheets).forEach(scan);
+  return found.join(' | ');
+})())JS"));
+    EXPECT_EQ(open, QString());
+    EXPECT_EQ(eval(QStringLiteral("getComputedStyle(document.querySelector('fieldset p')).clear")),
+              QStringLiteral("left"));
+}
+
 // A long document shows its start and every heading first and the rest right after; what reads
 // the content sees all of it, and edits work on it as on a short one.
 TEST_F(MarkdownViewerTest, ALongDocumentReportsEveryHeadingAndShowsEveryBlock) {

@@ -249,9 +249,15 @@ private:
 
     static qint64 waitForPreview(MarkdownFile* doc, const QString& text, const QElapsedTimer& since,
                                  bool atStart = false) {
-        const QString look = atStart ? QStringLiteral("Array.from(document.querySelectorAll('#content > *'))"
-                                                      ".slice(0, 3).map(function(e) { return e.textContent; })"
-                                                      ".join(' ')")
+        // The first blocks are read one by one: a list of all the content's blocks would cost the
+        // page's thread more, every look, than what is being timed.
+        const QString look = atStart ? QStringLiteral("(function() {"
+                                                      "  const texts = [];"
+                                                      "  let block = document.getElementById('content').firstElementChild;"
+                                                      "  for (; block && texts.length < 3; block = block.nextElementSibling)"
+                                                      "    texts.push(block.textContent);"
+                                                      "  return texts.join(' ');"
+                                                      "})()")
                                      : QStringLiteral("document.body.textContent");
         bool seen = false;
         while (!seen && since.elapsed() < 120000) {
@@ -309,7 +315,8 @@ private:
                         while (markMs < 0 && clock.elapsed() < 60000)
                             QTest::qWait(1);
                         disconnect(watch);
-                        const qint64 previewMs = waitForPreview(doc, word, sinceLastKey);
+                        // The word is typed at the start of the first block.
+                        const qint64 previewMs = waitForPreview(doc, word, sinceLastKey, true);
                         // A key typed just after the editor's text report (1 s after the last key).
                         QTest::qWait(1100);
                         QElapsedTimer keyClock;
