@@ -5,6 +5,7 @@
 #include "platform/KnownFolders.h"
 #include "platform/RuntimeException.h"
 #include "suite/web/WebBridge.h"
+#include "suite/web/WebLibraries.h"
 #include "suite/web/WebPageHostFileGuard.h"
 #include "suite/web/WebProfiles.h"
 
@@ -16,6 +17,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <atomic>
@@ -110,13 +112,21 @@ let bridge = null;
 const define = function(name, fn) {
   Object.defineProperty(window, name, { value: fn, writable: false, configurable: false, enumerable: false });
 };
-define('executeInCorvel', function() {
-  const packet = JSON.stringify(Array.prototype.slice.call(arguments));
+const send = function(packet) {
   if (bridge) bridge.call(packet); else queue.push(packet);
+};
+define('executeInCorvel', function() {
+  send(JSON.stringify(Array.prototype.slice.call(arguments)));
 });
+// The host answers every call it takes, if only with ''. No answer at all means the engine did not
+// hand the prompt over (it drops dialogs of a page that is being left or is held up for long): the
+// call then goes by the channel rather than being lost, and the caller gets ''.
 define('executeInCorvelSync', function() {
-  const answer = promptFunction(marker, JSON.stringify(Array.prototype.slice.call(arguments)));
-  return answer === null ? '' : answer;
+  const packet = JSON.stringify(Array.prototype.slice.call(arguments));
+  const answer = promptFunction(marker, packet);
+  if (answer !== null) return answer;
+  send(packet);
+  return '';
 });
 let tries = 0;
 const connect = function() {
@@ -181,14 +191,18 @@ bool WebPageHost::isOwnOrigin(const QUrl& origin) const {
 
 bool WebPageHost::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg,
                                    const QString& defaultValue, QString* result) {
+    if (msg == BridgeMarker()) {
+        // A bridge call is always answered, so the page can tell it from a prompt the engine
+        // never handed over; one from a page the host did not load is answered with nothing and
+        // not taken.
+        const QString answer = isOwnOrigin(securityOrigin) ? dispatch(defaultValue, true) : QString();
+        if (result)
+            *result = answer;
+        return true;
+    }
     if (!isOwnOrigin(securityOrigin))
         return false;
-    if (msg != BridgeMarker())
-        return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
-    const QString answer = dispatch(defaultValue, true);
-    if (result)
-        *result = answer;
-    return true;
+    return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
 }
 
 void WebPageHost::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
@@ -254,7 +268,7 @@ void WebPageHost::LoadPage(const QString& filePath) {
 }
 
 QString WebPageHost::LoadPageText(const QByteArray& html) {
-    const QString path = writePageFile(html);
+    const QString path = writePageFile(withBridge(html));
     LoadPage(path);
     return path;
 }
@@ -296,17 +310,36 @@ void WebPageHost::removePageFiles() {
     mPageFolder.reset();
 }
 
+// The engine injects the bridge's document-creation script by a message of its own that can reach
+// a busy renderer after the document began (seen under heavy load): the page's calls then met no
+// bridge and were lost. The host's pages therefore carry the bridge inline as their first script;
+// the injected copy stays for any other page and steps aside when the bridge is there already.
+QByteArray WebPageHost::withBridge(const QByteArray& html) {
+    static const QByteArray block = WebLibraries::ScriptBlock(BridgeScript()).toUtf8();
+    // After a doctype, so the page keeps its standards mode; a script before <html> and <head>
+    // becomes the head's first child.
+    static const QRegularExpression doctype(QStringLiteral("^\\s*<!doctype[^>]*>"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = doctype.match(QString::fromLatin1(html.left(256)));
+    const qsizetype at = match.hasMatch() ? match.capturedEnd() : 0;
+    QByteArray result;
+    result.reserve(html.size() + block.size());
+    result.append(html.constData(), at).append(block).append(html.constData() + at, html.size() - at);
+    return result;
+}
+
 void WebPageHost::LoadHtml(const QString& html, const QUrl& baseUrl) {
     Wake();
-    const QByteArray bytes = html.toUtf8();
+    const QByteArray bytes = withBridge(html.toUtf8());
     if (bytes.size() <= LargePageBytes) {
         mRequestedUrl = withoutFragment(baseUrl);
         mOwnLoadPending = true;
-        setHtml(html, baseUrl);
+        setHtml(QString::fromUtf8(bytes), baseUrl);
         return;
     }
     // The engine carries setHtml text in a data URL, which has a size limit: write a file instead.
-    LoadPageText(bytes);
+    const QString path = writePageFile(bytes);
+    LoadPage(path);
 }
 
 void WebPageHost::ExecuteJavaScript(const QString& script) {

@@ -166,6 +166,8 @@ private:
     void removePageFilesBefore(const QString& shown);
     void removePageFiles();
     static QUrl withoutFragment(const QUrl& url);
+    // html with the bridge script as its first script (see LoadHtml).
+    static QByteArray withBridge(const QByteArray& html);
 
     Kind mKind;
     // How many of the page's messages are being handled (nested through a handler's own waits).

@@ -125,7 +125,10 @@ TEST_F(EditorPrintTest, PrintPageKeepsTextAndTitleAsTyped) {
     };
     EXPECT_EQ(js(QStringLiteral("document.title;")), QStringLiteral("x</title><script>y"));
     EXPECT_EQ(js(QStringLiteral("document.getElementById('content').textContent;")), text);
-    EXPECT_EQ(js(QStringLiteral("document.scripts.length;")), QStringLiteral("1"));
+    // The page's own script alone (the host adds its bridge to every page it loads).
+    EXPECT_EQ(js(QStringLiteral("Array.prototype.filter.call(document.scripts, function(s) {"
+                                "return s.textContent.indexOf('executeInCorvelSync') < 0; }).length;")),
+              QStringLiteral("1"));
     const QString classes =
         js(QStringLiteral("Array.prototype.map.call(document.querySelectorAll('#content span'), function(s) {"
                           "return s.className + ':' + s.textContent; }).join('|');"));

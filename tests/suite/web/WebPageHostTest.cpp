@@ -17,6 +17,8 @@
 #include <QWebEngineProfile>
 #include <gtest/gtest.h>
 
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <csignal>
 #include <sys/types.h>
 
@@ -85,6 +87,47 @@ TEST_F(WebPageHostTest, SynchronousCallsGetTheHostsAnswerAndPlainPromptsAreNotTa
         QStringLiteral("try { window.executeInCorvelSync = function() { return 'fake'; }; } catch (e) {}"));
     EXPECT_EQ(page->EvaluateText(QStringLiteral("executeInCorvelSync('again')")),
               QStringLiteral("answer:again"));
+}
+
+// The engine drops a page's dialogs while the page is being left (and, seen under heavy load,
+// while a long page loads); a synchronous call it never hands over still reaches the host, over
+// the channel, rather than being lost.
+TEST_F(WebPageHostTest, ASynchronousCallTheEngineDropsArrivesOverTheChannel) {
+    auto page = makePage();
+    ASSERT_TRUE(loadHtml(*page, QStringLiteral("<html><body><script>"
+                                               "addEventListener('pagehide', () => {"
+                                               "  window.answer = executeInCorvelSync('leaving', 1); });"
+                                               "</script></body></html>")));
+    QTRY_VERIFY_WITH_TIMEOUT(page->EvaluateText(QStringLiteral("String(typeof qt)")) == QStringLiteral("object"),
+                             LoadWaitMs);
+    ASSERT_TRUE(loadHtml(*page, QStringLiteral("<html><body>next</body></html>")));
+    QTRY_COMPARE_WITH_TIMEOUT(calls.size(), size_t(1), LoadWaitMs);
+    EXPECT_EQ(calls[0].method, QStringLiteral("leaving"));
+    EXPECT_EQ(calls[0].parameters, QJsonArray{1});
+    EXPECT_FALSE(calls[0].synchronous);
+}
+
+// The engine's injected copy of the bridge can reach a busy renderer after the document began;
+// the pages the host loads carry their own, so their calls never meet a missing bridge.
+TEST_F(WebPageHostTest, PagesTheHostLoadsCarryTheBridgeThemselves) {
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large ? "large page" : "small page");
+        calls.clear();
+        auto page = makePage();
+        for (const QWebEngineScript& script : page->scripts().find(QStringLiteral("corvel-bridge")))
+            page->scripts().remove(script);
+        ASSERT_TRUE(page->scripts().find(QStringLiteral("corvel-bridge")).isEmpty());
+        const QString filler(large ? WebPageHost::LargePageBytes : 0, QLatin1Char('x'));
+        ASSERT_TRUE(loadHtml(*page, QStringLiteral("<!DOCTYPE html><html><body>") + filler +
+                                        QStringLiteral("<script>window.answer = executeInCorvelSync('ask');"
+                                                       "executeInCorvel('told');</script></body></html>")));
+        EXPECT_EQ(page->EvaluateText(QStringLiteral("window.answer")), QStringLiteral("answer:ask"));
+        // The doctype still comes first: the page keeps its standards mode.
+        EXPECT_EQ(page->EvaluateText(QStringLiteral("document.compatMode")), QStringLiteral("CSS1Compat"));
+        QTRY_COMPARE_WITH_TIMEOUT(calls.size(), size_t(2), LoadWaitMs);
+        EXPECT_TRUE(calls[0].synchronous);
+        EXPECT_EQ(calls[1].method, QStringLiteral("told"));
+    }
 }
 
 TEST_F(WebPageHostTest, EvaluationTellsNoAnswerFromAnEmptyAnswer) {
