@@ -10,12 +10,12 @@ Per launch it records, from the moment before the process is started:
              less than 3 % of a core
 and, a few seconds after settling, RSS and PSS summed over the process tree and its process count.
 
-The idle case opens many small documents (the first on the command line, the rest through later
-starts, as a file manager would), waits until the tree settles, then measures a minute of CPU
-time and the tree's memory.
+The idle cases open N small documents (the first on the command line, the rest through later
+starts, as a file manager would), wait until the tree settles, then measure a minute of CPU time
+and the tree's memory; with --baseline the other build runs each idle case too.
 
 Needs the benchmark helpers: cmake -DQUENDREL_BUILD_BENCHMARKS=ON, targets bare_web_window and
-write_sample. Usage: tools/launch_bench.py [--rounds 5] [--display :134] [--no-peer] [--idle 100]
+write_sample. Usage: tools/launch_bench.py [--rounds 5] [--display :134] [--no-peer] [--idle 1,100]
 """
 
 import argparse
@@ -289,7 +289,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--display", default=":134")
     parser.add_argument("--no-peer", action="store_true")
-    parser.add_argument("--idle", type=int, default=0, help="documents for the idle case (0: skip)")
+    parser.add_argument("--idle", default="", help="documents for the idle cases, comma-separated (e.g. 1,100)")
     parser.add_argument("--only", default="", help="comma-separated kinds")
     parser.add_argument("--baseline", default="", help="another build of the program, run as 'before-*'")
     parser.add_argument("--burst", type=int, default=0, help="typing bursts in the 1 MB document")
@@ -335,14 +335,21 @@ def main():
             r = burst(quendrel, os.path.join(docs, "1m.md"), args.display)
             results.append(r)
             print(json.dumps(r), flush=True)
-        if args.idle:
+        counts = [int(n) for n in args.idle.split(",") if n.strip()]
+        if counts:
             folder = os.path.join(docs, "many")
             os.makedirs(folder)
-            for i in range(args.idle):
+            for i in range(max(counts)):
                 subprocess.run([writer, "2048", os.path.join(folder, f"doc{i:03d}.md")], check=True)
-            r = idle_many(quendrel, folder, args.display, args.idle)
-            results.append(r)
-            print(json.dumps(r), flush=True)
+            programs = [("", quendrel)]
+            if args.baseline:
+                programs.append(("before-", os.path.join(args.baseline, "quendrel")))
+            for count in counts:
+                for prefix, program in programs:
+                    r = idle_many(program, folder, args.display, count)
+                    r["kind"] = prefix + r["kind"]
+                    results.append(r)
+                    print(json.dumps(r), flush=True)
     finally:
         shutil.rmtree(docs, ignore_errors=True)
         if xvfb:

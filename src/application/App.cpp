@@ -180,6 +180,7 @@ void App::Opening() {
         connect(recents.get(), &RecentFiles::Updated, this, [this] { onRecentsUpdated(recents.get()); });
         rebuildHome();
         ShowDiffs = SettingsValues::ShowDiffs(*settings);
+        mStartUpDocument = document != nullptr;
         frontmostWindow = new windowMain();
         frontmostWindow->Show();
         // This system has no document-open request of its own: the first instance hands its own

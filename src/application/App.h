@@ -97,6 +97,8 @@ public:
     // "Start-up done": the first window, the recent files, the home page and the start-up
     // document's opening are behind; later starts' messages are acted on from here.
     bool IsStartedUp() const { return mStartedUp; }
+    // This instance was started with a document to open once start-up is done.
+    bool HasStartUpDocument() const { return mStartUpDocument; }
     // Start-up has settled once the first document has rendered (without one, shortly after
     // start-up is done): what the user does not see yet (the update check, the ready page, hidden
     // documents' pages) waits until then, so that it never delays the first document.
@@ -189,6 +191,7 @@ private:
     // the recent files and the home page exist, and while a nested loop runs, so that a question
     // raised by one message never keeps the next ones from being received.
     bool mStartedUp = false;
+    bool mStartUpDocument = false;
     QQueue<QString> mInstanceMessages;
     bool mHandlingMessage = false;
     QTimer mMessageTimer;

@@ -298,6 +298,17 @@ void windowMain::buildHome() {
     const int row = listExplorer->AddRow(QStringLiteral("Home"));
     listExplorer->setRowTagAt(row, QVariant::fromValue<QObject*>(doc));
     listExplorer->setSelectedRowIndex(row);
+    // A document named on the command line replaces the home page a moment later. A web view shown
+    // for that moment and hidden before its page ever loaded leaves the engine's compositor
+    // drawing sixty times a second for as long as the view lives, so the home page stays hidden
+    // until then; it is shown after all when the document did not take its place.
+    if (app && app->HasStartUpDocument() && !app->IsStartedUp()) {
+        doc->setVisible(false);
+        connect(app, &App::StartedUp, this, [this] {
+            if (mcurrentViewer && !mcurrentViewer->isVisible())
+                mcurrentViewer->setVisible(true);
+        }, Qt::SingleShotConnection);
+    }
 }
 
 void windowMain::ReloadHome() {

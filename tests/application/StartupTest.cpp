@@ -1,8 +1,10 @@
+#include "ProgramInstance.h"
 #include "TestEnvironment.h"
 
 #include "application/App.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
@@ -68,4 +70,42 @@ TEST(StartupTest, BuildDateTimeIsAFreshValueOfTheBuildMoment) {
     EXPECT_EQ(a.toSecsSinceEpoch(), 1787329718);
     EXPECT_EQ(a.timeSpec(), Qt::LocalTime);
     EXPECT_EQ(App::VersionText(), QStringLiteral("1.1.1.39"));
+}
+
+// A document named on the command line takes the place of the home page without the home page's
+// view being shown for the moment before (a view shown and hidden before its page loaded keeps the
+// engine drawing for as long as the program runs); the home page is shown when there is no
+// document to show instead (a missing file opens as an empty document).
+TEST(StartupTest, TheFirstViewShownIsTheDocumentToShow) {
+    if (probe().isEmpty())
+        GTEST_SKIP() << "QUENDREL_PROBE is not set";
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        QString firstShown;
+        bool homeShown;
+    };
+    const Case cases[] = {
+        {"a document", {QStringLiteral("a.md")}, QStringLiteral("a.md"), false},
+        {"a missing document", {QStringLiteral("missing.md")}, QStringLiteral("missing.md"), false},
+        {"a file that is no document", {QStringLiteral("notes.txt")}, QStringLiteral("home"), true},
+        {"no document", {}, QStringLiteral("home"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString root = TestEnvironment::Reset();
+        for (const QString& name : {QStringLiteral("a.md"), QStringLiteral("notes.txt")}) {
+            QFile file(QDir(root).filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("# Title\n\nSome text.\n");
+        }
+        ProgramInstance program(root, c.arguments, root, {QStringLiteral("QUENDREL_PROBE_USER=views")});
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("User: settled"), 1, 120000)) << program.log().toStdString();
+        const QString log = program.log();
+        const qsizetype first = log.indexOf(QStringLiteral("User: shown: "));
+        ASSERT_GE(first, 0) << log.toStdString();
+        const QString shown = log.mid(first + 13).section(u'\n', 0, 0).trimmed();
+        EXPECT_EQ(shown, c.firstShown) << log.toStdString();
+        EXPECT_EQ(log.contains(QStringLiteral("User: shown: home")), c.homeShown) << log.toStdString();
+    }
 }

@@ -36,6 +36,8 @@
 //   logs "User: cycled <n>, pages <live pages>" and waits until the file <n> of QUENDREL_PROBE_GATE
 //   exists (the measuring script writes it once it has read the processes' memory); it quits once
 //   the file "quit" is there (tools/document_memory.sh runs it).
+// - "views": logs "User: shown: <document>" each time a rendered view is shown ("home" for the home
+//   page), and "User: settled" once start-up has settled; it does nothing else.
 // Messages shown through the dialog service by the act, big, lag and burst plans are logged as
 // "User: asked: <text>".
 // Each step is logged as "User: ..."; QUENDREL_PROBE_SHOTS names a folder for pictures of the window.
@@ -96,6 +98,24 @@ public:
     explicit User(QString plan) : QObject(QCoreApplication::instance()), mPlan(std::move(plan)) {
         connect(&mTick, &QTimer::timeout, this, &User::tick);
         mTick.start(250);
+        if (mPlan == QStringLiteral("views"))
+            qApp->installEventFilter(this);
+    }
+
+    // The "views" plan: each rendered view that is shown, by its document.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* viewer = qobject_cast<MarkdownViewer*>(watched)) {
+                QObject* owner = viewer->parent();
+                while (owner && !qobject_cast<MarkdownFile*>(owner))
+                    owner = owner->parent();
+                const auto* doc = qobject_cast<MarkdownFile*>(owner);
+                const QString name = !doc ? QStringLiteral("?")
+                                     : !doc->IsEditable ? QStringLiteral("home")
+                                     : doc->path ? doc->path->Name() : QStringLiteral("new");
+                log(QStringLiteral("shown: ") + name);
+            }
+        return QObject::eventFilter(watched, event);
     }
 
 private:
@@ -148,6 +168,8 @@ private:
             burst();
         else if (mPlan == QStringLiteral("cycle"))
             cycle();
+        else if (mPlan == QStringLiteral("views"))
+            views();
     }
 
     static bool gateOpen(const QString& name) {
@@ -748,6 +770,15 @@ private:
         default:
             return;
         }
+    }
+
+    // Start-up has settled: every view shown so far has been logged.
+    void views() {
+        App* app = App::instance();
+        if (!app || !app->IsStartUpSettled())
+            return;
+        mTick.stop();
+        log(QStringLiteral("settled"));
     }
 
     void recent() {
