@@ -5,20 +5,18 @@
 #include "crashreport/SentrySpan.h"
 #include "crashreport/SentryTrace.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
 
-void spin(int msec) {
-    QDeadlineTimer deadline(msec);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
+// Waits until every request the client sent has had its answer (or its own time-out), so that a
+// count of the server's requests afterwards is final however slow the machine.
+void settle(SentryController& client) {
+    ASSERT_TRUE(QTest::qWaitFor([&client] { return client.PendingRequests() == 0; }, 300000));
 }
 
 // The lines of an envelope body (it ends with a line feed).
@@ -137,7 +135,8 @@ TEST_F(SentryTelemetryTest, EveryTransactionIsPostedOnceAndLateSpansAreDropped) 
     // Stopping with no trace takes the current one; stopping again finds none.
     client->StopTracing(nullptr, {}, {}, SentryController::error);
     client->StopTracing(nullptr, {}, {}, SentryController::error);
-    spin(300);
+    ASSERT_TRUE(server.WaitForRequests(3, 300000));
+    settle(*client);
     ASSERT_EQ(server.Requests().size(), 3);
     QStringList transactions;
     for (const auto& request : server.Requests()) {
@@ -158,8 +157,7 @@ TEST_F(SentryTelemetryTest, TransactionsAreSampled) {
     client->draws = {11, 10};
     client->StartTracing(QStringLiteral("op"), QStringLiteral("dropped"), 3)->Finish();
     client->StartTracing(QStringLiteral("op"), QStringLiteral("kept"), 3)->Finish();
-    ASSERT_TRUE(server.WaitForRequests(1));
-    spin(200);
+    settle(*client);
     ASSERT_EQ(server.Requests().size(), 1);
     EXPECT_TRUE(server.Requests()[0].body.contains("\"transaction\":\"kept\""));
 }
@@ -201,8 +199,7 @@ TEST_F(SentryTelemetryTest, AttachmentsCarryLengthsAndContentTypes) {
     client->SendAttachment(QString(), QFileInfo(small), QString());
     client->SendAttachment(QString(), QStringLiteral("text"), QString(), QString());
     client->SendAttachment(id, QFileInfo(), QString());
-    ASSERT_TRUE(server.WaitForRequests(7, 60000));
-    spin(200);
+    settle(*client);
     ASSERT_EQ(server.Requests().size(), 7);
 
     const QByteArray header = "{\"event_id\":\"" + id.toLatin1() + "\"}";
@@ -237,7 +234,8 @@ TEST_F(SentryTelemetryTest, UserFeedback) {
     TestEnvironment::WriteFile(file, "line");
     client->SendUserFeedback(id, QString(), QString(), QString(), std::nullopt, QString());
     client->SendUserFeedback(QString(), QString(), QString(), QStringLiteral("c"), std::nullopt, QString());
-    spin(200);
+    EXPECT_EQ(client->PendingRequests(), 0);
+    settle(*client);
     EXPECT_TRUE(server.Requests().isEmpty());
 
     client->SendUserFeedback(id, QStringLiteral("a@b.c"), QStringLiteral("Ann"), QStringLiteral("It broke"),

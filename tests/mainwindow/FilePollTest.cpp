@@ -41,11 +41,15 @@ TEST_F(FilePollTest, AnOutsideChangeReloadsAnUneditedDocumentWithinASecondAndAHa
         if (timer->interval() == 1000 && timer->isActive())
             poll = timer;
     ASSERT_NE(poll, nullptr);
-    // Only passes that look at the files count: one that falls inside a nested loop (such as the
-    // poll's own read of the editor's text on a busy machine) waits for the next second.
+    // Only passes that find the poll idle count. Once a pass has taken the change, it waits for
+    // the page (the poll's read of the editor's text, the reload's read of the selection) in a
+    // nested loop, where the timer goes on firing every second; those passes leave the change to
+    // the one waiting, and on a busy machine there can be many of them. This test waits outside
+    // any event loop, so the program's nested loops begin one level above it.
+    const int idleLevel = QThread::currentThread()->loopLevel();
     int passes = 0;
-    QObject::connect(poll, &QTimer::timeout, doc, [&passes] {
-        if (QThread::currentThread()->loopLevel() <= 1)
+    QObject::connect(poll, &QTimer::timeout, doc, [&passes, idleLevel] {
+        if (QThread::currentThread()->loopLevel() <= idleLevel)
             ++passes;
     });
     append(path, "\nmore\n");

@@ -106,12 +106,27 @@ void TarveshUpdater::setInstance(TarveshUpdater* updater) {
     live() = updater;
 }
 
+namespace {
+int& storedProbeTimeoutSeconds() {
+    static int seconds = 1;
+    return seconds;
+}
+} // namespace
+
+int TarveshUpdater::ProbeTimeoutSeconds() {
+    return storedProbeTimeoutSeconds();
+}
+
+void TarveshUpdater::setProbeTimeoutSeconds(int seconds) {
+    storedProbeTimeoutSeconds() = seconds;
+}
+
 bool TarveshUpdater::Check(const QString& bundleId, const QString& url, bool silent, const QIcon& logo) {
     if (instance())
         return false;
     URLConnection probe;
     try {
-        probe.SendSync(QStringLiteral("HEAD"), url, 1);
+        probe.SendSync(QStringLiteral("HEAD"), url, ProbeTimeoutSeconds());
     } catch (const NetworkException& error) {
         qInfo().noquote() << "Update server unreachable:" << error.Message();
         if (!silent)

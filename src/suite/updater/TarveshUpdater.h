@@ -65,6 +65,10 @@ public:
     // with an HTTP status (the check reached it), false when an updater was already live or the
     // server could not be reached. Errors other than network failures pass on.
     static bool Check(const QString& bundleId, const QString& url, bool silent, const QIcon& logo);
+    // How long the probe in Check waits for the server, 1 second unless replaced (tests, whose
+    // local server on a busy machine may take longer to answer).
+    static int ProbeTimeoutSeconds();
+    static void setProbeTimeoutSeconds(int seconds);
 
     // Stores the arguments, starts the feed request and builds the window hidden.
     TarveshUpdater(const QString& bundleId, const QString& url, bool quitOnComplete, bool silent,

@@ -2,6 +2,7 @@
 #include "suite/base/BaseCanvas.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
@@ -116,6 +117,22 @@ TEST_F(UpdaterTest, UnreachableServerIsToldOnlyWhenNotSilent) {
     EXPECT_FALSE(TarveshUpdater::Check(QString::fromLatin1(Bundle), url, false, QIcon()));
     EXPECT_EQ(dialogs_->MessageTexts(), QStringList{ServerUnavailable});
     EXPECT_EQ(TarveshUpdater::instance(), nullptr);
+}
+
+TEST_F(UpdaterTest, AProbeAnsweredTooLateCountsAsUnreachable) {
+    TarveshUpdater::setProbeTimeoutSeconds(ProgramProbeTimeout);
+    // Answered long after any time-out, so only the time-out can end the probe before it.
+    Response late = reply(200);
+    late.delayMs = 120000;
+    server_->Serve("HEAD", FeedPath, late);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(TarveshUpdater::Check(QString::fromLatin1(Bundle), feedUrl(), false, QIcon()));
+    // Qt's coarse timers may fire up to 5 % early.
+    EXPECT_GE(clock.elapsed(), ProgramProbeTimeout * 950);
+    EXPECT_EQ(dialogs_->MessageTexts(), QStringList{ServerUnavailable});
+    EXPECT_EQ(TarveshUpdater::instance(), nullptr);
+    EXPECT_EQ(server_->Count("GET", FeedPath), 0);
 }
 
 TEST_F(UpdaterTest, DownloadsDigestsOnTheWorkerAndHandsOver) {

@@ -64,6 +64,7 @@ protected:
     static constexpr const char* Bundle = "com.tarveshdarevirazuruza.quendrel";
     static constexpr const char* FeedPath = "/updater/versions.json";
     static constexpr const char* FilePath = "/files/setup.exe";
+    static inline const int ProgramProbeTimeout = TarveshUpdater::ProbeTimeoutSeconds();
 
     void SetUp() override {
         TestEnvironment::Reset();
@@ -71,6 +72,9 @@ protected:
         dialogs_ = ScriptedDialogService::Install();
         log_ = std::make_shared<RecordingHandOver::Log>();
         TarveshUpdaterHandOver::SetInstance(std::make_unique<RecordingHandOver>(log_));
+        // The local server shares this process's event loop; on a busy machine it may answer the
+        // probe later than the program's one second, which no case but the time-out's own tests.
+        TarveshUpdater::setProbeTimeoutSeconds(60);
         startServer();
     }
 
@@ -81,6 +85,7 @@ protected:
         server_.reset();
         TarveshUpdaterHandOver::SetInstance(nullptr);
         DialogService::SetInstance(nullptr);
+        TarveshUpdater::setProbeTimeoutSeconds(ProgramProbeTimeout);
     }
 
     static QString md5(const QByteArray& bytes) {
