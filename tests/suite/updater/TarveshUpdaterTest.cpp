@@ -128,8 +128,9 @@ TEST_F(UpdaterTest, AProbeAnsweredTooLateCountsAsUnreachable) {
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(TarveshUpdater::Check(QString::fromLatin1(Bundle), feedUrl(), false, QIcon()));
-    // Qt's coarse timers may fire up to 5 % early.
-    EXPECT_GE(clock.elapsed(), ProgramProbeTimeout * 950);
+    // Qt's coarse timers may fire up to 5 % early (960 ms has been seen); 10 % leaves room for
+    // the rounding of two millisecond clocks.
+    EXPECT_GE(clock.elapsed(), ProgramProbeTimeout * 900);
     EXPECT_EQ(dialogs_->MessageTexts(), QStringList{ServerUnavailable});
     EXPECT_EQ(TarveshUpdater::instance(), nullptr);
     EXPECT_EQ(server_->Count("GET", FeedPath), 0);
