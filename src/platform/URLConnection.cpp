@@ -159,12 +159,14 @@ QByteArray URLConnection::SendSync(const QString& method, const QString& url, in
         throw *refused;
     QEventLoop loop;
     bool failed = false;
+    bool answered = false;
     QString message;
     int errorNumber = 0;
     QByteArray body;
     auto onContent = connect(this, &URLConnection::ContentReceived, &loop,
                              [&](URLConnection*, const QString&, int, const QByteArray& content) {
                                  body = content;
+                                 answered = true;
                                  loop.quit();
                              });
     auto onError =
@@ -181,6 +183,11 @@ QByteArray URLConnection::SendSync(const QString& method, const QString& url, in
     disconnect(onError);
     if (failed)
         throw NetworkException(message, errorNumber);
+    // The program's quitting ends every wait: an empty body here would pass for the server's answer.
+    if (mReply && !answered) {
+        Disconnect();
+        throw NetworkException(QStringLiteral("The request was dropped: the program is quitting."), Interrupted);
+    }
     return body;
 }
 

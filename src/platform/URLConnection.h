@@ -38,6 +38,8 @@ public:
     static constexpr int InvalidURL = 4;
     static constexpr int FileNotWritable = 5;
     static constexpr int InvalidHeader = 6;
+    // SendSync's wait was ended from outside (the program is quitting) before any outcome.
+    static constexpr int Interrupted = 7;
 
     // True for an absolute http or https URL with a host.
     static bool IsWebURL(const QString& url);
@@ -69,8 +71,9 @@ public:
     void SendToFile(const QString& method, const QString& url, const QString& filePath,
                     int timeoutSeconds = 0);
     // Sends and waits (user input is not processed meanwhile); returns the body whatever the HTTP
-    // status. Raises NetworkException when no status arrives within the time-out or the request
-    // is refused before sending.
+    // status. Raises NetworkException when no status arrives within the time-out, the request
+    // is refused before sending, or the wait is cut short because the program is quitting
+    // (Interrupted: the request is dropped and nothing is known of the server).
     QByteArray SendSync(const QString& method, const QString& url, int timeoutSeconds);
 
     // Drops the running request, if any; no event of it follows.

@@ -47,7 +47,10 @@ bool ProgramInstance::waitForLog(const QString& text, qsizetype count, int timeo
 }
 
 bool ProgramInstance::waitForExit(int timeoutMs) {
-    const bool ended = mProcess.waitForFinished(timeoutMs);
+    // waitForFinished answers false for a process that has already ended (as it may have while
+    // waitForLog read its last lines), which is the very outcome waited for.
+    const bool ended = mProcess.state() == QProcess::NotRunning ? mProcess.error() != QProcess::FailedToStart
+                                                                : mProcess.waitForFinished(timeoutMs);
     mElapsed = mTimer.elapsed();
     mLog += QString::fromUtf8(mProcess.readAllStandardError());
     return ended;

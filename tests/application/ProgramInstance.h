@@ -20,6 +20,7 @@ public:
 
     // Waits until the log holds text count times; false after timeoutMs or when the process ended.
     bool waitForLog(const QString& text, qsizetype count = 1, int timeoutMs = 60000);
+    // True once the process has ended, also when it already had; false after timeoutMs.
     bool waitForExit(int timeoutMs = 60000);
 
     QProcess& process() { return mProcess; }

@@ -4,6 +4,7 @@
 #include "application/App.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -107,5 +108,49 @@ TEST(StartupTest, TheFirstViewShownIsTheDocumentToShow) {
         const QString shown = log.mid(first + 13).section(u'\n', 0, 0).trimmed();
         EXPECT_EQ(shown, c.firstShown) << log.toStdString();
         EXPECT_EQ(log.contains(QStringLiteral("User: shown: home")), c.homeShown) << log.toStdString();
+    }
+}
+
+// File > Exit chosen around the moment start-up settles (when the update check and the next
+// document's page start) ends the program, and a check it cut short is not taken for one that
+// reached the server (here nobody listens at the update address, so no check may be recorded).
+TEST(StartupTest, QuitAroundStartUpSettlingEndsTheProgram) {
+    if (probe().isEmpty())
+        GTEST_SKIP() << "QUENDREL_PROBE is not set";
+    struct Case {
+        const char* name;
+        const char* moment;
+        int delayMs; // -1: within the moment's own signal
+        QStringList arguments;
+    };
+    const QStringList document{QStringLiteral("a.md")};
+    const Case cases[] = {
+        {"as start-up is done", "started", -1, document},
+        {"just after start-up is done", "started", 0, document},
+        {"as the first document renders", "settled", -1, document},
+        {"during the update check's wait", "settled", 0, document},
+        {"as the next document's page is made", "settled", 1000, document},
+        {"during the update check's wait without a document", "settled", 0, {}},
+        {"during the update check's wait, the document missing", "settled", 0, {QStringLiteral("missing.md")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString root = TestEnvironment::Reset();
+        TestEnvironment::WriteFile(QDir(root).filePath(QStringLiteral("a.md")), "# Title\n\nSome text.\n");
+        ProgramInstance program(root, c.arguments, root,
+                                {QStringLiteral("QUENDREL_PROBE_USER=quit"),
+                                 QStringLiteral("QUENDREL_PROBE_MOMENT=") + QString::fromLatin1(c.moment),
+                                 QStringLiteral("QUENDREL_PROBE_DELAY_MS=%1").arg(c.delayMs)});
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("User: quitting"), 1, 120000)) << program.log().toStdString();
+        ASSERT_TRUE(program.waitForExit(60000)) << program.log().toStdString();
+        EXPECT_EQ(program.process().exitStatus(), QProcess::NormalExit) << program.log().toStdString();
+        EXPECT_EQ(program.process().exitCode(), 0) << program.log().toStdString();
+        QDirIterator settings(QDir(root).filePath(QStringLiteral("config")), {QStringLiteral("*.json")}, QDir::Files,
+                              QDirIterator::Subdirectories);
+        while (settings.hasNext()) {
+            const QString path = settings.next();
+            EXPECT_FALSE(TestEnvironment::ReadFile(path).contains("lastUpdateCheck"))
+                << path.toStdString() << "\n" << program.log().toStdString();
+        }
     }
 }

@@ -3,9 +3,12 @@
 
 #include "platform/URLConnection.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSslConfiguration>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -270,6 +273,30 @@ TEST(URLConnectionTest, SendSyncReturnsTheBodyOrRaises) {
     }
     EXPECT_THROW(connection.SendSync(QStringLiteral("GET"), LocalHttpServer::UnusedUrl(), 5),
                  NetworkException);
+}
+
+// The program quitting ends every wait, SendSync's too: that is no answer of the server, however
+// empty the body looks.
+TEST(URLConnectionTest, SendSyncCutShortByQuittingRaisesInterrupted) {
+    LocalHttpServer server;
+    ASSERT_TRUE(server.Listen());
+    LocalHttpServer::Reply slow = LocalHttpServer::Reply::Text("late");
+    slow.delayMs = 30000;
+    server.Enqueue(slow);
+    QObject::connect(&server, &LocalHttpServer::RequestReceived, [] { QCoreApplication::exit(0); });
+    URLConnection connection;
+    std::optional<int> errorNumber;
+    QTimer::singleShot(0, [&] {
+        try {
+            connection.SendSync(QStringLiteral("GET"), server.Url(), 60);
+            errorNumber = 0;
+        } catch (const NetworkException& e) {
+            errorNumber = e.ErrorNumber();
+        }
+    });
+    QCoreApplication::exec();
+    ASSERT_TRUE(errorNumber.has_value());
+    EXPECT_EQ(*errorNumber, URLConnection::Interrupted);
 }
 
 TEST(URLConnectionTest, DownloadsReplaceTheFileOnlyWhenComplete) {

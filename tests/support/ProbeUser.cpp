@@ -38,6 +38,9 @@
 //   the file "quit" is there (tools/document_memory.sh runs it).
 // - "views": logs "User: shown: <document>" each time a rendered view is shown ("home" for the home
 //   page), and "User: settled" once start-up has settled; it does nothing else.
+// - "quit": chooses File > Exit QUENDREL_PROBE_DELAY_MS after the moment QUENDREL_PROBE_MOMENT names
+//   ("started": start-up is done, before the document is rendered; "settled": the first document
+//   has rendered and start-up has settled), and logs "User: quitting" as it does.
 // Messages shown through the dialog service by the act, big, lag and burst plans are logged as
 // "User: asked: <text>".
 // Each step is logged as "User: ..."; QUENDREL_PROBE_SHOTS names a folder for pictures of the window.
@@ -100,6 +103,9 @@ public:
         mTick.start(250);
         if (mPlan == QStringLiteral("views"))
             qApp->installEventFilter(this);
+        // Once the program's object is whole (it is being built now), before it opens anything.
+        if (mPlan == QStringLiteral("quit"))
+            QTimer::singleShot(0, this, &User::quitAtMoment);
     }
 
     // The "views" plan: each rendered view that is shown, by its document.
@@ -770,6 +776,25 @@ private:
         default:
             return;
         }
+    }
+
+    // The user's click comes from the main loop, as a real one does, the given time after the moment.
+    void quitAtMoment() {
+        mTick.stop();
+        App* app = App::instance();
+        const QString moment = qEnvironmentVariable("QUENDREL_PROBE_MOMENT");
+        const int delay = qEnvironmentVariableIntValue("QUENDREL_PROBE_DELAY_MS");
+        const auto signal = moment == QStringLiteral("started") ? &App::StartedUp : &App::StartUpSettled;
+        connect(app, signal, this, [this, delay] {
+            const auto act = [this] {
+                log(QStringLiteral("quitting"));
+                quit();
+            };
+            if (delay < 0)
+                act();
+            else
+                QTimer::singleShot(delay, this, act);
+        }, Qt::SingleShotConnection);
     }
 
     // Start-up has settled: every view shown so far has been logged.

@@ -128,6 +128,11 @@ bool TarveshUpdater::Check(const QString& bundleId, const QString& url, bool sil
     try {
         probe.SendSync(QStringLiteral("HEAD"), url, ProbeTimeoutSeconds());
     } catch (const NetworkException& error) {
+        if (error.ErrorNumber() == URLConnection::Interrupted) {
+            // Quitting meanwhile: nothing was learnt, and nobody is left to tell.
+            qInfo().noquote() << "Update check dropped:" << error.Message();
+            return false;
+        }
         qInfo().noquote() << "Update server unreachable:" << error.Message();
         if (!silent)
             DialogService::Instance().MessageBox(TextServerUnavailable());
