@@ -1,6 +1,7 @@
 #include "document/MarkdownPagePool.h"
 
 #include "document/MarkdownPage.h"
+#include "platform/HeapRelease.h"
 #include "platform/RuntimeException.h"
 #include "suite/web/WebPageHost.h"
 #include "suite/web/WebProfiles.h"
@@ -102,8 +103,13 @@ void MarkdownPagePool::spare_LoadFinished(bool ok) {
     }
     QPointer<WebPageHost> spare(mSpare);
     mSpare->runJavaScript(MarkdownPage::LoadScript(QString()), [this, spare](const QVariant&) {
-        if (spare && spare == mSpare)
+        if (spare && spare == mSpare) {
             mReady = true;
+            // Making the page built its text (the libraries inlined, megabytes of it) and the
+            // engine's state for it; at start-up the first document's page did the same just
+            // before. The allocator keeps what was freed for later unless asked to give it back.
+            HeapRelease::Now();
+        }
     });
 }
 

@@ -4,6 +4,7 @@
 #include "MarkdownViewerFixture.h"
 
 #include "document/MarkdownPagePool.h"
+#include "platform/HeapRelease.h"
 
 #include <QHash>
 #include <QSet>
@@ -122,6 +123,8 @@ TEST_F(MarkdownPagePoolTest, AReadyPageShowsTheFirstTextAsAPageOfItsOwn) {
 // one follows, and a released pool gives none.
 TEST_F(MarkdownPagePoolTest, EachPageGoesToOneViewAndTheNextFollows) {
     makeViewerOnReadyPage();
+    // The memory the making of the next page frees goes back to the system once it is ready.
+    const int releases = HeapRelease::Count();
     WebPageHost* taken = viewer->host();
     EXPECT_EQ(taken->parent(), viewer.get());
 
@@ -137,6 +140,7 @@ TEST_F(MarkdownPagePoolTest, EachPageGoesToOneViewAndTheNextFollows) {
     EXPECT_TRUE(secondLoads.count() == 1 || secondLoads.wait(WaitMs));
 
     ASSERT_TRUE(waitUntil([] { return MarkdownPagePool::IsReady(); }));
+    EXPECT_GT(HeapRelease::Count(), releases);
     MarkdownPagePool::Release();
     EXPECT_FALSE(MarkdownPagePool::IsReady());
     RecordingViewer third;
