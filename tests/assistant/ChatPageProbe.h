@@ -37,9 +37,15 @@ inline std::optional<QList<Bubble>> Bubbles(ChatViewer* view, int timeoutMs = We
     return bubbles;
 }
 
+// The number of messages the page shows, or -1 when the page does not answer. Read on its own:
+// waits ask for it again and again, and every bubble's markup and text (a long reply's megabytes)
+// would be serialised, carried and parsed each time.
 inline qsizetype Count(ChatViewer* view) {
-    const auto bubbles = Bubbles(view);
-    return bubbles ? bubbles->size() : -1;
+    const std::optional<QString> answer = view->host()->EvaluateText(
+        QStringLiteral("String(document.querySelectorAll('#chatMessages > div').length)"));
+    bool ok = false;
+    const qsizetype count = answer ? answer->toLongLong(&ok) : -1;
+    return ok ? count : -1;
 }
 
 // Waits until the page shows at least count messages.

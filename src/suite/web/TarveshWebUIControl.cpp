@@ -159,8 +159,14 @@ void TarveshWebUIControl::showEvent(QShowEvent* event) {
     QWebEngineView::showEvent(event);
 }
 
+// The page is the template with the head in place of its first "#HEAD#", and then the body in place
+// of the first "#CONTENT#" of that text (in the head, should it hold one). An editor's head is
+// megabytes of libraries: the page is written once into a string of its final size, from the
+// pieces it is made of, instead of copying the whole for each step. No placeholder can run across
+// two pieces: the template has a line end on each side of "#HEAD#", and each of the head's fixed
+// parts starts with "<".
 QString TarveshWebUIControl::BuildPage() {
-    const QString head = SetupHeader() + kPacketSender + kConsoleScript + kResizeScript + kLoaderStyle;
+    const QString header = SetupHeader();
     const QString body =
         QStringLiteral("<div id='") + objectName() +
         QStringLiteral("' style='z-index:1;position:absolute;top:0;left:0;width:100%;height:100%;"
@@ -170,8 +176,38 @@ QString TarveshWebUIControl::BuildPage() {
         kTemplateHead +
         WebLibraries::ScriptBlock(WebLibraries::Text(QStringLiteral("jquery/jquery.min.js"))) +
         QStringLiteral("\n") + kTemplateTail;
-    return replaceFirst(replaceFirst(page, QStringLiteral("#HEAD#"), head), QStringLiteral("#CONTENT#"),
-                        body);
+    const QString headMark = QStringLiteral("#HEAD#");
+    const QString contentMark = QStringLiteral("#CONTENT#");
+    const qsizetype headAt = page.indexOf(headMark);
+    QList<QStringView> pieces;
+    if (headAt < 0)
+        pieces = {page};
+    else
+        pieces = {QStringView(page).left(headAt),
+                  header,
+                  kPacketSender,
+                  kConsoleScript,
+                  kResizeScript,
+                  kLoaderStyle,
+                  QStringView(page).mid(headAt + headMark.size())};
+    qsizetype size = body.size();
+    for (const QStringView piece : pieces)
+        size += piece.size();
+    QString result;
+    result.reserve(size);
+    bool filled = false;
+    for (const QStringView piece : pieces) {
+        const qsizetype at = filled ? -1 : piece.indexOf(contentMark);
+        if (at < 0) {
+            result += piece;
+            continue;
+        }
+        result += piece.left(at);
+        result += body;
+        result += piece.mid(at + contentMark.size());
+        filled = true;
+    }
+    return result;
 }
 
 void TarveshWebUIControl::Open() {
