@@ -1,3 +1,4 @@
+#include "EventWait.h"
 #include "MainWindowFixture.h"
 
 #include "platform/HeapRelease.h"
@@ -48,10 +49,7 @@ protected:
         ASSERT_TRUE(ready(doc));
         QPointer<MarkdownFile> watch = doc;
         w->closeFile(w->explorer()->LastRowIndex());
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return watch.isNull();
-        }, 10000));
+        ASSERT_TRUE(EventWait::Until([&] { return watch.isNull(); }, 10000));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
@@ -81,5 +79,5 @@ TEST_F(DocumentLifetimeTest, ClosedDocumentsGiveTheirMemoryBack) {
     const int before = HeapRelease::Count();
     openAndClose(w, file(QStringLiteral("first.md"), "# First\n"));
     openAndClose(w, file(QStringLiteral("second.md"), "# Second\n"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return HeapRelease::Count() > before; }, 10000));
+    EXPECT_TRUE(EventWait::Until([&] { return HeapRelease::Count() > before; }, 10000));
 }

@@ -5,7 +5,12 @@
 // bytes written over it, never shorter. The last round is not killed: the program quits by itself,
 // with the 50 MB document open.
 //
-// QUENDREL_LARGE_DOCUMENT_ROUNDS sets the number of rounds (at least one).
+// Every other round starts with the source as the default view, where the editor's page is made as
+// the document opens rather than when the source is first wanted: the same race by the other path,
+// and without the rendered page of 50 MB that the default view builds first.
+//
+// The rounds run in four groups, each a CTest share of its own (rounds g, g+4, ...), so that
+// they run side by side. QUENDREL_LARGE_DOCUMENT_ROUNDS sets the number of rounds (at least one).
 // CTest label: process
 #include "TestEnvironment.h"
 
@@ -19,6 +24,7 @@
 namespace {
 const QString DSN = QStringLiteral("http://k@127.0.0.1:9/1");
 constexpr int DefaultRounds = 20;
+constexpr int Groups = 4;
 // Bounds on waits for the program, which end as soon as it has done what is waited for; they only
 // keep a program that never gets there from holding the run.
 constexpr int StartBoundMs = 180000;
@@ -47,11 +53,16 @@ bool waitForOutput(QProcess& program, QByteArray& output, const QByteArray& text
 }
 } // namespace
 
-TEST(LargeDocumentSaveTest, TypingAndSavingAtOnceNeverShortensTheFile) {
+class LargeDocumentSaveTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(LargeDocumentSaveTest, TypingAndSavingAtOnceNeverShortensTheFile) {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("QUENDREL_PROBE")) << "run through ctest";
     const int rounds = qMax(1, qEnvironmentVariableIsSet("QUENDREL_LARGE_DOCUMENT_ROUNDS")
                                    ? qEnvironmentVariableIntValue("QUENDREL_LARGE_DOCUMENT_ROUNDS")
                                    : DefaultRounds);
+    const int group = GetParam();
+    if (group >= rounds)
+        GTEST_SKIP() << "no round in this group";
     const QString root = TestEnvironment::Reset();
     // Made once; each round works on a copy of its own.
     const QByteArray original = largeDocument();
@@ -60,15 +71,21 @@ TEST(LargeDocumentSaveTest, TypingAndSavingAtOnceNeverShortensTheFile) {
 
     int written = 0;
     int refused = 0;
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = group; round < rounds; round += Groups) {
         SCOPED_TRACE(round);
         const bool last = round == rounds - 1;
+        const bool sourceFirst = round % 2 == 1 && !last;
         const QString roundRoot = QDir(root).filePath(QStringLiteral("round%1").arg(round));
         const QString path = QDir(roundRoot).filePath(QStringLiteral("docs/large.md"));
         ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
         ASSERT_TRUE(QFile::copy(master, path));
 
         QProcessEnvironment environment = TestEnvironment::ForChild(roundRoot);
+        if (sourceFirst)
+            TestEnvironment::WriteFile(
+                QDir(environment.value(QStringLiteral("XDG_CONFIG_HOME")))
+                    .filePath(QStringLiteral("com.tarveshdarevirazuruza.quendrel/settings.json")),
+                R"({"defaultView": "1"})");
         environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
         environment.insert(QStringLiteral("QUENDREL_PROBE_USER"), QStringLiteral("big"));
         // Quitting asks about typing that was not saved: it stays unsaved.
@@ -119,7 +136,10 @@ TEST(LargeDocumentSaveTest, TypingAndSavingAtOnceNeverShortensTheFile) {
         QDir(roundRoot).removeRecursively();
     }
     // Every round either wrote the typing or refused it with a message; the counts are reported.
+    RecordProperty("group", group);
     RecordProperty("rounds", rounds);
     RecordProperty("rounds_written", written);
     RecordProperty("rounds_refused", refused);
 }
+
+INSTANTIATE_TEST_SUITE_P(Groups, LargeDocumentSaveTest, ::testing::Range(0, Groups));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EventWait.h"
 #include "TestEnvironment.h"
 
 #include "app/SettingsAccess.h"
@@ -79,7 +80,7 @@ protected:
     }
     // Waits until the document's editor has its text, so that its state is the file's.
     static bool ready(MarkdownFile* doc, int timeoutMs = 60000) {
-        return QTest::qWaitFor([&] { return doc->editor && doc->editor->isReady(); }, timeoutMs);
+        return EventWait::Until([&] { return doc->editor && doc->editor->isReady(); }, timeoutMs);
     }
 
     QString mRoot;

@@ -16,8 +16,12 @@
 //   QUENDREL_PROBE_DELAY_MS (0: at once, in the same moment), does QUENDREL_PROBE_ACTION:
 //   "save" (Ctrl+S), "close" (a click on the row's close icon), "exit" (File > Exit), "tray" (the
 //   tray menu's Quit) or "disk" (another program appends a line to the file). Messages are answered
-//   from QUENDREL_PROBE_REPLIES (captions separated by "|"); the program quits once the action's
-//   end is seen ("disk": the typing is still in the editor after the reload question);
+//   from QUENDREL_PROBE_REPLIES (captions separated by "|"). The program quits once the action's
+//   end is seen ("disk": the typing is still in the editor after the reload question; the document
+//   is then closed, which asks again). QUENDREL_PROBE_DELAY_MS may list several delays ("0|50"):
+//   one round each, logged from "User: round <delay>" on, the first on the command line's
+//   document, each later one on the next file of QUENDREL_PROBE_FILES ("|"), opened as a later
+//   start hands a file over once the round before has ended with its document saved or closed;
 // - "big": as soon as the window shows the document, clicks into its source (the editor's page may
 //   still be taking the text), types "EDIT" at the end and presses Ctrl+S with no pause, then
 //   quits without saving once the save has been written or refused.
@@ -237,11 +241,7 @@ private:
                 },
                 [this] {
                     mCycling = document();
-                    ExplorerList* list = window()->explorer();
-                    const QRect row = list->visualItemRect(list->ItemAtRow(list->LastRowIndex()));
-                    // The close icon stands at the right end of the row.
-                    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                                      QPoint(row.right() - 14, row.center().y()));
+                    closeRow(window()->explorer()->LastRowIndex());
                 });
         case 3:
             return step([this] { return mCycling.isNull(); },
@@ -464,15 +464,44 @@ private:
         QTest::keyClicks(target, text);
     }
 
+    // The act plan's rounds: one delay each; the file of every round but the first.
+    static QStringList actDelays() {
+        const QStringList delays =
+            qEnvironmentVariable("QUENDREL_PROBE_DELAY_MS").split(u'|', Qt::SkipEmptyParts);
+        return delays.isEmpty() ? QStringList{QStringLiteral("0")} : delays;
+    }
+    static QStringList actFiles() {
+        return qEnvironmentVariable("QUENDREL_PROBE_FILES").split(u'|', Qt::SkipEmptyParts);
+    }
+
+    // The round is over: the next one opens its file, or the program quits after the last.
+    void nextRound() {
+        ++mRound;
+        const QStringList files = actFiles();
+        if (mRound >= actDelays().size() || mRound - 1 >= files.size())
+            return quit();
+        mStep = 0;
+        mRoundPath = files.at(mRound - 1);
+        App::instance()->OpenFile(
+            std::make_shared<BookmarkedFolderItem>(mRoundPath, FolderItem::PathMode::Shell, true), false);
+    }
+
     void act() {
         MarkdownFile* doc = document();
         switch (mStep) {
         case 0:
             return step(
-                [doc] { return sourceReady(doc); },
+                [this, doc] {
+                    return sourceReady(doc) && (mRoundPath.isEmpty() || doc->path->NativePath() == mRoundPath);
+                },
                 [this, doc] {
                     mPath = doc->path->NativePath();
-                    installDialogs();
+                    if (mRound == 0)
+                        installDialogs();
+                    // What this round is asked is looked for among this round's questions only.
+                    if (auto* dialogs = dynamic_cast<ScriptedDialogService*>(&DialogService::Instance()))
+                        dialogs->ClearHistory();
+                    log(QStringLiteral("round ") + actDelays().at(mRound));
                     doc->initView(1);
                     window()->activateWindow();
                     doc->editor->SetFocus();
@@ -486,7 +515,7 @@ private:
                 [this, doc] {
                     typeAtEnd(doc, Typed + QStringLiteral("."));
                     log(QStringLiteral("typed"));
-                    const int delay = qEnvironmentVariableIntValue("QUENDREL_PROBE_DELAY_MS");
+                    const int delay = actDelays().at(mRound).toInt();
                     // No pause at all: the action follows the keys in the same moment.
                     if (delay <= 0)
                         return doAction();
@@ -498,13 +527,13 @@ private:
                 return step([this] { return fileHas(Typed.toUtf8()); },
                             [this] {
                                 log(QStringLiteral("saved"));
-                                quit();
+                                nextRound();
                             });
             if (mAction == QStringLiteral("close"))
                 return step([this] { return window()->explorer()->LastRowIndex() == 0; },
                             [this] {
                                 log(QStringLiteral("closed"));
-                                quit();
+                                nextRound();
                             });
             if (mAction == QStringLiteral("disk"))
                 return step(
@@ -514,12 +543,26 @@ private:
                     },
                     [this, doc] {
                         log(QStringLiteral("typing kept, changed %1").arg(doc->IsChanged()));
-                        quit();
+                        if (mRound + 1 >= actDelays().size())
+                            return quit();
+                        // The kept typing is still an edit: closing the document asks about it.
+                        // The round ends as a closing one does.
+                        mAction = QStringLiteral("close");
+                        mStep = 2;
+                        closeRow(1);
                     });
             return;
         default:
             return;
         }
+    }
+
+    // A click on the close icon of the explorer's row.
+    void closeRow(int index) {
+        ExplorerList* list = window()->explorer();
+        const QRect row = list->visualItemRect(list->ItemAtRow(index));
+        // The close icon stands at the right end of the row.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.right() - 14, row.center().y()));
     }
 
     void doAction() {
@@ -530,10 +573,7 @@ private:
         if (mAction == QStringLiteral("save")) {
             QTest::keyClick(window(), Qt::Key_S, Qt::ControlModifier);
         } else if (mAction == QStringLiteral("close")) {
-            ExplorerList* list = window()->explorer();
-            const QRect row = list->visualItemRect(list->ItemAtRow(1));
-            // The close icon stands at the right end of the row.
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.right() - 14, row.center().y()));
+            closeRow(1);
         } else if (mAction == QStringLiteral("exit")) {
             quit();
         } else if (mAction == QStringLiteral("tray")) {
@@ -871,6 +911,8 @@ private:
     QString mLastState;
     QString mPath;
     QString mAction;
+    int mRound = 0;
+    QString mRoundPath;
     int mMessages = 0;
     int mCycled = 0;
     QString mCycleName;
