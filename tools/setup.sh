@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(
     g++ cmake make git pkg-config ccache lld
-    qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev qt6-pdf-dev
+    qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev qt6-pdf-dev
     libgl-dev libxkbcommon-dev
     nlohmann-json3-dev libssl-dev libsqlite3-dev
     libgtest-dev libgmock-dev libbenchmark-dev

@@ -15,6 +15,7 @@
 #include "menus/MenuCommands.h"
 #include "menus/MenuEnabling.h"
 #include "menus/SharedMenuBar.h"
+#include "platform/GraphicsBackend.h"
 #include "platform/IPCSocket.h"
 #include "platform/KnownFolders.h"
 #include "platform/NamedMutex.h"
@@ -112,11 +113,14 @@ QDateTime App::BuildDateTime() {
 }
 
 int App::Main(int argc, char** argv, const QString& sentryDSN) {
-    // The rendered views and the controls' pages share GPU contexts with the widgets.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    GraphicsBackend graphics(QProcessEnvironment::systemEnvironment(), GraphicsBackend::HasGraphicsDevice());
+    graphics.ApplyBeforeApplication();
+    if (graphics.kind() == GraphicsBackend::Kind::Software)
+        qInfo().noquote() << "Drawing in software: no graphics device";
     shareRenderers();
     FileTypeGroup1::_Initialize();
     App app(argc, argv, sentryDSN);
+    graphics.ApplicationMade();
     // Opening is the first event of the loop.
     QTimer::singleShot(0, &app, &App::Opening);
     const int code = app.exec();
