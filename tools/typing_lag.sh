@@ -6,6 +6,7 @@
 # the last key, and how long a key typed just after the editor's text report takes to reach the
 # editor. "burst" types 101 characters at ten a second and prints, per round, how long after the
 # last key and after the editor's text report the rendered page shows the whole burst.
+# TYPING_LAG_SHOW=PATTERN also prints the log lines matching PATTERN (e.g. timing lines added for a trace).
 set -euo pipefail
 probe=${1:-build/quendrel_probe}
 size=${2:-1048576}
@@ -30,4 +31,4 @@ PY
 HOME=$root/home XDG_CONFIG_HOME=$root/config XDG_CACHE_HOME=$root/cache TMPDIR=$root/tmp \
 XDG_RUNTIME_DIR=$root/run QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} QTWEBENGINE_DISABLE_SANDBOX=1 \
 QT_FORCE_STDERR_LOGGING=1 QUENDREL_PROBE_USER=$plan \
-    timeout 600 "$probe" "http://k@127.0.0.1:9/1" "$root/doc.md" 2>&1 | grep -E "User: (lag|burst)|User: asked" || true
+    timeout 600 "$probe" "http://k@127.0.0.1:9/1" "$root/doc.md" 2>&1 | grep -E "User: (lag|burst)|User: asked${TYPING_LAG_SHOW:+|$TYPING_LAG_SHOW}" || true

@@ -173,6 +173,10 @@ QString MarkdownPage::RenderScript() {
   // before the page has loaded, and the host's request that follows the load is then answered
   // already. Every render of a new text starts a new report.
   let reported = false;
+  // The report of an update that waits for the frame showing it (see reportHeadingsSoon), or null.
+  let headingsDue = null;
+  // Whether every link of the content has its click hooked (see captureLinks).
+  let linksHooked = false;
   let markInstance = null;
   // The blocks shown: { key, nodes } in document order; null when the content was rendered whole.
   let blocks = null, lastLinks = null;
@@ -570,7 +574,10 @@ QString MarkdownPage::RenderScript() {
     return languageOf.test(code.className + ' ' + (code.parentNode ? code.parentNode.className : '')) ||
       code.textContent.length <= maxDetectedLength;
   };
+  // A block coloured is no longer watched: every block watched costs each frame that moves the
+  // content (an edit near the top moves all of it) a look at where it lies.
   const colour = function(code) {
+    nearViewport.unobserve(code);
     if (code.isConnected && !code.dataset.highlighted && detectable(code)) hljs.highlightElement(code);
   };
   const colourAll = function() {
@@ -749,6 +756,7 @@ QString MarkdownPage::RenderScript() {
         if (block.nodes.length) before = block.nodes[0];
       }
     }
+    linksHooked = false;
     page.captureLinks();
     colourSoon();
   };
@@ -855,6 +863,7 @@ QString MarkdownPage::RenderScript() {
   // the page always shows the text and reports its headings.
   const render = function(change) {
     reported = false;
+    linksHooked = false;
     settleShown();
     try {
       if (shownAsText) renderText(); else renderMarkdown(change);
@@ -954,29 +963,54 @@ QString MarkdownPage::RenderScript() {
     reported = true;
     (asynchronous ? executeInCorvel : executeInCorvelSync)('headings', JSON.stringify(buildHeadingTree(nodes)));
   };
+  // The headings of an update go once the frame that shows it has been drawn: on a long document
+  // gathering and sending them (8,000 headings, half a megabyte) costs as much as the rest of the
+  // update, and nothing on the page waits for them. A page that draws no frame (hidden, or held
+  // up) sends them all the same, after a moment. The latest update's report is the one sent; it
+  // reads the content as it then stands.
+  const reportHeadingsSoon = function() {
+    const due = {};
+    if (headingsDue) clearTimeout(headingsDue.fallback);
+    headingsDue = due;
+    const report = function() {
+      if (headingsDue !== due) return;
+      headingsDue = null;
+      clearTimeout(due.fallback);
+      reportHeadings(true);
+    };
+    const drawn = document.visibilityState === 'visible';
+    if (drawn) requestAnimationFrame(function() { setTimeout(report, 0); });
+    due.fallback = setTimeout(report, drawn ? 1000 : 0);
+  };
   const marks = function() {
     if (!markInstance) markInstance = new Mark(content);
     return markInstance;
   };
+  // Line ends as the HTML parser leaves them in the payload of a full load. The headings of a load
+  // go in the same task as its render, before the page lays out; those of an update once it is
+  // drawn. Either way over the channel, not as a call that waits for the host: a long document's
+  // headings (half a megabyte for 8,000) took the waiting call about a second to carry, against a
+  // tenth over the channel.
+  const show = function(markdown, change, headingsNow) {
+    const text = markdown.replace(/\r\n?/g, '\n').replace(/\0/g, '');
+    payload.textContent = text;
+    render(text === markdown ? change : undefined);
+    if (headingsNow) {
+      headingsDue = null;
+      reportHeadings(true);
+    } else {
+      reportHeadingsSoon();
+    }
+    page.captureLinks();
+    // The first blocks' code is coloured in the same task: with every grammar to load and try,
+    // that can take longer than the render.
+    colourSoon();
+  };
   const page = Object.freeze({
     // Shows a new text: the blocks that changed are rendered again, the others stay as they are.
-    // Line ends as the HTML parser leaves them in the payload of a full load.
     update: function(markdown, change) {
-      const text = markdown.replace(/\r\n?/g, '\n').replace(/\0/g, '');
-      payload.textContent = text;
-      render(text === markdown ? change : undefined);
-      // In the same task as the render, before the page lays out what changed. Over the channel,
-      // not as a call that waits for the host: a long document's headings (half a megabyte for
-      // 8,000) took the waiting call about a second to carry, against a tenth over the channel.
-      reportHeadings(true);
-      page.captureLinks();
-      // The first blocks' code is coloured in the same task, after the headings have gone: with
-      // every grammar to load and try, that can take longer than the render.
-      colourSoon();
+      show(markdown, change, false);
     },
-    // Shows the text that replaces removed characters at the offset with inserted ones, as update
-    // would; length is that of the text the caller believes the page holds. False, with nothing
-    // changed, when the page holds a text of another length.
     // Shows a text as a fresh page of it would (a page made ready before its document was known
     // showed another): nothing of the last render is kept, the page is at its top, and the code is
     // coloured after the headings have gone, as it is once a fresh page has loaded.
@@ -987,12 +1021,15 @@ QString MarkdownPage::RenderScript() {
       const ready = librariesReady;
       librariesReady = false;
       try {
-        page.update(markdown);
+        show(markdown, undefined, true);
       } finally {
         librariesReady = ready;
       }
       setTimeout(colourSoon, 0);
     },
+    // Shows the text that replaces removed characters at the offset with inserted ones, as update
+    // would; length is that of the text the caller believes the page holds. False, with nothing
+    // changed, when the page holds a text of another length.
     edit: function(length, at, removed, inserted) {
       const text = payload.textContent;
       if (text.length !== length || at < 0 || removed < 0 || at + removed > length) return false;
@@ -1007,12 +1044,15 @@ QString MarkdownPage::RenderScript() {
       return content.innerHTML;
     },
     headings: function() {
-      if (!reported) reportHeadings();
+      if (!reported && !headingsDue) reportHeadings();
     },
     // The link is reported as written in the document (its href attribute), not as the page
     // resolves it: the page lives in the temporary folder, and relative links are meant for the
     // document's own. Links kept from the last render are hooked already.
     captureLinks: function() {
+      // Nothing rendered since the last look: the host asks again after every update.
+      if (linksHooked) return;
+      linksHooked = true;
       content.querySelectorAll('a[href]').forEach(function(link) {
         if (hooked.has(link)) return;
         hooked.add(link);

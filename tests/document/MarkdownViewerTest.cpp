@@ -363,3 +363,47 @@ TEST_F(MarkdownViewerTest, TextsGivenWhileAnEditIsOutEndAtTheNewest) {
                                   "document.querySelector('#content h1').textContent.includes('Start 29'))")),
               QStringLiteral("1 true"));
 }
+
+// The headings of an update go after the page has drawn it, or after a moment when it draws
+// nothing (hidden): each update is reported once either way, with the content it ended at, and the
+// links it brought are hooked like those of a load.
+TEST_F(MarkdownViewerTest, EachUpdateReportsItsHeadingsOnceShownOrHiddenAndHooksItsNewLinks) {
+    viewer->setPath(std::make_shared<FolderItem>(QDir(documentFolder()).filePath(QStringLiteral("doc.md")),
+                                                 FolderItem::PathMode::Native));
+    for (const char* name : {"next.md", "far.md", "back.md"})
+        TestEnvironment::WriteFile(QDir(documentFolder()).filePath(QString::fromLatin1(name)), "# x\n");
+    show(QStringLiteral("# One\n\nText\n"));
+    // Settled once the page has drawn two frames, when it draws, and run every timer the update
+    // could have set.
+    const auto settle = [this] {
+        eval(QStringLiteral("window.settled = false;"
+                            "(function(later) {"
+                            " if (document.visibilityState !== 'visible') later();"
+                            " else requestAnimationFrame(function() { requestAnimationFrame(later); });"
+                            "})(function() { setTimeout(function() { window.settled = true; }, 1500); }); ''"));
+        ASSERT_TRUE(waitUntil([this] { return eval(QStringLiteral("String(window.settled)")) == "true"; }));
+    };
+    const struct {
+        bool shown;
+        QString text, heading, link;
+    } cases[] = {
+        {true, QStringLiteral("# Two\n\n[next](next.md)\n"), QStringLiteral("\"Two\""), QStringLiteral("next.md")},
+        {false, QStringLiteral("# Three\n\nSee [far](far.md).\n"), QStringLiteral("\"Three\""),
+         QStringLiteral("far.md")},
+        {true, QStringLiteral("## Four\n\n[back](back.md)\n"), QStringLiteral("\"Four\""), QStringLiteral("back.md")},
+    };
+    for (const auto& c : cases) {
+        viewer->setVisible(c.shown);
+        const size_t before = trees.size();
+        viewer->LoadContent(c.text);
+        ASSERT_TRUE(waitUntil([&] { return trees.size() > before; })) << c.heading.toStdString();
+        EXPECT_EQ(Json::Dump(trees.back()[0]["text"]), c.heading);
+        settle();
+        EXPECT_EQ(trees.size(), before + 1) << c.heading.toStdString();
+        viewer->setVisible(true);
+        viewer->opened.clear();
+        click(c.link);
+        ASSERT_TRUE(waitUntil([&] { return !viewer->opened.empty(); })) << c.link.toStdString();
+        EXPECT_EQ(viewer->opened.front().first, QDir(documentFolder()).filePath(c.link));
+    }
+}

@@ -458,7 +458,7 @@ QString TarveshSyntaxEditor::SetupHeader() {
 }
 
 QString TarveshSyntaxEditor::SetupHTML() {
-    Lines = splitLines(mContent);
+    setLines(mContent);
     // The editor element starts empty: the text reaches the page when it is ready (OnControlReady),
     // never as markup.
     return QStringLiteral("<div id='editor' style='z-index:1;position:absolute;left:0;top:0;width:100%;"
@@ -568,7 +568,7 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
     mTakenSerial = mTextSerial;
     fresh = true;
     mContent = pair.at(1).toString();
-    Lines = splitLines(mContent);
+    setLines(mContent);
     return mContent;
 }
 
@@ -687,7 +687,16 @@ bool TarveshSyntaxEditor::IsDirty() {
     return answer && answer->toBool();
 }
 
+void TarveshSyntaxEditor::setLines(const QString& text) {
+    mLinesText = text;
+    mLinesSplit = false;
+}
+
 QString TarveshSyntaxEditor::GetLine(qint64 index) const {
+    if (!mLinesSplit) {
+        Lines = splitLines(mLinesText);
+        mLinesSplit = true;
+    }
     if (index < 0 || index >= Lines.size())
         return {};
     return Lines.at(index);
@@ -1034,7 +1043,7 @@ const QHash<QString, TarveshSyntaxEditor::EventHandler>& TarveshSyntaxEditor::ev
                  return;
              self.mReportedContent = text;
              self.mContent = text;
-             self.Lines = splitLines(self.mContent);
+             self.setLines(self.mContent);
              self.mIsDirty = false;
              emit self.Change();
          }},

@@ -482,6 +482,7 @@ private:
     void InternalAddBreakpoint(qint64 row);
     void InternalRemoveBreakpoint(qint64 row);
     static QStringList splitLines(const QString& text);
+    void setLines(const QString& text);
     static QString decodeBase64Text(const Json::Value& value);
 
     QList<qint64> Breakpoints;
@@ -489,7 +490,11 @@ private:
     bool focusOnSearch = false;
     bool hasFocus = false;
     bool isCheckingFold = false;
-    QStringList Lines;
+    // The text that GetLine reads lines of, split only when a line is asked for: the report of
+    // every edit burst carries the whole text, and most are never read by line.
+    QString mLinesText;
+    mutable QStringList Lines;
+    mutable bool mLinesSplit = true;
     bool loadingFile = false;
     bool mAllowFileDrop = true;
     bool mAutoComplete = true;

@@ -469,7 +469,8 @@ void TarveshWebUIControl::HandleEvent(const QString& packet) {
     if (packet.isEmpty() || packet == QStringLiteral("{}"))
         return;
     const qint64 now = Ticks();
-    if (packet.compare(mLastEvent, Qt::CaseInsensitive) == 0 && now - mLastEventTime <= 19)
+    // The time first: a text report is megabytes long, and the comparison walks it.
+    if (now - mLastEventTime <= 19 && packet.compare(mLastEvent, Qt::CaseInsensitive) == 0)
         return;
     mLastEvent = packet;
     mLastEventTime = now;
