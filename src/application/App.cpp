@@ -24,6 +24,7 @@
 #include "platform/SettingsLookup.h"
 #include "platform/SettingsValues.h"
 #include "suite/updater/TarveshUpdater.h"
+#include "suite/web/WebProfiles.h"
 #include "windows/windowAbout.h"
 #include "windows/windowSettings.h"
 
@@ -58,17 +59,6 @@ constexpr int SettleFallbackMs = 5000;
 
 // Seconds since 1970-01-01 00:00:00 UTC of the build this version stands for.
 constexpr qint64 BuildMoment = 1787329718;
-
-// Every page of the program is a local file of its own making, so nothing is gained by a renderer
-// process per page: pages of one profile share one renderer (Chromium's process-per-site mode,
-// where all file pages are one site). Flags the user set for the engine are kept; the engine reads
-// them when it starts, after this.
-void shareRenderers() {
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.contains("--process-per-site"))
-        flags += " --process-per-site";
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
-}
 
 QIcon loadIcon(const char* base) {
     QIcon icon;
@@ -117,7 +107,7 @@ int App::Main(int argc, char** argv, const QString& sentryDSN) {
     graphics.ApplyBeforeApplication();
     if (graphics.kind() == GraphicsBackend::Kind::Software)
         qInfo().noquote() << "Drawing in software: no graphics device";
-    shareRenderers();
+    WebProfiles::ShareRenderers();
     FileTypeGroup1::_Initialize();
     App app(argc, argv, sentryDSN);
     graphics.ApplicationMade();

@@ -210,12 +210,12 @@ void MarkdownFile::Reload() {
     const FrontMatter split = FrontMatter::Extract(savedContent);
     Metadata = split.metadata;
     viewer->LoadContent(split.content);
-    editor->setText(savedContent);
+    // The user's place is kept, put back with the text in one step: a key typed meanwhile lands
+    // there, not at the start.
+    editor->setText(savedContent, selStart, selLength);
     // The panes show the file's text: a read that finds it again has nothing to pass on (and no
     // status to ask for while a git step may be about to start).
     mShownText = savedContent;
-    editor->setSelStart(selStart);
-    editor->setSelLength(selLength);
     if (diff->BaseText().isEmpty())
         diff->setBaseText(savedContent);
     diff->setCompareText(savedContent);

@@ -74,8 +74,15 @@ void MarkdownPagePool::makeSpare() {
         return QString();
     });
     connect(mSpare, &QWebEnginePage::loadFinished, this, &MarkdownPagePool::spare_LoadFinished);
-    connect(mSpare, &QWebEnginePage::renderProcessTerminated, this,
-            [this] { spareFailed(QStringLiteral("its renderer ended")); });
+    connect(mSpare, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        // A renderer ended for another page's sake says nothing about this one.
+        if (mSpare->lostRendererOnPurpose()) {
+            discardSpare();
+            mRefill.start();
+            return;
+        }
+        spareFailed(QStringLiteral("its renderer ended"));
+    });
     try {
         mSpare->LoadPageText(MarkdownPage::Document(SampleText()));
     } catch (const RuntimeException& error) {

@@ -76,11 +76,31 @@ void MarkdownViewer::attachHost() {
     });
     connect(mHost, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
-                if (status == QWebEnginePage::NormalTerminationStatus)
+                if (status == QWebEnginePage::NormalTerminationStatus && !mEndingRenderer)
                     return;
                 // Not inside the page's own signal: the page is replaced.
-                QTimer::singleShot(0, this, [this] { recoverPage(QStringLiteral("lost its renderer")); });
+                QTimer::singleShot(0, this, [this, host = QPointer<WebPageHost>(mHost)] {
+                    if (host == mHost)
+                        host_RendererEnded();
+                });
             });
+}
+
+// The page's renderer ended: because this view ended it (its page hung), because another page
+// that shared it hung (this page did nothing wrong and renders its text afresh, as it was shown),
+// or by a crash of its own (taken as this document's doing).
+void MarkdownViewer::host_RendererEnded() {
+    if (mEndingRenderer) {
+        replaceHungPage();
+        return;
+    }
+    if (mHost->lostRendererOnPurpose()) {
+        qInfo().noquote() << "The rendered page lost the renderer it shared with a page that hung; it shows "
+                             "the document afresh";
+        freshPage();
+        return;
+    }
+    recoverPage(QStringLiteral("lost its renderer"), false);
 }
 
 namespace {
@@ -311,29 +331,60 @@ void MarkdownViewer::PageLeft() {
 
 // A page that hangs on a text would hang again on it: the fresh page shows the document as text,
 // which needs none of the Markdown and HTML machinery that a document can drive into the ground.
-// The old page goes with its renderer once this call is over (it may be the sender), or once the
-// prints it is laying out have answered.
-void MarkdownViewer::recoverPage(const QString& why) {
+// A hung page's renderer is ended first (endRenderer): the engine would put the fresh page in the
+// same renderer, whose thread the hung page holds, and every other page sharing it is stuck too.
+// The fresh page is made once the old one reports its renderer ended, or after a while without
+// that report. A page whose renderer is already gone is replaced at once.
+void MarkdownViewer::recoverPage(const QString& why, bool endRenderer) {
     stopWatching();
     if (mShownAsText) {
         qWarning().noquote() << QStringLiteral("The rendered page of the document shown as text %1").arg(why);
         return;
     }
+    if (mEndingRenderer)
+        return;
     qWarning().noquote() << QStringLiteral("The rendered page %1; the document (%2 characters) is shown as text "
                                            "in a fresh page")
                                 .arg(why)
                                 .arg(mMarkdown.size());
+    mRecoveryWhy = why;
+    // A print being laid out keeps the page's renderer until it answers (see releasePage).
+    if (endRenderer && mHost->property(kPendingPrints).toInt() <= 0 && mHost->EndRenderer()) {
+        mEndingRenderer = true;
+        const QPointer<WebPageHost> ending = mHost;
+        QTimer::singleShot(RendererEndWaitMs, this, [this, ending] {
+            if (mEndingRenderer && ending == mHost)
+                replaceHungPage();
+        });
+        return;
+    }
+    replaceHungPage();
+}
+
+void MarkdownViewer::replaceHungPage() {
+    mEndingRenderer = false;
+    mShownAsText = true;
+    freshPage();
+    emit PageRecovered(mRecoveryWhy);
+}
+
+// The page goes once this call is over (it may be the sender), or once the prints it is laying out
+// have answered; a fresh one, with the view's handlers, loads the text last shown.
+void MarkdownViewer::freshPage() {
     WebPageHost* old = mHost;
     old->disconnect(this);
     old->setRequestHandler({});
     old->setNavigationHandler({});
     mHost = new WebPageHost(WebPageHost::Kind::Rendered, this);
+    if (old->freezeWhenHidden())
+        mHost->setFreezeWhenHidden(old->freezeWhenHidden());
     setPage(mHost);
     attachHost();
     releasePage(old, true);
-    mShownAsText = true;
     mIsLoaded = false;
     mPageReady = false;
+    mEditInFlight = false;
+    mEditQueued = false;
     mPageText = PageText(mMarkdown);
     watchText(mMarkdown.size());
     try {
@@ -341,7 +392,6 @@ void MarkdownViewer::recoverPage(const QString& why) {
     } catch (const RuntimeException& error) {
         qWarning().noquote() << "The fresh rendered page could not be written:" << error.Message();
     }
-    emit PageRecovered(why);
 }
 
 void MarkdownViewer::watchText(qsizetype characters) {
@@ -373,7 +423,7 @@ void MarkdownViewer::watchdog_Expired(int boundMs) {
     const QString why =
         QStringLiteral("did not report its headings within %1 s").arg(boundMs / 1000.0, 0, 'f', 1);
     if (mProbeOut || mAliveBounds >= MaxAliveBounds) {
-        recoverPage(mProbeOut ? why + QStringLiteral(" and answered no script") : why);
+        recoverPage(mProbeOut ? why + QStringLiteral(" and answered no script") : why, true);
         return;
     }
     mProbeOut = true;

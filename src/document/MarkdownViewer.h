@@ -31,7 +31,9 @@ class WebPageHost;
 // answers is busy or held back while hidden, not hung: it gets a few more bounds), or whose
 // renderer ends, is replaced by a fresh page that shows the
 // document as text, with its headings; the log says so and PageRecovered is raised. The view
-// shows that document as text from then on.
+// shows that document as text from then on. A hung page's renderer is ended first, so that the
+// fresh page gets a renderer of its own; other views whose pages shared it render their documents
+// afresh, as they showed them.
 class MarkdownViewer : public QWebEngineView {
     Q_OBJECT
 
@@ -129,7 +131,10 @@ private:
     void openRecent(const QString& url, bool newWindow);
     void PageLeft();
     void attachHost();
-    void recoverPage(const QString& why);
+    void recoverPage(const QString& why, bool endRenderer);
+    void replaceHungPage();
+    void freshPage();
+    void host_RendererEnded();
     // The watchdog's wait for the headings of a text, and its end; an end drops any probe out.
     void watchText(qsizetype characters);
     void stopWatching();
@@ -163,4 +168,8 @@ private:
     // Bounds a page outran while still answering scripts, for the text being watched.
     int mAliveBounds = 0;
     bool mShownAsText = false;
+    // The hung page's renderer was ended; the fresh page waits for the report of its end.
+    bool mEndingRenderer = false;
+    static constexpr int RendererEndWaitMs = 3000;
+    QString mRecoveryWhy;
 };

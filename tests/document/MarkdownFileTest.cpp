@@ -348,3 +348,44 @@ TEST_F(MarkdownFileTest, WithoutTheEditorsTextNothingClosesOrSaves) {
 }
 
 } // namespace
+
+namespace {
+
+// Keys typed just after a reload, while the editor's page is still busy taking the file's text,
+// land in the reloaded text where the cursor was, in the order typed: never in the text being
+// replaced (which would drop them), nor at the start while the cursor is being put back.
+TEST_F(MarkdownFileTest, KeysTypedDuringAReloadLandInTheReloadedTextAtTheCursor) {
+    const QString path = file(QStringLiteral("reload.md"), "# Head\n\nbody\n");
+    MarkdownFile* doc = open(path);
+    doc->editor->SetFocus();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return doc->editor->Host()->EvaluateText(QStringLiteral("String(editor.isFocused())")) ==
+                   QStringLiteral("true");
+        },
+        kReady));
+    doc->editor->setSelStart(2);
+    doc->editor->setSelLength(0);
+    TestEnvironment::WriteFile(path, "# Head\n\nbody, changed on disk\n");
+    // A page busy just after the reload has read the cursor (as a loaded renderer is): the new text
+    // and the keys queue up behind the work, and the page takes input before other queued work.
+    doc->editor->page()->runJavaScript(QStringLiteral(
+        "(function() {"
+        "  var read = editor.getSelectionRange;"
+        "  editor.getSelectionRange = function() {"
+        "    editor.getSelectionRange = read;"
+        "    setTimeout(function() { var t = Date.now(); while (Date.now() - t < 1500) {} }, 0);"
+        "    return read.call(editor);"
+        "  };"
+        "})();"));
+    doc->Reload();
+    QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
+    QTest::keyClicks(target, QStringLiteral("Hi"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return doc->ReadSourceCode().value_or(QString()).contains(QStringLiteral("Hi")); }, kReady))
+        << doc->editor->ReportedText().toStdString();
+    EXPECT_EQ(doc->ReadSourceCode(), QStringLiteral("# HiHead\n\nbody, changed on disk\n"));
+    EXPECT_TRUE(doc->IsChanged());
+}
+
+} // namespace

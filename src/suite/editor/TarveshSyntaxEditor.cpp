@@ -14,7 +14,9 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <array>
 #include <mutex>
@@ -422,10 +424,55 @@ void TarveshSyntaxEditor::childEvent(QChildEvent* event) {
     TarveshWebUIControl::childEvent(event);
 }
 
+namespace {
+// Whether a key typed into the editor changes its text (a move or a shortcut does not).
+bool editsText(const QKeyEvent& key) {
+    switch (key.key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+        return true;
+    default:
+        return !(key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) && !key.text().isEmpty() &&
+               key.text().at(0).isPrint();
+    }
+}
+} // namespace
+
 bool TarveshSyntaxEditor::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress)
+    const QEvent::Type type = event->type();
+    const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::InputMethod;
+    // Before the page runs the editor it is read-only and takes no key; after that, keys wait for a
+    // text on its way (and behind keys already waiting).
+    if (key && !mReleasingKeys && isReady() && (!TextTaken() || !mHeldKeys.empty())) {
+        mHeldKeys.emplace_back(watched, std::unique_ptr<QEvent>(event->clone()));
+        // Known as an edit at the keystroke, as the page's own report would tell it.
+        if (type == QEvent::InputMethod || (type == QEvent::KeyPress && editsText(*static_cast<QKeyEvent*>(event)))) {
+            mIsDirty = true;
+            emit Edited();
+        }
+        if (TextTaken())
+            QMetaObject::invokeMethod(this, &TarveshSyntaxEditor::releaseHeldKeys, Qt::QueuedConnection);
+        return true;
+    }
+    if (type == QEvent::KeyPress)
         ++mKeysSent;
     return TarveshWebUIControl::eventFilter(watched, event);
+}
+
+void TarveshSyntaxEditor::releaseHeldKeys() {
+    // Called queued, out of the page's message; a newer text on its way keeps them waiting.
+    if (!TextTaken() || mReleasingKeys)
+        return;
+    auto held = std::move(mHeldKeys);
+    mHeldKeys.clear();
+    mReleasingKeys = true;
+    const auto done = qScopeGuard([this] { mReleasingKeys = false; });
+    for (auto& [target, event] : held)
+        if (target)
+            QCoreApplication::sendEvent(target, event.get());
 }
 
 TarveshSyntaxEditor::~TarveshSyntaxEditor() {
@@ -501,7 +548,8 @@ QString TarveshSyntaxEditor::SetupJavascriptFramework() {
 }
 
 void TarveshSyntaxEditor::OnControlReady() {
-    setText(mContent);
+    // The text and the selection kept while the page was being made, in one step.
+    setText(mContent, mSelStart, mSelLength);
     if (!mFirstTextApplied) {
         // The history starts with the first text: undo never takes a loaded document back to empty.
         mFirstTextApplied = true;
@@ -514,8 +562,6 @@ void TarveshSyntaxEditor::OnControlReady() {
     }
     setEnabled(mEnabled);
     setMode(mMode);
-    setSelLength(mSelLength);
-    setSelStart(mSelStart);
     setTabSize(mTabSize);
     setTheme(mTheme);
     setWordWrap(mWordWrap);
@@ -573,18 +619,26 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
 }
 
 void TarveshSyntaxEditor::setText(const QString& value) {
+    setText(value, 0, 0);
+}
+
+void TarveshSyntaxEditor::setText(const QString& value, qint64 selStart, qint64 selLength) {
     mContent = value;
     mReportedContent = value;
+    mSelStart = selStart;
+    mSelLength = selLength;
     ++mTextSerial;
     if (!isReady())
         return;
-    // The page answers with the text's number once it holds the text: until then a read or a change
-    // report is of a text the host has replaced.
-    // The cursor goes to the start (-1): the editor's default selects the whole new text, and a key
-    // typed before the host puts the selection back would replace all of it.
+    // The page answers with the text's number once it holds the text, its selection and its
+    // read-only state: until then a read or a change report is of a text the host has replaced, and
+    // keys wait (eventFilter). The cursor goes to the start first (-1): the editor's default selects
+    // the whole new text.
     const QString serial = numberText(mTextSerial);
     ExecuteJS(QStringLiteral("window.settingValue = true;") + QStringLiteral("window.editor.setValue(") +
                   quoted(value) + QStringLiteral(", -1);") + QStringLiteral("window.settingValue = false;") +
+                  (selStart == 0 && selLength == 0 ? QString() : selectionScript()) +
+                  QStringLiteral("window.editor.setReadOnly(") + ScriptBool(!mEnabled) + QStringLiteral(");") +
                   QStringLiteral("window.hostTextSerial = ") + serial + QStringLiteral(";") +
                   QStringLiteral("triggerServerEvent('textTaken', [") + serial + QStringLiteral("]);"),
               false);
@@ -635,13 +689,16 @@ void TarveshSyntaxEditor::setSelLength(qint64 value) {
 void TarveshSyntaxEditor::UpdateSelPos() {
     if (!isReady())
         return;
-    ExecuteJS(QStringList{
-        QStringLiteral("var rangeStart = window.editor.getSession().getDocument().indexToPosition(") +
-            numberText(mSelStart) + QStringLiteral(");"),
-        QStringLiteral("var rangeEnd = window.editor.getSession().getDocument().indexToPosition(") +
-            numberText(mSelStart + mSelLength) + QStringLiteral(");"),
-        QStringLiteral("window.editor.getSelection().setSelectionRange({start: {row: rangeStart.row,column: "
-                       "rangeStart.column},end: {row: rangeEnd.row,column: rangeEnd.column}});")});
+    ExecuteJS(selectionScript(), false);
+}
+
+QString TarveshSyntaxEditor::selectionScript() const {
+    return QStringLiteral("var rangeStart = window.editor.getSession().getDocument().indexToPosition(") +
+           numberText(mSelStart) + QStringLiteral(");") +
+           QStringLiteral("var rangeEnd = window.editor.getSession().getDocument().indexToPosition(") +
+           numberText(mSelStart + mSelLength) + QStringLiteral(");") +
+           QStringLiteral("window.editor.getSelection().setSelectionRange({start: {row: rangeStart.row,column: "
+                          "rangeStart.column},end: {row: rangeEnd.row,column: rangeEnd.column}});");
 }
 
 QString TarveshSyntaxEditor::SelText() {
@@ -992,8 +1049,11 @@ const QHash<QString, TarveshSyntaxEditor::EventHandler>& TarveshSyntaxEditor::ev
         {QStringLiteral("texttaken"),
          [](Self& self, const Json::Value& content) {
              const Json::Value serial = elementAt(content, 0);
-             if (serial.is_number_integer() && serial.get<qint64>() == self.mTextSerial)
+             if (serial.is_number_integer() && serial.get<qint64>() == self.mTextSerial) {
                  self.mTakenSerial = self.mTextSerial;
+                 if (!self.mHeldKeys.empty())
+                     QMetaObject::invokeMethod(&self, &Self::releaseHeldKeys, Qt::QueuedConnection);
+             }
          }},
         {QStringLiteral("loadingfile"),
          [](Self& self, const Json::Value&) {

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QStringList>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QPrinter;
 class QTimer;
@@ -235,7 +237,11 @@ public:
     // Whether the page has taken the owner's last text assignment (its answer came back). Until it
     // has, the page is read-only, and nothing it holds is the document's text.
     bool TextTaken() const { return mTakenSerial == mTextSerial; }
+    // Replaces the text; the cursor goes to the start.
     void setText(const QString& value);
+    // Replaces the text and puts the selection (character offsets) in the same step, so that no key
+    // lands between the two (a reload keeps the user's place).
+    void setText(const QString& value, qint64 selStart, qint64 selLength);
     qint64 SelStart();
     void setSelStart(qint64 value);
     qint64 SelLength();
@@ -455,7 +461,9 @@ signals:
 
 protected:
     // Key presses handed to the page are counted (the engine's view is a child widget), so that a
-    // read can tell whether the page has taken every key typed before it.
+    // read can tell whether the page has taken every key typed before it. Keys typed while the page
+    // has not yet taken a new text are held and handed over, in order, once it has: the page would
+    // type them into the text being replaced, or where the cursor stands before it is put back.
     void childEvent(QChildEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     QString SetupHeader() override;
@@ -478,6 +486,8 @@ private:
     void updateCustomMode();
     void updateCustomTheme();
     void readSelection();
+    QString selectionScript() const;
+    void releaseHeldKeys();
     void dragTimer_Action();
     void InternalAddBreakpoint(qint64 row);
     void InternalRemoveBreakpoint(qint64 row);
@@ -513,6 +523,9 @@ private:
     // reached it. Keys go to the engine on another channel than scripts, so a read sent just after
     // a key may overtake it.
     qint64 mKeysSent = 0;
+    // Keys held while a text is on its way to the page, with the widget each was meant for.
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> mHeldKeys;
+    bool mReleasingKeys = false;
     int mReadTimeoutMs = DefaultReadTimeoutMs;
     qint64 mCurrentColumn = 0;
     qint64 mCurrentLine = 0;

@@ -19,8 +19,11 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cerrno>
+#include <signal.h>
 #include <QTimer>
 #include <QUuid>
 #include <QWebChannel>
@@ -40,7 +43,14 @@ QString webChannelClient() {
 
 namespace {
 std::atomic<int> gLivePages{0};
+
+// Renderer processes that EndRenderer ended: the pages that shared one tell from it that they lost
+// it for another page's sake. A process id leaves once the system gives it to a renderer again.
+QSet<qint64>& renderersEndedOnPurpose() {
+    static QSet<qint64> ended;
+    return ended;
 }
+} // namespace
 
 int WebPageHost::LiveCount() {
     return gLivePages.load();
@@ -75,6 +85,32 @@ WebPageHost::WebPageHost(Kind kind, QObject* parent)
         if (ok)
             removePageFilesBefore(withoutFragment(url()).toLocalFile());
     });
+    // Connected before any owner's handler, so that the owner can ask why the renderer ended.
+    const auto rendererIs = [this](qint64 pid) {
+        if (pid <= 0 || pid == mRendererPid)
+            return;
+        mRendererPid = pid;
+        mLostRendererOnPurpose = false;
+        renderersEndedOnPurpose().remove(pid);
+    };
+    connect(this, &QWebEnginePage::renderProcessPidChanged, this, rendererIs);
+    connect(this, &QWebEnginePage::loadFinished, this, [this, rendererIs] { rendererIs(renderProcessPid()); });
+    connect(this, &QWebEnginePage::renderProcessTerminated, this, [this] {
+        mLostRendererOnPurpose = mRendererPid > 0 && renderersEndedOnPurpose().contains(mRendererPid);
+    });
+}
+
+bool WebPageHost::EndRenderer() {
+    const qint64 pid = renderProcessPid();
+    if (pid <= 0)
+        return false;
+    renderersEndedOnPurpose().insert(pid);
+    if (::kill(pid_t(pid), SIGKILL) != 0) {
+        renderersEndedOnPurpose().remove(pid);
+        qWarning().noquote() << "The renderer process" << pid << "could not be ended:" << qt_error_string(errno);
+        return false;
+    }
+    return true;
 }
 
 WebPageHost::~WebPageHost() {

@@ -122,6 +122,17 @@ public:
     void setFreezeWhenHidden(std::function<bool()> settled);
     // Makes a frozen page active (before a script is sent to it by other means than the ones here).
     void Wake();
+    // What setFreezeWhenHidden was given (empty when the page does not rest while hidden).
+    const std::function<bool()>& freezeWhenHidden() const { return mFreezeSettled; }
+
+    // Ends the page's renderer process at once: a page caught in a loop holds it for good, and
+    // with it every page that shares it, and a page made meanwhile would land in it too. Every
+    // page of that renderer then reports renderProcessTerminated. False when the page has no
+    // renderer.
+    bool EndRenderer();
+    // Whether the renderer the page lost last was ended by EndRenderer (for this page or another
+    // that shared it), not by a crash of its own.
+    bool lostRendererOnPurpose() const { return mLostRendererOnPurpose; }
     static constexpr int FreezeDelayMs = 3000;
 
     // text as a script string literal (JSON, quotes included).
@@ -193,4 +204,7 @@ private:
     QTimer* mFreezeTimer = nullptr;
     std::function<bool()> mFreezeSettled;
     void freezeIfIdle();
+    // The page's renderer process, kept after it ended (the engine forgets it then).
+    qint64 mRendererPid = 0;
+    bool mLostRendererOnPurpose = false;
 };

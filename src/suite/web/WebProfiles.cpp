@@ -42,3 +42,10 @@ QWebEngineProfile* WebProfiles::Controls() {
     }
     return profile;
 }
+
+void WebProfiles::ShareRenderers() {
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--process-per-site"))
+        flags += " --process-per-site";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+}

@@ -13,4 +13,10 @@ public:
 
     static QWebEngineProfile* Rendered();
     static QWebEngineProfile* Controls();
+
+    // Every page of the program is a local file of its own making, so nothing is gained by a
+    // renderer process per page: pages of one profile share one renderer (Chromium's
+    // process-per-site mode, where all file pages are one site). Flags the user set for the engine
+    // are kept. Called before the engine starts (it reads its flags then).
+    static void ShareRenderers();
 };

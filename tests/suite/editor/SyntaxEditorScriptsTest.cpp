@@ -161,7 +161,7 @@ TEST(SyntaxEditorScripts, ScriptsOfTextAndSelectionOnAReadyPage) {
     EXPECT_EQ(
         editor.scripts[0],
         R"(window.settingValue = true;window.editor.setValue("it's \"q\"\n\\", -1);window.settingValue = false;)"
-        R"(window.hostTextSerial = 1;triggerServerEvent('textTaken', [1]);)");
+        R"(window.editor.setReadOnly(false);window.hostTextSerial = 1;triggerServerEvent('textTaken', [1]);)");
     EXPECT_EQ(editor.scripts[1],
               "var rangeStart = window.editor.getSession().getDocument().indexToPosition(0);"
               "var rangeEnd = window.editor.getSession().getDocument().indexToPosition(5);"
@@ -170,6 +170,15 @@ TEST(SyntaxEditorScripts, ScriptsOfTextAndSelectionOnAReadyPage) {
     EXPECT_EQ(editor.scripts[2],
               "var selRange = window.editor.getSelectionRange();var currRow = selRange.start.row;"
               "window.editor.getSession().getDocument().insertLines(currRow, [\"a'\",\"b\"]);");
+
+    // A text with a place to keep puts the selection back before the page confirms the text, in
+    // the same script: no key can land between the two.
+    editor.scripts.clear();
+    editor.setText("x", 1, 0);
+    ASSERT_EQ(editor.scripts.size(), 1);
+    const QString script = editor.scripts[0];
+    EXPECT_LT(script.indexOf("setValue("), script.indexOf("setSelectionRange("));
+    EXPECT_LT(script.indexOf("setSelectionRange("), script.indexOf("textTaken"));
 }
 
 // An edit is known at the keystroke; the page confirms each text the host gives it by number, and a
