@@ -358,7 +358,7 @@ TEST_F(MarkdownFileTest, KeysTypedDuringAReloadLandInTheReloadedTextAtTheCursor)
     const QString path = file(QStringLiteral("reload.md"), "# Head\n\nbody\n");
     MarkdownFile* doc = open(path);
     doc->editor->SetFocus();
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(EventWait::Until(
         [&] {
             return doc->editor->Host()->EvaluateText(QStringLiteral("String(editor.isFocused())")) ==
                    QStringLiteral("true");
@@ -381,7 +381,7 @@ TEST_F(MarkdownFileTest, KeysTypedDuringAReloadLandInTheReloadedTextAtTheCursor)
     doc->Reload();
     QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
     QTest::keyClicks(target, QStringLiteral("Hi"));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(EventWait::Until(
         [&] { return doc->ReadSourceCode().value_or(QString()).contains(QStringLiteral("Hi")); }, kReady))
         << doc->editor->ReportedText().toStdString();
     EXPECT_EQ(doc->ReadSourceCode(), QStringLiteral("# HiHead\n\nbody, changed on disk\n"));
