@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EventWait.h"
 #include "assistant/ChatViewer.h"
 #include "platform/Json.h"
 #include "suite/web/WebPageHost.h"
@@ -50,7 +51,7 @@ inline qsizetype Count(ChatViewer* view) {
 
 // Waits until the page shows at least count messages.
 inline bool WaitForCount(ChatViewer* view, qsizetype count, int timeoutMs = 20000) {
-    return QTest::qWaitFor([&] { return Count(view) >= count; }, timeoutMs);
+    return EventWait::Until([&] { return Count(view) >= count; }, timeoutMs);
 }
 
 } // namespace ChatPageProbe

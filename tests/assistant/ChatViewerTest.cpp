@@ -1,4 +1,5 @@
 #include "ChatPageProbe.h"
+#include "EventWait.h"
 #include "TestEnvironment.h"
 
 #include "assistant/ChatLinkPolicy.h"
@@ -93,7 +94,7 @@ TEST_F(ChatViewerTest, SourcesPickTheBubbleAndOnlyTheFourSpeakersGetMarkdown) {
     }
 
     mView->ClearMessages();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ChatPageProbe::Count(mView.get()) == 0; }, 60000));
+    EXPECT_TRUE(EventWait::Until([&] { return ChatPageProbe::Count(mView.get()) == 0; }, 60000));
 }
 
 TEST_F(ChatViewerTest, CodeBlocksGetACopyButtonAndTheListScrollsToTheNewest) {
@@ -128,14 +129,14 @@ TEST_F(ChatViewerTest, ALinkNeverMovesThePageAndOpensOutsideOnlyAfterAsking) {
 
     mDialogs->AnswerMessage(QStringLiteral("No"));
     click(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mDialogs->History().size() == 1; }, 60000));
+    ASSERT_TRUE(EventWait::Until([&] { return mDialogs->History().size() == 1; }, 60000));
     EXPECT_EQ(mDialogs->History()[0].Content.Title, QStringLiteral("External Link pressed"));
     EXPECT_EQ(mDialogs->History()[0].Content.Explanation, QStringLiteral("https://example.invalid/page"));
     EXPECT_TRUE(opened.isEmpty());
 
     mDialogs->AnswerMessage(QStringLiteral("Yes"));
     click(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 1; }, 60000));
+    ASSERT_TRUE(EventWait::Until([&] { return opened.size() == 1; }, 60000));
     EXPECT_EQ(opened[0], QUrl(QStringLiteral("https://example.invalid/page")));
 
     // A file or a path beside the page goes nowhere and asks nothing.
@@ -143,7 +144,7 @@ TEST_F(ChatViewerTest, ALinkNeverMovesThePageAndOpensOutsideOnlyAfterAsking) {
     click(2);
     mDialogs->AnswerMessage(QStringLiteral("Yes"));
     click(3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 2; }, 60000));
+    ASSERT_TRUE(EventWait::Until([&] { return opened.size() == 2; }, 60000));
     EXPECT_EQ(opened[1], QUrl(QStringLiteral("https://example.invalid/new")));
     QTest::qWait(300);
     EXPECT_EQ(mDialogs->History().size(), 3);

@@ -1,4 +1,5 @@
 #include "ChatPageProbe.h"
+#include "EventWait.h"
 #include "LocalHttpServer.h"
 #include "TestEnvironment.h"
 
@@ -111,7 +112,7 @@ protected:
         auto* window = new windowAgent(doc);
         mWindows.append(window);
         window->show();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->cButtonSend()->isEnabled(); }, kReady));
+        EXPECT_TRUE(EventWait::Until([&] { return window->cButtonSend()->isEnabled(); }, kReady));
         EXPECT_TRUE(ChatPageProbe::WaitForCount(window->history(), 1, kReady));
         return window;
     }
@@ -121,7 +122,7 @@ protected:
         window->prompt()->setPlainText(instruction);
         window->cButtonSend()->Press();
         EXPECT_EQ(window->cButtonSend()->Text(), QStringLiteral("Cancel"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->cButtonSend()->Default(); }, 60000));
+        EXPECT_TRUE(EventWait::Until([&] { return window->cButtonSend()->Default(); }, 60000));
     }
 
     // Queues a reply that comes delayMs late and sends an instruction; returns while it runs.
@@ -203,7 +204,7 @@ TEST_F(windowAgentTest, AnUpdateReplaceTheTextAsOneUndoStepAndShowsInTheDifferen
     ask(window, QStringLiteral("Improve this document for me"));
 
     const QString updated = QStringLiteral("# Notes\r\n\r\nBetter line.");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode() == updated; }, 60000));
+    EXPECT_TRUE(EventWait::Until([&] { return doc->SourceCode() == updated; }, 60000));
     EXPECT_TRUE(doc->IsChanged());
     EXPECT_EQ(doc->diff->CompareText(), updated);
     EXPECT_EQ(doc->diff->BaseText(), kDocument);
@@ -212,7 +213,7 @@ TEST_F(windowAgentTest, AnUpdateReplaceTheTextAsOneUndoStepAndShowsInTheDifferen
               QStringList({"message-container system", "message-container user"}));
     EXPECT_TRUE(mDialogs->History().isEmpty());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->editor->CanUndo(); }, 60000));
+    ASSERT_TRUE(EventWait::Until([&] { return doc->editor->CanUndo(); }, 60000));
     // One undo brings the whole earlier text back, and the document hears of it as of an edit.
     QSignalSpy changed(doc, &MarkdownFile::Changed);
     doc->editor->Undo();
@@ -239,11 +240,11 @@ TEST_F(windowAgentTest, EditsMadeWhileTheRequestRanAreReplacedOnlyWhenTheUserSay
         const QString mine = kDocument + QStringLiteral("My own line.\n");
         doc->setSourceCode(mine);
         mDialogs->AnswerMessage(c.answer);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->cButtonSend()->Default(); }, 60000));
+        ASSERT_TRUE(EventWait::Until([&] { return window->cButtonSend()->Default(); }, 60000));
 
         ASSERT_EQ(mDialogs->History().size(), 1);
         EXPECT_EQ(mDialogs->History()[0].Content.Buttons, QStringList({"Yes", "No"}));
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(EventWait::Until(
             [&] { return doc->SourceCode() == (c.replaced ? QStringLiteral("Assistant's text") : mine); },
             60000));
         const auto shown = bubbles(window, c.replaced ? 2 : 3);
@@ -369,7 +370,7 @@ TEST_F(windowAgentTest, ClosingTheWindowWhileARequestRunsDropsItsReply) {
     startSlow(window, QStringLiteral("$$!UPDATECONTENT!$$\nToo late"), QStringLiteral("Rewrite it"), 1000);
     ASSERT_TRUE(mServer.WaitForRequests(1));
     window->close();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 60000));
+    EXPECT_TRUE(EventWait::Until([&] { return window.isNull(); }, 60000));
     QTest::qWait(2000);
     EXPECT_EQ(doc->SourceCode(), kDocument);
     EXPECT_FALSE(doc->IsChanged());
@@ -392,7 +393,7 @@ TEST_F(windowAgentTest, CancelShowsANoticeAndAWindowGoesWithItsDocument) {
 
     // An older window the document does not know of closes with it all the same.
     mDocs.clear();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 60000));
+    EXPECT_TRUE(EventWait::Until([&] { return window.isNull(); }, 60000));
 }
 
 TEST_F(windowAgentTest, ReplacingTheTextWhileGitRunsSkipsTheStatusRefresh) {
@@ -403,11 +404,11 @@ TEST_F(windowAgentTest, ReplacingTheTextWhileGitRunsSkipsTheStatusRefresh) {
     git.start(QStringLiteral("git"), {QStringLiteral("init"), QStringLiteral("-q")});
     ASSERT_TRUE(git.waitForFinished(10000));
     MarkdownFile* doc = openDocument(QStringLiteral("tracked.md"), kDocument, repo);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !doc->git->IsRunning(); }, 60000));
+    ASSERT_TRUE(EventWait::Until([&] { return !doc->git->IsRunning(); }, 60000));
     doc->git->Add();
     ASSERT_TRUE(doc->git->IsRunning());
     EXPECT_NO_THROW(doc->setSourceCode(QStringLiteral("# Replaced\n")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode() == QStringLiteral("# Replaced\n"); }, 60000));
+    EXPECT_TRUE(EventWait::Until([&] { return doc->SourceCode() == QStringLiteral("# Replaced\n"); }, 60000));
 }
 
 // A picture of the window after a few turns, for a person to look at: run by hand under a display

@@ -1,10 +1,9 @@
+#include "EventWait.h"
 #include "SentryTestServer.h"
 #include "TestEnvironment.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,11 +17,7 @@ int run(const QString& dsn, const QString& plan) {
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(qEnvironmentVariable("QUENDREL_PROBE"), {dsn});
     EXPECT_TRUE(process.waitForStarted());
-    QDeadlineTimer deadline(90000);
-    while (process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        process.waitForFinished(20);
-    }
+    (void)EventWait::Until([&] { return process.state() == QProcess::NotRunning; }, 90000);
     if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished();

@@ -1,3 +1,4 @@
+#include "EventWait.h"
 #include "SentryTestClient.h"
 #include "SentryTestServer.h"
 #include "TestEnvironment.h"
@@ -30,12 +31,7 @@ void spin(int msec) {
 }
 
 bool waitUntil(const std::function<bool()>& condition, int msec = 30000) {
-    QDeadlineTimer deadline(msec);
-    while (!condition() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return condition();
+    return EventWait::Until(condition, msec);
 }
 
 QStringList storedReports() {

@@ -1,3 +1,4 @@
+#include "EventWait.h"
 #include "SentryTestClient.h"
 #include "SentryTestServer.h"
 #include "TestEnvironment.h"
@@ -16,7 +17,7 @@ namespace {
 // Waits until every request the client sent has had its answer (or its own time-out), so that a
 // count of the server's requests afterwards is final however slow the machine.
 void settle(SentryController& client) {
-    ASSERT_TRUE(QTest::qWaitFor([&client] { return client.PendingRequests() == 0; }, 300000));
+    ASSERT_TRUE(EventWait::Until([&client] { return client.PendingRequests() == 0; }, 300000));
 }
 
 // The lines of an envelope body (it ends with a line feed).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EventWait.h"
 #include "FakeAppearanceSupport.h"
 
 #include "diff/DiffPainter.h"
@@ -61,7 +62,7 @@ protected:
     }
 
     void WaitForRows() {
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !view->IsComputing(); }, 60000));
+        EXPECT_TRUE(EventWait::Until([this] { return !view->IsComputing(); }, 60000));
         QCoreApplication::processEvents();
         Render();
     }

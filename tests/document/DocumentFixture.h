@@ -2,6 +2,7 @@
 
 // A document container as the main window makes it, with the settings, the dialogs and the file
 // manager of the test's own.
+#include "EventWait.h"
 #include "TestEnvironment.h"
 
 #include "app/SettingsAccess.h"
@@ -76,7 +77,7 @@ protected:
             EXPECT_TRUE(ready.count() > 0 || ready.wait(kReady));
         }
         if (wait == Wait::BothPages) {
-            EXPECT_TRUE(QTest::qWaitFor([doc] { return doc->viewer->isLoaded(); }, kReady));
+            EXPECT_TRUE(EventWait::Until([doc] { return doc->viewer->isLoaded(); }, kReady));
         }
         return doc;
     }
@@ -90,7 +91,7 @@ public:
             result = value;
             done = true;
         });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 60000)) << script.toStdString();
+        EXPECT_TRUE(EventWait::Until([&] { return done; }, 60000)) << script.toStdString();
         return result;
     }
 

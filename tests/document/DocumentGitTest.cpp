@@ -1,6 +1,7 @@
 #include "DocumentFixture.h"
 
 #include "../git/GitRepository.h"
+#include "EventWait.h"
 #include "controls/ColoredButton.h"
 #include "document/GitButtonLook.h"
 #include "platform/PopupMenu.h"
@@ -38,7 +39,7 @@ protected:
         return group ? std::optional<Color>(group->Light()) : std::nullopt;
     }
     static bool settled(MarkdownFile* doc) {
-        return QTest::qWaitFor([doc] { return !doc->git->IsRunning() && doc->buttonGit->isEnabled(); },
+        return EventWait::Until([doc] { return !doc->git->IsRunning() && doc->buttonGit->isEnabled(); },
                                30000);
     }
 };
@@ -89,7 +90,7 @@ TEST_F(DocumentGitTest, ButtonShowsTheRepositoryState) {
 
     GitRepository::Write(doc, "# Changed on disk\n");
     document->Reload();
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(EventWait::Until(
         [document] {
             return document->git->CurrentStatus() == FileGit::Statuses::Modified &&
                    !document->git->IsRunning();
@@ -140,7 +141,7 @@ TEST_F(DocumentGitTest, FetchFromTheButtonAsksBeforeReplacingLocalChanges) {
     const QString doc = repository.Path(QStringLiteral("doc.md"));
     GitRepository::Write(doc, "# Local work\n");
     MarkdownFile* document = open(doc);
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(EventWait::Until(
         [document] {
             return document->git->CurrentStatus() == FileGit::Statuses::Modified &&
                    !document->git->IsRunning();

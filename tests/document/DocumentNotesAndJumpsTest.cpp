@@ -1,5 +1,6 @@
 #include "DocumentFixture.h"
 
+#include "EventWait.h"
 #include "controls/ColoredButton.h"
 #include "platform/PopupMenu.h"
 
@@ -104,18 +105,18 @@ TEST_F(DocumentNotesAndJumpsTest, HeadingJumpAndFindKeepTheLineStartInView) {
                       "and on to its end";
     heading["level"] = 2;
     doc->ScrollTo(heading);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row() == 62; }, 10000));
+    ASSERT_TRUE(EventWait::Until([&] { return row() == 62; }, 10000));
     EXPECT_EQ(sessionLeft(), 0.0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return scrollLeft() == 0.0; }, 5000)) << scrollLeft();
+    EXPECT_TRUE(EventWait::Until([&] { return scrollLeft() == 0.0; }, 5000)) << scrollLeft();
 
     // A find whose match starts beyond the right edge still shows the match.
     doc->editor->Find(QStringLiteral("needle"), false, true, false, false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row() == 64; }, 10000));
+    ASSERT_TRUE(EventWait::Until([&] { return row() == 64; }, 10000));
     EXPECT_GT(sessionLeft(), 0.0);
 
     // A find of a word near the start of a line goes back to the line's start.
     doc->editor->Find(QStringLiteral("Filler words"), false, true, false, false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return row() == 65; }, 10000));
+    ASSERT_TRUE(EventWait::Until([&] { return row() == 65; }, 10000));
     EXPECT_EQ(sessionLeft(), 0.0);
 }
 

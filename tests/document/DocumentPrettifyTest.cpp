@@ -1,5 +1,6 @@
 #include "DocumentFixture.h"
 
+#include "EventWait.h"
 #include "controls/ColoredButton.h"
 
 namespace {
@@ -12,7 +13,7 @@ QString editorText(MarkdownFile* doc) {
 
 // The formatter is installed when the editor's page is ready.
 bool formatterReady(MarkdownFile* doc) {
-    return QTest::qWaitFor(
+    return EventWait::Until(
         [doc] {
             return DocumentTest::run(doc->editor->page(), QStringLiteral("typeof window.formatMarkdown"))
                        .toString() == QStringLiteral("function");
@@ -34,13 +35,13 @@ TEST_F(DocumentPrettifyTest, FormatsAsOneUndoStepAndKeepsTheCursor) {
     const QString formatted =
         QStringLiteral("# Title\n\n- one\n- two\n\nA long prose line that Prettier must leave unwrapped "
                        "because prose wrap is preserve, however long it is.\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editorText(doc) == formatted; }, 60000))
+    ASSERT_TRUE(EventWait::Until([&] { return editorText(doc) == formatted; }, 60000))
         << editorText(doc).toStdString();
     EXPECT_EQ(
         run(doc->editor->page(), QStringLiteral("JSON.stringify(editor.getCursorPosition())")).toString(),
         QStringLiteral("{\"row\":3,\"column\":2}"));
     // The edit reaches the document like any other.
-    EXPECT_TRUE(QTest::qWaitFor([doc] { return doc->IsChanged(); }, 60000));
+    EXPECT_TRUE(EventWait::Until([doc] { return doc->IsChanged(); }, 60000));
     EXPECT_TRUE(mDialogs->History().isEmpty());
 
     // One undo brings the text back whole.
@@ -58,7 +59,7 @@ TEST_F(DocumentPrettifyTest, RefusedFormattingLeavesTheTextAndSaysWhy) {
         QStringLiteral("window.prettier = {format: function() { return Promise.reject(new "
                        "SyntaxError('Unexpected token (1:3)')); }};"));
     doc->Prettify();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !mDialogs->History().isEmpty(); }, 60000));
+    ASSERT_TRUE(EventWait::Until([this] { return !mDialogs->History().isEmpty(); }, 60000));
     ASSERT_EQ(mDialogs->MessageTexts().size(), 1);
     EXPECT_TRUE(mDialogs->MessageTexts().first().contains(QStringLiteral("Unexpected token (1:3)")));
     EXPECT_TRUE(mDialogs->MessageTexts().first().contains(QStringLiteral("unchanged")));

@@ -1,5 +1,6 @@
 #include "DocumentFixture.h"
 
+#include "EventWait.h"
 #include "controls/ColoredButton.h"
 #include "diff/DiffViewer.h"
 #include "document/VisualPrintJob.h"
@@ -29,7 +30,7 @@ protected:
     // Waits for a whole PDF: printers write theirs as they go, so a file that has begun may still
     // lack its last pages.
     static bool waitForFile(const QString& path) {
-        return QTest::qWaitFor([&] { return TestEnvironment::ReadFile(path).trimmed().endsWith("%%EOF"); },
+        return EventWait::Until([&] { return TestEnvironment::ReadFile(path).trimmed().endsWith("%%EOF"); },
                                30000);
     }
 };
@@ -54,9 +55,9 @@ TEST_F(DocumentPrintTest, PdfOfTheRenderedPageTheSourceAndTheDifferences) {
         open(file(QStringLiteral("print.md"), "# Printed heading\n\nRendered paragraph.\n"));
     doc->setSourceCode(
         QStringLiteral("# Printed heading\n\nRendered paragraph.\n\nAdded line to compare.\n"));
-    ASSERT_TRUE(QTest::qWaitFor([doc] { return doc->viewer->isLoaded(); }, kReady));
+    ASSERT_TRUE(EventWait::Until([doc] { return doc->viewer->isLoaded(); }, kReady));
     ASSERT_TRUE(
-        QTest::qWaitFor([doc] { return doc->SourceCode().contains(QStringLiteral("Added line")); }, 60000));
+        EventWait::Until([doc] { return doc->SourceCode().contains(QStringLiteral("Added line")); }, 60000));
 
     const struct {
         const char* caption;
@@ -81,7 +82,7 @@ TEST_F(DocumentPrintTest, PdfOfTheRenderedPageTheSourceAndTheDifferences) {
         ASSERT_FALSE(mDialogs->History().isEmpty());
         EXPECT_EQ(mDialogs->History().first().Title, QLatin1String(c.dialog)) << c.caption;
         EXPECT_TRUE(
-            QTest::qWaitFor([&] { return TestEnvironment::ReadFile(target).startsWith("%PDF-"); }, 60000));
+            EventWait::Until([&] { return TestEnvironment::ReadFile(target).startsWith("%PDF-"); }, 60000));
         EXPECT_TRUE(pdfText(target).contains(QLatin1String(c.text)))
             << c.caption << pdfText(target).toStdString();
     }
@@ -221,7 +222,7 @@ TEST_F(DocumentPrintTest, HtmlExportDeclaresUtf8AndABrowserShowsItsCharacters) {
     const QString target = pathOf(QStringLiteral("accents.html"));
     mDialogs->AnswerPath(target);
     doc->ExportToHTML();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(target); }, kReady));
+    ASSERT_TRUE(EventWait::Until([&] { return QFileInfo::exists(target); }, kReady));
     ASSERT_EQ(ready.size(), 1);
     // The content as the page gave it, after the declaration of its encoding.
     const QByteArray written = TestEnvironment::ReadFile(target);
@@ -257,7 +258,7 @@ TEST_F(DocumentPrintTest, HtmlExportSuggestsTheNameAndWaitsForThePage) {
     QDir().mkpath(QFileInfo(target).path());
     mDialogs->AnswerPath(target);
     doc->ExportToHTML();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ready.isEmpty(); }, kReady));
+    ASSERT_TRUE(EventWait::Until([&] { return !ready.isEmpty(); }, kReady));
     EXPECT_EQ(ready.first().at(0).toString(), QStringLiteral("export"));
     ASSERT_EQ(mDialogs->History().size(), 1);
     EXPECT_EQ(mDialogs->History().first().Title, QStringLiteral("Save HTML"));
@@ -271,7 +272,7 @@ TEST_F(DocumentPrintTest, HtmlExportSuggestsTheNameAndWaitsForThePage) {
     // Cancelled: nothing written, nothing revealed. Any request id ends in the dialog.
     mDialogs->AnswerPath(QString());
     doc->RequestHTML(QStringLiteral("other"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.size() == 2; }, 60000));
+    ASSERT_TRUE(EventWait::Until([&] { return ready.size() == 2; }, 60000));
     EXPECT_EQ(mDialogs->History().size(), 2);
     EXPECT_EQ(doc->revealed.size(), 1);
 
@@ -279,7 +280,7 @@ TEST_F(DocumentPrintTest, HtmlExportSuggestsTheNameAndWaitsForThePage) {
     const QString blocked = pathOf(QStringLiteral("missing-folder/notes.html"));
     mDialogs->AnswerPath(blocked);
     doc->ExportToHTML();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.size() == 3; }, 60000));
+    ASSERT_TRUE(EventWait::Until([&] { return ready.size() == 3; }, 60000));
     EXPECT_FALSE(QFileInfo::exists(blocked));
     ASSERT_EQ(mDialogs->MessageTexts().size(), 1);
     EXPECT_TRUE(mDialogs->MessageTexts().first().contains(QStringLiteral("could not be written")));

@@ -1,5 +1,6 @@
 #include "DocumentFixture.h"
 
+#include "EventWait.h"
 #include "diff/DiffViewer.h"
 #include "platform/FakeAppearance.h"
 #include "suite/colours/TarveshColorsWindows.h"
@@ -37,7 +38,7 @@ TEST_P(DocumentScreenshotTest, SideBySideWithDifferences) {
                        "```js\nconst answer = 42;\n```\n"));
     doc->setIsDiffVisible(true);
     doc->initView(2);
-    ASSERT_TRUE(QTest::qWaitFor([doc] { return doc->diff->isVisible() && doc->editor->isVisible(); }, 60000));
+    ASSERT_TRUE(EventWait::Until([doc] { return doc->diff->isVisible() && doc->editor->isVisible(); }, 60000));
     // The difference pane is drawn: the bottom band holds more than one colour.
     const QRect band = doc->ControlBounds(doc->diff);
     QImage shot;
@@ -49,7 +50,7 @@ TEST_P(DocumentScreenshotTest, SideBySideWithDifferences) {
                 colours.insert(shot.pixel(x, y));
         return colours.size() > 2;
     };
-    EXPECT_TRUE(QTest::qWaitFor(drawn, 60000));
+    EXPECT_TRUE(EventWait::Until(drawn, 60000));
     ASSERT_EQ(shot.size(), QSize(1200, 800) * doc->devicePixelRatioF());
     const QByteArray folder = qgetenv("QUENDREL_SCREENSHOT_DIR");
     if (!folder.isEmpty()) {

@@ -1,5 +1,6 @@
 #include "DocumentFixture.h"
 
+#include "EventWait.h"
 #include "controls/ColoredButton.h"
 #include "document/containerFind.h"
 #include "suite/controls/TarveshSearchField.h"
@@ -66,15 +67,15 @@ TEST_F(DocumentSearchTest, TypingSearchesTheRenderedPageAndTheEditor) {
     doc->searchContainer->setFocus();
     QLineEdit* entry = doc->searchContainer->field->Field();
     ASSERT_NE(entry, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([entry] { return entry->hasFocus(); }, 60000));
+    ASSERT_TRUE(EventWait::Until([entry] { return entry->hasFocus(); }, 60000));
     QTest::keyClicks(entry, QStringLiteral("ab"));
     EXPECT_EQ(*events, QStringList({"Initiate a", "ScrollTo 0", "Initiate ab", "ScrollTo 0"}));
 
     // The count that stands is the one for both characters: three marks in the page.
-    ASSERT_TRUE(QTest::qWaitFor([doc] { return doc->searchContainer->ResultsCount() == 3; }, 60000));
+    ASSERT_TRUE(EventWait::Until([doc] { return doc->searchContainer->ResultsCount() == 3; }, 60000));
     EXPECT_EQ(run(page, QStringLiteral("document.querySelectorAll('.search-match').length")).toInt(), 3);
     // The editor selects the next occurrence of the whole text.
-    ASSERT_TRUE(QTest::qWaitFor([doc] { return doc->editor->SelText() == QStringLiteral("ab"); }, 60000));
+    ASSERT_TRUE(EventWait::Until([doc] { return doc->editor->SelText() == QStringLiteral("ab"); }, 60000));
 
     events->clear();
     for (int i = 0; i < 3; ++i)
@@ -91,14 +92,14 @@ TEST_F(DocumentSearchTest, TypingSearchesTheRenderedPageAndTheEditor) {
     // The clear button empties the text first, then the marks go.
     events->clear();
     doc->searchContainer->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([entry] { return entry->hasFocus(); }, 60000));
+    ASSERT_TRUE(EventWait::Until([entry] { return entry->hasFocus(); }, 60000));
     doc->searchContainer->field->repaint();
     ASSERT_TRUE(doc->searchContainer->field->ClearBounds().has_value());
     const QPoint clear = doc->searchContainer->field->ClearBounds()->center().toPoint();
     QTest::mouseClick(doc->searchContainer->field, Qt::LeftButton, {}, clear);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return events->contains(QStringLiteral("Clear")); }, 60000));
+    ASSERT_TRUE(EventWait::Until([&] { return events->contains(QStringLiteral("Clear")); }, 60000));
     EXPECT_EQ(*events, QStringList({"Initiate ", "ScrollTo 0", "Clear"}));
-    EXPECT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(EventWait::Until(
         [&] {
             return run(page, QStringLiteral("document.querySelectorAll('.search-match').length")).toInt() ==
                    0;
@@ -116,7 +117,7 @@ TEST_F(DocumentSearchTest, CtrlFReachesTheDocumentFromItsWebViews) {
         doc->searchContainer->hide();
         doc->initView(-1);
         pane->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor(
+        ASSERT_TRUE(EventWait::Until(
             [pane] {
                 return pane->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == pane;
             },
@@ -124,7 +125,7 @@ TEST_F(DocumentSearchTest, CtrlFReachesTheDocumentFromItsWebViews) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
         EXPECT_TRUE(doc->searchContainer->isVisible()) << pane->objectName().toStdString();
         EXPECT_TRUE(doc->buttonSearch->State());
-        EXPECT_TRUE(QTest::qWaitFor(
+        EXPECT_TRUE(EventWait::Until(
             [doc] {
                 return doc->searchContainer->field->Field() &&
                        doc->searchContainer->field->Field()->hasFocus();

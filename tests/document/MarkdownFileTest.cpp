@@ -1,5 +1,6 @@
 #include "DocumentFixture.h"
 
+#include "EventWait.h"
 #include "controls/ColoredSegmentButton.h"
 #include "diff/DiffViewer.h"
 #include "document/MarkdownFile.h"
@@ -57,7 +58,7 @@ TEST_F(MarkdownFileTest, OpenEditSaveReload) {
 
     auto events = record(doc);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return doc->SourceCode().contains(QStringLiteral("More text")); }, 60000));
+        EventWait::Until([&] { return doc->SourceCode().contains(QStringLiteral("More text")); }, 60000));
     ASSERT_TRUE(doc->SaveChanges(false));
     EXPECT_EQ(*events, QStringList({"Changed", "Changed", "Saved"}));
     EXPECT_FALSE(doc->IsWriting);
@@ -106,7 +107,7 @@ TEST_F(MarkdownFileTest, SaveAsMovesTheDocument) {
     const QString target = pathOf(QStringLiteral("sub/second.md"));
     QDir().mkpath(QFileInfo(target).path());
     mDialogs->AnswerPath(target);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode() == QStringLiteral("two\n"); }, 60000));
+    ASSERT_TRUE(EventWait::Until([&] { return doc->SourceCode() == QStringLiteral("two\n"); }, 60000));
     ASSERT_TRUE(doc->SaveChanges(true)) << mDialogs->MessageTexts().join('|').toStdString();
     EXPECT_EQ(doc->path->NativePath(), target);
     EXPECT_EQ(TestEnvironment::ReadFile(target), QByteArray("two\n"));
@@ -114,14 +115,14 @@ TEST_F(MarkdownFileTest, SaveAsMovesTheDocument) {
     EXPECT_EQ(mDialogs->History().last().Title, QStringLiteral("Save Markdown File"));
     // The git runner follows the new file once it is idle.
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return before.isNull() && doc->git && !doc->git->IsRunning(); }, 60000));
+        EventWait::Until([&] { return before.isNull() && doc->git && !doc->git->IsRunning(); }, 60000));
 }
 
 TEST_F(MarkdownFileTest, SavePromptAnswers) {
     const QString path = file(QStringLiteral("p.md"), "start\n");
     MarkdownFile* doc = open(path);
     doc->setSourceCode(QStringLiteral("edited\n"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode() == QStringLiteral("edited\n"); }, 60000));
+    ASSERT_TRUE(EventWait::Until([&] { return doc->SourceCode() == QStringLiteral("edited\n"); }, 60000));
 
     mDialogs->AnswerMessage(QStringLiteral("Cancel"));
     EXPECT_FALSE(doc->AskToSave());
@@ -154,7 +155,7 @@ TEST_F(MarkdownFileTest, FailedSavesKeepTheFileAndTheEdits) {
     MarkdownFile* doc = open(path);
     const QString edited = QString(20000, QLatin1Char('y'));
     doc->setSourceCode(edited);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode() == edited; }, 60000));
+    ASSERT_TRUE(EventWait::Until([&] { return doc->SourceCode() == edited; }, 60000));
 
     // A file system that takes no more than 8 KiB per file: the write fails part-way.
     signal(SIGXFSZ, SIG_IGN);
@@ -210,7 +211,7 @@ TEST_F(MarkdownFileTest, InvalidUTF8IsToldAndAskedBeforeReplacing) {
     EXPECT_EQ(TestEnvironment::ReadFile(path), latin1);
 
     doc->setSourceCode(doc->savedContent + QStringLiteral("more\n"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode().endsWith(QStringLiteral("more\n")); }, 60000));
+    ASSERT_TRUE(EventWait::Until([&] { return doc->SourceCode().endsWith(QStringLiteral("more\n")); }, 60000));
     mDialogs->AnswerMessage(QStringLiteral("No"));
     EXPECT_FALSE(doc->SaveChanges(false));
     EXPECT_EQ(TestEnvironment::ReadFile(path), latin1);
@@ -253,8 +254,8 @@ TEST_F(MarkdownFileTest, AnEditReadBeforeItsChangeReportStillReachesTheDocument)
     MarkdownFile* doc = open(path);
     QSignalSpy changed(doc, &MarkdownFile::Changed);
     doc->editor->page()->runJavaScript(QStringLiteral("window.editor.insert('typed ');"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode().contains(QStringLiteral("typed")); }, 60000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->IsChanged(); }, 60000));
+    ASSERT_TRUE(EventWait::Until([&] { return doc->SourceCode().contains(QStringLiteral("typed")); }, 60000));
+    ASSERT_TRUE(EventWait::Until([&] { return doc->IsChanged(); }, 60000));
     EXPECT_TRUE(doc->diff->CompareText().contains(QStringLiteral("typed")));
 }
 
@@ -266,7 +267,7 @@ TEST_F(MarkdownFileTest, AnEditedMixedFileKeepsTheEndingsOfUntouchedLines) {
     const QString path = file(QStringLiteral("mixed.md"), "# Head\r\n\r\none\ntwo\r\nthree\n");
     MarkdownFile* doc = open(path);
     doc->setSourceCode(QStringLiteral("# Head\n\none\ntwo, edited\nthree\n"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->SourceCode().contains(QStringLiteral("edited")); }, kReady));
+    ASSERT_TRUE(EventWait::Until([&] { return doc->SourceCode().contains(QStringLiteral("edited")); }, kReady));
     ASSERT_TRUE(doc->SaveChanges(false));
     EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("# Head\r\n\r\none\ntwo, edited\r\nthree\n"));
 }
@@ -303,22 +304,22 @@ TEST_F(MarkdownFileTest, AnEditCountsFromTheKeystrokeAndARestoredTextClearsTheMa
     MarkdownFile* doc = open(path);
     QSignalSpy reports(doc->editor, &TarveshSyntaxEditor::Change);
     doc->editor->page()->runJavaScript(QStringLiteral("window.editor.insert('typed ');"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->IsChanged(); }, kReady));
+    ASSERT_TRUE(EventWait::Until([&] { return doc->IsChanged(); }, kReady));
     EXPECT_EQ(reports.count(), 0) << "the mark waited for the text report";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.count() > 0; }, kReady));
+    ASSERT_TRUE(EventWait::Until([&] { return reports.count() > 0; }, kReady));
     EXPECT_TRUE(doc->diff->CompareText().contains(QStringLiteral("typed")));
 
     doc->editor->page()->runJavaScript(QStringLiteral("window.editor.setValue('start\\n', 1);"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !doc->IsChanged(); }, kReady));
+    ASSERT_TRUE(EventWait::Until([&] { return !doc->IsChanged(); }, kReady));
     // Read at once, the same holds before any report. The editor records an edit in its undo
     // history in a timer of no delay; the next edit waits behind it (timers of the same delay run
     // in order), so that it is a step of its own, not part of the text set above. The undo comes at
     // once: on a busy machine before the timer that records the "x" (it once left "typed start\nx").
     doc->editor->page()->runJavaScript(
         QStringLiteral("setTimeout(function() { window.editor.insert('x'); }, 0);"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->IsChanged(); }, kReady));
+    ASSERT_TRUE(EventWait::Until([&] { return doc->IsChanged(); }, kReady));
     doc->editor->page()->runJavaScript(QStringLiteral("window.editor.undo();"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->ReadSourceCode() == QStringLiteral("start\n"); }, kReady))
+    ASSERT_TRUE(EventWait::Until([&] { return doc->ReadSourceCode() == QStringLiteral("start\n"); }, kReady))
         << doc->ReadSourceCode().value_or(QStringLiteral("(no answer)")).toStdString();
     EXPECT_FALSE(doc->IsChanged());
 }
@@ -335,7 +336,7 @@ TEST_F(MarkdownFileTest, WithoutTheEditorsTextNothingClosesOrSaves) {
         saves = doc->SaveChanges(false);
     }, Qt::SingleShotConnection);
     doc->editor->page()->runJavaScript(QStringLiteral("window.editor.insert('typed ');"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->IsChanged(); }, kReady));
+    ASSERT_TRUE(EventWait::Until([&] { return doc->IsChanged(); }, kReady));
     EXPECT_FALSE(closes);
     EXPECT_FALSE(saves);
     EXPECT_TRUE(doc->IsChanged());
@@ -357,7 +358,7 @@ TEST_F(MarkdownFileTest, KeysTypedDuringAReloadLandInTheReloadedTextAtTheCursor)
     const QString path = file(QStringLiteral("reload.md"), "# Head\n\nbody\n");
     MarkdownFile* doc = open(path);
     doc->editor->SetFocus();
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(EventWait::Until(
         [&] {
             return doc->editor->Host()->EvaluateText(QStringLiteral("String(editor.isFocused())")) ==
                    QStringLiteral("true");
@@ -380,7 +381,7 @@ TEST_F(MarkdownFileTest, KeysTypedDuringAReloadLandInTheReloadedTextAtTheCursor)
     doc->Reload();
     QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
     QTest::keyClicks(target, QStringLiteral("Hi"));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(EventWait::Until(
         [&] { return doc->ReadSourceCode().value_or(QString()).contains(QStringLiteral("Hi")); }, kReady))
         << doc->editor->ReportedText().toStdString();
     EXPECT_EQ(doc->ReadSourceCode(), QStringLiteral("# HiHead\n\nbody, changed on disk\n"));

@@ -1,6 +1,7 @@
 #pragma once
 
 // The rendered view's test fixture: a shown view whose ways out of the program are recorded.
+#include "EventWait.h"
 #include "TestEnvironment.h"
 
 #include "document/MarkdownViewer.h"
@@ -8,7 +9,6 @@
 #include "platform/ScriptedDialogService.h"
 #include "suite/web/WebPageHost.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -83,16 +83,9 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return trees.size() > before; })) << "no headings arrived";
     }
 
-    // Spins the event loop until condition holds; false when it still does not after WaitMs. (A
-    // failed QTRY_ macro does not fail a GoogleTest test.)
+    // Runs the event loop until condition holds; false when it still does not after WaitMs.
     static bool waitUntil(const std::function<bool()>& condition) {
-        QDeadlineTimer deadline(WaitMs);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            QTest::qWait(20);
-        }
-        return true;
+        return EventWait::Until(condition, WaitMs);
     }
 
     QString eval(const QString& script) {

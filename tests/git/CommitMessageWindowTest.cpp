@@ -1,3 +1,4 @@
+#include "EventWait.h"
 #include "GitRepository.h"
 #include "TestEnvironment.h"
 
@@ -72,7 +73,7 @@ protected:
         return window;
     }
     bool closedAndGone() {
-        return QTest::qWaitFor([this] { return !window; }, 60000);
+        return EventWait::Until([this] { return !window; }, 60000);
     }
 
     ScriptedDialogService* dialogs = nullptr;
@@ -206,7 +207,7 @@ TEST_F(CommitMessageWindowTest, ARefusedCommitShowsGitsMessageAndKeepsTheText) {
         window->descriptionValue()->setText(QStringLiteral("Description"));
         ASSERT_EQ(git->IsRunning(), c.busy);
         window->buttonSubmit()->Press();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs->History().isEmpty(); }, 60000));
+        ASSERT_TRUE(EventWait::Until([&] { return !dialogs->History().isEmpty(); }, 60000));
         QTest::qWait(50);
         ASSERT_TRUE(window);
         EXPECT_TRUE(window->isVisible());

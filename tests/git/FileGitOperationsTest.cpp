@@ -1,3 +1,4 @@
+#include "EventWait.h"
 #include "GitRepository.h"
 #include "TestEnvironment.h"
 
@@ -241,7 +242,7 @@ TEST_F(FileGitOperationsTest, AStepPastItsTimeOutIsEndedWithItsHooks) {
     EXPECT_TRUE(git->StatusText().contains(QStringLiteral("did not finish")));
     const QByteArray pid = GitRepository::Read(mark + QStringLiteral(".pid")).trimmed();
     ASSERT_FALSE(pid.isEmpty());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !Running(pid); }, 60000)) << "the hook still runs";
+    EXPECT_TRUE(EventWait::Until([&] { return !Running(pid); }, 60000)) << "the hook still runs";
     EXPECT_FALSE(QFileInfo::exists(mark));
     // Asked to end, git took its lock away with it: the repository stays usable.
     EXPECT_FALSE(QFileInfo::exists(repo.Path(QStringLiteral(".git/index.lock"))));

@@ -1,5 +1,6 @@
 #include "GitRepository.h"
 
+#include "EventWait.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -76,7 +77,7 @@ QString GitRepository::CloneElsewhere(const QString& folderName) const {
 }
 
 bool WaitForUpdated(QSignalSpy& updated, const FileGit& git, int count, int timeOut) {
-    if (!QTest::qWaitFor([&] { return updated.count() >= count; }, timeOut))
+    if (!EventWait::Until([&] { return updated.count() >= count; }, timeOut))
         return false;
     QTest::qWait(50);
     return updated.count() == count && !git.IsRunning();

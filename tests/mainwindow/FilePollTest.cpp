@@ -1,3 +1,4 @@
+#include "EventWait.h"
 #include "MainWindowFixture.h"
 
 #include <QTimer>
@@ -53,13 +54,13 @@ TEST_F(FilePollTest, AnOutsideChangeReloadsAnUneditedDocumentWithinASecondAndAHa
             ++passes;
     });
     append(path, "\nmore\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->savedContent.contains(QStringLiteral("more")); }, 30000));
+    ASSERT_TRUE(EventWait::Until([&] { return doc->savedContent.contains(QStringLiteral("more")); }, 30000));
     EXPECT_LE(passes, 2);
     EXPECT_EQ(prompts(), 0);
 
     // The same length, other bytes: noticed too.
     TestEnvironment::WriteFile(path, "# Two\n\nmore\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->savedContent.contains(QStringLiteral("Two")); }, 60000));
+    ASSERT_TRUE(EventWait::Until([&] { return doc->savedContent.contains(QStringLiteral("Two")); }, 60000));
     EXPECT_EQ(prompts(), 0);
 }
 
@@ -69,7 +70,7 @@ TEST_F(FilePollTest, AnEditedDocumentAsksOnceAndNoHoldsUntilTheTimeMoves) {
     doc->setIsChanged(true);
     mDialogs->AnswerMessage(QStringLiteral("No"));
     append(path, "outside\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts() == 1; }, 60000));
+    ASSERT_TRUE(EventWait::Until([&] { return prompts() == 1; }, 60000));
     const auto& ask = mDialogs->History().last().Content;
     EXPECT_EQ(ask.Text, QStringLiteral("File with edits has changed on disk"));
     EXPECT_EQ(ask.Explanation, QStringLiteral("Do you wish to reload the file from disk?"));
@@ -82,8 +83,8 @@ TEST_F(FilePollTest, AnEditedDocumentAsksOnceAndNoHoldsUntilTheTimeMoves) {
     // A later write asks again; "Yes" takes the file's text.
     mDialogs->AnswerMessage(QStringLiteral("Yes"));
     append(path, "again\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return prompts() == 2; }, 60000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->savedContent.endsWith(QStringLiteral("again\n")); }, 60000));
+    ASSERT_TRUE(EventWait::Until([&] { return prompts() == 2; }, 60000));
+    ASSERT_TRUE(EventWait::Until([&] { return doc->savedContent.endsWith(QStringLiteral("again\n")); }, 60000));
     EXPECT_FALSE(doc->IsChanged());
 }
 
@@ -91,7 +92,7 @@ TEST_F(FilePollTest, TheDocumentsOwnSaveIsNoOutsideChange) {
     const QString path = file(QStringLiteral("a.md"), "# One\n");
     MarkdownFile* doc = openOne(path);
     doc->setSourceCode(QStringLiteral("# One\n\nA longer text written by the document itself.\n"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->IsChanged(); }, 60000));
+    ASSERT_TRUE(EventWait::Until([&] { return doc->IsChanged(); }, 60000));
     ASSERT_TRUE(doc->SaveChanges(false));
     // Typing right after the save: still no question about the document's own save.
     doc->setIsChanged(true);
@@ -109,7 +110,7 @@ TEST_F(FilePollTest, ADeletedFileKeepsItsTextAndAHalfWrittenOneIsNotReadEmpty) {
     QTest::qWait(600);
     TestEnvironment::WriteFile(path, "# Rewritten\n");
     bool sawEmpty = false;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(EventWait::Until(
         [&] {
             sawEmpty = sawEmpty || doc->savedContent.isEmpty();
             return doc->savedContent == QStringLiteral("# Rewritten\n");
@@ -118,7 +119,7 @@ TEST_F(FilePollTest, ADeletedFileKeepsItsTextAndAHalfWrittenOneIsNotReadEmpty) {
     EXPECT_FALSE(sawEmpty);
 
     ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".moved")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return doc->IsChanged(); }, 60000));
+    ASSERT_TRUE(EventWait::Until([&] { return doc->IsChanged(); }, 60000));
     EXPECT_EQ(doc->savedContent, QStringLiteral("# Rewritten\n"));
     EXPECT_EQ(doc->SourceCode(), QStringLiteral("# Rewritten\n"));
     EXPECT_EQ(prompts(), 0);
@@ -148,7 +149,7 @@ TEST_F(FilePollTest, OneQuestionAtATimeWhileTheTimerRuns) {
     slow->AnswerMessage(QStringLiteral("No"));
     doc->setIsChanged(true);
     append(path, "outside\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return slow->History().size() == 1; }, 60000));
+    ASSERT_TRUE(EventWait::Until([&] { return slow->History().size() == 1; }, 60000));
     QTest::qWait(1500);
     EXPECT_EQ(slow->MostOpen, 1);
     EXPECT_EQ(slow->History().size(), 1);
@@ -190,7 +191,7 @@ TEST_F(FilePollTest, AWindowClosedWhileItsReloadQuestionIsOpenEndsThePoll) {
     // Both files change: the pass that asks about the first would go on to the second.
     append(path, "outside\n");
     append(other, "outside\n");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return closing->GoneWhileAsked; }, 8000));
+    ASSERT_TRUE(EventWait::Until([&] { return closing->GoneWhileAsked; }, 8000));
     QTest::qWait(1500);
     const QStringList titles = [&] {
         QStringList list;

@@ -1,3 +1,4 @@
+#include "EventWait.h"
 #include "MainWindowFixture.h"
 
 #include "platform/Json.h"
@@ -57,7 +58,7 @@ TEST_F(WindowMainTest, HeadingRowsComeWithExpansionAndGoWithCollapse) {
     MarkdownFile* doc = w->currentViewer();
     ExplorerList* list = w->explorer();
     // The rendered page reports its headings.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->CellTagAt(1).isEmpty(); }, 60000));
+    ASSERT_TRUE(EventWait::Until([&] { return !list->CellTagAt(1).isEmpty(); }, 60000));
     EXPECT_TRUE(list->RowExpandableAt(1));
 
     list->setRowExpandedAt(1, true);
@@ -201,7 +202,7 @@ TEST_F(WindowMainTest, Screenshot) {
     w->OpenDocument(ref(a), true);
     w->pinFile(2);
     const int row = rowOf(w, QStringLiteral("guide › index.md"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !w->explorer()->CellTagAt(row).isEmpty(); }, 60000));
+    ASSERT_TRUE(EventWait::Until([&] { return !w->explorer()->CellTagAt(row).isEmpty(); }, 60000));
     w->explorer()->setRowExpandedAt(row, true);
     w->explorer()->setRowExpandedAt(row + 1, true);
     w->Documents()[2]->setIsChanged(true);

@@ -1,3 +1,4 @@
+#include "EventWait.h"
 #include "MenuFixture.h"
 
 #include "app/RecentFiles.h"
@@ -77,12 +78,12 @@ TEST_F(MenuCommandsTest, DocumentCommandsReachTheCurrentDocument) {
         SCOPED_TRACE(c.name);
         mDialogs->ClearHistory();
         EXPECT_TRUE((menu.*c.command)());
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !mDialogs->History().isEmpty(); }, 60000));
+        EXPECT_TRUE(EventWait::Until([this] { return !mDialogs->History().isEmpty(); }, 60000));
     }
 
     // Save writes the edited text; Save As asks for a file and writes there.
     current->setSourceCode(QStringLiteral("# A\n\nEdited.\n"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return current->IsChanged(); }, 60000));
+    ASSERT_TRUE(EventWait::Until([this] { return current->IsChanged(); }, 60000));
     mDialogs->ClearHistory();
     EXPECT_TRUE(menu.FileSave());
     EXPECT_TRUE(mDialogs->History().isEmpty());
@@ -108,7 +109,7 @@ TEST_F(MenuCommandsTest, FailuresBecomeMessagesAndLoseNothing) {
 
     // Save As into a folder that does not exist: a message, the document keeps its edits.
     current->setSourceCode(QStringLiteral("# A\n\nKept.\n"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return current->IsChanged(); }, 60000));
+    ASSERT_TRUE(EventWait::Until([this] { return current->IsChanged(); }, 60000));
     mDialogs->AnswerPath(mRoot + QStringLiteral("/missing/folder/b.md"));
     EXPECT_NO_THROW(EXPECT_TRUE(menu.FileSaveAs()));
     EXPECT_TRUE(current->IsChanged());
@@ -128,7 +129,7 @@ TEST_F(MenuCommandsTest, FailuresBecomeMessagesAndLoseNothing) {
         EXPECT_NO_THROW(EXPECT_TRUE((menu.*second)()));
         EXPECT_EQ(mDialogs->MessageTexts(),
                   QStringList{QStringLiteral("Git operation already in progress.")});
-        EXPECT_TRUE(QTest::qWaitFor([this] { return !current->git->IsRunning(); }, 30000));
+        EXPECT_TRUE(EventWait::Until([this] { return !current->git->IsRunning(); }, 30000));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "EventWait.h"
 #include "MenuFixture.h"
 
 #include "app/RecentFiles.h"
@@ -148,19 +149,19 @@ TEST_F(MenuEnablingTest, ShortcutsFollowChangesMadeAfterTheMenuClosed) {
 
     // An edit: Save applies at once, and Ctrl+S saves without the menu being opened first.
     current->setIsChanged(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return enabled("FileSave"); }, 60000));
+    EXPECT_TRUE(EventWait::Until([&] { return enabled("FileSave"); }, 60000));
     QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(ran, QStringList{QStringLiteral("FileSave")});
 
     // The file changes on disk and its Git state is read again: Add applies.
     GitRepository::Write(repo.Path(QStringLiteral("doc.md")), "# Title\n\nChanged outside.\n");
     current->git->Status();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return enabled("GitAdd") && enabled("GitCommit"); }, 30000));
+    EXPECT_TRUE(EventWait::Until([&] { return enabled("GitAdd") && enabled("GitCommit"); }, 30000));
 
     // The document goes: its items no longer apply.
     current = nullptr;
     mDocs.clear();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !enabled("PrintVisual"); }, 60000));
+    EXPECT_TRUE(EventWait::Until([&] { return !enabled("PrintVisual"); }, 60000));
     EXPECT_EQ(windowsAsked, 1) << "only a menu opening may make a window";
 }
 
@@ -211,7 +212,7 @@ TEST_F(MenuEnablingTest, RecentMenuListsTheRecentFilesNewestFirst) {
 
     // Clear: the entries go and the submenu is disabled, without a menu being opened.
     recents->Clear();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !enabled("FileRecent"); }, 60000));
+    EXPECT_TRUE(EventWait::Until([&] { return !enabled("FileRecent"); }, 60000));
     EXPECT_FALSE(enabled("RecentClear"));
     EXPECT_EQ(recentCaptions(), (QStringList{QStringLiteral("Clear"), QStringLiteral("-")}));
 }

@@ -6,6 +6,7 @@
 #include "../document/DocumentFixture.h"
 #include "../git/GitRepository.h"
 
+#include "EventWait.h"
 #include "menus/SharedMenuBar.h"
 
 #include <QAction>
@@ -44,9 +45,9 @@ protected:
     // A document on path whose git runner has finished reading its state.
     RecordingDocument* settled(const QString& path, bool editable = true) {
         RecordingDocument* doc = make(path, editable);
-        EXPECT_TRUE(QTest::qWaitFor([doc] { return !doc->git->IsRunning(); }, 30000));
+        EXPECT_TRUE(EventWait::Until([doc] { return !doc->git->IsRunning(); }, 30000));
         QTest::qWait(100);
-        EXPECT_TRUE(QTest::qWaitFor([doc] { return !doc->git->IsRunning(); }, 30000));
+        EXPECT_TRUE(EventWait::Until([doc] { return !doc->git->IsRunning(); }, 30000));
         return doc;
     }
 

@@ -1,3 +1,4 @@
+#include "EventWait.h"
 #include "menus/MainMenuBar.h"
 #include "menus/SharedMenuBar.h"
 
@@ -201,7 +202,7 @@ TEST(MenuTreeTest, EditItemsFollowTheFocusedTextField) {
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     field->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([field] { return field->hasFocus(); }));
+    ASSERT_TRUE(EventWait::Until([field] { return field->hasFocus(); }));
     // The Edit shortcuts follow the focus without a menu being opened.
     for (const char* name : {"EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll"})
         EXPECT_TRUE(menus.Item(QString::fromLatin1(name))->isEnabled()) << name;

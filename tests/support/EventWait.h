@@ -12,10 +12,10 @@
 // sleep, and a page took about three times as long to load, with the processor mostly idle.
 namespace EventWait {
 
-// Runs events until condition holds; false if it still does not after timeoutMs. Objects deleted
-// later go as they do in qWaitFor.
+// Runs events until condition holds; false if it still does not after timeoutMs (5 s unless told,
+// as qWaitFor). Objects deleted later go as they do in qWaitFor.
 template <typename Condition>
-[[nodiscard]] bool Until(Condition condition, int timeoutMs) {
+[[nodiscard]] bool Until(Condition condition, int timeoutMs = 5000) {
     QDeadlineTimer deadline(timeoutMs, Qt::PreciseTimer);
     // Wakes the loop now and then when nothing else does, for conditions no event announces.
     QTimer tick;

@@ -1,7 +1,8 @@
 #include "LocalHttpServer.h"
 
+#include "EventWait.h"
+
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSslConfiguration>
@@ -11,7 +12,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -197,13 +197,7 @@ int LocalHttpServer::Count(const QByteArray& method, const QByteArray& target) c
 }
 
 bool LocalHttpServer::WaitForRequests(int count, int timeoutMs) const {
-    QDeadlineTimer deadline(timeoutMs);
-    while (mRequests.size() < count && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        // Leaves the processor to the program under test, often another process.
-        QThread::msleep(2);
-    }
-    return mRequests.size() >= count;
+    return EventWait::Until([&] { return mRequests.size() >= count; }, timeoutMs);
 }
 
 void LocalHttpServer::server_NewConnection() {

@@ -4,6 +4,8 @@
 // a failed QVERIFY or QCOMPARE (and so every QTRY_* wait that runs out) would print a line and
 // let the test pass. Every test source gets this header first, so those macros fail the
 // GoogleTest test and return, as they do in Qt's runner.
+#include "EventWait.h"
+
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -45,11 +47,8 @@
 
 // Qt's QTRY_* waits, when their time runs out, wait again for twice as long before they fail, so a
 // condition that came true only then passed unseen. Here they wait once, at least a minute (they
-// return as soon as the condition holds), and fail when that runs out.
+// return as soon as the condition holds), and fail when that runs out. They wait in the event loop
+// for the next event, not in Qt's steps of 50 ms each ending in sleeps (see EventWait.h).
 #undef QTRY_IMPL
 #define QTRY_IMPL(expr, timeout)                                                                           \
-    const int qt_test_step = 50;                                                                           \
-    const int qt_test_timeoutValue = qMax(int(timeout), 60000);                                            \
-    {                                                                                                      \
-        QTRY_LOOP_IMPL(expr, qt_test_timeoutValue, qt_test_step)                                           \
-    }
+    (void)EventWait::Until([&] { return static_cast<bool>(expr); }, qMax(int(timeout), 60000));

@@ -1,3 +1,4 @@
+#include "EventWait.h"
 #include "TestEnvironment.h"
 
 #include "app/BuildConfig.h"
@@ -203,7 +204,7 @@ TEST_F(AboutWindowTest, ReturnAndEscapeCloseForGoodOtherKeysDoNothing) {
         // A new command builds a new window, even before the closed one is gone.
         windowAbout* next = windowAbout::instance();
         EXPECT_NE(next, first.data());
-        EXPECT_TRUE(QTest::qWaitFor([&first] { return !first; }, 60000));
+        EXPECT_TRUE(EventWait::Until([&first] { return !first; }, 60000));
         window = next;
         EXPECT_TRUE(window->labelVersion()->text().startsWith(QStringLiteral("Version 1.1.1")));
     }

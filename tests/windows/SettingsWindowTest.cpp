@@ -1,3 +1,4 @@
+#include "EventWait.h"
 #include "TestEnvironment.h"
 
 #include "app/EncryptionProvider.h"
@@ -97,7 +98,7 @@ protected:
     }
     // Closing deletes the window on the next pass of the event loop.
     bool closedAndGone() {
-        return QTest::qWaitFor([this] { return !window; }, 60000);
+        return EventWait::Until([this] { return !window; }, 60000);
     }
 
     std::unique_ptr<RecordingSettings> settings;
@@ -359,7 +360,7 @@ TEST_F(SettingsWindowTest, OneWindowAtATimeAndANewOneAfterClosing) {
     window = second;
     window->show();
     EXPECT_EQ(window->aiAgentModelValue()->text(), QStringLiteral("later"));
-    EXPECT_TRUE(QTest::qWaitFor([&first] { return !first; }, 60000));
+    EXPECT_TRUE(EventWait::Until([&first] { return !first; }, 60000));
 }
 
 TEST_F(SettingsWindowTest, ShowModalReturnsWhenTheWindowCloses) {

@@ -1,3 +1,4 @@
+#include "EventWait.h"
 #include "suite/animation/TarveshAnimator.h"
 #include "platform/RuntimeException.h"
 
@@ -254,12 +255,12 @@ TEST(TarveshAnimatorTimerTest, PlayTicksUntilTheQueueIsEmpty) {
     animator.Play();
     EXPECT_EQ(animator.State(), TarveshAnimator::States::Playing);
     ASSERT_TRUE(complete.wait(10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return animator.State() == TarveshAnimator::States::Stopped; }, 60000));
+    EXPECT_TRUE(EventWait::Until([&] { return animator.State() == TarveshAnimator::States::Stopped; }, 60000));
     ASSERT_GE(progress.size(), 1);
     EXPECT_EQ(progress.last().at(2).toDouble(), 1.0);
     EXPECT_GE(progress.last().at(1).toDouble(), 100.0);
 
     // Play on an empty queue gives one tick and switches off again.
     animator.Play();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return animator.State() == TarveshAnimator::States::Stopped; }, 60000));
+    EXPECT_TRUE(EventWait::Until([&] { return animator.State() == TarveshAnimator::States::Stopped; }, 60000));
 }

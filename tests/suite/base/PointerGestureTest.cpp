@@ -213,8 +213,7 @@ TEST_F(PointerGestureTest, SystemClockDeliversTheLongPress) {
     press(QPointF(3, 4));
     QStringList expected{"Down(3,4)", "Long(3,4)"};
     // Generous: the long press is due after one second.
-    for (int i = 0; i < 100 && log != expected; ++i)
-        QTest::qWait(100);
+    (void)EventWait::Until([&] { return log == expected; }, 10000);
     EXPECT_EQ(log, expected);
     release(QPointF(3, 4));
 }

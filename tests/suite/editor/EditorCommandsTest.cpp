@@ -1,4 +1,5 @@
 // The editor's commands on a real editor page, one editor page for the whole file.
+#include "EventWait.h"
 #include "SharedEditor.h"
 #include "TestEnvironment.h"
 
@@ -257,7 +258,7 @@ TEST_F(EditorCommandsTest, SearchBoxFieldTakesCopyAndPaste) {
     editor->activateWindow();
     editor->SetFocus();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return eval(QStringLiteral("editor.isFocused();")) == QStringLiteral("true"); },
+        EventWait::Until([&] { return eval(QStringLiteral("editor.isFocused();")) == QStringLiteral("true"); },
                         EventTimeoutMs));
     // The page's own report of that focus comes back later and gives the editor the focus again;
     // nothing shows when it has arrived, so the search box opens after a pause.
@@ -269,7 +270,7 @@ TEST_F(EditorCommandsTest, SearchBoxFieldTakesCopyAndPaste) {
                         "f.setSelectionRange(0, 6); document.activeElement.className;"));
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setText(QStringLiteral("before"));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(EventWait::Until(
         [&] {
             editor->Copy();
             eval(QStringLiteral("1;"));
@@ -286,7 +287,7 @@ TEST_F(EditorCommandsTest, SearchBoxFieldTakesCopyAndPaste) {
     editor->Delete();
     EXPECT_EQ(pageText(), QStringLiteral(" words"));
     eval(QStringLiteral("editor.focus(); editor.searchBox && editor.searchBox.hide(); 1;"));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(EventWait::Until(
         [&] {
             clipboard->setText(QStringLiteral("probe"));
             editor->Copy();
@@ -316,7 +317,7 @@ TEST_F(EditorCommandsTest, FoldsAndTheirQueries) {
     EXPECT_TRUE(editor->IsRowFolded(0));
     EXPECT_TRUE(editor->IsRowFolded(3));
     EXPECT_FALSE(editor->IsRowFolded(4));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return added.size() == 2; }, EventTimeoutMs));
+    ASSERT_TRUE(EventWait::Until([&] { return added.size() == 2; }, EventTimeoutMs));
     EXPECT_EQ(added[0][0].toLongLong(), 0);
     EXPECT_EQ(added[0][1].toLongLong(), 3);
 
@@ -383,11 +384,11 @@ TEST_F(EditorCommandsTest, BreakpointsRoundTrip) {
     QSignalSpy added(editor, &TarveshSyntaxEditor::BreakpointAdded);
     QSignalSpy removed(editor, &TarveshSyntaxEditor::BreakpointRemoved);
     eval(QStringLiteral("triggerServerEvent('addBreakpoint',[4]); 1;"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return added.size() == 1; }, EventTimeoutMs));
+    ASSERT_TRUE(EventWait::Until([&] { return added.size() == 1; }, EventTimeoutMs));
     EXPECT_EQ(added[0][0].toLongLong(), 4);
     EXPECT_TRUE(editor->IsBreakpoint(4));
     eval(QStringLiteral("triggerServerEvent('clearBreakpoint',[3]); 1;"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return removed.size() == 1; }, EventTimeoutMs));
+    ASSERT_TRUE(EventWait::Until([&] { return removed.size() == 1; }, EventTimeoutMs));
     EXPECT_EQ(removed[0][0].toLongLong(), 3);
     EXPECT_FALSE(editor->IsBreakpoint(3));
 

@@ -1,4 +1,5 @@
 // An editor, or its whole window, closed while the editor's source is being printed.
+#include "EventWait.h"
 #include "TestEnvironment.h"
 
 #include "platform/DialogService.h"
@@ -57,7 +58,7 @@ TEST_P(EditorPrintLifetimeTest, ClosingWhilePrintingLetsThePrintEndAndThePrintVi
     editor->resize(900, 600);
     window->show();
     editor->Open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->isReady(); }, PageTimeoutMs));
+    ASSERT_TRUE(EventWait::Until([&] { return editor->isReady(); }, PageTimeoutMs));
     editor->setText(QStringLiteral("# Printed\n\nwhile the editor goes\n"));
     const int viewsBefore = printViews();
 
@@ -66,13 +67,13 @@ TEST_P(EditorPrintLifetimeTest, ClosingWhilePrintingLetsThePrintEndAndThePrintVi
     else
         editor->PrintDocument(QStringLiteral("title"));
     // The dialog has been answered: the engine is now printing.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs->History().isEmpty(); }, PageTimeoutMs));
+    ASSERT_TRUE(EventWait::Until([&] { return !dialogs->History().isEmpty(); }, PageTimeoutMs));
     if (closeWindow)
         delete window.data();
     else
         delete editor.data();
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return printViews() == viewsBefore; }, PageTimeoutMs));
+    EXPECT_TRUE(EventWait::Until([&] { return printViews() == viewsBefore; }, PageTimeoutMs));
     if (!toPdf) {
         EXPECT_TRUE(TestEnvironment::ReadFile(path).startsWith("%PDF-"));
     }

@@ -1,4 +1,5 @@
 // Printing and PDF export of the editor's source, on one editor page shared by the file's tests.
+#include "EventWait.h"
 #include "SharedEditor.h"
 #include "TestEnvironment.h"
 
@@ -45,7 +46,7 @@ TEST_F(EditorPrintTest, SourcePdfHoldsTheDocumentText) {
     const QString path = QDir(TestEnvironment::Root()).filePath(QStringLiteral("source.pdf"));
     dialogs->AnswerPath(path);
     editor->PrintToPDF(QString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path); }, PageTimeoutMs));
+    ASSERT_TRUE(EventWait::Until([&] { return QFile::exists(path); }, PageTimeoutMs));
     const QByteArray pdf = TestEnvironment::ReadFile(path);
     EXPECT_TRUE(pdf.startsWith("%PDF-"));
     const QString extracted = pdfText(path);
@@ -56,7 +57,7 @@ TEST_F(EditorPrintTest, SourcePdfHoldsTheDocumentText) {
     EXPECT_EQ(dialogs->History()[0].Title, QStringLiteral("Save PDF"));
     EXPECT_EQ(dialogs->History()[0].SuggestedPath, QStringLiteral("file.pdf"));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return editor->windowTitle() == QStringLiteral("Quendrel"); }, EventTimeoutMs));
+        EventWait::Until([&] { return editor->windowTitle() == QStringLiteral("Quendrel"); }, EventTimeoutMs));
 }
 
 TEST_F(EditorPrintTest, PrintingThroughThePrintDialog) {
@@ -66,7 +67,7 @@ TEST_F(EditorPrintTest, PrintingThroughThePrintDialog) {
     editor->PrintDocument(QStringLiteral("a<b>.md"));
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("a<b>.md"));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return editor->windowTitle() == QStringLiteral("Quendrel"); }, PageTimeoutMs));
+        EventWait::Until([&] { return editor->windowTitle() == QStringLiteral("Quendrel"); }, PageTimeoutMs));
     ASSERT_TRUE(QFile::exists(path));
     // The printer path draws the pages as pictures, so only the file's kind is checked here.
     EXPECT_TRUE(TestEnvironment::ReadFile(path).startsWith("%PDF-"));
@@ -75,7 +76,7 @@ TEST_F(EditorPrintTest, PrintingThroughThePrintDialog) {
     dialogs->ClearHistory();
     editor->PrintDocument(QStringLiteral("cancelled"));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return editor->windowTitle() == QStringLiteral("Quendrel"); }, PageTimeoutMs));
+        EventWait::Until([&] { return editor->windowTitle() == QStringLiteral("Quendrel"); }, PageTimeoutMs));
     ASSERT_EQ(dialogs->History().size(), 1);
     EXPECT_EQ(dialogs->History()[0].Kind, QStringLiteral("print"));
 }
@@ -93,11 +94,11 @@ TEST_F(EditorPrintTest, ThePrintPageGoesWithThePrintView) {
     };
     dialogs->AnswerPrint(QDir(TestEnvironment::Root()).filePath(QStringLiteral("cleaned.pdf")));
     editor->PrintDocument(QStringLiteral("cleaned"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs->History().isEmpty(); }, PageTimeoutMs));
+    ASSERT_TRUE(EventWait::Until([&] { return !dialogs->History().isEmpty(); }, PageTimeoutMs));
     EXPECT_TRUE(printPages());
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return editor->windowTitle() == QStringLiteral("Quendrel"); }, PageTimeoutMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !printPages(); }, PageTimeoutMs));
+        EventWait::Until([&] { return editor->windowTitle() == QStringLiteral("Quendrel"); }, PageTimeoutMs));
+    EXPECT_TRUE(EventWait::Until([&] { return !printPages(); }, PageTimeoutMs));
 }
 
 TEST_F(EditorPrintTest, CancelledPdfDialogWritesNothing) {
@@ -105,7 +106,7 @@ TEST_F(EditorPrintTest, CancelledPdfDialogWritesNothing) {
     // A second request before the first page has loaded replaces it: one dialog only.
     editor->PrintToPDF(QStringLiteral("first"));
     editor->PrintToPDF(QStringLiteral("kept title"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs->History().isEmpty(); }, PageTimeoutMs));
+    ASSERT_TRUE(EventWait::Until([&] { return !dialogs->History().isEmpty(); }, PageTimeoutMs));
     QTest::qWait(1000);
     EXPECT_EQ(dialogs->History().size(), 1);
     // The view and the title stay until the next print.

@@ -5,6 +5,7 @@
 // state of that page (markdown mode, no folds, breakpoints or annotations) and loads its own text.
 #include "EditorProbes.h"
 
+#include "EventWait.h"
 #include "suite/editor/TarveshSyntaxEditor.h"
 #include "suite/web/WebPageHost.h"
 
@@ -38,7 +39,7 @@ public:
             editor->resize(900, 600);
             editor->show();
             editor->Open();
-            if (!QTest::qWaitFor([] { return editor->isReady(); }, PageTimeoutMs))
+            if (!EventWait::Until([] { return editor->isReady(); }, PageTimeoutMs))
                 ADD_FAILURE() << "The editor page did not report ready";
         }
         return editor;

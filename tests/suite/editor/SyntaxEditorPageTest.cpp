@@ -1,5 +1,6 @@
 // The editor on its real page. One page serves every test here, so the suite stays quick.
 #include "EditorProbes.h"
+#include "EventWait.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -149,7 +150,7 @@ TEST_F(SyntaxEditorPage, SelectionStartAndLength) {
     QSignalSpy selChange(editor.get(), &TarveshSyntaxEditor::SelChange);
     editor->ExecuteJS(
         "editor.selection.setSelectionRange({start: {row: 0, column: 0}, end: {row: 0, column: 2}});", false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return selChange.count() >= 2; }, 30000));
+    ASSERT_TRUE(EventWait::Until([&] { return selChange.count() >= 2; }, 30000));
     editor->ExecuteJS("editor.insert('new ');", false);
     editor->setSelText("replaced");
     EXPECT_EQ(editor->Text(), "new replacedx\r\nline two");
@@ -168,7 +169,7 @@ TEST_F(SyntaxEditorPage, TypedEditsGiveOneChangeAboutASecondAfterTheLastKey) {
     editor->ExecuteJS("editor.focus();", false);
     settle();
     QWidget* input = editor->focusProxy() ? editor->focusProxy() : editor.get();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->eval("String(editor.isFocused())") == "true"; }, 30000));
+    ASSERT_TRUE(EventWait::Until([&] { return editor->eval("String(editor.isFocused())") == "true"; }, 30000));
 
     QSignalSpy change(editor.get(), &TarveshSyntaxEditor::Change);
     QElapsedTimer sinceLastKey;
@@ -178,7 +179,7 @@ TEST_F(SyntaxEditorPage, TypedEditsGiveOneChangeAboutASecondAfterTheLastKey) {
         sinceLastKey.start();
         QTest::qWait(100);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->eval("editor.getValue()") == "startXyZ"; }, 30000));
+    ASSERT_TRUE(EventWait::Until([&] { return editor->eval("editor.getValue()") == "startXyZ"; }, 30000));
     // The page reports 1000 ms after the last edit, and only once for the burst.
     ASSERT_TRUE(change.wait(30000));
     EXPECT_GE(sinceLastKey.elapsed(), 900);
@@ -237,7 +238,7 @@ TEST_F(SyntaxEditorPage, EveryModeAndThemeLoads) {
                          "client.$worker.onmessage = function(e) {window.workerSpoke = true;forward(e);};"
                          "})(editor.session.$worker);");
             EXPECT_TRUE(
-                QTest::qWaitFor([&] { return editor->eval("String(window.workerSpoke)") == "true"; }, 30000))
+                EventWait::Until([&] { return editor->eval("String(window.workerSpoke)") == "true"; }, 30000))
                 << path.toStdString();
         }
     }
@@ -251,7 +252,7 @@ TEST_F(SyntaxEditorPage, EveryModeAndThemeLoads) {
     // The language worker of a mode reports on the text.
     editor->setMode(Modes::javascript);
     editor->setText("var a = ;");
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(EventWait::Until(
         [&] { return editor->eval("String(editor.session.getAnnotations().length)") != "0"; }, 30000));
     EXPECT_TRUE(editor->errors().isEmpty()) << editor->errors().join("\n").toStdString();
     editor->setMode(Modes::markdown);

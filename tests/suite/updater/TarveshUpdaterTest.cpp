@@ -1,3 +1,4 @@
+#include "EventWait.h"
 #include "TarveshUpdaterTestSupport.h"
 #include "suite/base/BaseCanvas.h"
 
@@ -80,7 +81,7 @@ TEST_F(UpdaterTest, CheckEndsWithThePartsTextsOrOffersTheBuild) {
                 serveFeed(c.entry);
             server_->Serve("HEAD", FeedPath, reply(c.headStatus));
             EXPECT_TRUE(TarveshUpdater::Check(QString::fromLatin1(Bundle), feedUrl(), silent, QIcon()));
-            EXPECT_TRUE(QTest::qWaitFor([] { return !TarveshUpdater::instance(); }, 60000));
+            EXPECT_TRUE(EventWait::Until([] { return !TarveshUpdater::instance(); }, 60000));
             EXPECT_EQ(dialogs_->MessageTexts(), silent ? QStringList() : c.messages);
             EXPECT_EQ(server_->Count("GET", "/files/setup.exe"), 0);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -215,7 +216,7 @@ TEST_F(UpdaterTest, UnverifiedDownloadIsDeletedAndNeverOpened) {
         TarveshUpdater* updater = check(true);
         ASSERT_NE(updater, nullptr);
         updater->buttonDownload()->click();
-        EXPECT_TRUE(QTest::qWaitFor([] { return !TarveshUpdater::instance(); }, 60000));
+        EXPECT_TRUE(EventWait::Until([] { return !TarveshUpdater::instance(); }, 60000));
         // Shown although the check was silent: the user asked for this download.
         EXPECT_EQ(dialogs_->MessageTexts(), QStringList{c.message});
         EXPECT_TRUE(log_->Launched.isEmpty());

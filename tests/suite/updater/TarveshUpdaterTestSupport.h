@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EventWait.h"
 #include "LocalHttpServer.h"
 #include "TestEnvironment.h"
 #include "platform/DialogService.h"
@@ -122,7 +123,7 @@ protected:
     // Runs a check and waits until the updater shows its offer or has ended.
     TarveshUpdater* check(bool silent = false) {
         TarveshUpdater::Check(QString::fromLatin1(Bundle), feedUrl(), silent, QIcon());
-        const bool settled = QTest::qWaitFor(
+        const bool settled = EventWait::Until(
             [] { return !TarveshUpdater::instance() || TarveshUpdater::instance()->isVisible(); }, 60000);
         EXPECT_TRUE(settled);
         return TarveshUpdater::instance();

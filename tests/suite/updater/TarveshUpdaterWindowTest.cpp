@@ -1,3 +1,4 @@
+#include "EventWait.h"
 #include "TarveshUpdaterTestSupport.h"
 #include "suite/base/BaseCanvas.h"
 
@@ -83,7 +84,7 @@ TEST_F(UpdaterTest, ReleaseNotesAreRequestedWithTheUpdatersUserAgent) {
 
     updater.setDescription(server_->Url(QStringLiteral("/notes.html")));
     EXPECT_EQ(updater.description(), server_->Url(QStringLiteral("/notes.html")));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return server_->Count("GET", "/notes.html") > 0; }, 60000));
+    EXPECT_TRUE(EventWait::Until([this] { return server_->Count("GET", "/notes.html") > 0; }, 60000));
     for (const auto& request : server_->Requests()) {
         if (request.target == "/notes.html") {
             EXPECT_EQ(request.Header("User-Agent"), QByteArray("TarveshUpdater 64"));
@@ -136,7 +137,7 @@ TEST_F(UpdaterTest, Screenshots) {
                server_->Url(QStringLiteral("/notes.html")));
     TarveshUpdater::Check(QString::fromLatin1(Bundle), feedUrl(), false,
                           pictureOf(1024, 1024, QColor(3, 60, 115)));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(EventWait::Until(
         [] { return TarveshUpdater::instance() && TarveshUpdater::instance()->isVisible(); }, 60000));
     TarveshUpdater* updater = TarveshUpdater::instance();
     QTest::qWait(3000);

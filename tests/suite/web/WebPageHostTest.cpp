@@ -1,3 +1,4 @@
+#include "EventWait.h"
 #include "TestEnvironment.h"
 
 #include "platform/KnownFolders.h"
@@ -323,7 +324,7 @@ TEST_F(WebPageHostTest, AReadInsideThePagesOwnMessageGivesNoAnswerWithoutWaiting
     });
     ASSERT_TRUE(loadHtml(*page, QStringLiteral("<html><body><script>executeInCorvel('report');</script>"
                                                "</body></html>")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return waitedMs >= 0; }, LoadWaitMs));
+    ASSERT_TRUE(EventWait::Until([&] { return waitedMs >= 0; }, LoadWaitMs));
     EXPECT_TRUE(handling);
     EXPECT_FALSE(inside.has_value());
     // Far below the time-out it was given: it did not wait for it.

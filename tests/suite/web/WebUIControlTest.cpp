@@ -1,8 +1,9 @@
 #include "../editor/EditorProbes.h"
+#include "EventWait.h"
 #include "TestEnvironment.h"
 #include "suite/web/WebPageHost.h"
 
-#include <QElapsedTimer>
+#include <algorithm>
 
 #include <QDesktopServices>
 #include <QDir>
@@ -19,15 +20,12 @@ constexpr int kLoadTimeoutMs = 120000;
 
 // Waits until the control has taken an event packet of that name.
 bool waitForEvent(PageControl& control, const QString& name, int timeoutMs = 30000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < timeoutMs) {
-        for (const auto& event : control.events)
-            if (event.first == name)
-                return true;
-        QTest::qWait(20);
-    }
-    return false;
+    return EventWait::Until(
+        [&] {
+            return std::any_of(control.events.begin(), control.events.end(),
+                               [&](const auto& event) { return event.first == name; });
+        },
+        timeoutMs);
 }
 
 } // namespace
@@ -311,7 +309,7 @@ TEST_F(WebUIControlPage, ResizeOfThePageRaisesResized) {
     QSignalSpy resized(control.get(), &TarveshWebUIControl::Resized);
     control->resize(420, 310);
     control->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return resized.count() > 0; }, 30000));
+    ASSERT_TRUE(EventWait::Until([&] { return resized.count() > 0; }, 30000));
     runAndSettle("triggerServerEvent('resize', [12.5]);");
     EXPECT_GE(resized.count(), 2);
     for (const auto& event : control->events)
@@ -410,18 +408,10 @@ TEST(WebUIControl, AHiddenPageFreezesAndWakesForScripts) {
     });
     control.hide();
     const auto waitState = [page](QWebEnginePage::LifecycleState state, int ms) {
-        QElapsedTimer timer;
-        timer.start();
-        while (page->lifecycleState() != state && timer.elapsed() < ms)
-            QTest::qWait(50);
-        return page->lifecycleState() == state;
+        return EventWait::Until([page, state] { return page->lifecycleState() == state; }, ms);
     };
     // Not settled: it stays active.
-    QElapsedTimer timer;
-    timer.start();
-    while (asked == 0 && timer.elapsed() < 4 * WebPageHost::FreezeDelayMs)
-        QTest::qWait(50);
-    ASSERT_GT(asked, 0);
+    ASSERT_TRUE(EventWait::Until([&] { return asked > 0; }, 4 * WebPageHost::FreezeDelayMs));
     EXPECT_EQ(page->lifecycleState(), QWebEnginePage::LifecycleState::Active);
     settled = true;
     ASSERT_TRUE(waitState(QWebEnginePage::LifecycleState::Frozen, 2 * WebPageHost::FreezeDelayMs + 1500));
