@@ -109,6 +109,7 @@ int App::Main(int argc, char** argv, const QString& sentryDSN) {
     if (graphics.kind() == GraphicsBackend::Kind::Software)
         qInfo().noquote() << "Drawing in software: no graphics device";
     WebProfiles::ShareRenderers();
+    WebProfiles::SkipIdleForkServer();
     FileTypeGroup1::_Initialize();
     App app(argc, argv, sentryDSN);
     graphics.ApplicationMade();
