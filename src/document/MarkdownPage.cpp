@@ -611,9 +611,13 @@ QString MarkdownPage::RenderScript() {
   // Ids over the whole content, in document order: the first heading of a slug gets the slug,
   // later ones "-1", "-2", ...; a heading whose slug is empty or not a plain id gets none. The
   // heading's anchor links to its id.
+  const headingSelector = 'h1, h2, h3, h4, h5, h6';
   const assignIds = function(root) {
+    giveIds(root.querySelectorAll(headingSelector));
+  };
+  const giveIds = function(headings) {
     const used = Object.create(null), suffixes = Object.create(null);
-    root.querySelectorAll('h1, h2, h3, h4, h5, h6').forEach(function(heading) {
+    headings.forEach(function(heading) {
       const slug = slugs.get(heading);
       if (slug === undefined) return;
       let id = '';
@@ -656,6 +660,7 @@ QString MarkdownPage::RenderScript() {
         return false;
       } else {
         groups[index].nodes.push(node);
+        groups[index].headingNodes = undefined;
       }
     }
     if (index !== groups.length || fragment.querySelector('hr[data-corvel-block]')) return false;
@@ -971,7 +976,10 @@ QString MarkdownPage::RenderScript() {
       // keeps its place among the others, and its id.
       const removed = blocks.slice(start, endOld);
       const headings = holdsHeading(removed) || holdsHeading(fresh);
-      if (!morph(removed, fresh)) {
+      if (morph(removed, fresh)) {
+        // The blocks' nodes are now those they took the content of.
+        fresh.forEach(function(block) { block.headingNodes = undefined; });
+      } else {
         let next = null, previous = null;
         for (let i = endOld; i < blocks.length && !next; i++) if (blocks[i].nodes.length) next = blocks[i].nodes[0];
         for (let i = start - 1; i >= 0 && !previous; i--) if (blocks[i].nodes.length) previous = blocks[i].nodes[blocks[i].nodes.length - 1];
@@ -983,7 +991,11 @@ QString MarkdownPage::RenderScript() {
         if (near) showAtOnce(added);
       }
       blocks = blocks.slice(0, start).concat(fresh, blocks.slice(endOld));
-      if (headings) assignIds(content);
+      if (headings) {
+        const all = [];
+        blocks.forEach(function(block) { all.push.apply(all, headingsOf(block)); });
+        giveIds(all);
+      }
       // The links of the other blocks are hooked already.
       if (unhooked) {
         linksPending = unhooked.slice();
@@ -991,13 +1003,21 @@ QString MarkdownPage::RenderScript() {
       }
     }
   };
-  const headingSelector = 'h1, h2, h3, h4, h5, h6';
-  const holdsHeading = function(list) {
-    return list.some(function(block) {
-      return block.nodes.some(function(node) {
-        return node.nodeType === 1 && (node.matches(headingSelector) || node.querySelector(headingSelector) !== null);
+  // The headings of a block's nodes in document order, found once: a look through the whole
+  // content for them takes most of the time of giving ids on a long document.
+  const headingsOf = function(block) {
+    if (!block.headingNodes) {
+      block.headingNodes = [];
+      block.nodes.forEach(function(node) {
+        if (node.nodeType !== 1) return;
+        if (node.matches(headingSelector)) block.headingNodes.push(node);
+        block.headingNodes.push.apply(block.headingNodes, node.querySelectorAll(headingSelector));
       });
-    });
+    }
+    return block.headingNodes;
+  };
+  const holdsHeading = function(list) {
+    return list.some(function(block) { return headingsOf(block).length > 0; });
   };
   const buildHeadingTree = function(list) {
     const roots = [], stack = [];
