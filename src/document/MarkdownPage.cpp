@@ -909,6 +909,8 @@ QString MarkdownPage::RenderScript() {
   };
   const renderMarkdown = function(change, unhooked) {
     fill();
+    // The second part's links are hooked now; what this render puts in is not yet.
+    linksPending = null;
     inlineSpent = 0;
     if (!payload || typeof marked === 'undefined' || typeof DOMPurify === 'undefined') {
       content.innerHTML = '<div class="alert alert-danger">Critical security library failed to process contents securely.</div>';
@@ -1000,6 +1002,8 @@ QString MarkdownPage::RenderScript() {
       if (unhooked) {
         linksPending = unhooked.slice();
         fresh.forEach(function(block) { linksPending.push.apply(linksPending, block.nodes); });
+      } else {
+        linksPending = null;
       }
     }
   };
