@@ -175,8 +175,9 @@ QString MarkdownPage::RenderScript() {
   let reported = false;
   // The report of an update that waits for the frame showing it (see reportHeadingsSoon), or null.
   let headingsDue = null;
-  // Whether every link of the content has its click hooked (see captureLinks).
-  let linksHooked = false;
+  // The nodes of the content whose links may not have their click hooked yet (see captureLinks);
+  // null for the whole content.
+  let linksPending = null;
   let markInstance = null;
   // The blocks shown: { key, nodes } in document order; null when the content was rendered whole.
   let blocks = null, lastLinks = null;
@@ -280,8 +281,7 @@ QString MarkdownPage::RenderScript() {
   // whatever follows its first marker, since only a closing fence or the end of the text ends
   // such a block, and what comes before the line is the same up to its first container. Blocks
   // inside lists or quotes are not looked into: their lines count.
-  const tooDeep = function(text) {
-    const deep = deepLines(text);
+  const tooDeep = function(text, deep) {
     if (!deep.length) return false;
     let cut = '', from = 0;
     const starts = [];
@@ -611,9 +611,13 @@ QString MarkdownPage::RenderScript() {
   // Ids over the whole content, in document order: the first heading of a slug gets the slug,
   // later ones "-1", "-2", ...; a heading whose slug is empty or not a plain id gets none. The
   // heading's anchor links to its id.
+  const headingSelector = 'h1, h2, h3, h4, h5, h6';
   const assignIds = function(root) {
+    giveIds(root.querySelectorAll(headingSelector));
+  };
+  const giveIds = function(headings) {
     const used = Object.create(null), suffixes = Object.create(null);
-    root.querySelectorAll('h1, h2, h3, h4, h5, h6').forEach(function(heading) {
+    headings.forEach(function(heading) {
       const slug = slugs.get(heading);
       if (slug === undefined) return;
       let id = '';
@@ -656,6 +660,7 @@ QString MarkdownPage::RenderScript() {
         return false;
       } else {
         groups[index].nodes.push(node);
+        groups[index].headingNodes = undefined;
       }
     }
     if (index !== groups.length || fragment.querySelector('hr[data-corvel-block]')) return false;
@@ -756,7 +761,7 @@ QString MarkdownPage::RenderScript() {
         if (block.nodes.length) before = block.nodes[0];
       }
     }
-    linksHooked = false;
+    linksPending = null;
     page.captureLinks();
     colourSoon();
   };
@@ -803,7 +808,35 @@ QString MarkdownPage::RenderScript() {
       return null;
     const tokens = old.slice(0, from).concat(fresh, old.slice(to));
     tokens.links = old.links;
-    return tokens;
+    return { tokens: tokens, from: from, to: to, end: from + fresh.length };
+  };
+  // Whether a line that the change touched opens more containers than the bound: the only lines of
+  // the text that can, when no line of the text before the change did.
+  const deepAround = function(text, change) {
+    const start = change.at > 0 ? text.lastIndexOf('\n', change.at - 1) + 1 : 0;
+    const newline = text.indexOf('\n', change.at + change.inserted);
+    return deepLines(text.slice(start, newline < 0 ? text.length : newline)).length > 0;
+  };
+  // The groups of the tokens of a relexed text, while the blocks shown are those of the text
+  // before: the blocks before and after the relexed stretch stay (their tokens are those of the
+  // same source, and where a group ends depends on the tokens at its ends only, which the relexed
+  // stretch gives as they were); only the tokens of the blocks that the stretch touches are
+  // grouped again. With the index of the first group made anew and of the first kept after them;
+  // null when the blocks do not hold the tokens of the text before.
+  const regroup = function(relexed, oldCount) {
+    let at = 0, first = -1, last = -1;
+    const starts = [];
+    for (let i = 0; i < blocks.length; i++) {
+      starts.push(at);
+      at += blocks[i].tokens.length;
+      if (first < 0 && at > relexed.from) first = i;
+      if (last < 0 && at >= relexed.to) last = i;
+    }
+    if (at !== oldCount || first < 0 || last < first) return null;
+    const shift = relexed.end - relexed.to;
+    const tokenEnd = (last + 1 < blocks.length ? starts[last + 1] : oldCount) + shift;
+    const made = group(relexed.tokens.slice(starts[first], tokenEnd));
+    return { groups: blocks.slice(0, first).concat(made, blocks.slice(last + 1)), first: first, after: first + made.length };
   };
   const renderWhole = function(tokens) {
     const fragment = sanitize(marked.parser(tokens));
@@ -863,17 +896,21 @@ QString MarkdownPage::RenderScript() {
   // the page always shows the text and reports its headings.
   const render = function(change) {
     reported = false;
-    linksHooked = false;
+    // An update that keeps blocks adds the nodes it put in to what is still to hook.
+    const unhooked = linksPending;
+    linksPending = null;
     settleShown();
     try {
-      if (shownAsText) renderText(); else renderMarkdown(change);
+      if (shownAsText) renderText(); else renderMarkdown(change, unhooked);
     } catch (error) {
       console.error('The document is shown as text: its render failed: ' + error);
       renderText();
     }
   };
-  const renderMarkdown = function(change) {
+  const renderMarkdown = function(change, unhooked) {
     fill();
+    // The second part's links are hooked now; what this render puts in is not yet.
+    linksPending = null;
     inlineSpent = 0;
     if (!payload || typeof marked === 'undefined' || typeof DOMPurify === 'undefined') {
       content.innerHTML = '<div class="alert alert-danger">Critical security library failed to process contents securely.</div>';
@@ -882,23 +919,38 @@ QString MarkdownPage::RenderScript() {
     }
     register();
     const text = payload.textContent;
-    if (tooDeep(text)) {
+    // A change to a text with no line too deep can only make the lines it touches so.
+    const before = change && lexed && lexed.text.length - change.removed + change.inserted === text.length ? lexed : null;
+    const deep = before && before.shallow && !deepAround(text, change) ? [] : deepLines(text);
+    if (tooDeep(text, deep)) {
       console.warn('The document is shown as text: a line of it opens more than ' + maxContainers + ' lists or quotes');
       renderText();
       return;
     }
-    const relexed = change ? relex(text, change) : null;
-    const tokens = relexed || marked.lexer(text);
-    lexed = { text: text, tokens: tokens };
+    const relexed = before ? relex(text, change) : null;
+    const oldCount = before ? before.tokens.length : 0;
+    const tokens = relexed ? relexed.tokens : marked.lexer(text);
+    lexed = { text: text, tokens: tokens, shallow: deep.length === 0 };
     // Blocks rendered with their raw HTML shown otherwise are not kept.
     const links = JSON.stringify(tokens.links) + (boundNesting(text, tokens) ? '\u0000as text' : '');
-    const groups = group(tokens);
-    let start = 0, endOld = 0, endNew = groups.length;
     const incremental = blocks !== null && links === lastLinks && tracked();
+    const regrouped = relexed && incremental ? regroup(relexed, oldCount) : null;
+    const groups = regrouped ? regrouped.groups : group(tokens);
+    let start = 0, endOld = 0, endNew = groups.length;
     if (incremental) {
       endOld = blocks.length;
-      while (start < endOld && start < endNew && blocks[start].key === groups[start].key) start++;
-      while (endOld > start && endNew > start && blocks[endOld - 1].key === groups[endNew - 1].key) { endOld--; endNew--; }
+      // Regrouped, the blocks outside the stretch are the very ones shown: the comparison starts
+      // at the stretch and does not run past it, so every block put in is one made anew.
+      let startLimit = endNew, endLimit = 0;
+      if (regrouped) {
+        start = regrouped.first;
+        startLimit = regrouped.after;
+        endOld -= endNew - regrouped.after;
+        endNew = regrouped.after;
+        endLimit = regrouped.first;
+      }
+      while (start < startLimit && start < endOld && blocks[start].key === groups[start].key) start++;
+      while (endOld > start && endNew > Math.max(start, endLimit) && blocks[endOld - 1].key === groups[endNew - 1].key) { endOld--; endNew--; }
     }
     const fresh = groups.slice(start, endNew);
     // Tokens kept from the last text serve only blocks that stay as they are; a render of more
@@ -921,22 +973,55 @@ QString MarkdownPage::RenderScript() {
       assignIds(made.fragment);
       content.replaceChildren(made.fragment);
       blocks = fresh;
-    } else if (!morph(blocks.slice(start, endOld), fresh)) {
-      let before = null, previous = null;
-      for (let i = endOld; i < blocks.length && !before; i++) if (blocks[i].nodes.length) before = blocks[i].nodes[0];
-      for (let i = start - 1; i >= 0 && !previous; i--) if (blocks[i].nodes.length) previous = blocks[i].nodes[blocks[i].nodes.length - 1];
-      const element = function(node) { return node && node.nodeType === 1 ? node : null; };
-      const near = closeToView(element(previous), element(before));
-      for (let i = start; i < endOld; i++) blocks[i].nodes.forEach(function(node) { node.remove(); });
-      const added = Array.from(made.fragment.childNodes);
-      content.insertBefore(made.fragment, before);
-      if (near) showAtOnce(added);
-      blocks = blocks.slice(0, start).concat(fresh, blocks.slice(endOld));
-      assignIds(content);
     } else {
+      // Ids are given again only when a heading was taken away or put in: otherwise every heading
+      // keeps its place among the others, and its id.
+      const removed = blocks.slice(start, endOld);
+      const headings = holdsHeading(removed) || holdsHeading(fresh);
+      if (morph(removed, fresh)) {
+        // The blocks' nodes are now those they took the content of.
+        fresh.forEach(function(block) { block.headingNodes = undefined; });
+      } else {
+        let next = null, previous = null;
+        for (let i = endOld; i < blocks.length && !next; i++) if (blocks[i].nodes.length) next = blocks[i].nodes[0];
+        for (let i = start - 1; i >= 0 && !previous; i--) if (blocks[i].nodes.length) previous = blocks[i].nodes[blocks[i].nodes.length - 1];
+        const element = function(node) { return node && node.nodeType === 1 ? node : null; };
+        const near = closeToView(element(previous), element(next));
+        removed.forEach(function(block) { block.nodes.forEach(function(node) { node.remove(); }); });
+        const added = Array.from(made.fragment.childNodes);
+        content.insertBefore(made.fragment, next);
+        if (near) showAtOnce(added);
+      }
       blocks = blocks.slice(0, start).concat(fresh, blocks.slice(endOld));
-      assignIds(content);
+      if (headings) {
+        const all = [];
+        blocks.forEach(function(block) { all.push.apply(all, headingsOf(block)); });
+        giveIds(all);
+      }
+      // The links of the other blocks are hooked already.
+      if (unhooked) {
+        linksPending = unhooked.slice();
+        fresh.forEach(function(block) { linksPending.push.apply(linksPending, block.nodes); });
+      } else {
+        linksPending = null;
+      }
     }
+  };
+  // The headings of a block's nodes in document order, found once: a look through the whole
+  // content for them takes most of the time of giving ids on a long document.
+  const headingsOf = function(block) {
+    if (!block.headingNodes) {
+      block.headingNodes = [];
+      block.nodes.forEach(function(node) {
+        if (node.nodeType !== 1) return;
+        if (node.matches(headingSelector)) block.headingNodes.push(node);
+        block.headingNodes.push.apply(block.headingNodes, node.querySelectorAll(headingSelector));
+      });
+    }
+    return block.headingNodes;
+  };
+  const holdsHeading = function(list) {
+    return list.some(function(block) { return headingsOf(block).length > 0; });
   };
   const buildHeadingTree = function(list) {
     const roots = [], stack = [];
@@ -1051,15 +1136,21 @@ QString MarkdownPage::RenderScript() {
     // document's own. Links kept from the last render are hooked already.
     captureLinks: function() {
       // Nothing rendered since the last look: the host asks again after every update.
-      if (linksHooked) return;
-      linksHooked = true;
-      content.querySelectorAll('a[href]').forEach(function(link) {
+      if (linksPending !== null && !linksPending.length) return;
+      const roots = linksPending || [content];
+      linksPending = [];
+      const hook = function(link) {
         if (hooked.has(link)) return;
         hooked.add(link);
         link.addEventListener('click', function(event) {
           event.preventDefault();
           executeInCorvelSync('linkPressed', link.getAttribute('href'));
         });
+      };
+      roots.forEach(function(root) {
+        if (root.nodeType !== 1) return;
+        if (root.matches('a[href]')) hook(root);
+        root.querySelectorAll('a[href]').forEach(hook);
       });
     },
     search: function(options) {

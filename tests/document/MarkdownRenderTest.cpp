@@ -276,6 +276,35 @@ TEST_F(MarkdownViewerTest, TypingAtTheStartLexesOnlyTheFirstBlocks) {
     }
 }
 
+// Heading ids count the headings before them that share their slug. An edit that neither takes a
+// heading away nor puts one in leaves every id as it was; one that does, at the top level or inside
+// a quote or a list, moves the numbers of the headings after it.
+TEST_F(MarkdownViewerTest, EditsGiveTheHeadingIdsOfAFreshRender) {
+    QString text;
+    for (int i = 0; i < 12; ++i)
+        text += QStringLiteral("## Intro\n\nParagraph %1 about the intro.\n\n> quoted %1\n\n- item %1\n\n").arg(i);
+    show(text);
+    const struct {
+        const char* what;
+        QString from, to;
+    } edits[] = {
+        {"typing in a paragraph", "Paragraph 3 about", "Paragraph 3 all about"},
+        {"a paragraph made a heading", "Paragraph 2 about the intro.", "## Intro"},
+        {"a heading in a quote", "> quoted 4", "> ## Intro"},
+        {"a heading in a list", "- item 5", "- ## Intro"},
+        {"a heading made a paragraph", "## Intro\n\nParagraph 1", "Intro\n\nParagraph 1"},
+        {"a heading renamed", "## Intro\n\nParagraph 7", "## Outro\n\nParagraph 7"},
+        {"typing in a heading's paragraph", "Paragraph 9 about", "Paragraph 9 just about"},
+        {"a quoted heading taken back", "> ## Intro", "> quoted 4"},
+    };
+    for (const auto& edit : edits) {
+        ASSERT_TRUE(text.contains(edit.from)) << edit.what;
+        text.replace(text.indexOf(edit.from), edit.from.size(), edit.to);
+        show(text);
+        EXPECT_EQ(eval(QStringLiteral("corvelPage.html()")), freshRender(text)) << edit.what;
+    }
+}
+
 // A style rule that selects any element by the one before it has the engine restyle every block
 // after a block added to or taken from the content: on a long document, a heading typed into a
 // paragraph at its start cost a second and more. No rule of the page reaches the content's blocks

@@ -407,3 +407,39 @@ TEST_F(MarkdownViewerTest, EachUpdateReportsItsHeadingsOnceShownOrHiddenAndHooks
         EXPECT_EQ(viewer->opened.front().first, QDir(documentFolder()).filePath(c.link));
     }
 }
+
+// A long document's second part goes into the page in a task of its own; an update that comes
+// before it (a text typed as the document opens) puts the second part in first, and the links the
+// update brings are hooked all the same.
+TEST_F(MarkdownViewerTest, AnUpdateAheadOfALongDocumentsSecondPartHooksItsLinks) {
+    viewer->setPath(std::make_shared<FolderItem>(QDir(documentFolder()).filePath(QStringLiteral("doc.md")),
+                                                 FolderItem::PathMode::Native));
+    TestEnvironment::WriteFile(QDir(documentFolder()).filePath(QStringLiteral("next.md")), "# x\n");
+    QString text = QStringLiteral("# Long\n\nStart here.\n\n");
+    for (int i = 0; i < 1500; ++i)
+        text += QStringLiteral("Paragraph %1 of the long document, long enough to need a second part.\n\n").arg(i);
+    show(text);
+    QString edited = text;
+    edited.replace(QStringLiteral("Start here."), QStringLiteral("Start [next](next.md) here."));
+    // One task: the load leaves its second part for later, and the update comes first.
+    eval(QStringLiteral("corvelPage.load(") + Json::Quote(text) + QStringLiteral("); corvelPage.update(") +
+         Json::Quote(edited) + QStringLiteral("); ''"));
+    // A link whose click is not hooked would leave the page for the file (which the view would
+    // open all the same): the hook is told by the click being taken.
+    viewer->opened.clear();
+    EXPECT_EQ(eval(QStringLiteral(
+                  "(function() {"
+                  " const link = Array.from(document.querySelectorAll('#content a'))"
+                  "   .find(function(a) { return a.getAttribute('href') === 'next.md'; });"
+                  " if (!link) return 'missing';"
+                  " let taken = 'not clicked';"
+                  " const seen = function(event) { taken = String(event.defaultPrevented); event.preventDefault(); };"
+                  " window.addEventListener('click', seen);"
+                  " link.click();"
+                  " window.removeEventListener('click', seen);"
+                  " return taken;"
+                  "})()")),
+              QStringLiteral("true"));
+    ASSERT_TRUE(waitUntil([&] { return !viewer->opened.empty(); }));
+    EXPECT_EQ(viewer->opened.front().first, QDir(documentFolder()).filePath(QStringLiteral("next.md")));
+}

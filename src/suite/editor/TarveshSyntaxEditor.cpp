@@ -216,15 +216,29 @@ QString quoted(const QString& text) {
 
 // The page's encoder for texts it sends to the host: UTF-8 (lone surrogates become U+FFFD, as
 // TextEncoder writes them) and then Base64. Nothing in it can throw, so no edit is ever lost.
+// The Base64 characters are written as bytes and read back as one string: on a text of a megabyte
+// that takes a few milliseconds, where a string made of character codes and handed to btoa took
+// a fifth of a second.
 const QString kEncoder =
-    QStringLiteral("window.encodeForHost = function(text) {"
+    QStringLiteral("window.encodeForHost = (function() {"
+                   "var digits = new TextEncoder().encode("
+                   "'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/');"
+                   "return function(text) {"
                    "var bytes = new TextEncoder().encode(String(text));"
-                   "var binary = '';"
-                   "for (var i = 0; i < bytes.length; i += 0x8000) {"
-                   "binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));"
+                   "var n = bytes.length, out = new Uint8Array(Math.ceil(n / 3) * 4), i = 0, j = 0, v = 0;"
+                   "for (; i + 2 < n; i += 3) {"
+                   "v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];"
+                   "out[j] = digits[v >> 18]; out[j + 1] = digits[(v >> 12) & 63];"
+                   "out[j + 2] = digits[(v >> 6) & 63]; out[j + 3] = digits[v & 63]; j += 4;"
                    "}"
-                   "return btoa(binary);"
-                   "};");
+                   "if (i < n) {"
+                   "v = (bytes[i] << 16) | (i + 1 < n ? bytes[i + 1] << 8 : 0);"
+                   "out[j] = digits[v >> 18]; out[j + 1] = digits[(v >> 12) & 63];"
+                   "out[j + 2] = i + 1 < n ? digits[(v >> 6) & 63] : 61; out[j + 3] = 61;"
+                   "}"
+                   "return new TextDecoder().decode(out);"
+                   "};"
+                   "})();");
 
 const QString kHistoryState = QStringLiteral(
     "triggerServerEvent('historystate', [window.editor.getSession().getUndoManager().hasUndo(), "

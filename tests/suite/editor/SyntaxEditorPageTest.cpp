@@ -1,6 +1,7 @@
 // The editor on its real page. One page serves every test here, so the suite stays quick.
 #include "EditorProbes.h"
 #include "EventWait.h"
+#include "platform/Json.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -206,6 +207,36 @@ TEST_F(SyntaxEditorPage, EveryEditReachesTheHost) {
     editor->ExecuteJS("editor.insert('a\\uD800b');", false);
     ASSERT_TRUE(change.wait(30000));
     EXPECT_EQ(editor->GetLine(0), QStringLiteral("HELLOa\uFFFDb"));
+    EXPECT_TRUE(editor->errors().isEmpty()) << editor->errors().join("\n").toStdString();
+}
+
+// The report is Base64 of the UTF-8 text: every length (the last group of one, two or three
+// bytes), characters of two, three and four bytes, the bytes a Latin-1 reading would take for
+// characters, and a text long enough to cross any chunk the encoder may work in.
+TEST_F(SyntaxEditorPage, ReportedTextsArriveExactlyWhateverTheirLengthAndCharacters) {
+    QString mixed;
+    for (int i = 0; mixed.size() < 70001; ++i)
+        mixed += QStringLiteral("line %1 \u00e9\u20ac\U0001F600 \u0080\u00ff end\n").arg(i);
+    mixed.truncate(70001);
+    if (mixed.back().isHighSurrogate())
+        mixed.chop(1);
+    const QStringList texts{QString(),
+                            QStringLiteral("a"),
+                            QStringLiteral("ab"),
+                            QStringLiteral("abc"),
+                            QStringLiteral("\u00e9"),
+                            QStringLiteral("\u20ac\U0001F600"),
+                            QStringLiteral("\u0080\u0081\u009f\u00a0\u00ff"),
+                            mixed};
+    QSignalSpy change(editor.get(), &TarveshSyntaxEditor::Change);
+    for (const QString& text : texts) {
+        editor->setText(QStringLiteral("before"));
+        settle();
+        change.clear();
+        editor->ExecuteJS(QStringLiteral("editor.setValue(") + Json::Quote(text) + QStringLiteral(", -1);"), false);
+        ASSERT_TRUE(change.wait(30000)) << text.size();
+        EXPECT_EQ(editor->ReportedText(), text) << text.size();
+    }
     EXPECT_TRUE(editor->errors().isEmpty()) << editor->errors().join("\n").toStdString();
 }
 
