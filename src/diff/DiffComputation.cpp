@@ -3,6 +3,7 @@
 #include "diff/DiffFolding.h"
 #include "diff/LineInterner.h"
 #include "diff/LineLcs.h"
+#include "platform/LargeBuffer.h"
 
 #include <span>
 #include <vector>
@@ -35,6 +36,11 @@ std::vector<QStringView> splitLineViews(QStringView text, StopCheck& check) {
     std::vector<QStringView> lines;
     qsizetype start = 0;
     const qsizetype size = text.size();
+    // Counted first, so that the list is made once at its size (a long text has millions).
+    qsizetype endings = 0;
+    for (const QChar c : text)
+        endings += c == u'\n' || c == u'\r';
+    lines.reserve(static_cast<size_t>(endings) + 1);
     for (qsizetype k = 0; k < size; ++k) {
         const char16_t c = text[k].unicode();
         if (c != u'\n' && c != u'\r')
@@ -56,6 +62,28 @@ DiffRangePtr row(qint64 type, qint64 lineStart, qint64 destinationLineStart, QSt
     r->DestinationLineStart = destinationLineStart;
     r->Content = std::move(content);
     return r;
+}
+
+// A row for each line, unchanged. The rows of a long text are millions: they are made in one
+// block, which lives as long as any of them does, rather than one allocation each.
+DiffRangeList unchangedRows(const std::vector<QStringView>& lines, StopCheck& check) {
+    const auto count = static_cast<qsizetype>(lines.size());
+    auto block = std::make_shared<std::vector<DiffRange>>();
+    block->reserve(lines.size());
+    LargeBuffer::PreferLargePages(block->data(), count * qsizetype(sizeof(DiffRange)));
+    for (qsizetype k = 0; k < count; ++k) {
+        DiffRange& r = block->emplace_back();
+        r.LineStart = k + 1;
+        r.DestinationLineStart = k + 1;
+        r.Content = lines[static_cast<size_t>(k)].toString();
+        check.Tick();
+    }
+    DiffRangeList rows;
+    rows.reserve(count);
+    LargeBuffer::PreferLargePages(rows.data(), count * qsizetype(sizeof(DiffRangePtr)));
+    for (DiffRange& r : *block)
+        rows.append(DiffRangePtr(block, &r));
+    return rows;
 }
 
 // Pairs each removed row, top to bottom, with the topmost added row not yet paired whose text
@@ -127,6 +155,13 @@ DiffResult DiffComputation::Compute(const DiffInputs& in, const std::function<vo
         return result;
     }
 
+    // The usual case while nothing has been edited: one text, every line unchanged.
+    if (in.BaseText == in.CompareText) {
+        const std::vector<QStringView> lines = splitLineViews(in.BaseText, check);
+        result.Displayed = unchangedRows(lines, check);
+        return result;
+    }
+
     const std::vector<QStringView> oldLines = splitLineViews(in.BaseText, check);
     const std::vector<QStringView> newLines = splitLineViews(in.CompareText, check);
     LineInterner interner(static_cast<qsizetype>(oldLines.size() + newLines.size()));
@@ -141,12 +176,7 @@ DiffResult DiffComputation::Compute(const DiffInputs& in, const std::function<vo
         check.Tick();
     }
     if (oldIds == newIds) {
-        result.Displayed.reserve(static_cast<qsizetype>(oldLines.size()));
-        for (size_t k = 0; k < oldLines.size(); ++k) {
-            const qint64 number = static_cast<qint64>(k) + 1;
-            result.Displayed.append(row(DiffRange::Unchanged, number, number, oldLines[k].toString()));
-            check.Tick();
-        }
+        result.Displayed = unchangedRows(oldLines, check);
         return result;
     }
     post(0.05);
