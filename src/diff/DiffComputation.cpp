@@ -30,28 +30,41 @@ private:
     unsigned mCount = 0;
 };
 
-// Lines of a text whose endings may be CR LF, a lone CR or a lone LF: k endings give k + 1 lines,
-// so a text that ends with an ending ends with an empty line. The views point into `text`.
-std::vector<QStringView> splitLineViews(QStringView text, StopCheck& check) {
-    std::vector<QStringView> lines;
+// Calls line with each line of a text whose endings may be CR LF, a lone CR or a lone LF: k
+// endings give k + 1 lines, so a text that ends with an ending ends with an empty line. The views
+// point into `text`. Returns the number of lines.
+template <typename Line> qsizetype forEachLine(QStringView text, StopCheck& check, Line line) {
     qsizetype start = 0;
+    qsizetype count = 0;
     const qsizetype size = text.size();
-    // Counted first, so that the list is made once at its size (a long text has millions).
-    qsizetype endings = 0;
-    for (const QChar c : text)
-        endings += c == u'\n' || c == u'\r';
-    lines.reserve(static_cast<size_t>(endings) + 1);
     for (qsizetype k = 0; k < size; ++k) {
         const char16_t c = text[k].unicode();
         if (c != u'\n' && c != u'\r')
             continue;
-        lines.push_back(text.sliced(start, k - start));
+        line(text.sliced(start, k - start));
+        ++count;
         if (c == u'\r' && k + 1 < size && text[k + 1] == u'\n')
             ++k;
         start = k + 1;
         check.Tick();
     }
-    lines.push_back(text.sliced(start));
+    line(text.sliced(start));
+    return count + 1;
+}
+
+// At least the number of lines of text (a CR LF counts twice), cheap to count: long texts have
+// millions, and their lists are made once at their size.
+qsizetype lineBound(QStringView text) {
+    qsizetype endings = 0;
+    for (const QChar c : text)
+        endings += c == u'\n' || c == u'\r';
+    return endings + 1;
+}
+
+std::vector<QStringView> splitLineViews(QStringView text, StopCheck& check) {
+    std::vector<QStringView> lines;
+    lines.reserve(static_cast<size_t>(lineBound(text)));
+    forEachLine(text, check, [&lines](QStringView line) { lines.push_back(line); });
     return lines;
 }
 
@@ -64,23 +77,23 @@ DiffRangePtr row(qint64 type, qint64 lineStart, qint64 destinationLineStart, QSt
     return r;
 }
 
-// A row for each line, unchanged. The rows of a long text are millions: they are made in one
-// block, which lives as long as any of them does, rather than one allocation each.
-DiffRangeList unchangedRows(const std::vector<QStringView>& lines, StopCheck& check) {
-    const auto count = static_cast<qsizetype>(lines.size());
+// A row for each line of text, unchanged. The rows of a long text are millions: they are made in
+// one block, which lives as long as any of them does, rather than one allocation each.
+DiffRangeList unchangedRows(QStringView text, StopCheck& check) {
+    const qsizetype bound = lineBound(text);
     auto block = std::make_shared<std::vector<DiffRange>>();
-    block->reserve(lines.size());
-    LargeBuffer::PreferLargePages(block->data(), count * qsizetype(sizeof(DiffRange)));
-    for (qsizetype k = 0; k < count; ++k) {
+    block->reserve(static_cast<size_t>(bound));
+    LargeBuffer::PreferLargePages(block->data(), bound * qsizetype(sizeof(DiffRange)));
+    qint64 number = 0;
+    forEachLine(text, check, [&](QStringView line) {
         DiffRange& r = block->emplace_back();
-        r.LineStart = k + 1;
-        r.DestinationLineStart = k + 1;
-        r.Content = lines[static_cast<size_t>(k)].toString();
-        check.Tick();
-    }
+        r.LineStart = ++number;
+        r.DestinationLineStart = number;
+        r.Content = line.toString();
+    });
     DiffRangeList rows;
-    rows.reserve(count);
-    LargeBuffer::PreferLargePages(rows.data(), count * qsizetype(sizeof(DiffRangePtr)));
+    rows.reserve(static_cast<qsizetype>(block->size()));
+    LargeBuffer::PreferLargePages(rows.data(), rows.capacity() * qsizetype(sizeof(DiffRangePtr)));
     for (DiffRange& r : *block)
         rows.append(DiffRangePtr(block, &r));
     return rows;
@@ -157,8 +170,7 @@ DiffResult DiffComputation::Compute(const DiffInputs& in, const std::function<vo
 
     // The usual case while nothing has been edited: one text, every line unchanged.
     if (in.BaseText == in.CompareText) {
-        const std::vector<QStringView> lines = splitLineViews(in.BaseText, check);
-        result.Displayed = unchangedRows(lines, check);
+        result.Displayed = unchangedRows(in.BaseText, check);
         return result;
     }
 
@@ -176,7 +188,7 @@ DiffResult DiffComputation::Compute(const DiffInputs& in, const std::function<vo
         check.Tick();
     }
     if (oldIds == newIds) {
-        result.Displayed = unchangedRows(oldLines, check);
+        result.Displayed = unchangedRows(in.BaseText, check);
         return result;
     }
     post(0.05);
