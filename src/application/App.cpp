@@ -175,7 +175,8 @@ void App::Opening() {
         rebuildHome();
         ShowDiffs = SettingsValues::ShowDiffs(*settings);
         mStartUpDocument = document != nullptr;
-        frontmostWindow = new windowMain();
+        // The window shows before the web engine starts for the home document's view.
+        frontmostWindow = new windowMain(true, nullptr, windowMain::Filling::AfterFirstPaint);
         frontmostWindow->Show();
         // This system has no document-open request of its own: the first instance hands its own
         // command-line document to DocumentOpened once start-up is done.
