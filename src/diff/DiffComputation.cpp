@@ -3,6 +3,7 @@
 #include "diff/DiffFolding.h"
 #include "diff/LineInterner.h"
 #include "diff/LineLcs.h"
+#include "platform/LargeBuffer.h"
 
 #include <span>
 #include <vector>
@@ -29,23 +30,41 @@ private:
     unsigned mCount = 0;
 };
 
-// Lines of a text whose endings may be CR LF, a lone CR or a lone LF: k endings give k + 1 lines,
-// so a text that ends with an ending ends with an empty line. The views point into `text`.
-std::vector<QStringView> splitLineViews(QStringView text, StopCheck& check) {
-    std::vector<QStringView> lines;
+// Calls line with each line of a text whose endings may be CR LF, a lone CR or a lone LF: k
+// endings give k + 1 lines, so a text that ends with an ending ends with an empty line. The views
+// point into `text`. Returns the number of lines.
+template <typename Line> qsizetype forEachLine(QStringView text, StopCheck& check, Line line) {
     qsizetype start = 0;
+    qsizetype count = 0;
     const qsizetype size = text.size();
     for (qsizetype k = 0; k < size; ++k) {
         const char16_t c = text[k].unicode();
         if (c != u'\n' && c != u'\r')
             continue;
-        lines.push_back(text.sliced(start, k - start));
+        line(text.sliced(start, k - start));
+        ++count;
         if (c == u'\r' && k + 1 < size && text[k + 1] == u'\n')
             ++k;
         start = k + 1;
         check.Tick();
     }
-    lines.push_back(text.sliced(start));
+    line(text.sliced(start));
+    return count + 1;
+}
+
+// At least the number of lines of text (a CR LF counts twice), cheap to count: long texts have
+// millions, and their lists are made once at their size.
+qsizetype lineBound(QStringView text) {
+    qsizetype endings = 0;
+    for (const QChar c : text)
+        endings += c == u'\n' || c == u'\r';
+    return endings + 1;
+}
+
+std::vector<QStringView> splitLineViews(QStringView text, StopCheck& check) {
+    std::vector<QStringView> lines;
+    lines.reserve(static_cast<size_t>(lineBound(text)));
+    forEachLine(text, check, [&lines](QStringView line) { lines.push_back(line); });
     return lines;
 }
 
@@ -56,6 +75,28 @@ DiffRangePtr row(qint64 type, qint64 lineStart, qint64 destinationLineStart, QSt
     r->DestinationLineStart = destinationLineStart;
     r->Content = std::move(content);
     return r;
+}
+
+// A row for each line of text, unchanged. The rows of a long text are millions: they are made in
+// one block, which lives as long as any of them does, rather than one allocation each.
+DiffRangeList unchangedRows(QStringView text, StopCheck& check) {
+    const qsizetype bound = lineBound(text);
+    auto block = std::make_shared<std::vector<DiffRange>>();
+    block->reserve(static_cast<size_t>(bound));
+    LargeBuffer::PreferLargePages(block->data(), bound * qsizetype(sizeof(DiffRange)));
+    qint64 number = 0;
+    forEachLine(text, check, [&](QStringView line) {
+        DiffRange& r = block->emplace_back();
+        r.LineStart = ++number;
+        r.DestinationLineStart = number;
+        r.Content = line.toString();
+    });
+    DiffRangeList rows;
+    rows.reserve(static_cast<qsizetype>(block->size()));
+    LargeBuffer::PreferLargePages(rows.data(), rows.capacity() * qsizetype(sizeof(DiffRangePtr)));
+    for (DiffRange& r : *block)
+        rows.append(DiffRangePtr(block, &r));
+    return rows;
 }
 
 // Pairs each removed row, top to bottom, with the topmost added row not yet paired whose text
@@ -127,6 +168,12 @@ DiffResult DiffComputation::Compute(const DiffInputs& in, const std::function<vo
         return result;
     }
 
+    // The usual case while nothing has been edited: one text, every line unchanged.
+    if (in.BaseText == in.CompareText) {
+        result.Displayed = unchangedRows(in.BaseText, check);
+        return result;
+    }
+
     const std::vector<QStringView> oldLines = splitLineViews(in.BaseText, check);
     const std::vector<QStringView> newLines = splitLineViews(in.CompareText, check);
     LineInterner interner(static_cast<qsizetype>(oldLines.size() + newLines.size()));
@@ -141,12 +188,7 @@ DiffResult DiffComputation::Compute(const DiffInputs& in, const std::function<vo
         check.Tick();
     }
     if (oldIds == newIds) {
-        result.Displayed.reserve(static_cast<qsizetype>(oldLines.size()));
-        for (size_t k = 0; k < oldLines.size(); ++k) {
-            const qint64 number = static_cast<qint64>(k) + 1;
-            result.Displayed.append(row(DiffRange::Unchanged, number, number, oldLines[k].toString()));
-            check.Tick();
-        }
+        result.Displayed = unchangedRows(in.BaseText, check);
         return result;
     }
     post(0.05);

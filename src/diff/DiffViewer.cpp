@@ -68,6 +68,13 @@ void DiffViewer::setCompareText(const QString& value) {
     update();
 }
 
+void DiffViewer::setTexts(const QString& base, const QString& compare) {
+    mBaseText = base;
+    mCompareText = compare;
+    updateTexts();
+    update();
+}
+
 void DiffViewer::setChangeContextLines(qint64 value) {
     mChangeContextLines = value;
     updateTexts();

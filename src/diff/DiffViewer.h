@@ -39,6 +39,8 @@ public:
     void setBaseText(const QString& value);
     QString CompareText() const { return mCompareText; }
     void setCompareText(const QString& value);
+    // Both texts at once: one comparison where setting each would start two.
+    void setTexts(const QString& base, const QString& compare);
     // Unchanged rows kept visible on each side of a change; negative folds nothing.
     qint64 ChangeContextLines() const { return mChangeContextLines; }
     void setChangeContextLines(qint64 value);

@@ -2,6 +2,7 @@
 
 #include "diff/LineInterner.h"
 #include "diff/LineLcs.h"
+#include "platform/LargeBuffer.h"
 #include "platform/RuntimeException.h"
 
 #include <QStringDecoder>
@@ -71,9 +72,12 @@ DocumentText DocumentText::FromBytes(const QByteArray& bytes) {
     DocumentText result;
     result.mBytes = bytes;
     result.mByteOrderMark = bytes.startsWith(kByteOrderMark);
-    const QByteArray body = result.mByteOrderMark ? bytes.mid(kByteOrderMark.size()) : bytes;
+    const QByteArrayView body = QByteArrayView(bytes).sliced(result.mByteOrderMark ? kByteOrderMark.size() : 0);
+    // Decoded straight into the text's own buffer (see LargeBuffer), as decode() would.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    result.mText = decoder.decode(body);
+    result.mText = LargeBuffer::Text(decoder.requiredSpace(body.size()));
+    const QChar* end = decoder.appendToBuffer(result.mText.data(), body);
+    result.mText.truncate(end - result.mText.constData());
     result.mValid = !decoder.hasError();
     result.mLineEnding = Detect(result.mText);
     return result;

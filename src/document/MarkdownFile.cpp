@@ -23,6 +23,7 @@
 #include "git/windowCommitMessage.h"
 #include "platform/AtomicFile.h"
 #include "platform/DialogService.h"
+#include "platform/LargeBuffer.h"
 #include "platform/PopupMenu.h"
 #include "platform/RuntimeException.h"
 #include "suite/colours/TarveshColors.h"
@@ -148,8 +149,7 @@ void MarkdownFile::editor_Opening() {
                          ? TarveshSyntaxEditor::Themes::tomorrow_night_eighties
                          : TarveshSyntaxEditor::Themes::chrome);
     editor->setText(savedContent);
-    diff->setBaseText(savedContent);
-    diff->setCompareText(savedContent);
+    diff->setTexts(savedContent, savedContent);
     editor->ClearHistory();
 }
 
@@ -186,7 +186,7 @@ void MarkdownFile::Reload() {
             QStringLiteral("The file %1 could not be read: %2").arg(path->NativePath(), file.errorString()));
         return;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = LargeBuffer::ReadAll(file);
     if (file.error() != QFileDevice::NoError) {
         reportError(
             QStringLiteral("The file %1 could not be read: %2").arg(path->NativePath(), file.errorString()));
@@ -216,9 +216,7 @@ void MarkdownFile::Reload() {
     // The panes show the file's text: a read that finds it again has nothing to pass on (and no
     // status to ask for while a git step may be about to start).
     mShownText = savedContent;
-    if (diff->BaseText().isEmpty())
-        diff->setBaseText(savedContent);
-    diff->setCompareText(savedContent);
+    diff->setTexts(diff->BaseText().isEmpty() ? savedContent : diff->BaseText(), savedContent);
     setIsChanged(false);
     refreshGitStatus();
 }
@@ -700,8 +698,7 @@ void MarkdownFile::buildLayout() {
     diff->setObjectName(QStringLiteral("diff"));
     diff->setGeometry(0, 222, 300, 78);
     diff->setChangeContextLines(0);
-    diff->setBaseText(QString());
-    diff->setCompareText(QString());
+    diff->setTexts(QString(), QString());
 
     formatter = new MarkdownFormatter(editor, this);
 

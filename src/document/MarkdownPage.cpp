@@ -110,13 +110,8 @@ QByteArray MarkdownPage::Document(const QString& markdown, Shown shown) {
     }();
     const QByteArray& head = shown == Shown::AsText ? textHead : renderedHead;
     static const QByteArray tail = Tail().toUtf8();
-    const QByteArray payload = TarveshHTMLExporter::HTMLEscape(markdown).toUtf8();
-    QByteArray page;
-    page.reserve(head.size() + payload.size() + tail.size());
-    page += head;
-    page += payload;
-    page += tail;
-    return page;
+    // The document's text goes straight into the page's one buffer, escaped and in UTF-8.
+    return TarveshHTMLExporter::HTMLEscapeUtf8(markdown, head, tail);
 }
 
 QString MarkdownPage::ThemeScript() {

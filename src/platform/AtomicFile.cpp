@@ -35,7 +35,7 @@ QString cause(int error, const QString& folder = {}) {
     }
 }
 
-bool writeAll(int fd, const QByteArray& bytes, off_t at) {
+bool writeAll(int fd, QByteArrayView bytes, off_t at) {
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -234,4 +234,34 @@ void AtomicFile::WriteOrThrow(const QString& path, const QByteArray& bytes, cons
     QString error;
     if (!Write(path, bytes, &error))
         throw IOException(QStringLiteral("Cannot write %1 \"%2\": %3").arg(what, path, error), errorNumber);
+}
+
+void AtomicFile::WriteNewOrThrow(const QString& path, std::initializer_list<QByteArrayView> parts,
+                                 const QString& what, int errorNumber) {
+    const auto fail = [&](int failure, const QString& folder = {}) {
+        throw IOException(QStringLiteral("Cannot write %1 \"%2\": %3").arg(what, path, cause(failure, folder)),
+                          errorNumber);
+    };
+    const QByteArray target = QFile::encodeName(path);
+    const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        fail(errno, QFileInfo(path).absolutePath());
+    off_t at = 0;
+    bool written = true;
+    for (const QByteArrayView part : parts) {
+        written = writeAll(fd, part, at);
+        if (!written)
+            break;
+        at += off_t(part.size());
+    }
+    const int failure = errno;
+    if (::close(fd) != 0 && written && errno != EINTR) {
+        const int closing = errno;
+        ::unlink(target.constData());
+        fail(closing);
+    }
+    if (!written) {
+        ::unlink(target.constData());
+        fail(failure);
+    }
 }

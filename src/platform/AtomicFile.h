@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+
+#include <initializer_list>
 
 // Writes a whole file so that a failure never leaves a truncated or half-written file behind, and
 // the file keeps what it was: its owner and group (where the system allows), its mode, and its
@@ -23,4 +26,10 @@ public:
     // As Write, but raises IOException (with errorNumber) naming what could not be written.
     static void WriteOrThrow(const QString& path, const QByteArray& bytes, const QString& what,
                              int errorNumber = 5);
+    // A new file of the program's own that is thrown away when done with (a page file in a private
+    // folder): made only if path does not exist yet, readable by the user alone, holding the parts
+    // one after another, not synced: nothing is lost should the system stop before the disk has it.
+    // A failed write removes the file and raises IOException as WriteOrThrow does.
+    static void WriteNewOrThrow(const QString& path, std::initializer_list<QByteArrayView> parts,
+                                const QString& what, int errorNumber = 5);
 };

@@ -57,6 +57,8 @@ TEST(DiffComputation, GivesTheRowsOfEachRuleCase) {
         {"base empty", "", "a\r\nb", 0, {"1 0 1 a", "1 0 2 b"}, 0, {}},
         {"compare empty", "a\rb\n", "", 0, {"2 1 0 a", "2 2 0 b", "2 3 0 "}, 0, {}},
         {"CR LF against LF", "a\r\nb\r\nc", "a\nb\nc", 0, {"0 1 1 a", "0 2 2 b", "0 3 3 c"}, 0, {}},
+        {"the same text", "a\r\nb\rc\n", "a\r\nb\rc\n", 0, {"0 1 1 a", "0 2 2 b", "0 3 3 c", "0 4 4 "}, 0, {}},
+        {"the same line", "x", "x", 1, {"0 1 1 x"}, 0, {}},
         {"mixed endings",
          "a\rb\r\nc\n",
          "a\nb\rc\r\n",
@@ -196,6 +198,33 @@ TEST(DiffComputation, FoldsRunsFartherThanTheContextFromEveryChange) {
     }
     const DiffResult unfolded = DiffComputation::Compute(inputs(base, compare, -1));
     EXPECT_EQ(unfolded.Displayed, unfolded.Full);
+}
+
+// An unedited long text (two copies of it, as a document's saved and current text are once read
+// again): one unchanged row per line, in order; a row kept after the list is gone still holds its
+// line; a stop still ends it.
+TEST(DiffComputation, GivesEveryLineOfALongUneditedTextOnce) {
+    QStringList lines;
+    for (int k = 0; k < 70000; ++k)
+        lines << QStringLiteral("line %1 of a text long enough for rows of many megabytes").arg(k);
+    const QString text = lines.join(QStringLiteral("\r\n"));
+    const QString copy = QString(text.constData(), text.size());
+    DiffRangePtr kept;
+    {
+        const DiffResult result = DiffComputation::Compute(inputs(text, copy, 0));
+        ASSERT_EQ(result.Displayed.size(), lines.size());
+        EXPECT_TRUE(result.Full.isEmpty());
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            const DiffRange& row = *result.Displayed[k];
+            ASSERT_EQ(DescribeRow(row), QStringLiteral("0 %1 %1 ").arg(k + 1) + lines[k]);
+        }
+        kept = result.Displayed[lines.size() / 2];
+    }
+    EXPECT_EQ(kept->Content, lines[lines.size() / 2]);
+    EXPECT_EQ(kept->LineStart, lines.size() / 2 + 1);
+
+    int asked = 0;
+    EXPECT_THROW(DiffComputation::Compute(inputs(text, text, 0), {}, [&] { return ++asked > 5; }), DiffStopped);
 }
 
 // A stop request ends the computation with DiffStopped and nothing is posted after it.

@@ -42,6 +42,27 @@ TEST(DocumentText, InvalidUTF8IsFlaggedAndNeverReencodedUnedited) {
     EXPECT_EQ(file.Encode(file.Text()), latin1);
 }
 
+// A file of megabytes is read into a buffer of its own size: the same text as a short one gives,
+// the byte-order mark left out, a bad byte anywhere still flagged.
+TEST(DocumentText, ALongFileReadsAsAShortOneDoes) {
+    QByteArray body;
+    while (body.size() < 6 * 1024 * 1024)
+        body += "## Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\r\nA line of text.\n";
+    for (const bool mark : {false, true}) {
+        for (const bool bad : {false, true}) {
+            QByteArray bytes = (mark ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + body;
+            if (bad)
+                bytes[bytes.size() / 2] = '\xFF';
+            const DocumentText file = DocumentText::FromBytes(bytes);
+            EXPECT_EQ(file.HasByteOrderMark(), mark);
+            EXPECT_EQ(file.IsValidUTF8(), !bad);
+            EXPECT_EQ(file.Text(), QString::fromUtf8(mark ? bytes.sliced(3) : bytes));
+            EXPECT_EQ(file.LineEndings(), DocumentText::LineEnding::Mixed);
+            EXPECT_EQ(file.Encode(file.Text()), bytes);
+        }
+    }
+}
+
 // Each line the user left alone keeps its own ending; new and changed lines take the file's most
 // common one. The editor hands the text back with whatever endings it chose.
 TEST(DocumentText, MixedEndingsKeepEachUntouchedLinesEnding) {

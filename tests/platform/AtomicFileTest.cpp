@@ -183,3 +183,37 @@ TEST(AtomicFileTest, PermissionDeniedNamesTheFolder) {
     EXPECT_TRUE(error.contains(folder)) << error.toStdString();
     EXPECT_FALSE(QFile::exists(path));
 }
+
+// A throw-away file of the program's own (a page file): the parts one after another, for the user
+// alone; never over a file that is there; a failed write says why and leaves nothing.
+TEST(AtomicFileTest, ANewFileHoldsItsPartsOrIsNotThere) {
+    const QString root = TestEnvironment::Reset();
+    const QString path = QDir(root).filePath(QStringLiteral("page.html"));
+    const QByteArray large(5 * 1024 * 1024, 'x');
+    AtomicFile::WriteNewOrThrow(path, {"<head>", large, QByteArrayView(), "</html>"}, QStringLiteral("the page"));
+    EXPECT_EQ(TestEnvironment::ReadFile(path), "<head>" + large + "</html>");
+    EXPECT_EQ(statOf(path).st_mode & 0777, 0600u);
+
+    try {
+        AtomicFile::WriteNewOrThrow(path, {"other"}, QStringLiteral("the page"));
+        ADD_FAILURE() << "a file that is there was written over";
+    } catch (const IOException& error) {
+        EXPECT_TRUE(error.Message().contains(path)) << error.Message().toStdString();
+    }
+    EXPECT_EQ(TestEnvironment::ReadFile(path).size(), large.size() + 13);
+
+    const QString disk = QDir(root).filePath(QStringLiteral("disk"));
+    TinyDisk tiny(disk);
+    if (!tiny.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    const QString full = QDir(disk).filePath(QStringLiteral("page.html"));
+    try {
+        AtomicFile::WriteNewOrThrow(full, {"<head>", large}, QStringLiteral("the page"));
+        ADD_FAILURE() << "a full disk took the page";
+    } catch (const IOException& error) {
+        EXPECT_TRUE(error.Message().contains(QStringLiteral("Cannot write the page")));
+        EXPECT_TRUE(error.Message().contains(QStringLiteral("no space left on the device")))
+            << error.Message().toStdString();
+    }
+    EXPECT_TRUE(entries(disk).isEmpty()) << entries(disk).join(' ').toStdString();
+}

@@ -454,6 +454,13 @@ private:
         return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
     }
 
+    // Reads only the end of the file: the big plan's file is 50 MB, polled four times a second.
+    bool fileEndsWith(const QByteArray& text) const {
+        QFile file(mPath);
+        return file.open(QIODevice::ReadOnly) && file.size() >= text.size() &&
+               file.seek(file.size() - text.size()) && file.read(text.size()) == text;
+    }
+
     void quit() { App::instance()->MenuBar()->Item(QStringLiteral("FileQuit"))->trigger(); }
 
     // Types at the end of the source with the keyboard, as a user would.
@@ -639,7 +646,7 @@ private:
                 });
         case 2:
             // Written, or refused with a message (the editor was still loading): either ends it.
-            return step([this] { return fileHas("EDIT") || messageCount() > mMessages; },
+            return step([this] { return fileEndsWith("EDIT") || messageCount() > mMessages; },
                         [this] {
                             log(QStringLiteral("save done: %1")
                                     .arg(messageCount() > mMessages ? QStringLiteral("refused")

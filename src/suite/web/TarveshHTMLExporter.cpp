@@ -1,7 +1,11 @@
 #include "suite/web/TarveshHTMLExporter.h"
 
+#include "platform/LargeBuffer.h"
+
 #include <QHash>
 #include <QLatin1StringView>
+
+#include <algorithm>
 
 namespace {
 struct Row {
@@ -129,29 +133,78 @@ QString TarveshHTMLExporter::HTMLEntityEncode(const QString& text) {
     return out;
 }
 
+namespace {
+// The escape of each character that HTMLEscape replaces; null for every other character.
+const char* escapeOf(char16_t c) {
+    switch (c) {
+    case u'&':
+        return "&amp;";
+    case u'<':
+        return "&lt;";
+    case u'>':
+        return "&gt;";
+    case u'"':
+        return "&quot;";
+    case u'\'':
+        return "&#39;";
+    default:
+        return nullptr;
+    }
+}
+} // namespace
+
 QString TarveshHTMLExporter::HTMLEscape(const QString& text) {
     QString escaped;
     escaped.reserve(text.size() + text.size() / 16);
     for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'&':
-            escaped += QLatin1StringView("&amp;");
-            break;
-        case u'<':
-            escaped += QLatin1StringView("&lt;");
-            break;
-        case u'>':
-            escaped += QLatin1StringView("&gt;");
-            break;
-        case u'"':
-            escaped += QLatin1StringView("&quot;");
-            break;
-        case u'\'':
-            escaped += QLatin1StringView("&#39;");
-            break;
-        default:
+        if (const char* escape = escapeOf(c.unicode()))
+            escaped += QLatin1StringView(escape);
+        else
             escaped += c;
-        }
     }
     return escaped;
+}
+
+QByteArray TarveshHTMLExporter::HTMLEscapeUtf8(QStringView text, QByteArrayView before, QByteArrayView after) {
+    const char16_t* const begin = text.utf16();
+    const char16_t* const end = begin + text.size();
+    // At most six bytes for a unit of ASCII (its escape) and three for any other (a pair of
+    // surrogates takes four for its two units); the buffer is cut to what was written.
+    qsizetype bound = before.size() + after.size();
+    for (const char16_t* p = begin; p != end; ++p)
+        bound += *p < 0x80 ? (escapeOf(*p) ? 6 : 1) : 3;
+    QByteArray bytes = LargeBuffer::Bytes(bound);
+    char* out = bytes.data();
+    out = std::copy(before.begin(), before.end(), out);
+    for (const char16_t* p = begin; p != end; ++p) {
+        const char16_t c = *p;
+        if (c < 0x80) {
+            if (const char* escape = escapeOf(c)) {
+                while (*escape)
+                    *out++ = *escape++;
+            } else {
+                *out++ = char(c);
+            }
+        } else if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && p + 1 != end && QChar::isLowSurrogate(p[1])) {
+            const char32_t u = QChar::surrogateToUcs4(c, p[1]);
+            ++p;
+            *out++ = char(0xF0 | (u >> 18));
+            *out++ = char(0x80 | ((u >> 12) & 0x3F));
+            *out++ = char(0x80 | ((u >> 6) & 0x3F));
+            *out++ = char(0x80 | (u & 0x3F));
+        } else if (QChar::isSurrogate(c)) {
+            // As QString::toUtf8 writes a surrogate without its partner.
+            *out++ = '?';
+        } else {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    out = std::copy(after.begin(), after.end(), out);
+    bytes.truncate(out - bytes.constData());
+    return bytes;
 }

@@ -304,7 +304,9 @@ void WebPageHost::LoadPage(const QString& filePath) {
 }
 
 QString WebPageHost::LoadPageText(const QByteArray& html) {
-    const QString path = writePageFile(withBridge(html));
+    // The page goes to its file around the bridge, not copied with it: it can be tens of megabytes.
+    const qsizetype at = bridgeAt(html);
+    const QString path = writePageFile({QByteArrayView(html).first(at), bridgeBlock(), QByteArrayView(html).sliced(at)});
     LoadPage(path);
     return path;
 }
@@ -313,7 +315,7 @@ QString WebPageHost::PageFolder() const {
     return mPageFolder ? mPageFolder->path() : QString();
 }
 
-QString WebPageHost::writePageFile(const QByteArray& html) {
+QString WebPageHost::writePageFile(std::initializer_list<QByteArrayView> parts) {
     if (!mPageFolder || !QFileInfo::exists(mPageFolder->path())) {
         const QString parent = KnownFolders::ProgramTemporary();
         KnownFolders::EnsurePrivateFolder(parent);
@@ -327,7 +329,9 @@ QString WebPageHost::writePageFile(const QByteArray& html) {
     const QString path =
         QDir(mPageFolder->path())
             .filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".html"));
-    AtomicFile::WriteOrThrow(path, html, QStringLiteral("the page file"));
+    // A fresh name in the host's private folder, read by the engine once written and removed
+    // with the page: nothing to sync or to replace.
+    AtomicFile::WriteNewOrThrow(path, parts, QStringLiteral("the page file"));
     mPageFiles << path;
     return path;
 }
@@ -350,14 +354,23 @@ void WebPageHost::removePageFiles() {
 // a busy renderer after the document began (seen under heavy load): the page's calls then met no
 // bridge and were lost. The host's pages therefore carry the bridge inline as their first script;
 // the injected copy stays for any other page and steps aside when the bridge is there already.
-QByteArray WebPageHost::withBridge(const QByteArray& html) {
+const QByteArray& WebPageHost::bridgeBlock() {
     static const QByteArray block = WebLibraries::ScriptBlock(BridgeScript()).toUtf8();
+    return block;
+}
+
+qsizetype WebPageHost::bridgeAt(const QByteArray& html) {
     // After a doctype, so the page keeps its standards mode; a script before <html> and <head>
     // becomes the head's first child.
     static const QRegularExpression doctype(QStringLiteral("^\\s*<!doctype[^>]*>"),
                                             QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = doctype.match(QString::fromLatin1(html.left(256)));
-    const qsizetype at = match.hasMatch() ? match.capturedEnd() : 0;
+    return match.hasMatch() ? match.capturedEnd() : 0;
+}
+
+QByteArray WebPageHost::withBridge(const QByteArray& html) {
+    const qsizetype at = bridgeAt(html);
+    const QByteArray& block = bridgeBlock();
     QByteArray result;
     result.reserve(html.size() + block.size());
     result.append(html.constData(), at).append(block).append(html.constData() + at, html.size() - at);
@@ -374,7 +387,7 @@ void WebPageHost::LoadHtml(const QString& html, const QUrl& baseUrl) {
         return;
     }
     // The engine carries setHtml text in a data URL, which has a size limit: write a file instead.
-    const QString path = writePageFile(bytes);
+    const QString path = writePageFile({bytes});
     LoadPage(path);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QJsonArray>
 #include <QString>
 #include <QStringList>
@@ -7,6 +8,7 @@
 #include <QVariant>
 #include <QWebEnginePage>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -173,12 +175,15 @@ private:
     QString dispatch(const QString& packet, bool synchronous);
     bool isOwnOrigin(const QUrl& origin) const;
     void urlChangedTo(const QUrl& url);
-    QString writePageFile(const QByteArray& html);
+    QString writePageFile(std::initializer_list<QByteArrayView> parts);
     void removePageFilesBefore(const QString& shown);
     void removePageFiles();
     static QUrl withoutFragment(const QUrl& url);
     // html with the bridge script as its first script (see LoadHtml).
     static QByteArray withBridge(const QByteArray& html);
+    // Where in html the bridge script goes, and the script block itself.
+    static qsizetype bridgeAt(const QByteArray& html);
+    static const QByteArray& bridgeBlock();
 
     Kind mKind;
     // How many of the page's messages are being handled (nested through a handler's own waits).

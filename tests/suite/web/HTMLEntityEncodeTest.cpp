@@ -61,3 +61,37 @@ TEST(HTMLEntityEncodeTest, TableHasItsFixedRows) {
         lefts.insert(pair.first);
     EXPECT_EQ(lefts.size(), 238) << "no two rows find the same text";
 }
+
+// The page of a whole document is escaped straight into UTF-8: byte for byte what escaping and
+// then converting gives, the odd characters included, for short texts and one of megabytes.
+TEST(HTMLEscapeTest, TheUtf8EscapeIsTheEscapeConverted) {
+    const QString loneHigh(QChar(0xD83D));
+    const QString loneLow(QChar(0xDE00));
+    const QString texts[] = {
+        QString(),
+        QStringLiteral("plain text, no markup\n"),
+        QStringLiteral("<a href=\"x\">'y' & z</a>"),
+        u(u"caf\u00E9 \u20AC \u0800 \uFFFF \U0001F600 \u007F"),
+        QStringLiteral("a") + loneHigh + QStringLiteral("b"),
+        loneLow + QStringLiteral("x") + loneHigh,
+        loneHigh + loneHigh + loneLow,
+        QStringLiteral("line\r\nend\r") + QChar(0) + QStringLiteral("null"),
+    };
+    const QByteArray before = "<html><body>";
+    const QByteArray after = "</body></html>";
+    for (const QString& text : texts) {
+        EXPECT_EQ(TarveshHTMLExporter::HTMLEscapeUtf8(text), TarveshHTMLExporter::HTMLEscape(text).toUtf8())
+            << text.toStdString();
+        EXPECT_EQ(TarveshHTMLExporter::HTMLEscapeUtf8(text, before, after),
+                  before + TarveshHTMLExporter::HTMLEscape(text).toUtf8() + after)
+            << text.toStdString();
+    }
+    EXPECT_EQ(TarveshHTMLExporter::HTMLEscapeUtf8(u(u"<\u00E9\U0001F600>'\"&")),
+              QByteArray("&lt;\xC3\xA9\xF0\x9F\x98\x80&gt;&#39;&quot;&amp;"));
+
+    QString large;
+    for (int i = 0; large.size() < 6 * 1024 * 1024; ++i)
+        large += texts[i % std::size(texts)];
+    EXPECT_EQ(TarveshHTMLExporter::HTMLEscapeUtf8(large, before, after),
+              before + TarveshHTMLExporter::HTMLEscape(large).toUtf8() + after);
+}
