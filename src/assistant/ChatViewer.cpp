@@ -47,7 +47,7 @@ ChatViewer::ChatViewer(QWidget* parent) : QWebEngineView(parent) {
 
 ChatViewer::~ChatViewer() {
     // The page goes before the view it is shown in.
-    setPage(nullptr);
+    mHost->LeaveView();
     delete mHost;
     mHost = nullptr;
 }
