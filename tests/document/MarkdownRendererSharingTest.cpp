@@ -80,3 +80,4 @@ TEST_F(MarkdownViewerTest, ClosingALongReadDocumentHoldsUpNoOtherPage) {
         EXPECT_FALSE(viewer->isShownAsText());
     }
 }
+
