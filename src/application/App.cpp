@@ -23,6 +23,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/SettingsLookup.h"
 #include "platform/SettingsValues.h"
+#include "suite/svg/TarveshFontAwesome.h"
 #include "suite/updater/TarveshUpdater.h"
 #include "suite/web/WebProfiles.h"
 #include "windows/windowAbout.h"
@@ -108,9 +109,12 @@ int App::Main(int argc, char** argv, const QString& sentryDSN) {
     if (graphics.kind() == GraphicsBackend::Kind::Software)
         qInfo().noquote() << "Drawing in software: no graphics device";
     WebProfiles::ShareRenderers();
+    WebProfiles::SkipIdleForkServer();
     FileTypeGroup1::_Initialize();
     App app(argc, argv, sentryDSN);
     graphics.ApplicationMade();
+    // The explorer's pictures are the first icons drawn, after the window's first paint.
+    TarveshFontAwesome::Preload();
     // Opening is the first event of the loop.
     QTimer::singleShot(0, &app, &App::Opening);
     const int code = app.exec();
@@ -175,7 +179,8 @@ void App::Opening() {
         rebuildHome();
         ShowDiffs = SettingsValues::ShowDiffs(*settings);
         mStartUpDocument = document != nullptr;
-        frontmostWindow = new windowMain();
+        // The window shows before the web engine starts for the home document's view.
+        frontmostWindow = new windowMain(true, nullptr, windowMain::Filling::AfterFirstPaint);
         frontmostWindow->Show();
         // This system has no document-open request of its own: the first instance hands its own
         // command-line document to DocumentOpened once start-up is done.

@@ -29,12 +29,15 @@
 #include <QSignalBlocker>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <cmath>
 
 namespace {
 constexpr Color WindowTheme = Color::RGB(0x03, 0x3C, 0x73);
 constexpr int ColumnWidth = 200;
 constexpr int SidebarStrip = 20;
+// How long a window filled after its first paint waits for that paint at most.
+constexpr int FillFallbackMs = 500;
 // A change younger than this may be a file still being written; it is looked at again shortly.
 constexpr qint64 SettleNanoseconds = 250'000'000;
 
@@ -50,7 +53,8 @@ QString fileText(const QString& path) {
 }
 } // namespace
 
-windowMain::windowMain(bool loadPins, QWidget* parent) : lsWindow(parent), loadPinnedFiles(loadPins) {
+windowMain::windowMain(bool loadPins, QWidget* parent, Filling filling)
+    : lsWindow(parent), loadPinnedFiles(loadPins), mFilling(filling) {
     setWindowSettingsName(QStringLiteral("MainWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromLatin1(Title));
@@ -128,12 +132,32 @@ void windowMain::handleOpening() {
     if (layout())
         layout()->activate();
     layoutControls();
+    if (mFilling == Filling::AtOpening)
+        fillExplorer();
+    else
+        // Should the window never be painted (minimised at once, no display), it is filled anyway.
+        QTimer::singleShot(FillFallbackMs, this, &windowMain::fillExplorer);
+    lsWindow::handleOpening();
+}
+
+bool windowMain::event(QEvent* event) {
+    const bool handled = lsWindow::event(event);
+    // The window's widgets are painted and put on the screen in the handling of an update
+    // request once the window is exposed; the rows follow from the event loop.
+    if (!mFilled && event->type() == QEvent::UpdateRequest && windowHandle() && windowHandle()->isExposed())
+        QMetaObject::invokeMethod(this, &windowMain::fillExplorer, Qt::QueuedConnection);
+    return handled;
+}
+
+void windowMain::fillExplorer() {
+    if (mFilled)
+        return;
+    mFilled = true;
     icons.Build(devicePixelRatioF());
     buildHome();
     if (loadPinnedFiles)
         loadPins();
     updatePinnedRows();
-    lsWindow::handleOpening();
 }
 
 void windowMain::layoutControls() {
@@ -297,13 +321,19 @@ void windowMain::buildHome() {
     MarkdownFile* doc = makeDocument(home, false);
     const int row = listExplorer->AddRow(QStringLiteral("Home"));
     listExplorer->setRowTagAt(row, QVariant::fromValue<QObject*>(doc));
-    listExplorer->setSelectedRowIndex(row);
     // A document named on the command line replaces the home page a moment later. A web view shown
     // for that moment and hidden before its page ever loaded leaves the engine's compositor
-    // drawing sixty times a second for as long as the view lives, so the home page stays hidden
-    // until then; it is shown after all when the document did not take its place.
-    if (app && app->HasStartUpDocument() && !app->IsStartedUp()) {
-        doc->setVisible(false);
+    // drawing sixty times a second for as long as the view lives, so the home page is selected
+    // with its view hidden (the window may be on the screen already) until then; it is shown after
+    // all when the document did not take its place.
+    if (!app || !app->HasStartUpDocument() || app->IsStartedUp()) {
+        listExplorer->setSelectedRowIndex(row);
+    } else {
+        {
+            const QSignalBlocker quiet(listExplorer);
+            listExplorer->setSelectedRowIndex(row);
+        }
+        setcurrentViewer(doc);
         connect(app, &App::StartedUp, this, [this] {
             if (mcurrentViewer && !mcurrentViewer->isVisible())
                 mcurrentViewer->setVisible(true);
@@ -312,6 +342,7 @@ void windowMain::buildHome() {
 }
 
 void windowMain::ReloadHome() {
+    fillExplorer();
     MarkdownFile* doc = documentAt(0);
     App* app = App::instance();
     if (!doc || !app || !app->HomeFile)
@@ -321,6 +352,7 @@ void windowMain::ReloadHome() {
 }
 
 void windowMain::OpenDocument(const BookmarkedFolderItemPtr& file, bool select) {
+    fillExplorer();
     if (!file)
         return;
     if (file->IsFolder()) {
@@ -363,6 +395,7 @@ void windowMain::OpenDocument(const BookmarkedFolderItemPtr& file, bool select) 
 }
 
 void windowMain::OpenFolder(const BookmarkedFolderItemPtr& folder) {
+    fillExplorer();
     if (!folder)
         return;
     const QString index = QDir(folder->NativePath()).filePath(QStringLiteral("index.md"));
@@ -420,6 +453,7 @@ void windowMain::OpenFolder(const BookmarkedFolderItemPtr& folder) {
 }
 
 void windowMain::NewDocument() {
+    fillExplorer();
     MarkdownFile* doc = makeDocument(nullptr, true);
     const int row = listExplorer->AddRow(QString::fromLatin1(UntitledLabel));
     listExplorer->setRowTagAt(row, QVariant::fromValue<QObject*>(doc));

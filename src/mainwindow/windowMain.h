@@ -34,9 +34,15 @@ public:
     static constexpr const char* Title = "Quendrel";
     static constexpr const char* UntitledLabel = "Untitled Document";
 
+    // When the explorer's rows are made: at the window's opening, or once the window has been
+    // painted (the program's first window: the home document's web view starts the web engine,
+    // which would otherwise keep the window off the screen for as long).
+    enum class Filling { AtOpening, AfterFirstPaint };
+
     // A new main window is visible from its creation on. With loadPinnedFiles false (a window
     // made for "Open in New Window") it opens without the pinned documents.
-    explicit windowMain(bool loadPinnedFiles = true, QWidget* parent = nullptr);
+    explicit windowMain(bool loadPinnedFiles = true, QWidget* parent = nullptr,
+                        Filling filling = Filling::AtOpening);
     ~windowMain() override;
 
     // Displays the window and brings it forward.
@@ -89,6 +95,7 @@ public:
 
 protected:
     void handleOpening() override;
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -97,6 +104,10 @@ private:
     ExplorerRowLook explorerRowLook(int row) const override;
 
     void setcurrentViewer(MarkdownFile* value);
+    // The home row, the pinned rows and the explorer's pictures; once. Everything that adds or
+    // reads rows calls it first, so a window filled after its first paint acts as one filled at
+    // its opening.
+    void fillExplorer();
     void buildHome();
     void loadPins();
     void updatePinnedRows();
@@ -136,6 +147,8 @@ private:
     int contextualRow = 0;
     FileStateRecords fileStates;
     bool loadPinnedFiles = true;
+    Filling mFilling = Filling::AtOpening;
+    bool mFilled = false;
     QPointer<MarkdownFile> mcurrentViewer;
     // Every document this window holds, listed or not, so that none escapes the closing question.
     QList<QPointer<MarkdownFile>> mDocuments;

@@ -53,8 +53,8 @@ protected:
         return std::make_shared<BookmarkedFolderItem>(path, FolderItem::PathMode::Native);
     }
 
-    windowMain* window(bool loadPins = true) {
-        auto* w = new windowMain(loadPins);
+    windowMain* window(bool loadPins = true, windowMain::Filling filling = windowMain::Filling::AtOpening) {
+        auto* w = new windowMain(loadPins, nullptr, filling);
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         mWindows.append(w);
         return w;

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPalette>
 #include <QScreen>
+#include <QWindow>
 
 namespace {
 class WindowMainTest : public MainWindowFixture {};
@@ -49,6 +50,29 @@ TEST_F(WindowMainTest, RowsLabelsTitlesAndOneVisibleDocument) {
     w->explorer()->clearSelection();
     EXPECT_EQ(w->explorer()->SelectedRowIndex(), 0);
     EXPECT_EQ(w->currentViewer(), w->Documents()[0]);
+}
+
+// The program's first window is on the screen before the home document's web view starts the web
+// engine: its rows come after its first paint, by themselves, or at once when a document is opened
+// before that, with Home still first.
+TEST_F(WindowMainTest, AWindowFilledAfterItsFirstPaintKeepsHomeFirst) {
+    windowMain* painted = window(true, windowMain::Filling::AfterFirstPaint);
+    EXPECT_TRUE(painted->isVisible());
+    EXPECT_TRUE(labels(painted).isEmpty());
+    EXPECT_EQ(painted->currentViewer(), nullptr);
+    ASSERT_TRUE(EventWait::Until([&] { return labels(painted) == QStringList{QStringLiteral("Home")}; }, 60000));
+    EXPECT_EQ(painted->explorer()->SelectedRowIndex(), 0);
+    EXPECT_EQ(painted->currentViewer(), painted->Documents().value(0));
+
+    const QString a = file(QStringLiteral("notes/a.md"));
+    windowMain* opened = window(true, windowMain::Filling::AfterFirstPaint);
+    opened->OpenDocument(ref(a), true);
+    EXPECT_EQ(labels(opened), (QStringList{QStringLiteral("Home"), QStringLiteral("a.md")}));
+    EXPECT_EQ(opened->explorer()->SelectedRowIndex(), 1);
+    // The paint that follows adds nothing more.
+    ASSERT_TRUE(EventWait::Until([&] { return opened->windowHandle() && opened->windowHandle()->isExposed(); }, 60000));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(labels(opened), (QStringList{QStringLiteral("Home"), QStringLiteral("a.md")}));
 }
 
 TEST_F(WindowMainTest, HeadingRowsComeWithExpansionAndGoWithCollapse) {

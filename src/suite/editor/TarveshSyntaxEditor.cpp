@@ -550,16 +550,6 @@ QString TarveshSyntaxEditor::SetupJavascriptFramework() {
 void TarveshSyntaxEditor::OnControlReady() {
     // The text and the selection kept while the page was being made, in one step.
     setText(mContent, mSelStart, mSelLength);
-    if (!mFirstTextApplied) {
-        // The history starts with the first text: undo never takes a loaded document back to empty.
-        mFirstTextApplied = true;
-        ExecuteJS(QStringLiteral("var session = window.editor.getSession();"
-                                 "if (session.$syncInformUndoManager) {session.$syncInformUndoManager();}"
-                                 "session.getUndoManager().reset();"),
-                  false);
-        mCanUndo = false;
-        mCanRedo = false;
-    }
     setEnabled(mEnabled);
     setMode(mMode);
     setTabSize(mTabSize);
@@ -635,8 +625,20 @@ void TarveshSyntaxEditor::setText(const QString& value, qint64 selStart, qint64 
     // keys wait (eventFilter). The cursor goes to the start first (-1): the editor's default selects
     // the whole new text.
     const QString serial = numberText(mTextSerial);
+    // The history starts with the first text: undo never takes a loaded document back to empty. The
+    // reset is part of the text's script, so a key held until the page took the text is undoable.
+    QString history;
+    if (!mFirstTextApplied) {
+        mFirstTextApplied = true;
+        mCanUndo = false;
+        mCanRedo = false;
+        history = QStringLiteral("var session = window.editor.getSession();"
+                                 "if (session.$syncInformUndoManager) {session.$syncInformUndoManager();}"
+                                 "session.getUndoManager().reset();");
+    }
     ExecuteJS(QStringLiteral("window.settingValue = true;") + QStringLiteral("window.editor.setValue(") +
                   quoted(value) + QStringLiteral(", -1);") + QStringLiteral("window.settingValue = false;") +
+                  history +
                   (selStart == 0 && selLength == 0 ? QString() : selectionScript()) +
                   QStringLiteral("window.editor.setReadOnly(") + ScriptBool(!mEnabled) + QStringLiteral(");") +
                   QStringLiteral("window.hostTextSerial = ") + serial + QStringLiteral(";") +

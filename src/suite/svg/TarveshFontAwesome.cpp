@@ -9,6 +9,7 @@
 #include <QPainter>
 
 std::unique_ptr<TarveshFontAwesome> TarveshFontAwesome::instance;
+std::future<TarveshFontAwesome::IconData> TarveshFontAwesome::pending;
 
 QString TarveshFontAwesome::DataPath() {
     return KnownFolders::Resources() + QStringLiteral("/lib/fontawesome/icons.json");
@@ -20,23 +21,35 @@ TarveshFontAwesome::TarveshFontAwesome() {
 
 void TarveshFontAwesome::Constructor() {
     TarveshSuite::BaseObject::Constructor();
-    QFile file(DataPath());
+    // A read under way is waited for; its error is raised here, as a read of our own would.
+    icons = pending.valid() ? pending.get() : readIconData(DataPath());
+    TarveshSVG::Initialize();
+}
+
+TarveshFontAwesome::IconData TarveshFontAwesome::readIconData(const QString& path) {
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw IOException(QStringLiteral("The icon data cannot be read: %1").arg(DataPath()));
+        throw IOException(QStringLiteral("The icon data cannot be read: %1").arg(path));
     const Json::Value data = Json::ParseOrThrow(QString::fromUtf8(file.readAll()));
     if (!data.is_object())
         throw JSONException(QStringLiteral("The icon data is not a JSON object."));
+    IconData result;
     for (const auto& [styleKey, members] : data.items()) {
         if (!members.is_object())
             continue;
-        Style& entry = icons[Json::Q(styleKey)];
+        Style& entry = result[Json::Q(styleKey)];
         for (const auto& [iconName, svg] : members.items()) {
             const QString key = Json::Q(iconName);
             entry.names.append(key);
             entry.svg.insert(key, Json::ToText(svg));
         }
     }
-    TarveshSVG::Initialize();
+    return result;
+}
+
+void TarveshFontAwesome::Preload() {
+    if (!instance && !pending.valid())
+        pending = std::async(std::launch::async, &TarveshFontAwesome::readIconData, DataPath());
 }
 
 TarveshFontAwesome& TarveshFontAwesome::shared() {

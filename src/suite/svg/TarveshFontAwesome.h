@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -36,12 +37,17 @@ public:
     static QImage Colorize(const QImage& icon, Color color);
     // Where the icon data is read from.
     static QString DataPath();
+    // Starts reading the icon data on a thread of its own, so that the first icon drawn does not
+    // wait for the parse; the first use takes the result (or its error). Main thread only.
+    static void Preload();
 
 private:
     struct Style {
         QStringList names;
         QHash<QString, QString> svg;
     };
+    using IconData = QHash<QString, Style>;
+    static IconData readIconData(const QString& path);
 
     TarveshFontAwesome();
     void Constructor() override;
@@ -50,5 +56,6 @@ private:
     static TarveshFontAwesome& shared();
 
     static std::unique_ptr<TarveshFontAwesome> instance;
-    QHash<QString, Style> icons;
+    static std::future<IconData> pending;
+    IconData icons;
 };

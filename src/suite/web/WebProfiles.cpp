@@ -43,9 +43,19 @@ QWebEngineProfile* WebProfiles::Controls() {
     return profile;
 }
 
-void WebProfiles::ShareRenderers() {
+namespace {
+void addEngineFlag(const QByteArray& flag) {
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.contains("--process-per-site"))
-        flags += " --process-per-site";
+    if (!flags.contains(flag))
+        flags += ' ' + flag;
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+}
+} // namespace
+
+void WebProfiles::ShareRenderers() {
+    addEngineFlag("--process-per-site");
+}
+
+void WebProfiles::SkipIdleForkServer() {
+    addEngineFlag("--no-unsandboxed-zygote");
 }

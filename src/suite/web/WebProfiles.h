@@ -19,4 +19,9 @@ public:
     // process-per-site mode, where all file pages are one site). Flags the user set for the engine
     // are kept. Called before the engine starts (it reads its flags then).
     static void ShareRenderers();
+    // The engine starts a second fork server for helper processes that run outside its sandbox;
+    // the program runs its network and drawing inside its own process, so that server would only
+    // sit idle holding memory. A helper that is ever needed is started directly instead. Flags
+    // the user set are kept; called before the engine starts.
+    static void SkipIdleForkServer();
 };

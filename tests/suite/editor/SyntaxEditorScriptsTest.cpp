@@ -161,6 +161,8 @@ TEST(SyntaxEditorScripts, ScriptsOfTextAndSelectionOnAReadyPage) {
     EXPECT_EQ(
         editor.scripts[0],
         R"(window.settingValue = true;window.editor.setValue("it's \"q\"\n\\", -1);window.settingValue = false;)"
+        R"(var session = window.editor.getSession();)"
+        R"(if (session.$syncInformUndoManager) {session.$syncInformUndoManager();}session.getUndoManager().reset();)"
         R"(window.editor.setReadOnly(false);window.hostTextSerial = 1;triggerServerEvent('textTaken', [1]);)");
     EXPECT_EQ(editor.scripts[1],
               "var rangeStart = window.editor.getSession().getDocument().indexToPosition(0);"
@@ -179,6 +181,9 @@ TEST(SyntaxEditorScripts, ScriptsOfTextAndSelectionOnAReadyPage) {
     const QString script = editor.scripts[0];
     EXPECT_LT(script.indexOf("setValue("), script.indexOf("setSelectionRange("));
     EXPECT_LT(script.indexOf("setSelectionRange("), script.indexOf("textTaken"));
+    // Only the first text starts the undo history afresh, inside its own script: a key held until
+    // the page took that text is typed after the reset, so it can be undone.
+    EXPECT_FALSE(script.contains("getUndoManager().reset()"));
 }
 
 // An edit is known at the keystroke; the page confirms each text the host gives it by number, and a

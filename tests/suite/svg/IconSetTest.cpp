@@ -23,7 +23,9 @@ QString failure(T type, const QString& name, double width, double height) {
 
 } // namespace
 
+// The data read ahead on its own thread (as the program starts it) is the data of every later use.
 TEST(IconSetTest, IconDataHoldsEveryStyle) {
+    TarveshFontAwesome::Preload();
     ASSERT_TRUE(QFileInfo::exists(TarveshFontAwesome::DataPath()))
         << TarveshFontAwesome::DataPath().toStdString();
     EXPECT_EQ(QFileInfo(TarveshFontAwesome::DataPath()).size(), 1973399);

@@ -1,0 +1,34 @@
+// The engine flags the program sets before the engine starts: each once, after the user's own.
+#include "suite/web/WebProfiles.h"
+
+#include <QByteArray>
+#include <gtest/gtest.h>
+
+TEST(WebProfilesTest, EngineFlagsAreAddedOnceAfterTheUsersOwn) {
+    const QByteArray saved = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const bool wasSet = qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS");
+    const struct {
+        const char* before; // nullptr: not set
+        const char* after;
+    } cases[] = {
+        {nullptr, "--process-per-site --no-unsandboxed-zygote"},
+        {"", "--process-per-site --no-unsandboxed-zygote"},
+        {"--force-dark-mode", "--force-dark-mode --process-per-site --no-unsandboxed-zygote"},
+        {"--no-unsandboxed-zygote --process-per-site", "--no-unsandboxed-zygote --process-per-site"},
+    };
+    for (const auto& c : cases) {
+        if (c.before)
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", c.before);
+        else
+            qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        for (int round = 0; round < 2; ++round) {
+            WebProfiles::ShareRenderers();
+            WebProfiles::SkipIdleForkServer();
+        }
+        EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), QByteArray(c.after)) << (c.before ? c.before : "(unset)");
+    }
+    if (wasSet)
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", saved);
+    else
+        qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+}
