@@ -6,6 +6,8 @@
 #include "suite/web/WebLibraries.h"
 #include "suite/web/WebPageHost.h"
 
+#include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -43,11 +45,17 @@ ChatViewer::ChatViewer(QWidget* parent) : QWebEngineView(parent) {
             followLink(url);
     });
     connect(mHost, &QWebEnginePage::loadFinished, this, &ChatViewer::DocumentComplete);
+    connect(mHost, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
+                if (status != QWebEnginePage::NormalTerminationStatus || mHost->lostRendererOnPurpose())
+                    // Not inside the page's own signal: the page loads again.
+                    QTimer::singleShot(0, this, &ChatViewer::host_RendererEnded);
+            });
 }
 
 ChatViewer::~ChatViewer() {
     // The page goes before the view it is shown in.
-    setPage(nullptr);
+    mHost->LeaveView();
     delete mHost;
     mHost = nullptr;
 }
@@ -68,14 +76,48 @@ QString ChatViewer::PageText() {
 }
 
 void ChatViewer::openingPass() {
+    loadPage();
+}
+
+void ChatViewer::loadPage() {
     // Relative references of a message resolve in the program's private temporary folder.
     const QString folder = KnownFolders::ProgramTemporary();
     mHost->LoadHtml(PageText(), QUrl::fromLocalFile(QDir(folder).absolutePath() + QLatin1Char('/')));
 }
 
 void ChatViewer::DocumentComplete(bool ok) {
-    if (ok)
-        emit Opening();
+    if (!ok) {
+        mRestoring = false;
+        return;
+    }
+    if (mRestoring) {
+        mRestoring = false;
+        // Each message as it was shown, at the time it was shown then.
+        for (const Shown& message : std::as_const(mShown))
+            mHost->ExecuteJavaScript(
+                QStringLiteral("(function() { const Now = Date; const at = %1;"
+                               " Date = class extends Now { constructor(...a) { super(...(a.length ? a : [at])); } };"
+                               " try { %2 } finally { Date = Now; } })();")
+                    .arg(message.at)
+                    .arg(MessageScript(message.source, message.content)));
+        return;
+    }
+    // What was added before this load is gone with the page it went to.
+    mShown.clear();
+    emit Opening();
+}
+
+// A page that lost its renderer shows nothing; one that lost it while being restored (it took the
+// renderer down itself, or the program is going) is left so.
+void ChatViewer::host_RendererEnded() {
+    if (mRestoring) {
+        qWarning().noquote() << "The chat page lost its renderer again while being restored";
+        mRestoring = false;
+        return;
+    }
+    qInfo().noquote() << "The chat page lost its renderer; it shows its" << mShown.size() << "messages afresh";
+    mRestoring = true;
+    loadPage();
 }
 
 QString ChatViewer::MessageScript(const QString& source, const QString& content) {
@@ -88,10 +130,13 @@ QString ChatViewer::MessageScript(const QString& source, const QString& content)
 }
 
 void ChatViewer::AddMessage(const QString& source, const QString& content) {
-    mHost->ExecuteJavaScript(MessageScript(source, content));
+    mShown.append({source, content, QDateTime::currentMSecsSinceEpoch()});
+    if (!mRestoring)
+        mHost->ExecuteJavaScript(MessageScript(source, content));
 }
 
 void ChatViewer::ClearMessages() {
+    mShown.clear();
     mHost->ExecuteJavaScript(QStringLiteral("clearMessages();"));
 }
 

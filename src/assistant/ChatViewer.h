@@ -15,6 +15,11 @@ class WebPageHost;
 // before it is shown; any other source as plain text. Messages live only in the page.
 //
 // Links in a bubble never move the page: they go to the link policy (ChatLinkPolicy).
+//
+// The page shares its renderer with the program's other rendered pages. When that renderer ends
+// (ended because another page hung in it, or a crash), the page is loaded again and shows the
+// messages it showed, in order and with their times; no Opening is raised for that load (the
+// conversation goes on). Messages added meanwhile follow them.
 class ChatViewer : public QWebEngineView, public Openable {
     Q_OBJECT
 
@@ -49,7 +54,18 @@ protected:
 private:
     void DocumentComplete(bool ok);
     void followLink(const QUrl& url);
+    void host_RendererEnded();
+    void loadPage();
 
+    struct Shown {
+        QString source;
+        QString content;
+        qint64 at; // ms since the epoch
+    };
     WebPageHost* mHost = nullptr;
+    // The messages the page shows (or will, once restored), oldest first.
+    QList<Shown> mShown;
+    // The page is being loaded again after its renderer ended.
+    bool mRestoring = false;
     ChatLinkPolicy mLinkPolicy;
 };

@@ -108,11 +108,16 @@ namespace {
 const char* const kPendingPrints = "quendrelPendingPrints";
 const char* const kClosed = "quendrelClosed";
 
-// A page the view no longer shows goes, with its renderer: at once, or later when it may be the
-// sender of the signal being handled; a page still printing goes once its last print has answered
-// (the engine ends the program when a page goes mid-print), whatever becomes of the view.
+// A page the view no longer shows goes, with its renderer, out of its view first (see
+// WebPageHost::LeaveView: a long document's page would otherwise hold up the other pages of its
+// renderer for seconds): at once, or later when it may be the sender of the signal being handled;
+// a page still printing goes once its last print has answered (the engine ends the program when a
+// page goes mid-print), whatever becomes of the view, and takes no more requests meanwhile.
 void releasePage(WebPageHost* host, bool later) {
+    host->LeaveView();
     if (host->property(kPendingPrints).toInt() > 0) {
+        host->setRequestHandler({});
+        host->setNavigationHandler({});
         host->setParent(nullptr);
         host->setProperty(kClosed, true);
     } else if (later) {
@@ -125,7 +130,6 @@ void releasePage(WebPageHost* host, bool later) {
 
 MarkdownViewer::~MarkdownViewer() {
     // The page and its files go first, before the view they are shown in.
-    setPage(nullptr);
     releasePage(mHost, false);
     mHost = nullptr;
 }
@@ -368,8 +372,8 @@ void MarkdownViewer::replaceHungPage() {
     emit PageRecovered(mRecoveryWhy);
 }
 
-// The page goes once this call is over (it may be the sender), or once the prints it is laying out
-// have answered; a fresh one, with the view's handlers, loads the text last shown.
+// The old page goes once this call is over (it may be the sender; see releasePage); a fresh one,
+// with the view's handlers, loads the text last shown.
 void MarkdownViewer::freshPage() {
     WebPageHost* old = mHost;
     old->disconnect(this);

@@ -245,3 +245,38 @@ TEST_F(ChatViewerTest, EveryHostileReplyIsShownInOrder) {
     ASSERT_TRUE(ChatPageProbe::WaitForCount(mView.get(), 1));
     EXPECT_TRUE(ChatPageProbe::Bubbles(mView.get())->at(0).html.contains(QStringLiteral("<strong>bold</strong>")));
 }
+
+// The page's renderer may be ended under it (another page in the same renderer hung, or a crash):
+// the page comes back with the conversation as it was shown (messages, order, times), raises no
+// second Opening, and goes on taking messages.
+TEST_F(ChatViewerTest, AfterItsRendererEndsThePageShowsItsConversationAgain) {
+    QSignalSpy opened(mView.get(), &ChatViewer::Opening);
+    mView->AddMessage(QStringLiteral("System"), QStringLiteral("Welcome"));
+    mView->AddMessage(QStringLiteral("User"), QStringLiteral("A *question*"));
+    mView->AddMessage(QStringLiteral("tool"), QStringLiteral("plain <b>text</b>"));
+    mView->AddMessage(QStringLiteral("Agent"), QStringLiteral("An **answer**\n\n```\ncode\n```"));
+    ASSERT_TRUE(ChatPageProbe::WaitForCount(mView.get(), 4));
+    const auto before = ChatPageProbe::Bubbles(mView.get());
+    ASSERT_TRUE(before);
+    const qint64 ended = mView->host()->renderProcessPid();
+    ASSERT_TRUE(mView->host()->EndRenderer());
+
+    ASSERT_TRUE(EventWait::Until(
+        [&] {
+            const qint64 now = mView->host()->renderProcessPid();
+            return now > 0 && now != ended && ChatPageProbe::Count(mView.get()) >= 4;
+        },
+        kLoad));
+    const auto after = ChatPageProbe::Bubbles(mView.get());
+    ASSERT_TRUE(after);
+    ASSERT_EQ(after->size(), before->size());
+    for (qsizetype i = 0; i < before->size(); ++i) {
+        EXPECT_EQ(after->at(i).classes, before->at(i).classes) << i;
+        EXPECT_EQ(after->at(i).header, before->at(i).header) << i;
+        EXPECT_EQ(after->at(i).html, before->at(i).html) << i;
+    }
+    EXPECT_EQ(opened.count(), 0);
+    mView->AddMessage(QStringLiteral("Agent"), QStringLiteral("Later"));
+    ASSERT_TRUE(ChatPageProbe::WaitForCount(mView.get(), 5));
+    EXPECT_EQ(ChatPageProbe::Bubbles(mView.get())->last().text.trimmed(), QStringLiteral("Later"));
+}

@@ -1,15 +1,10 @@
-// Rendered pages in one renderer, as the program runs them. The other page tests keep a renderer
-// per page: in one renderer, a long document's page that has just closed holds it for seconds,
-// longer than their bounds allow for.
+// Rendered pages in one renderer, as the program (and the test main) runs them: one page may not
+// hold up or take down the others.
 #include "MarkdownViewerFixture.h"
 
 #include "document/MarkdownPageWatchdog.h"
-#include "suite/web/WebProfiles.h"
 
 namespace {
-
-// Before main, so before the engine starts and reads its flags.
-const bool kRenderersShared = (WebProfiles::ShareRenderers(), true);
 
 // The pages share one renderer, which a hung page holds: the recovery ends it, so that the fresh
 // page of the hung document gets a renderer that answers, and another view whose page shared the
@@ -54,3 +49,35 @@ TEST_F(MarkdownViewerTest, AHungPageTakesNoOtherPageDownWithIt) {
 }
 
 } // namespace
+
+// Closing a long document whose page was rendered and coloured to its end (as reading it through or
+// exporting it does) leaves the renderer to the other pages at once: their updates come, and no
+// page is taken for hung meanwhile (which would end the renderer the others share).
+TEST_F(MarkdownViewerTest, ClosingALongReadDocumentHoldsUpNoOtherPage) {
+    viewer->watchdog()->setBaseMs(3000);
+    show(QStringLiteral("# Small\n"));
+    QSignalSpy recovered(viewer.get(), &MarkdownViewer::PageRecovered);
+    QString text = QStringLiteral("# Long\n\n");
+    for (int i = 0; i < 2000; ++i)
+        text += QStringLiteral("## Part %1\n\nText %1 with [a link](other.md) and `code`.\n\n"
+                               "| a | b |\n|---|---|\n| %1 | y |\n\n```js\nlet v = %1;\n```\n\n")
+                    .arg(i);
+    for (const bool shown : {true, false}) {
+        auto closing = std::make_unique<RecordingViewer>();
+        closing->resize(900, 700);
+        closing->show();
+        QSignalSpy headings(closing.get(), &MarkdownViewer::HeadingsAvailable);
+        closing->LoadContent(text);
+        ASSERT_TRUE(headings.wait(WaitMs));
+        ASSERT_EQ(closing->host()->renderProcessPid(), viewer->host()->renderProcessPid());
+        ASSERT_TRUE(closing->host()->EvaluateText(QStringLiteral("corvelPage.html().length"), WaitMs).has_value());
+        if (!shown)
+            closing->hide();
+        closing.reset();
+        // A page held up for seconds is taken for hung (its watchdog's bound and a probe's).
+        show(shown ? QStringLiteral("# Small again\n") : QStringLiteral("# Small once more\n"));
+        EXPECT_EQ(recovered.count(), 0) << (shown ? "closed shown" : "closed hidden");
+        EXPECT_FALSE(viewer->isShownAsText());
+    }
+}
+

@@ -1,6 +1,7 @@
 #include "TestEnvironment.h"
 
 #include "app/FileTypeGroup1.h"
+#include "suite/web/WebProfiles.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Pages run in renderers as the program runs them (before the engine reads its flags).
+    WebProfiles::ShareRenderers();
     ::testing::InitGoogleTest(&argc, argv);
     FileTypeGroup1::_Initialize();
     int result = 0;

@@ -30,6 +30,7 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineView>
 #include <memory>
 
 namespace {
@@ -111,6 +112,16 @@ bool WebPageHost::EndRenderer() {
         return false;
     }
     return true;
+}
+
+void WebPageHost::LeaveView() {
+    QWebEngineView* view = QWebEngineView::forPage(this);
+    if (!view)
+        return;
+    // The view's own hiding tells the renderer; the page's visibility alone does not stop the
+    // layout for no view.
+    view->hide();
+    view->setPage(nullptr);
 }
 
 WebPageHost::~WebPageHost() {

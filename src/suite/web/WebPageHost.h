@@ -132,6 +132,12 @@ public:
     // page of that renderer then reports renderProcessTerminated. False when the page has no
     // renderer.
     bool EndRenderer();
+    // Takes the page out of the view that shows it, for a view that goes: the view is hidden
+    // first. A page taken out of a shown view sets its renderer to work through its whole document
+    // once more (a layout for no view, by all signs): for a long rendered document read to its end,
+    // seconds, growing faster than the document, in which every page sharing that renderer waits.
+    // Out of a hidden view it costs next to nothing.
+    void LeaveView();
     // Whether the renderer the page lost last was ended by EndRenderer (for this page or another
     // that shared it), not by a crash of its own.
     bool lostRendererOnPurpose() const { return mLostRendererOnPurpose; }
