@@ -105,9 +105,19 @@ TEST_F(FilePollTest, ADeletedFileKeepsItsTextAndAHalfWrittenOneIsNotReadEmpty) {
     const QString path = file(QStringLiteral("a.md"), "# One\n\nText\n");
     MarkdownFile* doc = openOne(path);
     QTest::qWait(1100);
-    // Truncated, then written a moment later, as a slow writer does.
+    // Truncated, then written a moment later, as a slow writer does; a pass of the poll comes in
+    // between and sees the empty file once. It is made to look older than a file still being
+    // written, so the pass weighs the empty file itself. No event is handled between the truncation
+    // and the write but that pass: a busy machine cannot stretch the gap into two sightings.
     QFile::resize(path, 0);
-    QTest::qWait(600);
+    {
+        QFile truncated(path);
+        ASSERT_TRUE(truncated.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(truncated.setFileTime(QDateTime::currentDateTime().addSecs(-10), QFileDevice::FileModificationTime));
+    }
+    auto* shown = qobject_cast<windowMain*>(doc->window());
+    ASSERT_NE(shown, nullptr);
+    shown->timerFileCheck_Action();
     TestEnvironment::WriteFile(path, "# Rewritten\n");
     bool sawEmpty = false;
     ASSERT_TRUE(EventWait::Until(
