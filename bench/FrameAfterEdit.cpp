@@ -10,6 +10,9 @@
 //   visible      every top-level block laid out, not skipped while off screen
 //   nosiblings   the style rules that depend on an element's siblings taken out
 //   noobserver   the page's intersection observers observe nothing
+//   grouped      the blocks moved into containers of about a hundred, which skip their rendering
+//                while off screen; the blocks inside do not (only the steps that change nodes run)
+//   raw          only the steps that change nodes run
 //   js:SCRIPT    a script of one's own run in the loaded page (variants combine: "visible+nosiblings")
 // Prints one line per step and variant: script, style and layout, frame, total (ms), then medians.
 #include "document/MarkdownViewer.h"
@@ -70,6 +73,9 @@ const char* Visible = R"JS((function() {
 
 const char* NoObserver = "IntersectionObserver.prototype.observe = function() {};";
 
+// The content's blocks in document order, whether the content holds them itself or in containers.
+#define BLOCKS "var c = document.getElementById('content'), list = c.classList.contains('grouped') ? c.querySelectorAll(':scope>*>*') : c.children; "
+
 struct Step {
     const char* name;
     int at;
@@ -82,13 +88,40 @@ const Step Steps[] = {{"keep-kind", 2, 0, "x"},
                       {"change-kind-back", 0, 1, ""},
                       {"taller", 2, 0, "word word word word word word word word word word word word word word word word word word word word word word word word word word word word word "},
                       {"taller-back", 2, 145, ""},
-                      {"raw-replace-first", -1, 0, "var c = document.getElementById('content'), a = c.firstElementChild, n = document.createElement(a.tagName === 'H1' ? 'P' : 'H1'); n.textContent = 'Sample'; a.replaceWith(n)"},
-                      {"raw-replace-first-back", -1, 0, "var c = document.getElementById('content'), a = c.firstElementChild, n = document.createElement(a.tagName === 'H1' ? 'P' : 'H1'); n.textContent = 'Sample'; a.replaceWith(n)"},
-                      {"raw-clone-first", -1, 0, "var c = document.getElementById('content'), a = c.firstElementChild, n = a.cloneNode(true); a.replaceWith(n)"},
-                      {"raw-clone-first-shown", -1, 0, "var c = document.getElementById('content'), a = c.firstElementChild, n = a.cloneNode(true); n.style.contentVisibility = 'visible'; a.replaceWith(n); requestAnimationFrame(function() { requestAnimationFrame(function() { n.style.contentVisibility = ''; }); })"},
-                      {"raw-first-margin", -1, 0, "var c = document.getElementById('content'), a = c.firstElementChild; a.style.marginTop = a.style.marginTop ? '' : '0px'"},
-                      {"raw-replace-last", -1, 0, "var c = document.getElementById('content'), a = c.lastElementChild, n = a.cloneNode(true); a.replaceWith(n)"},
-                      {"raw-replace-middle", -1, 0, "var c = document.getElementById('content'), a = c.children[20000], n = a.cloneNode(true); a.replaceWith(n)"}};
+                      {"raw-replace-first", -1, 0, BLOCKS "var a = list[0], n = document.createElement(a.tagName === 'H1' ? 'P' : 'H1'); n.textContent = 'Sample'; a.replaceWith(n)"},
+                      {"raw-replace-first-back", -1, 0, BLOCKS "var a = list[0], n = document.createElement(a.tagName === 'H1' ? 'P' : 'H1'); n.textContent = 'Sample'; a.replaceWith(n)"},
+                      {"raw-clone-first", -1, 0, BLOCKS "var a = list[0], n = a.cloneNode(true); a.replaceWith(n)"},
+                      {"raw-clone-first-shown", -1, 0, BLOCKS "var a = list[0], n = a.cloneNode(true); n.style.contentVisibility = 'visible'; a.replaceWith(n); requestAnimationFrame(function() { requestAnimationFrame(function() { n.style.contentVisibility = ''; }); })"},
+                      {"raw-first-margin", -1, 0, BLOCKS "var a = list[0]; a.style.marginTop = a.style.marginTop ? '' : '0px'"},
+                      {"raw-taller-first", -1, 0, BLOCKS "var a = list[1]; a.append(' word'.repeat(200))"},
+                      {"raw-taller-first-back", -1, 0, BLOCKS "var a = list[1]; a.lastChild.remove()"},
+                      {"raw-replace-last", -1, 0, BLOCKS "var a = list[list.length - 1], n = a.cloneNode(true); a.replaceWith(n)"},
+                      {"raw-replace-middle", -1, 0, BLOCKS "var a = list[list.length >> 1], n = a.cloneNode(true); a.replaceWith(n)"},
+                      {"raw-taller-middle", -1, 0, BLOCKS "var i = list.length >> 1; while (list[i].tagName !== 'P') i++; list[i].append(' word'.repeat(200))"},
+                      {"raw-taller-middle-back", -1, 0, BLOCKS "var i = list.length >> 1; while (list[i].tagName !== 'P') i++; list[i].lastChild.remove()"}};
+
+// The content's blocks moved into containers of about a hundred, each skipped while off screen with
+// an estimate of its blocks' height; the blocks inside keep the containment they had, without the
+// skipping.
+const char* Grouped = R"JS((function() {
+  const c = document.getElementById('content');
+  const style = document.createElement('style');
+  style.textContent = '#content.grouped>*>*{content-visibility:visible;contain:layout style paint}';
+  document.head.appendChild(style);
+  const kids = Array.from(c.children);
+  let group = null;
+  kids.forEach(function(kid, i) {
+    if (!group || (group.childElementCount >= 100 && kid.tagName === 'P')) {
+      if (group) group.style.containIntrinsicSize = 'auto ' + group.childElementCount * 80 + 'px';
+      group = document.createElement('div');
+      c.appendChild(group);
+    }
+    group.appendChild(kid);
+  });
+  if (group) group.style.containIntrinsicSize = 'auto ' + group.childElementCount * 80 + 'px';
+  c.classList.add('grouped');
+  return c.children.length + ' containers, ' + document.body.offsetHeight + ' px';
+})())JS";
 
 class Run : public QObject {
 public:
@@ -119,6 +152,8 @@ private:
             scripts << QString::fromLatin1(Visible);
         if (mVariant.contains(QLatin1String("nosiblings")))
             scripts << QString::fromLatin1(NoSiblings);
+        if (mVariant.contains(QLatin1String("grouped")))
+            scripts << QString::fromLatin1(Grouped);
         if (mVariant.contains(QLatin1String("js:")))
             scripts << mVariant.mid(mVariant.indexOf(QLatin1String("js:")) + 3);
         const QString script = scripts.isEmpty() ? QStringLiteral("0") : QStringLiteral("[") + scripts.join(QLatin1Char(',')) + QStringLiteral("].join(' ')");
@@ -142,6 +177,11 @@ private:
         }
         const Step& step = Steps[mStep % std::size(Steps)];
         ++mStep;
+        // The page's own edits re-render its blocks, which a grouping of the bench's own undoes.
+        if (step.at >= 0 && (mVariant.contains(QLatin1String("raw")) || mVariant.contains(QLatin1String("grouped")))) {
+            next();
+            return;
+        }
         mViewer.host()->runJavaScript(QString::fromLatin1(StepScript) +
                                       QStringLiteral("(%1, %2, %3)").arg(step.at).arg(step.removed).arg(
                                           WebPageHost::Quote(QString::fromLatin1(step.inserted))));

@@ -11,9 +11,15 @@ namespace {
 // on a long document that work is most of the time to the first picture. Each block is laid out
 // at once when a script asks for its geometry, and keeps its last rendered size when it leaves the
 // viewport again, so scrolling stays steady.
+// A content rendered by blocks holds them in containers of a hundred or more ("grouped"), which
+// skip their rendering instead: the engine's work for every element that may skip it, on each
+// frame that moves the content, grew with the number of blocks (40,000 top-level blocks cost half
+// a second per edit). The blocks inside keep the containment that skipping gives, so they are laid
+// out as they were.
 const char* backToTopStyle = "#backToTopButton{display:none;position:fixed;bottom:20px;right:30px;z-index:99;"
                              "opacity:50%;}#backToTopButton:hover{opacity:100%;}"
-                             "#content>*{content-visibility:auto;contain-intrinsic-size:auto 80px;}";
+                             "#content>*{content-visibility:auto;contain-intrinsic-size:auto 80px;}"
+                             "#content.grouped>*>*{contain:layout style paint;}";
 const char* searchMatchStyle = ".search-match{background:#ff0;color:#000;}";
 
 const char* mainPanel = R"HTML(
@@ -44,14 +50,16 @@ QString lib(const char* path) {
 }
 
 // The style sheet's one rule whose subject is any element after a sibling ("legend+*") has the
-// engine restyle every block that follows a block of the content added or taken away: a block
+// engine restyle every block that follows a block of the content added or taken away (in its
+// container, when the content is grouped): a block
 // that changes its kind at the start of a long document (a heading typed into a paragraph) costs
 // a second or more of style work for its tens of thousands of followers. The content's own blocks
 // are not its subjects: what follows a legend there is laid out without the clearance, as it is
 // in a page without the library.
 QString bootstrapStyle() {
     QString text = lib("bootstrap/bootstrap.min.css");
-    text.replace(QStringLiteral("legend+*{clear:left}"), QStringLiteral("legend+:not(#content>*){clear:left}"));
+    text.replace(QStringLiteral("legend+*{clear:left}"),
+                 QStringLiteral("legend+:not(#content>*):not(#content.grouped>*>*){clear:left}"));
     return text;
 }
 } // namespace
@@ -351,6 +359,7 @@ QString MarkdownPage::RenderScript() {
     flush();
     assignIds(fragment);
     content.replaceChildren(fragment);
+    setGrouped(false);
   };
   // Inline constructs whose tokenizer looks ahead for its end: on a long paragraph full of their
   // delimiters the lexer's time grows with the square of the paragraph's length. Each call is
@@ -727,6 +736,7 @@ QString MarkdownPage::RenderScript() {
     first.forEach(function(g) { g.nodes.forEach(function(node) { fragment.appendChild(node); }); });
     assignIds(fragment);
     content.replaceChildren(fragment);
+    setGrouped(false);
     blocks = groups;
     if (rest.length) {
       rest.forEach(function(g) { g.later = true; });
@@ -744,17 +754,16 @@ QString MarkdownPage::RenderScript() {
     if (!build(rest.groups, made)) {
       renderWhole(rest.tokens);
     } else {
-      let before = null;
-      for (let i = blocks.length - 1; i >= 0; i--) {
-        const block = blocks[i];
-        if (block.later) {
-          block.later = false;
-          const part = document.createDocumentFragment();
-          block.nodes.forEach(function(node) { part.appendChild(node); });
-          content.insertBefore(part, before);
-        }
-        if (block.nodes.length) before = block.nodes[0];
-      }
+      // The first part's nodes come out of the page at once, and every block goes into the
+      // containers in its order.
+      content.replaceChildren();
+      const nodes = [];
+      blocks.forEach(function(block) {
+        block.later = false;
+        nodes.push.apply(nodes, block.nodes);
+      });
+      content.replaceChildren(groupNodes(nodes));
+      setGrouped(true);
     }
     linksPending = null;
     page.captureLinks();
@@ -838,7 +847,91 @@ QString MarkdownPage::RenderScript() {
     finish(fragment);
     assignIds(fragment);
     content.replaceChildren(fragment);
+    setGrouped(false);
     blocks = null;
+  };
+  // A content rendered by blocks is grouped: its nodes are in containers that skip their rendering
+  // while off screen (see the page's style). Containers are a matter of layout only: the blocks and
+  // their nodes are what the rest of the script reads and changes, and what the page gives as its
+  // HTML. A container is a formatting context of its own, so the margins at its edges do not meet
+  // those of its neighbours: every container but the first starts with a paragraph of the
+  // document's own (a "p" without attributes), whose top margin is 0, so that the gap before it is
+  // the bottom margin of the node before, as it is without containers.
+  let grouped = false;
+  const minGroup = 100, maxGroup = 400, estimatedBlockHeight = 80;
+  const setGrouped = function(on) {
+    grouped = on;
+    content.classList.toggle('grouped', on);
+  };
+  const startsGroup = function(node) {
+    return node.nodeType === 1 && node.nodeName === 'P' && node.attributes.length === 0;
+  };
+  // Until it is first drawn a container is taken to be as tall as its blocks were each taken to be.
+  const newGroup = function(elements) {
+    const box = document.createElement('div');
+    box.style.containIntrinsicSize = 'auto ' + elements * estimatedBlockHeight + 'px';
+    return box;
+  };
+  // The nodes in containers, in order: a new container starts before a paragraph once the one
+  // before holds enough elements.
+  const groupNodes = function(nodes) {
+    const boxes = document.createDocumentFragment();
+    let start = 0, elements = 0;
+    const close = function(end) {
+      if (end === start) return;
+      const box = newGroup(elements);
+      for (let i = start; i < end; i++) box.appendChild(nodes[i]);
+      boxes.appendChild(box);
+      start = end;
+      elements = 0;
+    };
+    for (let i = 0; i < nodes.length; i++) {
+      if (elements >= minGroup && startsGroup(nodes[i])) close(i);
+      if (nodes[i].nodeType === 1) elements++;
+    }
+    close(nodes.length);
+    return boxes;
+  };
+  // Puts the nodes of a fragment between two nodes of the content (null: its start or end) and
+  // gives the container they went into. In a grouped content they go after the node before, in its
+  // container: the container after keeps the paragraph it starts with.
+  const insertNodes = function(fragment, previous, next) {
+    if (!grouped) {
+      content.insertBefore(fragment, next);
+      return null;
+    }
+    let box;
+    if (previous) {
+      box = previous.parentNode;
+      box.insertBefore(fragment, previous.nextSibling);
+    } else if (next) {
+      box = next.parentNode;
+      box.insertBefore(fragment, next);
+    } else {
+      box = content.firstChild || content.appendChild(newGroup(0));
+      box.appendChild(fragment);
+    }
+    return box;
+  };
+  // After an update changed the nodes of some containers: an empty container goes, one that no
+  // longer starts with a paragraph joins the one before, and one grown past the bound is split.
+  const mendGroups = function(boxes) {
+    boxes.forEach(function(box) {
+      if (!box || box.parentNode !== content) return;
+      if (!box.firstChild) {
+        box.remove();
+        return;
+      }
+      const before = box.previousSibling;
+      if (before && !startsGroup(box.firstChild)) {
+        const moved = document.createDocumentFragment();
+        while (box.firstChild) moved.appendChild(box.firstChild);
+        before.appendChild(moved);
+        box.remove();
+        box = before;
+      }
+      if (box.childElementCount > maxGroup) box.replaceWith(groupNodes(Array.from(box.childNodes)));
+    });
   };
   // Blocks put into the page by an update near the viewport are laid out at once until they have
   // been drawn twice. A block that skips its rendering while off screen starts out skipped; the
@@ -881,10 +974,16 @@ QString MarkdownPage::RenderScript() {
   const tracked = function() {
     let count = 0;
     for (const block of blocks) {
-      for (const node of block.nodes) if (node.parentNode !== content) return false;
+      for (const node of block.nodes) {
+        const parent = grouped && node.parentNode ? node.parentNode.parentNode : node.parentNode;
+        if (parent !== content) return false;
+      }
       count += block.nodes.length;
     }
-    return count === content.childNodes.length;
+    if (!grouped) return count === content.childNodes.length;
+    let held = 0;
+    for (let box = content.firstChild; box; box = box.nextSibling) held += box.childNodes.length;
+    return count === held;
   };
   // Renders the text, or shows it as text when the page is to (or when the render failed: an
   // exception of the lexer, the sanitiser or the engine, a stack overflow on deep nesting), so that
@@ -909,6 +1008,7 @@ QString MarkdownPage::RenderScript() {
     inlineSpent = 0;
     if (!payload || typeof marked === 'undefined' || typeof DOMPurify === 'undefined') {
       content.innerHTML = '<div class="alert alert-danger">Critical security library failed to process contents securely.</div>';
+      setGrouped(false);
       blocks = null;
       return;
     }
@@ -966,27 +1066,39 @@ QString MarkdownPage::RenderScript() {
     } else if (!incremental) {
       // Ids are given in the detached fragment: cheaper than on the page.
       assignIds(made.fragment);
-      content.replaceChildren(made.fragment);
+      content.replaceChildren(groupNodes(Array.from(made.fragment.childNodes)));
+      setGrouped(true);
       blocks = fresh;
     } else {
       // Ids are given again only when a heading was taken away or put in: otherwise every heading
       // keeps its place among the others, and its id.
       const removed = blocks.slice(start, endOld);
       const headings = holdsHeading(removed) || holdsHeading(fresh);
+      const touched = new Set();
       if (morph(removed, fresh)) {
-        // The blocks' nodes are now those they took the content of.
-        fresh.forEach(function(block) { block.headingNodes = undefined; });
+        // The blocks' nodes are now those they took the content of; a paragraph that starts a
+        // container may have taken attributes.
+        fresh.forEach(function(block) {
+          block.headingNodes = undefined;
+          block.nodes.forEach(function(node) { touched.add(node.parentNode); });
+        });
       } else {
         let next = null, previous = null;
         for (let i = endOld; i < blocks.length && !next; i++) if (blocks[i].nodes.length) next = blocks[i].nodes[0];
         for (let i = start - 1; i >= 0 && !previous; i--) if (blocks[i].nodes.length) previous = blocks[i].nodes[blocks[i].nodes.length - 1];
         const element = function(node) { return node && node.nodeType === 1 ? node : null; };
         const near = closeToView(element(previous), element(next));
-        removed.forEach(function(block) { block.nodes.forEach(function(node) { node.remove(); }); });
+        removed.forEach(function(block) {
+          block.nodes.forEach(function(node) {
+            touched.add(node.parentNode);
+            node.remove();
+          });
+        });
         const added = Array.from(made.fragment.childNodes);
-        content.insertBefore(made.fragment, next);
+        touched.add(insertNodes(made.fragment, previous, next));
         if (near) showAtOnce(added);
       }
+      if (grouped) mendGroups(touched);
       blocks = blocks.slice(0, start).concat(fresh, blocks.slice(endOld));
       if (headings) {
         const all = [];
@@ -1121,7 +1233,10 @@ QString MarkdownPage::RenderScript() {
       settleShown();
       fill();
       colourAll();
-      return content.innerHTML;
+      if (!grouped) return content.innerHTML;
+      let html = '';
+      for (let box = content.firstElementChild; box; box = box.nextElementSibling) html += box.innerHTML;
+      return html;
     },
     headings: function() {
       if (!reported && !headingsDue) reportHeadings();
@@ -1189,11 +1304,12 @@ QString MarkdownPage::RenderScript() {
 })();)JS");
 }
 
-// The content's top-level blocks skip their rendering while off screen (see the page's style),
-// which also makes each of them the offset parent of what it holds. A link's position is taken
-// from the parent it has without that: the block's own offset is added unless the block is one
-// by itself (positioned, or a table cell or table). The button and the last reported section are
-// kept here, out of reach of the document's ids.
+// The content's top-level blocks skip their rendering while off screen, or are contained in
+// containers that do (see the page's style), which also makes each block and container the offset
+// parent of what it holds. A link's position is taken from the parent it has without that: the
+// offsets of the block and its container are added, up to a parent that is one by itself
+// (positioned, or a table cell or table). The button and the last reported section are kept here,
+// out of reach of the document's ids.
 QString MarkdownPage::ScrollScript() {
     return QStringLiteral(R"JS((function() {
 'use strict';
@@ -1205,8 +1321,9 @@ const ownOffsetParent = function(block) {
 };
 const offsetTopOf = function(link) {
   let top = link.offsetTop;
-  const parent = link.offsetParent;
-  if (parent && parent.parentElement === content && !ownOffsetParent(parent)) top += parent.offsetTop + parent.clientTop;
+  for (let parent = link.offsetParent; parent && parent !== content && content.contains(parent) && !ownOffsetParent(parent);
+       parent = parent.offsetParent)
+    top += parent.offsetTop + parent.clientTop;
   return top;
 };
 window.onscroll = function() {

@@ -163,7 +163,7 @@ TEST_F(MarkdownViewerTest, LiveUpdatesGiveTheContentOfAFreshRender) {
         text = edit.apply(text, random);
         // A node of the first block is marked; it outlives an update that keeps that block.
         eval(QStringLiteral(
-            "document.getElementById('content').firstElementChild.dataset.probe = 'kept'; ''"));
+            "document.querySelector('#content h1').dataset.probe = 'kept'; ''"));
         show(text);
         if (eval(QStringLiteral("String(document.querySelectorAll('[data-probe]').length)")) ==
             QStringLiteral("1")) {
@@ -195,7 +195,7 @@ TEST_F(MarkdownViewerTest, EditsReachThePageAsTheWholeTextWould) {
     };
     EXPECT_EQ(eval(payload), asPage(text));
     // An edit inside a paragraph keeps the paragraph's node.
-    const QString paragraph5 = QStringLiteral("Array.from(document.querySelectorAll('#content > p'))"
+    const QString paragraph5 = QStringLiteral("Array.from(document.querySelectorAll('#content p'))"
                                               ".find(p => p.textContent.startsWith('Paragraph 5'))");
     eval(paragraph5 + QStringLiteral(".probe = 'kept'; ''"));
     const QStringList edits{QStringLiteral("Paragraph 5 with"), QStringLiteral("Paragraph 5 reworded with"),
@@ -314,7 +314,7 @@ TEST_F(MarkdownViewerTest, NoStyleRuleSelectsTheContentsBlocksByTheirNeighbours)
                         "<legend>Loose</legend>\n\n<p>After a loose legend</p>\n"));
     // Each selector of the page's rules that has a sibling combinator and whose last compound
     // names no element, class, id or attribute (text in parentheses taken out first), unless
-    // that compound leaves the content's blocks out.
+    // that compound leaves the content's blocks out, whether they are in containers or not.
     const QString open = eval(QStringLiteral(R"JS((function() {
   const found = [];
   const bare = function(selector) {
@@ -322,7 +322,8 @@ TEST_F(MarkdownViewerTest, NoStyleRuleSelectsTheContentsBlocksByTheirNeighbours)
     do { previous = flat; flat = flat.replace(/\([^()]*\)/g, '()'); } while (flat !== previous);
     if (!/[+~]/.test(flat)) return false;
     const subject = flat.split(/\s*[>+~\s]\s*/).pop();
-    return !/^[a-zA-Z.#\[]/.test(subject) && !/:not\(#content\s*>\s*\*\)/.test(selector);
+    return !/^[a-zA-Z.#\[]/.test(subject) &&
+           !(/:not\(#content\s*>\s*\*\)/.test(selector) && /:not\(#content\.grouped\s*>\s*\*\s*>\s*\*\)/.test(selector));
   };
   const scan = function(list) {
     for (const rule of list.cssRules) {
@@ -338,6 +339,140 @@ TEST_F(MarkdownViewerTest, NoStyleRuleSelectsTheContentsBlocksByTheirNeighbours)
     EXPECT_EQ(open, QString());
     EXPECT_EQ(eval(QStringLiteral("getComputedStyle(document.querySelector('fieldset p')).clear")),
               QStringLiteral("left"));
+}
+
+// A long document's blocks are held in containers, which skip their rendering while off screen.
+// Every container but the first starts with a paragraph of the document's own, so that the
+// containers change nothing of the layout; none is empty or grown far past its size.
+const char* CheckContainers = R"JS((function() {
+  const c = document.getElementById('content');
+  if (!c.classList.contains('grouped')) return 'not grouped';
+  const boxes = Array.from(c.childNodes);
+  for (let i = 0; i < boxes.length; i++) {
+    const box = boxes[i], first = box.firstChild;
+    if (box.nodeName !== 'DIV') return 'not a container: ' + box.nodeName;
+    if (!first) return 'container ' + i + ' is empty';
+    if (i > 0 && !(first.nodeName === 'P' && first.attributes.length === 0))
+      return 'container ' + i + ' starts with ' + (first.outerHTML || first.nodeValue).slice(0, 60);
+    if (box.childElementCount > 400) return 'container ' + i + ' holds ' + box.childElementCount;
+  }
+  return 'containers ' + boxes.length;
+})())JS";
+
+// Lays the content out with nothing skipped (each container and block with the containment that
+// skipping gives them), grouped and then with the containers taken out; the positions and sizes
+// of the blocks and of what they hold must be the same. Gives "same" and the number of elements
+// measured, or the first difference. The page's HTML must be what the content holds without them.
+const char* CompareWithoutContainers = R"JS((function() {
+  const c = document.getElementById('content');
+  const html = corvelPage.html();
+  const style = document.createElement('style');
+  style.textContent = '#content>*{content-visibility:visible!important;contain:layout style paint!important}';
+  document.head.appendChild(style);
+  const containers = new Set(Array.from(c.children));
+  // Positions in the page: the first block's top margin meets the content's own without containers.
+  const measure = function() {
+    const top = document.documentElement.getBoundingClientRect().top;
+    const all = Array.from(c.querySelectorAll('*')).filter(function(e) { return !containers.has(e); });
+    const boxes = all.map(function(e) {
+      const r = e.getBoundingClientRect();
+      return e.tagName + ' ' + (r.top - top).toFixed(2) + ' ' + r.height.toFixed(2);
+    });
+    boxes.push('page ' + document.documentElement.getBoundingClientRect().height.toFixed(2));
+    return boxes;
+  };
+  const grouped = measure();
+  const nodes = [];
+  Array.from(c.childNodes).forEach(function(box) { nodes.push.apply(nodes, Array.from(box.childNodes)); });
+  c.classList.remove('grouped');
+  c.replaceChildren.apply(c, nodes);
+  const plain = measure();
+  if (c.innerHTML !== html) return 'the page gives other HTML than its blocks hold';
+  if (grouped.length !== plain.length) return 'counts differ: ' + grouped.length + ' ' + plain.length;
+  for (let i = 0; i < plain.length; i++)
+    if (grouped[i] !== plain[i]) return 'element ' + i + ': grouped ' + grouped[i] + ', without containers ' + plain[i];
+  return 'same ' + plain.length;
+})())JS";
+
+// Blocks of every kind, with their margins at the edges of containers: headings (top margin),
+// quotes and lists whose last paragraph has a bottom margin, rules, raw HTML with margins of its
+// own, and paragraphs written in HTML with attributes. Six sections hold 26 elements, so that the
+// containers' ends fall on blocks of every kind.
+QString groupedDocument(int sections) {
+    QString text = QStringLiteral("# Grouped\n\n");
+    for (int i = 0; i < sections; ++i) {
+        text += QStringLiteral("## Part %1 with *em*\n\nText %1 in plain words.\n\n").arg(i);
+        switch (i % 6) {
+        case 0: text += QStringLiteral("> quoted %1\n>\n> second\n\n").arg(i); break;
+        case 1: text += QStringLiteral("- one\n\n- two %1\n\n").arg(i); break;
+        case 2: text += QStringLiteral("```js\nlet v = %1;\n```\n\nNote %1.\n\n").arg(i); break;
+        case 3: text += QStringLiteral("<div style=\"margin-bottom:-12px\">raw %1</div>\n\n").arg(i); break;
+        case 4: text += QStringLiteral("<p style=\"margin-top:30px\">styled %1</p>\n\n***\n\n").arg(i); break;
+        default: text += QStringLiteral("| a | b |\n|---|---|\n| %1 | y |\n\n").arg(i); break;
+        }
+        text += QStringLiteral("Closing %1.\n\n").arg(i);
+    }
+    return text;
+}
+
+TEST_F(MarkdownViewerTest, ContainersChangeNothingOfTheLayoutOrTheHtml) {
+    show(groupedDocument(150));
+    const QString containers = eval(QString::fromLatin1(CheckContainers));
+    ASSERT_TRUE(containers.startsWith(QStringLiteral("containers "))) << containers.toStdString();
+    EXPECT_GE(containers.mid(11).toInt(), 4);
+    const QString compared = eval(QString::fromLatin1(CompareWithoutContainers));
+    EXPECT_TRUE(compared.startsWith(QStringLiteral("same "))) << compared.toStdString();
+}
+
+// Edits that take away, change or put in blocks where containers start and end, and enough blocks
+// at once to make containers split and join: the page is what a fresh render of the text gives,
+// and its containers keep their rules.
+TEST_F(MarkdownViewerTest, EditsAtTheEdgesOfContainersKeepTheirLayout) {
+    QString text = groupedDocument(150);
+    show(text);
+    // The text of the paragraph that starts the container at index (its source: plain text).
+    const auto startOf = [&](int index) {
+        return eval(QStringLiteral("document.getElementById('content').children[%1].firstChild.textContent")
+                        .arg(index));
+    };
+    QString many;
+    for (int i = 0; i < 300; ++i)
+        many += QStringLiteral("Pasted %1.\n\n### Pasted heading %1\n\n").arg(i);
+    struct Step {
+        const char* what;
+        std::function<void(QString&)> apply;
+    };
+    const std::vector<Step> steps{
+        {"type in the paragraph that starts a container",
+         [&](QString& t) { t.replace(startOf(1), startOf(1) + QStringLiteral(" more")); }},
+        {"make it a heading", [&](QString& t) { t.replace(startOf(1), QStringLiteral("### ") + startOf(1)); }},
+        {"take the next container's first paragraph away",
+         [&](QString& t) { t.remove(startOf(2) + QStringLiteral("\n\n")); }},
+        {"put a heading before a container's first paragraph",
+         [&](QString& t) { t.replace(startOf(2), QStringLiteral("#### Before\n\n") + startOf(2)); }},
+        {"make a container's first paragraph raw HTML with a margin",
+         [&](QString& t) {
+             const QString first = startOf(3);
+             t.replace(first, QStringLiteral("<p class=\"mt-5\">") + first + QStringLiteral("</p>"));
+         }},
+        {"add blocks after the last one", [&](QString& t) { t += QStringLiteral("## End\n\nLast words.\n"); }},
+        {"add blocks before the first one", [&](QString& t) { t.prepend(QStringLiteral("Opening words.\n\n## Start\n\n")); }},
+        {"paste many blocks in the middle",
+         [&](QString& t) { t.insert(t.indexOf(QStringLiteral("## Part 70 ")), many); }},
+        {"take most of the document away",
+         [&](QString& t) { t.remove(t.indexOf(QStringLiteral("## Part 10 ")), t.indexOf(QStringLiteral("## Part 120 ")) - t.indexOf(QStringLiteral("## Part 10 "))); }},
+    };
+    for (const Step& step : steps) {
+        const QString before = text;
+        step.apply(text);
+        ASSERT_NE(text.size(), before.size()) << step.what << ": " << startOf(1).toStdString();
+        show(text);
+        const QString containers = eval(QString::fromLatin1(CheckContainers));
+        EXPECT_TRUE(containers.startsWith(QStringLiteral("containers "))) << step.what << ": " << containers.toStdString();
+        EXPECT_EQ(eval(QStringLiteral("corvelPage.html()")), freshRender(text)) << step.what;
+    }
+    const QString compared = eval(QString::fromLatin1(CompareWithoutContainers));
+    EXPECT_TRUE(compared.startsWith(QStringLiteral("same "))) << compared.toStdString();
 }
 
 // A long document shows its start and every heading first and the rest right after; what reads
@@ -365,6 +500,7 @@ TEST_F(MarkdownViewerTest, ALongDocumentReportsEveryHeadingAndShowsEveryBlock) {
     EXPECT_EQ(eval(QStringLiteral("String(document.querySelectorAll('#content .table-responsive').length)")),
               QStringLiteral("1500"));
     EXPECT_EQ(html, freshRender(text));
+    EXPECT_TRUE(eval(QString::fromLatin1(CheckContainers)).startsWith(QStringLiteral("containers ")));
     text.replace(QStringLiteral("Text 700 with"), QStringLiteral("Text seven hundred with"));
     show(text);
     EXPECT_EQ(eval(QStringLiteral("corvelPage.html()")), freshRender(text));
