@@ -14,7 +14,8 @@
 //                while off screen; the blocks inside do not (only the steps that change nodes run)
 //   raw          only the steps that change nodes run
 //   js:SCRIPT    a script of one's own run in the loaded page (variants combine: "visible+nosiblings")
-// Prints one line per step and variant: script, style and layout, frame, total (ms), then medians.
+// Prints one line per step and variant: script, style and layout, frame, total (ms), then medians
+// (a scroll step gives the frames it took in place of the script's time).
 #include "document/MarkdownViewer.h"
 #include "suite/web/WebPageHost.h"
 
@@ -36,6 +37,23 @@ const char* StepScript = R"JS((function(at, removed, inserted) {
   const length = document.getElementById('raw-markdown-payload').textContent.length;
   const content = document.getElementById('content');
   const t0 = performance.now();
+  if (inserted.startsWith('settle:')) {
+    // Until the page has drawn five frames in a row at the same place and height.
+    (0, eval)(inserted.slice(7));
+    // The frames drawn meanwhile are given in place of the script's time.
+    let last = '', same = 0, frames = 0;
+    const tick = function() {
+      const now = window.scrollY + ' ' + document.documentElement.scrollHeight;
+      same = now === last ? same + 1 : 0;
+      last = now;
+      frames++;
+      if (same < 5) { requestAnimationFrame(tick); return; }
+      const t = performance.now() - t0;
+      window.frameTimes = [frames, 0, t, t].join(' ');
+    };
+    requestAnimationFrame(tick);
+    return;
+  }
   if (at >= 0) corvelPage.edit(length, at, removed, inserted); else (0, eval)(inserted);
   const t1 = performance.now();
   void document.body.offsetHeight;
@@ -98,7 +116,13 @@ const Step Steps[] = {{"keep-kind", 2, 0, "x"},
                       {"raw-replace-last", -1, 0, BLOCKS "var a = list[list.length - 1], n = a.cloneNode(true); a.replaceWith(n)"},
                       {"raw-replace-middle", -1, 0, BLOCKS "var a = list[list.length >> 1], n = a.cloneNode(true); a.replaceWith(n)"},
                       {"raw-taller-middle", -1, 0, BLOCKS "var i = list.length >> 1; while (list[i].tagName !== 'P') i++; list[i].append(' word'.repeat(200))"},
-                      {"raw-taller-middle-back", -1, 0, BLOCKS "var i = list.length >> 1; while (list[i].tagName !== 'P') i++; list[i].lastChild.remove()"}};
+                      {"raw-taller-middle-back", -1, 0, BLOCKS "var i = list.length >> 1; while (list[i].tagName !== 'P') i++; list[i].lastChild.remove()"},
+                      // The scroll bar's thumb dragged to the end and back, blocks never drawn coming into
+                      // view: the time until the page has stayed at one place and height for five frames.
+                      {"raw-scroll-end", -1, 0, "settle:window.scrollTo(0, document.documentElement.scrollHeight)"},
+                      {"raw-scroll-end-again", -1, 0, "settle:window.scrollTo(0, document.documentElement.scrollHeight)"},
+                      {"raw-scroll-middle", -1, 0, "settle:window.scrollTo(0, document.documentElement.scrollHeight / 2)"},
+                      {"raw-scroll-top", -1, 0, "settle:window.scrollTo(0, 0)"}};
 
 // The content's blocks moved into containers of about a hundred, each skipped while off screen with
 // an estimate of its blocks' height; the blocks inside keep the containment they had, without the

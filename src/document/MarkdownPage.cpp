@@ -654,17 +654,23 @@ QString MarkdownPage::RenderScript() {
     // Finished before it is split: a table's wrapper takes the table's place among the blocks.
     finish(fragment);
     const isMarker = function(node) { return node.nodeName === 'HR' && node.getAttribute('data-corvel-block') === nonce; };
-    let index = -1;
+    // Each block's headings are found here, in one look through the fragment: found block by
+    // block, on the first edit that takes a heading away or puts one in, they cost a long
+    // document's first update a second.
+    const headings = fragment.querySelectorAll(headingSelector);
+    let index = -1, heading = 0;
     for (let node = fragment.firstChild, next; node; node = next) {
       next = node.nextSibling;
       if (node.nodeType === 1 && isMarker(node)) {
         fragment.removeChild(node);
         index++;
+        if (index < groups.length) groups[index].headingNodes = [];
       } else if (index < 0 || index >= groups.length) {
         return false;
       } else {
         groups[index].nodes.push(node);
-        groups[index].headingNodes = undefined;
+        while (heading < headings.length && (headings[heading] === node || node.contains(headings[heading])))
+          groups[index].headingNodes.push(headings[heading++]);
       }
     }
     if (index !== groups.length || fragment.querySelector('hr[data-corvel-block]')) return false;
@@ -1330,10 +1336,22 @@ window.onscroll = function() {
   if (button) {
     button.style.display = (document.body.scrollTop > 20 || document.documentElement.scrollTop > 20) ? 'block' : 'none';
   }
+  // The first link in view. Reading a link's position lays out the block or container that holds
+  // it, so a look through every link above the viewport laid out the whole document on each scroll
+  // event, and a thumb dragged to the end of a long one left the view blank for minutes. Links lie
+  // in the page in document order from the top down: the first near the viewport's top is found
+  // by halving, and the look goes on from there through the links in view only.
   const links = content.getElementsByTagName('a');
-  for (let i = 0; i < links.length; i++) {
+  const pageTop = function(link) { return link.getBoundingClientRect().top + window.scrollY; };
+  const bottom = window.scrollY + window.innerHeight;
+  let low = 0, high = links.length;
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (pageTop(links[middle]) < window.scrollY - 2) low = middle + 1; else high = middle;
+  }
+  for (let i = low; i < links.length && pageTop(links[i]) <= bottom + 2; i++) {
     const top = offsetTopOf(links[i]);
-    if (top >= window.scrollY && top <= window.scrollY + window.innerHeight) {
+    if (top >= window.scrollY && top <= bottom) {
       if (links[i].id !== scrollSection) {
         scrollSection = links[i].id;
         executeInCorvelSync('currentSection', links[i].id);

@@ -424,6 +424,24 @@ TEST_F(MarkdownViewerTest, ContainersChangeNothingOfTheLayoutOrTheHtml) {
     EXPECT_TRUE(compared.startsWith(QStringLiteral("same "))) << compared.toStdString();
 }
 
+// The section in view is reported as the page scrolls, wherever the blocks lie, in containers
+// drawn or skipped: the first link at or below the viewport's top names it.
+TEST_F(MarkdownViewerTest, TheSectionInViewIsReportedAsThePageScrolls) {
+    show(groupedDocument(300));
+    QStringList reported;
+    QObject::connect(viewer.get(), &MarkdownViewer::ScrollChanged, [&](const QString& id) { reported << id; });
+    for (const int part : {250, 3, 140, 299}) {
+        const QString id = QStringLiteral("part-%1-with-em").arg(part);
+        // The heading's anchor a little below the viewport's top; the link before it is a section
+        // above.
+        eval(QStringLiteral("(function() { const a = document.querySelector('a.header-anchor[href=\"#%1\"]');"
+                            " window.scrollTo(0, a.getBoundingClientRect().top + window.scrollY - 20); return ''; })()")
+                 .arg(id));
+        EXPECT_TRUE(waitUntil([&] { return !reported.isEmpty() && reported.back() == id; }))
+            << id.toStdString() << " reported: " << reported.join(u' ').toStdString();
+    }
+}
+
 // Edits that take away, change or put in blocks where containers start and end, and enough blocks
 // at once to make containers split and join: the page is what a fresh render of the text gives,
 // and its containers keep their rules.
