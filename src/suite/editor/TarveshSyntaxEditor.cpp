@@ -508,8 +508,11 @@ QStringList TarveshSyntaxEditor::splitLines(const QString& text) {
 }
 
 QString TarveshSyntaxEditor::decodeBase64Text(const Json::Value& value) {
-    const QByteArray bytes = QByteArray::fromBase64(Json::ToText(value).toLatin1());
-    return QString::fromUtf8(bytes);
+    if (!value.is_string())
+        return QString::fromUtf8(QByteArray::fromBase64(Json::ToText(value).toLatin1()));
+    // Read where it lies: a report of a megabyte is not copied into other texts on the way.
+    const std::string& text = value.get_ref<const std::string&>();
+    return QString::fromUtf8(QByteArray::fromBase64(QByteArray::fromRawData(text.data(), qsizetype(text.size()))));
 }
 
 // ---- page -----------------------------------------------------------------------------------------
