@@ -2,6 +2,11 @@
 
 #include "platform/RuntimeException.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+#include <cmath>
+#include <cstdint>
+
 std::optional<Json::Value> Json::Parse(const QByteArray& utf8) {
     // The callback sees the depth of every value as it starts; past the limit the whole text is
     // refused. Discarding that value keeps the tree the parser builds shallow while it skips on.
@@ -22,6 +27,73 @@ std::optional<Json::Value> Json::Parse(const QByteArray& utf8) {
 
 std::optional<Json::Value> Json::Parse(const QString& text) {
     return Parse(text.toUtf8());
+}
+
+namespace {
+// Converts value into out; false when a container lies deeper than the limit.
+bool fromQt(const QJsonValue& value, Json::Value& out, int depth) {
+    switch (value.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        out = nullptr;
+        return true;
+    case QJsonValue::Bool:
+        out = value.toBool();
+        return true;
+    case QJsonValue::Double: {
+        const double number = value.toDouble();
+        // Integral numbers as integers, the kind the parser gives for the digits a script writes;
+        // toInteger keeps the digits past a double's precision where the value has them.
+        if (std::trunc(number) == number && std::fabs(number) < 9.2e18) {
+            const qint64 integer = value.toInteger(qint64(number));
+            if (integer >= 0)
+                out = std::uint64_t(integer);
+            else
+                out = std::int64_t(integer);
+        } else {
+            out = number;
+        }
+        return true;
+    }
+    case QJsonValue::String:
+        out = value.toString().toStdString();
+        return true;
+    case QJsonValue::Array: {
+        if (depth >= Json::MaxDepth)
+            return false;
+        const QJsonArray array = value.toArray();
+        out = Json::Value::array();
+        for (const QJsonValue& element : array) {
+            Json::Value converted;
+            if (!fromQt(element, converted, depth + 1))
+                return false;
+            out.push_back(std::move(converted));
+        }
+        return true;
+    }
+    case QJsonValue::Object: {
+        if (depth >= Json::MaxDepth)
+            return false;
+        const QJsonObject object = value.toObject();
+        out = Json::Value::object();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            Json::Value converted;
+            if (!fromQt(it.value(), converted, depth + 1))
+                return false;
+            out[it.key().toStdString()] = std::move(converted);
+        }
+        return true;
+    }
+    }
+    return false;
+}
+} // namespace
+
+std::optional<Json::Value> Json::FromQt(const QJsonValue& value) {
+    Value out;
+    if (!fromQt(value, out, 0))
+        return std::nullopt;
+    return out;
 }
 
 Json::Value Json::ParseOrThrow(const QString& text) {

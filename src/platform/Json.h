@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonValue>
 #include <QString>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -20,6 +21,11 @@ public:
     static std::optional<Value> Parse(const QByteArray& utf8);
     // Parses text; raises JSONException when it is not valid JSON.
     static Value ParseOrThrow(const QString& text);
+
+    // The same value as a Qt JSON value holds it (as the web channel gives a page's values), without
+    // writing it as text and parsing it again. Integral numbers become integers, as Parse gives
+    // them for the text a page's script writes; nothing when it nests deeper than MaxDepth.
+    static std::optional<Value> FromQt(const QJsonValue& value);
 
     // Serialises compactly (indent < 0) or with that many spaces per level. Invalid UTF-8 in
     // strings is replaced rather than failing.

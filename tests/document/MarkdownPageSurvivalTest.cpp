@@ -1,4 +1,5 @@
 #include "MarkdownViewerFixture.h"
+#include "WarningLog.h"
 
 #include "document/MarkdownPageWatchdog.h"
 
@@ -29,29 +30,6 @@ QString readFile(const QString& path) {
     return QString::fromUtf8(file.readAll());
 }
 
-// The warnings logged while one lives.
-class WarningLog {
-public:
-    WarningLog() {
-        current() = this;
-        mPrevious = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-            if (type == QtWarningMsg && current())
-                current()->lines << text;
-        });
-    }
-    ~WarningLog() {
-        qInstallMessageHandler(mPrevious);
-        current() = nullptr;
-    }
-    QStringList lines;
-
-private:
-    static WarningLog*& current() {
-        static WarningLog* log = nullptr;
-        return log;
-    }
-    QtMessageHandler mPrevious = nullptr;
-};
 } // namespace
 
 // Every document is shown and its headings reported within the view's own bound, by a fresh page

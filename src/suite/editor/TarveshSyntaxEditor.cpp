@@ -216,15 +216,19 @@ QString quoted(const QString& text) {
 
 // The page's encoder for texts it sends to the host: UTF-8 (lone surrogates become U+FFFD, as
 // TextEncoder writes them) and then Base64. Nothing in it can throw, so no edit is ever lost.
-// The Base64 characters are written as bytes and read back as one string: on a text of a megabyte
-// that takes a few milliseconds, where a string made of character codes and handed to btoa took
-// a fifth of a second.
+// A text with no character past U+007F is its own UTF-8, and the browser's btoa encodes it at once.
+// Any other is encoded to bytes, and the Base64 characters are written as bytes and read back as
+// one string: on a text of a megabyte that takes a few milliseconds, where a string made of
+// character codes and handed to btoa took a fifth of a second.
 const QString kEncoder =
     QStringLiteral("window.encodeForHost = (function() {"
                    "var digits = new TextEncoder().encode("
                    "'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/');"
+                   "var beyondAscii = /[^\\x00-\\x7f]/;"
                    "return function(text) {"
-                   "var bytes = new TextEncoder().encode(String(text));"
+                   "text = String(text);"
+                   "if (!beyondAscii.test(text)) {return btoa(text);}"
+                   "var bytes = new TextEncoder().encode(text);"
                    "var n = bytes.length, out = new Uint8Array(Math.ceil(n / 3) * 4), i = 0, j = 0, v = 0;"
                    "for (; i + 2 < n; i += 3) {"
                    "v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];"
@@ -508,8 +512,11 @@ QStringList TarveshSyntaxEditor::splitLines(const QString& text) {
 }
 
 QString TarveshSyntaxEditor::decodeBase64Text(const Json::Value& value) {
-    const QByteArray bytes = QByteArray::fromBase64(Json::ToText(value).toLatin1());
-    return QString::fromUtf8(bytes);
+    if (!value.is_string())
+        return QString::fromUtf8(QByteArray::fromBase64(Json::ToText(value).toLatin1()));
+    // Read where it lies: a report of a megabyte is not copied into other texts on the way.
+    const std::string& text = value.get_ref<const std::string&>();
+    return QString::fromUtf8(QByteArray::fromBase64(QByteArray::fromRawData(text.data(), qsizetype(text.size()))));
 }
 
 // ---- page -----------------------------------------------------------------------------------------

@@ -29,12 +29,12 @@ const QString kTemplateHead = QStringLiteral(
 
 const QString kTemplateTail = QStringLiteral("#HEAD#\n</head>\n<body>\n#CONTENT#\n</body>\n</html>\n");
 
-// The page function every packet goes through. The name is inserted as is, as the pages send only
-// their own fixed names.
+// The page function every packet goes through. The packet travels as its name and its content, the
+// values themselves, which the bridge writes as JSON once: a text report of megabytes is not
+// written into a packet text, that text into the call's, and read back twice on the host.
 const QString kPacketSender = QStringLiteral(
     "<script>window.triggerServerEvent = function(name, content) {"
-    "var packet = '{\"name\" : \"' + name + '\",\"content\" : ' + JSON.stringify(content) + '}';"
-    "executeInCorvel('event', packet);};</script>");
+    "executeInCorvel('packet', String(name), content === undefined ? null : content);};</script>");
 
 const QString kConsoleScript = QStringLiteral("<script>function initConsole() {"
                                               "var kept = window.console;"
@@ -427,6 +427,17 @@ const QHash<QString, TarveshWebUIControl::RequestHandler>& TarveshWebUIControl::
              const QByteArray wrapped = QJsonDocument(QJsonArray{first}).toJson(QJsonDocument::Compact);
              self.HandleEvent(QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2)));
          }},
+        {QStringLiteral("packet"),
+         [](TarveshWebUIControl& self, const QJsonArray& parameters) {
+             if (parameters.size() != 2 || !parameters.first().isString()) {
+                 const QByteArray text = QJsonDocument(parameters).toJson(QJsonDocument::Compact);
+                 self.OnDebugMessage(MessageLevels::InvalidPacket,
+                                     QStringLiteral("Invalid packet received: ") +
+                                         QString::fromUtf8(text.left(MaxLoggedPacket)));
+                 return;
+             }
+             self.HandleEvent(parameters.at(0).toString(), parameters.at(1));
+         }},
         {QStringLiteral("ready"),
          [](TarveshWebUIControl& self, const QJsonArray&) {
              if (!self.misReady)
@@ -470,9 +481,11 @@ void TarveshWebUIControl::HandleEvent(const QString& packet) {
         return;
     const qint64 now = Ticks();
     // The time first: a text report is megabytes long, and the comparison walks it.
-    if (now - mLastEventTime <= 19 && packet.compare(mLastEvent, Qt::CaseInsensitive) == 0)
+    if (now - mLastEventTime <= 19 && mLastEventContent.isUndefined() &&
+        packet.compare(mLastEvent, Qt::CaseInsensitive) == 0)
         return;
     mLastEvent = packet;
+    mLastEventContent = QJsonValue(QJsonValue::Undefined);
     mLastEventTime = now;
 
     const std::optional<Json::Value> parsed = Json::Parse(packet);
@@ -486,9 +499,32 @@ void TarveshWebUIControl::HandleEvent(const QString& packet) {
                        QStringLiteral("Invalid JSON packet received: ") + packet);
         return;
     }
-    const QString name = Json::ToText((*parsed)["name"]);
-    const Json::Value& content = (*parsed)["content"];
+    takePacket(Json::ToText((*parsed)["name"]), (*parsed)["content"]);
+}
 
+void TarveshWebUIControl::HandleEvent(const QString& name, const QJsonValue& content) {
+    const qint64 now = Ticks();
+    // The same rule for a packet that came as its values: the same name (letter case ignored) and
+    // the same content within a third of a second is a repeat. The time first, as above.
+    if (now - mLastEventTime <= 19 && !mLastEventContent.isUndefined() &&
+        name.compare(mLastEvent, Qt::CaseInsensitive) == 0 && content == mLastEventContent)
+        return;
+    mLastEvent = name;
+    // Undefined marks a packet taken as text; a page's value is never undefined (null stands in).
+    mLastEventContent = content.isUndefined() ? QJsonValue() : content;
+    mLastEventTime = now;
+
+    const std::optional<Json::Value> converted = Json::FromQt(content);
+    if (!converted) {
+        OnDebugMessage(MessageLevels::InvalidPacket,
+                       QStringLiteral("Invalid JSON packet received: the content of \"") + name +
+                           QStringLiteral("\" nests too deeply"));
+        return;
+    }
+    takePacket(name, *converted);
+}
+
+void TarveshWebUIControl::takePacket(const QString& name, const Json::Value& content) {
     if (const PacketHandler handler = packetHandlers().value(name.toLower()))
         handler(*this, content);
     else

@@ -117,8 +117,11 @@ protected:
 
     // The request of a page bridge call; always answers empty text.
     QString JavaScriptRequest(const QString& method, const QJsonArray& parameters);
-    // One event packet from the page.
+    // One event packet from the page, as its JSON text.
     void HandleEvent(const QString& packet);
+    // One event packet from the page, as its name and content values (how the page's packet
+    // function sends them).
+    void HandleEvent(const QString& name, const QJsonValue& content);
     // Whether a navigation of the page is refused (and what is done with its URL instead).
     bool CancelLoad(const QUrl& url);
     // A new-window request of the page. No window is made; its URL follows the navigation rules.
@@ -145,6 +148,7 @@ private:
     using PacketHandler = void (*)(TarveshWebUIControl&, const Json::Value&);
     static const QHash<QString, RequestHandler>& requestHandlers();
     static const QHash<QString, PacketHandler>& packetHandlers();
+    void takePacket(const QString& name, const Json::Value& content);
     void RunBuffer();
     void readyHandshake();
     void markReadyWithoutSetup();
@@ -156,8 +160,12 @@ private:
     QStringList mBuffer;
     QString mFileLocation;
     bool mHasFocus = false;
+    // The last packet taken: its text, or its name with its content (undefined for a text).
     QString mLastEvent;
+    QJsonValue mLastEventContent = QJsonValue(QJsonValue::Undefined);
     qint64 mLastEventTime = 0;
+    // How much of a refused packet a message quotes.
+    static constexpr qsizetype MaxLoggedPacket = 500;
     bool misReady = false;
     bool mNewWindow = false;
     bool mShowLoaderOnEvents = false;

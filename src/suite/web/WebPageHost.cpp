@@ -67,8 +67,8 @@ WebPageHost::WebPageHost(Kind kind, QObject* parent)
     mChannel = new QWebChannel(this);
     mChannel->registerObject(QStringLiteral("corvelBridge"), mBridge);
     setWebChannel(mChannel, QWebEngineScript::MainWorld);
-    connect(mBridge, &WebBridge::PacketReceived, this,
-            [this](const QString& packet) { dispatch(packet, false); });
+    connect(mBridge, &WebBridge::CallReceived, this,
+            [this](const QJsonValue& method, const QJsonValue& parameters) { post(method, parameters); });
 
     QWebEngineScript shim;
     shim.setName(QStringLiteral("corvel-bridge"));
@@ -154,25 +154,35 @@ QString WebPageHost::BridgeScript() {
                               "const marker = ") +
                marker + QStringLiteral(R"JS(;
 const promptFunction = window.prompt.bind(window);
+const stringify = JSON.stringify;
+const parse = JSON.parse;
+const slice = Array.prototype.slice;
 const queue = [];
 let bridge = null;
 const define = function(name, fn) {
   Object.defineProperty(window, name, { value: fn, writable: false, configurable: false, enumerable: false });
 };
-const send = function(packet) {
-  if (bridge) bridge.call(packet); else queue.push(packet);
+// A call goes as its method and its parameters, which the channel writes as JSON once: a text of
+// megabytes among them is not written again inside another text. Calls made before the channel is
+// up are kept as JSON text, so they carry their values as they were at the call, and a value that
+// cannot be written fails the caller at once, as it does once the channel is up.
+const send = function(method, parameters) {
+  if (bridge) {
+    bridge.post(method, parameters);
+    return;
+  }
+  queue.push(stringify([method, parameters]));
 };
-define('executeInCorvel', function() {
-  send(JSON.stringify(Array.prototype.slice.call(arguments)));
+define('executeInCorvel', function(method) {
+  send(method, slice.call(arguments, 1));
 });
 // The host answers every call it takes, if only with ''. No answer at all means the engine did not
 // hand the prompt over (it drops dialogs of a page that is being left or is held up for long): the
 // call then goes by the channel rather than being lost, and the caller gets ''.
-define('executeInCorvelSync', function() {
-  const packet = JSON.stringify(Array.prototype.slice.call(arguments));
-  const answer = promptFunction(marker, packet);
+define('executeInCorvelSync', function(method) {
+  const answer = promptFunction(marker, stringify(slice.call(arguments)));
   if (answer !== null) return answer;
-  send(packet);
+  send(method, slice.call(arguments, 1));
   return '';
 });
 let tries = 0;
@@ -183,7 +193,10 @@ const connect = function() {
   }
   new QWebChannel(qt.webChannelTransport, function(channel) {
     bridge = channel.objects.corvelBridge;
-    while (queue.length) bridge.call(queue.shift());
+    while (queue.length) {
+      const call = parse(queue.shift());
+      bridge.post(call[0], call[1]);
+    }
   });
 };
 connect();
@@ -195,12 +208,37 @@ connect();
 
 QString WebPageHost::dispatch(const QString& packet, bool synchronous) {
     const QJsonDocument document = QJsonDocument::fromJson(packet.toUtf8());
-    if (!document.isArray())
-        return {};
     QJsonArray parameters = document.array();
-    if (parameters.isEmpty() || !parameters.first().isString() || !mRequestHandler)
+    if (!document.isArray() || parameters.isEmpty() || !parameters.first().isString()) {
+        qWarning().noquote() << "A page call that is not a method name and its parameters was refused:"
+                             << packet.left(200);
         return {};
+    }
     const QString method = parameters.takeAt(0).toString();
+    return handle(method, parameters, synchronous);
+}
+
+void WebPageHost::post(const QJsonValue& method, const QJsonValue& parameters) {
+    // The channel is this page's alone, but the page may have been taken elsewhere meanwhile: only
+    // the document the host loaded speaks for the page.
+    if (!isOwnPage()) {
+        qWarning().noquote() << "A page call from a page the host did not load was refused:"
+                             << url().toString(QUrl::RemoveQuery | QUrl::RemoveFragment);
+        return;
+    }
+    if (!method.isString() || method.toString().isEmpty() || !parameters.isArray()) {
+        qWarning().noquote() << "A page call that is not a method name and its parameters was refused:"
+                             << QString::fromUtf8(QJsonDocument(QJsonArray{method, parameters})
+                                                      .toJson(QJsonDocument::Compact)
+                                                      .left(200));
+        return;
+    }
+    handle(method.toString(), parameters.toArray(), false);
+}
+
+QString WebPageHost::handle(const QString& method, const QJsonArray& parameters, bool synchronous) {
+    if (!mRequestHandler)
+        return {};
     // The error is handed on after the call has returned, so that no dialog opens inside the
     // engine's callback.
     const auto report = [this](const RuntimeException& error) {
@@ -223,12 +261,16 @@ QString WebPageHost::dispatch(const QString& packet, bool synchronous) {
     return {};
 }
 
-// Whether the page shown is one the host loaded (not one a script moved to) and the prompt comes
-// from it.
+// Whether the page shown is one the host loaded, not one a script moved to.
+bool WebPageHost::isOwnPage() const {
+    return !mShownUrl.isEmpty() && withoutFragment(url()) == mShownUrl;
+}
+
+// Whether the page shown is one the host loaded and the prompt comes from it.
 bool WebPageHost::isOwnOrigin(const QUrl& origin) const {
-    const QUrl page = url();
-    if (mShownUrl.isEmpty() || withoutFragment(page) != mShownUrl)
+    if (!isOwnPage())
         return false;
+    const QUrl page = url();
     // Pages loaded from text have an opaque origin; the marker alone identifies their calls.
     if (origin.isEmpty() || origin.scheme().isEmpty())
         return true;

@@ -2,6 +2,7 @@
 
 #include <QByteArrayView>
 #include <QJsonArray>
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -26,9 +27,14 @@ class WebBridge;
 //
 // Page to host. Before any script of a document runs, the page gets two global functions:
 //   executeInCorvel(method, ...parameters)      asynchronous, no result. Travels over a web channel
-//                                               whose host object is registered on this page only;
+//                                               whose host object is registered on this page only,
+//                                               as the method and the parameters' values (written
+//                                               as JSON once, by the channel, and read once);
 //                                               calls made before the channel is up are queued in
-//                                               the page and sent in order once it is.
+//                                               the page and sent in order once it is. Taken only
+//                                               while the page shows the document the host loaded;
+//                                               a call that is not a method name and an array of
+//                                               parameters is refused with a warning.
 //   executeInCorvelSync(method, ...parameters)  synchronous: the page's script waits for the host's
 //                                               answer text. Carried by prompt() with a marker that
 //                                               is random per process and the call as JSON;
@@ -178,7 +184,12 @@ protected:
     QWebEnginePage* createWindow(WebWindowType type) override;
 
 private:
+    // A synchronous call: the JSON text of [method, parameters...].
     QString dispatch(const QString& packet, bool synchronous);
+    // An asynchronous call from the web channel, as the values it read.
+    void post(const QJsonValue& method, const QJsonValue& parameters);
+    QString handle(const QString& method, const QJsonArray& parameters, bool synchronous);
+    bool isOwnPage() const;
     bool isOwnOrigin(const QUrl& origin) const;
     void urlChangedTo(const QUrl& url);
     QString writePageFile(std::initializer_list<QByteArrayView> parts);

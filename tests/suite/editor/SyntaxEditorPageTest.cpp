@@ -220,6 +220,10 @@ TEST_F(SyntaxEditorPage, ReportedTextsArriveExactlyWhateverTheirLengthAndCharact
     mixed.truncate(70001);
     if (mixed.back().isHighSurrogate())
         mixed.chop(1);
+    // Texts of a megabyte and more, one all ASCII (every character JSON writes specially among
+    // them), one not: each goes to the host in one report.
+    const QString ascii = QStringLiteral("line \"quoted\" \\ back\tslash \u0001\u007f </script> {[1]}\n").repeated(40000);
+    const QString large = mixed.repeated(15);
     const QStringList texts{QString(),
                             QStringLiteral("a"),
                             QStringLiteral("ab"),
@@ -227,7 +231,9 @@ TEST_F(SyntaxEditorPage, ReportedTextsArriveExactlyWhateverTheirLengthAndCharact
                             QStringLiteral("\u00e9"),
                             QStringLiteral("\u20ac\U0001F600"),
                             QStringLiteral("\u0080\u0081\u009f\u00a0\u00ff"),
-                            mixed};
+                            mixed,
+                            ascii,
+                            large};
     QSignalSpy change(editor.get(), &TarveshSyntaxEditor::Change);
     for (const QString& text : texts) {
         editor->setText(QStringLiteral("before"));

@@ -1,4 +1,6 @@
 #include "EventWait.h"
+#include "LocalHttpServer.h"
+#include "WarningLog.h"
 #include "TestEnvironment.h"
 
 #include "platform/KnownFolders.h"
@@ -12,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +28,7 @@
 
 namespace {
 constexpr int LoadWaitMs = 60000;
+
 
 struct Call {
     QString method;
@@ -331,4 +335,90 @@ TEST_F(WebPageHostTest, AReadInsideThePagesOwnMessageGivesNoAnswerWithoutWaiting
     EXPECT_LT(waitedMs, 60000);
     EXPECT_FALSE(page->IsHandlingMessage());
     EXPECT_EQ(page->Evaluate(QStringLiteral("1 + 1")), QVariant(2));
+}
+
+// A text of megabytes, with every character JSON and the channel treat specially, arrives in one
+// call as the very text the page held, among other parameters that keep their kinds.
+TEST_F(WebPageHostTest, ALargeTextArrivesInOneCallAsThePageHeldIt) {
+    auto page = makePage();
+    ASSERT_TRUE(loadHtml(*page, QStringLiteral("<html><body>page</body></html>")));
+    const QString unit = QStringLiteral("a\"\\/\n\r\t\u0001\u007f\u00e9\u2028\u20ac\U0001F600</script> ");
+    const int times = 300000;
+    page->ExecuteJavaScript(QStringLiteral("executeInCorvel('big', %1.repeat(%2), 7, 2.5, [true, null], {k: 'v'});")
+                                .arg(WebPageHost::Quote(unit))
+                                .arg(times));
+    ASSERT_TRUE(EventWait::Until([&] { return !calls.empty(); }, LoadWaitMs));
+    ASSERT_EQ(calls.size(), size_t(1));
+    EXPECT_EQ(calls[0].method, QStringLiteral("big"));
+    ASSERT_EQ(calls[0].parameters.size(), 5);
+    const QString text = calls[0].parameters.at(0).toString();
+    EXPECT_EQ(text.size(), unit.size() * times);
+    EXPECT_TRUE(text == unit.repeated(times));
+    EXPECT_EQ(calls[0].parameters.at(1).toInteger(), 7);
+    EXPECT_EQ(calls[0].parameters.at(2).toDouble(), 2.5);
+    EXPECT_EQ(calls[0].parameters.at(3), (QJsonArray{true, QJsonValue::Null}));
+    EXPECT_EQ(calls[0].parameters.at(4).toObject().value(QStringLiteral("k")).toString(), QStringLiteral("v"));
+}
+
+// The host's channel object is reachable by any script of the page that opens the channel itself:
+// a call that is not a method name and a list of parameters is refused with a warning, and the
+// calls around it still arrive in order.
+TEST_F(WebPageHostTest, MalformedChannelCallsAreRefusedWithAWarning) {
+    auto page = makePage();
+    QFile client(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    ASSERT_TRUE(client.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(loadHtml(*page, QStringLiteral("<html><body><script>executeInCorvel('up');</script>"
+                                               "<script>") +
+                                    QString::fromUtf8(client.readAll()) +
+                                    QStringLiteral("</script></body></html>")));
+    // The bridge's own client is connected once its first call is in.
+    ASSERT_TRUE(EventWait::Until([&] { return !calls.empty(); }, LoadWaitMs));
+    WarningLog warnings;
+    page->ExecuteJavaScript(QStringLiteral(
+        "new QWebChannel(qt.webChannelTransport, function(channel) {"
+        "  var bridge = channel.objects.corvelBridge;"
+        "  bridge.post(7, []);"
+        "  bridge.post('', []);"
+        "  bridge.post({method: 'm'}, []);"
+        "  bridge.post('m', 'not a list');"
+        "  bridge.post('m', {0: 'x'});"
+        "  bridge.post('m', null);"
+        "  bridge.post('last', ['in order']);"
+        "});"));
+    ASSERT_TRUE(EventWait::Until([&] { return calls.size() >= 2; }, LoadWaitMs));
+    ASSERT_EQ(calls.size(), size_t(2));
+    EXPECT_EQ(calls[0].method, QStringLiteral("up"));
+    EXPECT_EQ(calls[1].method, QStringLiteral("last"));
+    EXPECT_EQ(calls[1].parameters, QJsonArray{QStringLiteral("in order")});
+    EXPECT_EQ(warnings.lines.filter(QStringLiteral("page call that is not a method name")).size(), 6)
+        << warnings.lines.join(QLatin1Char('\n')).toStdString();
+}
+
+// A page the host did not load (the handler let the page go there) cannot speak for it: its calls,
+// over the channel and synchronous, are refused; the host's own page was heard before it left.
+TEST_F(WebPageHostTest, CallsFromAPageTheHostDidNotLoadAreRefused) {
+    LocalHttpServer server;
+    ASSERT_TRUE(server.Listen());
+    server.Serve("/foreign", LocalHttpServer::Reply::WithType(
+                                 "text/html", "<html><body><script>"
+                                              "window.answer = executeInCorvelSync('foreignSync');"
+                                              "executeInCorvel('foreign', window.answer);"
+                                              "</script></body></html>"));
+    auto page = makePage(WebPageHost::Kind::Control);
+    page->setNavigationHandler([](const QUrl&, QWebEnginePage::NavigationType, bool) { return true; });
+    QSignalSpy left(page.get(), &WebPageHost::PageLeft);
+    WarningLog warnings;
+    QSignalSpy finished(page.get(), &QWebEnginePage::loadFinished);
+    page->LoadHtml(QStringLiteral("<html><body><script>executeInCorvel('own');</script></body></html>"),
+                   QUrl(server.Url(QStringLiteral("/own"))));
+    ASSERT_TRUE(finished.wait(LoadWaitMs));
+    ASSERT_TRUE(EventWait::Until([&] { return !calls.empty(); }, LoadWaitMs));
+    page->ExecuteJavaScript(QStringLiteral("location.href = '/foreign';"));
+    ASSERT_TRUE(EventWait::Until(
+        [&] { return !warnings.lines.filter(QStringLiteral("page the host did not load")).isEmpty(); },
+        LoadWaitMs))
+        << warnings.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(left.count(), 1);
+    ASSERT_EQ(calls.size(), size_t(1));
+    EXPECT_EQ(calls[0].method, QStringLiteral("own"));
 }

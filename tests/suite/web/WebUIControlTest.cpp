@@ -285,6 +285,25 @@ TEST_F(WebUIControlPage, ValidationOfPackets) {
     EXPECT_EQ(control->events.at(1), (QPair<QString, QString>{"Other", R"(["it's",1.5,null])"}));
 }
 
+// The page's packet function sends a packet as its name and content values; a call of that kind
+// that is not a name and one content, or whose content nests past what the host reads, is refused
+// with a message, and a good one is taken with its content as sent.
+TEST_F(WebUIControlPage, PacketsSentAsValuesAreCheckedAsPacketTextsAre) {
+    runAndSettle("executeInCorvel('packet', 'only a name');"
+                 "executeInCorvel('packet', 5, []);"
+                 "executeInCorvel('packet', 'a', [], 'more');"
+                 "triggerServerEvent('deep', JSON.parse('['.repeat(600) + ']'.repeat(600)));"
+                 "triggerServerEvent('kept', {a: [2, 'x', -3, 1e300], b: {c: null}});"
+                 "triggerServerEvent('none');");
+    EXPECT_EQ(control->messagesAt(Levels::InvalidPacket),
+              (QStringList{R"(Invalid packet received: ["only a name"])", R"(Invalid packet received: [5,[]])",
+                           R"(Invalid packet received: ["a",[],"more"])",
+                           R"(Invalid JSON packet received: the content of "deep" nests too deeply)"}));
+    ASSERT_GE(control->events.size(), 2);
+    EXPECT_EQ(control->events.at(0), (QPair<QString, QString>{"kept", R"({"a":[2,"x",-3,1e+300],"b":{"c":null}})"}));
+    EXPECT_EQ(control->events.at(1), (QPair<QString, QString>{"none", "null"}));
+}
+
 TEST_F(WebUIControlPage, DuplicatesFromThePageAreDropped) {
     control->fakeTicks = 1000; // the clock stands still: every repeat falls within the window
     runAndSettle("triggerServerEvent('twice', [1]);triggerServerEvent('twice', "
