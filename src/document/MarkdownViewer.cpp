@@ -600,11 +600,18 @@ void MarkdownViewer::ToHTML(const QString& id) {
     }
     Json::Value options = Json::Value::object();
     options["id"] = Json::Std(id);
+    // The page reports its headings while it is still being read, before the highlighter after
+    // its render script has loaded: HTML taken then would hold the code uncoloured.
     mHost->ExecuteJavaScript(QStringLiteral("(function() {"
                                             "  let options = ") +
                              optionsJson(options) +
                              QStringLiteral(";"
-                                            "  executeInCorvel('html', options.id, corvelPage.html());"
+                                            "  const send = function() {"
+                                            "    executeInCorvel('html', options.id, corvelPage.html());"
+                                            "  };"
+                                            "  if (document.readyState === 'loading')"
+                                            "    document.addEventListener('DOMContentLoaded', send);"
+                                            "  else send();"
                                             "})();"));
 }
 

@@ -41,6 +41,12 @@ protected:
 };
 
 // A new view showing markdown from a full load; gives its content's HTML.
+// Whether the page has been read to its end (its scripts after the render included).
+[[maybe_unused]] bool pageRead(MarkdownViewer& view) {
+    return view.host()->EvaluateText(QStringLiteral("document.readyState"), WaitMs).value_or(QString()) !=
+           QStringLiteral("loading");
+}
+
 [[maybe_unused]] QString freshRender(const QString& markdown) {
     RecordingViewer fresh;
     fresh.resize(900, 700);
@@ -49,6 +55,10 @@ protected:
     fresh.LoadContent(markdown);
     if (!headings.wait(WaitMs))
         ADD_FAILURE() << "no headings from the fresh view";
+    // The headings come while the page is still being read; its code is coloured once the
+    // highlighter after the render script has loaded, as the program's export waits for.
+    if (!EventWait::Until([&] { return pageRead(fresh); }, WaitMs))
+        ADD_FAILURE() << "the fresh page was never read to its end";
     return fresh.host()
         ->EvaluateText(QStringLiteral("corvelPage.html()"), WaitMs)
         .value_or(QStringLiteral("?"));
@@ -81,6 +91,7 @@ protected:
         const size_t before = trees.size();
         viewer->LoadContent(markdown);
         ASSERT_TRUE(waitUntil([&] { return trees.size() > before; })) << "no headings arrived";
+        ASSERT_TRUE(waitUntil([&] { return pageRead(*viewer); })) << "the page was never read to its end";
     }
 
     // Runs the event loop until condition holds; false when it still does not after WaitMs.
