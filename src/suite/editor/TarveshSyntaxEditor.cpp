@@ -257,6 +257,26 @@ const QString kCountKeys = QStringLiteral(
     "window.hostKeysSeen = 0;"
     "window.addEventListener('keydown', function() {window.hostKeysSeen += 1;}, true);");
 
+// Live completion offers the document's own words, ranked by how near they stand to the cursor;
+// the library reads the whole text for them at every key, which in a document of a megabyte holds
+// each key up for 50-90 ms (keys typed quickly queue behind it). Past a few thousand lines only
+// the lines around the cursor are read: the words offered are those near it, as before.
+const QString kNearbyWords = QStringLiteral(
+    "(function() {"
+    "var tools = ace.require('ace/ext/language_tools');"
+    "var completer = tools && tools.textCompleter;"
+    "if (!completer || completer.nearbyOnly) {return;}"
+    "var Document = ace.require('ace/document').Document;"
+    "var allWords = completer.getCompletions, reach = 2000;"
+    "completer.getCompletions = function(editor, session, pos, prefix, callback) {"
+    "if (session.getLength() <= 2 * reach) {return allWords.call(this, editor, session, pos, prefix, callback);}"
+    "var first = Math.max(0, pos.row - reach);"
+    "var near = new Document(session.getDocument().getLines(first, pos.row + reach));"
+    "return allWords.call(this, editor, near, {row: pos.row - first, column: pos.column}, prefix, callback);"
+    "};"
+    "completer.nearbyOnly = true;"
+    "})();");
+
 const QString kKeepLineStart = QStringLiteral(
     "(function(editor) {"
     "var reveal = editor.revealRange;"
@@ -558,7 +578,7 @@ QString TarveshSyntaxEditor::SetupJavascriptFramework() {
         QStringLiteral(");") + QStringLiteral("window.editor.setOptions(") + Json::Dump(options) +
         QStringLiteral(");") + QStringLiteral("window.editor.commands.bindKeys({'ctrl-,':null});") +
         QStringLiteral("window.editor.commands.bindKeys({'command-,':null});") + kEncoder + kKeepLineStart +
-        kCountKeys +
+        kNearbyWords + kCountKeys +
         kHooks.arg(kHistoryState);
     // Modes and themes the host added before the page was ready, so that selecting them works.
     for (const QString& custom : modeCustomScripts)

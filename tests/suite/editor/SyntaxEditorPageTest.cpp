@@ -346,3 +346,23 @@ TEST_F(SyntaxEditorPage, TextTellsThePagesAnswerFromTheCache) {
     EXPECT_EQ(editor->Text(fresh), QStringLiteral("answered by the page"));
     EXPECT_TRUE(fresh);
 }
+
+// Live completion offers the document's words: all of them in a document of ordinary length, the
+// ones around the cursor in a long one (reading the whole of a long text at every key held typing up).
+TEST_F(SyntaxEditorPage, LiveCompletionOffersTheWordsAroundTheCursor) {
+    const char* offered =
+        "(function() { var found = null;"
+        " ace.require('ace/ext/language_tools').textCompleter.getCompletions(editor, editor.session,"
+        "  {row: 0, column: 0}, '', function(error, list) { found = list.map(function(w) { return w.value; }); });"
+        " return JSON.stringify(['nearword', 'farword'].map(function(w) { return found.indexOf(w) >= 0; })); })()";
+    struct Case {
+        int filler;
+        const char* expected;
+    } cases[] = {{100, "[true,true]"}, {3000, "[true,true]"}, {20000, "[true,false]"}};
+    for (const Case& c : cases) {
+        editor->eval(QStringLiteral("editor.setValue(['start', 'nearword'].concat(Array(%1).fill('plain line'),"
+                                    " ['farword']).join('\\n'), -1); ''")
+                         .arg(c.filler));
+        EXPECT_EQ(editor->eval(offered), c.expected) << c.filler;
+    }
+}
