@@ -10,8 +10,9 @@
 //   visible      every top-level block laid out, not skipped while off screen
 //   nosiblings   the style rules that depend on an element's siblings taken out
 //   noobserver   the page's intersection observers observe nothing
-//   grouped      the blocks moved into containers of about a hundred, which skip their rendering
-//                while off screen; the blocks inside do not (only the steps that change nodes run)
+//   ungrouped    the blocks taken out of the containers the page keeps them in, each skipping its
+//                rendering while off screen, as the page once had them (only the steps that change
+//                nodes run)
 //   raw          only the steps that change nodes run
 //   js:SCRIPT    a script of one's own run in the loaded page (variants combine: "visible+nosiblings")
 // Prints one line per step and variant: script, style and layout, frame, total (ms), then medians
@@ -124,27 +125,16 @@ const Step Steps[] = {{"keep-kind", 2, 0, "x"},
                       {"raw-scroll-middle", -1, 0, "settle:window.scrollTo(0, document.documentElement.scrollHeight / 2)"},
                       {"raw-scroll-top", -1, 0, "settle:window.scrollTo(0, 0)"}};
 
-// The content's blocks moved into containers of about a hundred, each skipped while off screen with
-// an estimate of its blocks' height; the blocks inside keep the containment they had, without the
-// skipping.
-const char* Grouped = R"JS((function() {
+// The content's blocks taken out of their containers, each skipping its rendering while off screen
+// (the page's own rule for the content's children).
+const char* Ungrouped = R"JS((function() {
   const c = document.getElementById('content');
-  const style = document.createElement('style');
-  style.textContent = '#content.grouped>*>*{content-visibility:visible;contain:layout style paint}';
-  document.head.appendChild(style);
-  const kids = Array.from(c.children);
-  let group = null;
-  kids.forEach(function(kid, i) {
-    if (!group || (group.childElementCount >= 100 && kid.tagName === 'P')) {
-      if (group) group.style.containIntrinsicSize = 'auto ' + group.childElementCount * 80 + 'px';
-      group = document.createElement('div');
-      c.appendChild(group);
-    }
-    group.appendChild(kid);
-  });
-  if (group) group.style.containIntrinsicSize = 'auto ' + group.childElementCount * 80 + 'px';
-  c.classList.add('grouped');
-  return c.children.length + ' containers, ' + document.body.offsetHeight + ' px';
+  if (!c.classList.contains('grouped')) return 'not grouped';
+  const blocks = document.createDocumentFragment();
+  Array.from(c.children).forEach(function(box) { while (box.firstChild) blocks.appendChild(box.firstChild); });
+  c.classList.remove('grouped');
+  c.replaceChildren(blocks);
+  return c.children.length + ' blocks, ' + document.body.offsetHeight + ' px';
 })())JS";
 
 class Run : public QObject {
@@ -176,8 +166,8 @@ private:
             scripts << QString::fromLatin1(Visible);
         if (mVariant.contains(QLatin1String("nosiblings")))
             scripts << QString::fromLatin1(NoSiblings);
-        if (mVariant.contains(QLatin1String("grouped")))
-            scripts << QString::fromLatin1(Grouped);
+        if (mVariant.contains(QLatin1String("ungrouped")))
+            scripts << QString::fromLatin1(Ungrouped);
         if (mVariant.contains(QLatin1String("js:")))
             scripts << mVariant.mid(mVariant.indexOf(QLatin1String("js:")) + 3);
         const QString script = scripts.isEmpty() ? QStringLiteral("0") : QStringLiteral("[") + scripts.join(QLatin1Char(',')) + QStringLiteral("].join(' ')");
@@ -201,8 +191,8 @@ private:
         }
         const Step& step = Steps[mStep % std::size(Steps)];
         ++mStep;
-        // The page's own edits re-render its blocks, which a grouping of the bench's own undoes.
-        if (step.at >= 0 && (mVariant.contains(QLatin1String("raw")) || mVariant.contains(QLatin1String("grouped")))) {
+        // The page's own edits keep its blocks in containers, which the bench's ungrouping took away.
+        if (step.at >= 0 && (mVariant.contains(QLatin1String("raw")) || mVariant.contains(QLatin1String("ungrouped")))) {
             next();
             return;
         }
