@@ -23,6 +23,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/SettingsLookup.h"
 #include "platform/SettingsValues.h"
+#include "suite/editor/SyntaxEditorPagePool.h"
 #include "suite/svg/TarveshFontAwesome.h"
 #include "suite/updater/TarveshUpdater.h"
 #include "suite/web/WebProfiles.h"
@@ -209,6 +210,11 @@ void App::Opening() {
 
 void App::DocumentRendered() {
     settleStartUp();
+    // The next switch to a document's source finds its editor page loaded. It is made a while after
+    // a document shows, once that document's own work is done, and not at once when a page is
+    // taken: it would load in the renderer of the editor the user is typing in.
+    QTimer::singleShot(EditorPageDelayMs, this,
+                       [] { SyntaxEditorPagePool::Prepare(MarkdownFile::EditorName()); });
 }
 
 void App::settleStartUp() {

@@ -105,6 +105,8 @@ public:
     bool IsStartUpSettled() const { return mSettled; }
     // A main window's document has rendered for the first time.
     void DocumentRendered();
+    // How long after a document has rendered a source editor's page is made ready.
+    static constexpr int EditorPageDelayMs = 3000;
 
     // Makes sure frontmostWindow holds a main window.
     virtual void getFrontmostWindow();

@@ -168,13 +168,28 @@ QString DocumentText::KeepLineEndings(const QString& original, const QString& ed
         }
     }
 
+    // A changed line stands in the place of the old line it was edited from: between two kept
+    // lines, the k-th new line takes the ending of the k-th old line there (text typed into a line
+    // keeps that line's ending); lines past the old ones there get the common ending.
+    std::vector<bool> oldKept(size_t(a), false);
+    for (qsizetype j = 0; j < b; ++j)
+        if (match[j] >= 0)
+            oldKept[size_t(match[j])] = true;
     QString out;
     out.reserve(edited.size() + edited.size() / 16);
+    qsizetype next = 0;
     for (qsizetype j = 0; j < b; ++j) {
         out += now[j].text;
+        Ending kept = NoEnding;
+        if (match[j] >= 0) {
+            kept = old[match[j]].ending;
+            next = match[j] + 1;
+        } else if (next < a && !oldKept[size_t(next)]) {
+            kept = old[next].ending;
+            ++next;
+        }
         if (j == b - 1)
             break;
-        const Ending kept = match[j] >= 0 ? old[match[j]].ending : NoEnding;
         out += endingText(kept != NoEnding ? kept : common);
     }
     return out;

@@ -29,8 +29,10 @@ public:
     static qsizetype LongestLine(const QString& text);
     static QString NormaliseLineEndings(QString text);
     // edited (whatever line endings the editor gave it) with the line endings of original: each
-    // line of edited that is a line of original left in place keeps the ending it had there; a new
-    // or changed line gets original's most common ending (LF when original has none). The last
+    // line of edited that is a line of original left in place keeps the ending it had there; a
+    // changed line keeps the ending of the line it stands in place of (between two kept lines, the
+    // k-th changed line that of the k-th old one there); a line beyond those gets original's most
+    // common ending (LF when original has none). The last
     // line ends with an ending exactly when edited's does. Lines are matched as the longest common
     // run of lines; where that would take too much memory, unmatched lines in the middle get the
     // most common ending.

@@ -428,20 +428,21 @@ bool MarkdownFile::SaveChanges(bool saveAs) {
 
     const QString content = getSaveContent(text);
     const bool sameFile = path && target->NativePath() == path->NativePath();
-    if (sameFile && !mLoaded.IsValidUTF8() && mLoaded.Encode(content) != mLoaded.Bytes()) {
-        DialogService::Message ask;
-        ask.Title = QStringLiteral("Save Changes");
-        ask.Text = QStringLiteral("The file %1 is not valid UTF-8 text.").arg(target->Name());
-        ask.Explanation =
-            QStringLiteral("Saving replaces the characters that could not be read with replacement "
-                           "characters. Do you wish to save?");
-        ask.Buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
-        ask.DefaultButton = 1;
-        ask.CancelButton = 1;
-        ask.Kind = DialogService::Icon::Caution;
-        if (DialogService::Instance().ShowMessage(window(), ask) != 0 || !self)
-            return false;
-    }
+    if (sameFile && !mLoaded.IsValidUTF8() && mLoaded.Encode(content) != mLoaded.Bytes() &&
+        (!confirmReplace(QStringLiteral("Save Changes"),
+                         QStringLiteral("The file %1 is not valid UTF-8 text.").arg(target->Name()),
+                         QStringLiteral("Saving replaces the characters that could not be read with replacement "
+                                        "characters. Do you wish to save?")) ||
+         !self))
+        return false;
+    // Another program may have written the file since it was read (while a question was open,
+    // say): what it wrote is not replaced without asking.
+    if (sameFile && changedOnDisk() &&
+        (!confirmReplace(QStringLiteral("File Changed"),
+                         QStringLiteral("The file %1 has changed on disk since it was last read.").arg(target->Name()),
+                         QStringLiteral("Saving replaces what is on disk with your version. Do you wish to save?")) ||
+         !self))
+        return false;
 
     const QByteArray bytes = mLoaded.Encode(content);
     QString error;
@@ -468,6 +469,31 @@ bool MarkdownFile::SaveChanges(bool saveAs) {
     emit Changed();
     emit Saved();
     return true;
+}
+
+bool MarkdownFile::confirmReplace(const QString& title, const QString& text, const QString& explanation) {
+    DialogService::Message ask;
+    ask.Title = title;
+    ask.Text = text;
+    ask.Explanation = explanation;
+    ask.Buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
+    ask.DefaultButton = 1;
+    ask.CancelButton = 1;
+    ask.Kind = DialogService::Icon::Caution;
+    return DialogService::Instance().ShowMessage(window(), ask) == 0;
+}
+
+bool MarkdownFile::changedOnDisk() const {
+    if (!path)
+        return false;
+    QFile file(path->NativePath());
+    // A file gone from disk loses nothing to a save; one that cannot be read is left to the write
+    // to report.
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return false;
+    if (file.size() != mLoaded.Bytes().size())
+        return true;
+    return LargeBuffer::ReadAll(file) != mLoaded.Bytes();
 }
 
 bool MarkdownFile::AskToSave() {
@@ -670,7 +696,7 @@ void MarkdownFile::buildLayout() {
     splitterHorz = makeSplitter(canvasBackdropTop, "splitterHorz",
                                 QRect(QPoint(163, 60) - kBackdropOrigin, QSize(4, 142)));
     editor = new TarveshSyntaxEditor(canvasBackdropTop);
-    editor->setObjectName(QStringLiteral("editor"));
+    editor->setObjectName(EditorName());
     editor->setGeometry(QRect(QPoint(179, 60) - kBackdropOrigin, QSize(121, 142)));
     editor->setMode(TarveshSyntaxEditor::Modes::markdown);
     editor->setTheme(TarveshSyntaxEditor::Themes::clouds_midnight);
@@ -1190,25 +1216,20 @@ void MarkdownFile::buttonSnippets_Pressed() {
 
 void MarkdownFile::editor_UIReady() {
     formatter->Install();
-    if (std::exchange(mFormatWhenReady, false))
-        formatter->Format();
 }
 
 void MarkdownFile::Prettify() {
     if (!IsEditable)
         return;
-    // An editor whose page was never made (the source not yet shown) makes it and formats once it
-    // is ready; one still loading has nothing to format yet.
-    if (!editor->isReady()) {
-        if (editor->IsPageWaiting()) {
-            mFormatWhenReady = true;
-            editor->StartPage();
-        }
-        return;
-    }
-    if (!SettleText(QStringLiteral("The document was not formatted")))
-        return;
-    formatter->Format();
+    // An editor whose page was never made (the source not yet shown) makes it. The format waits
+    // until the editor holds the text and what the user typed before the press.
+    if (editor->IsPageWaiting())
+        editor->StartPage();
+    editor->WhenTextIn([self = QPointer<MarkdownFile>(this)] {
+        if (!self || !self->SettleText(QStringLiteral("The document was not formatted")) || !self)
+            return;
+        self->formatter->Format();
+    });
 }
 
 void MarkdownFile::formatter_Finished(const QString& error) {

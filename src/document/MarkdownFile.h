@@ -75,6 +75,8 @@ public:
     bool IsLineTooLong() const { return mLineTooLong; }
     // Asks whether to save a changed document: true when closing may go on (saved, or "No").
     bool AskToSave();
+    // The object name of every document's source editor (pages made ahead are made for it).
+    static QString EditorName() { return QStringLiteral("editor"); }
 
     QString SourceCode();
     void setSourceCode(const QString& text);
@@ -235,6 +237,10 @@ private:
     void takeText(const QString& text);
     void refreshGitStatus();
     bool differsFromSaved(const QString& text) const;
+    // Whether the file on disk holds other bytes than the document last read or wrote there.
+    bool changedOnDisk() const;
+    // A "Yes"/"No" question before a save replaces something ("No" is the default): true for "Yes".
+    bool confirmReplace(const QString& title, const QString& text, const QString& explanation);
     void makeGit();
     void editorScrollToHeader(const Json::Value& heading);
     // The text a save writes: the editor's text, whose front matter stays as the user wrote it.
@@ -265,6 +271,4 @@ private:
     QPointer<VisualPrintJob> mVisualPrint;
     // Exports asked for before the rendered page had loaded, by request id.
     QStringList mPendingExports;
-    // Prettify was asked for before the editor had a page.
-    bool mFormatWhenReady = false;
 };

@@ -63,8 +63,8 @@ TEST(DocumentText, ALongFileReadsAsAShortOneDoes) {
     }
 }
 
-// Each line the user left alone keeps its own ending; new and changed lines take the file's most
-// common one. The editor hands the text back with whatever endings it chose.
+// Each line the user left alone keeps its own ending, and so does a line typed into; lines added
+// take the file's most common one. The editor hands the text back with whatever endings it chose.
 TEST(DocumentText, MixedEndingsKeepEachUntouchedLinesEnding) {
     struct Case {
         const char* what;
@@ -89,6 +89,12 @@ TEST(DocumentText, MixedEndingsKeepEachUntouchedLinesEnding) {
          QStringLiteral("Keep\nCase\nend\n"), QStringLiteral("Keep\r\nCase\nend\n")},
         {"the last line loses its ending", QStringLiteral("a\r\nb\n"), QStringLiteral("a\nb"),
          QStringLiteral("a\r\nb")},
+        {"text typed at the start of a first line ending CR LF", QStringLiteral("# Mixed\r\nb\nc\n"),
+         QStringLiteral("EDIT# Mixed\nb\nc\n"), QStringLiteral("EDIT# Mixed\r\nb\nc\n")},
+        {"two lines edited between kept ones keep theirs", QStringLiteral("k\na\r\nb\nc\r\nk2\nz\n"),
+         QStringLiteral("k\nA\nB\nc\nk2\nz\n"), QStringLiteral("k\nA\r\nB\nc\r\nk2\nz\n")},
+        {"a line split in two: the second part is new", QStringLiteral("ab\r\nx\ny\nz\n"),
+         QStringLiteral("a\nb\nx\ny\nz\n"), QStringLiteral("a\r\nb\nx\ny\nz\n")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DocumentText::KeepLineEndings(c.original, c.edited), c.expected) << c.what;

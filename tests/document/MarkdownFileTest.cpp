@@ -389,3 +389,54 @@ TEST_F(MarkdownFileTest, KeysTypedDuringAReloadLandInTheReloadedTextAtTheCursor)
 }
 
 } // namespace
+
+namespace {
+// Another program writes the file while the save prompt is open, as the user reads it.
+class WriterDuringPrompt : public ScriptedDialogService {
+public:
+    QString path;
+    QByteArray written;
+    int ShowMessage(QWidget* parent, const Message& message) override {
+        if (message.Title == QStringLiteral("Save Changes") && !written.isEmpty())
+            TestEnvironment::WriteFile(path, std::exchange(written, QByteArray()));
+        return ScriptedDialogService::ShowMessage(parent, message);
+    }
+};
+} // namespace
+
+// A save over a file that another program changed since it was read asks first, however the save
+// was reached: "No" leaves the other program's text and the edits; "Yes" writes over it.
+TEST_F(MarkdownFileTest, ASaveOverAFileChangedOnDiskAsksFirst) {
+    const QString path = file(QStringLiteral("shared.md"), "mine\n");
+    MarkdownFile* doc = open(path);
+    doc->setSourceCode(QStringLiteral("mine, edited\n"));
+    ASSERT_TRUE(EventWait::Until([&] { return doc->SourceCode() == QStringLiteral("mine, edited\n"); }, 60000));
+
+    auto owned = std::make_unique<WriterDuringPrompt>();
+    WriterDuringPrompt* dialogs = owned.get();
+    DialogService::SetInstance(std::move(owned));
+    dialogs->path = path;
+    dialogs->written = "theirs\n";
+    // The closing prompt's "Yes", then "No" to writing over the other program's text.
+    dialogs->AnswerMessage(QStringLiteral("Yes"));
+    dialogs->AnswerMessage(QStringLiteral("No"));
+    EXPECT_FALSE(doc->AskToSave());
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("theirs\n"));
+    EXPECT_TRUE(doc->IsChanged());
+    ASSERT_EQ(dialogs->History().size(), 2);
+    const DialogService::Message& asked = dialogs->History().last().Content;
+    EXPECT_EQ(asked.Title, QStringLiteral("File Changed"));
+    EXPECT_EQ(asked.Text, QStringLiteral("The file shared.md has changed on disk since it was last read."));
+    EXPECT_EQ(asked.Buttons, QStringList({"Yes", "No"}));
+
+    // Ctrl+S asks the same; "Yes" writes the edits, and the next save has nothing to ask.
+    dialogs->AnswerMessage(QStringLiteral("Yes"));
+    EXPECT_TRUE(doc->SaveChanges(false));
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("mine, edited\n"));
+    EXPECT_EQ(dialogs->History().size(), 3);
+    doc->setSourceCode(QStringLiteral("mine, edited twice\n"));
+    ASSERT_TRUE(EventWait::Until([&] { return doc->SourceCode() == QStringLiteral("mine, edited twice\n"); }, 60000));
+    EXPECT_TRUE(doc->SaveChanges(false));
+    EXPECT_EQ(dialogs->History().size(), 3);
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("mine, edited twice\n"));
+}

@@ -88,8 +88,9 @@ TEST_P(LargeDocumentSaveTest, TypingAndSavingAtOnceNeverShortensTheFile) {
                 R"({"defaultView": "1"})");
         environment.insert(QStringLiteral("QT_FORCE_STDERR_LOGGING"), QStringLiteral("1"));
         environment.insert(QStringLiteral("QUENDREL_PROBE_USER"), QStringLiteral("big"));
-        // Quitting asks about typing that was not saved: it stays unsaved.
-        environment.insert(QStringLiteral("QUENDREL_PROBE_REPLIES"), QStringLiteral("No"));
+        // Quitting asks about typing that was not saved, kept while the editor was still loading
+        // (a refused save's message takes an answer first): it stays unsaved.
+        environment.insert(QStringLiteral("QUENDREL_PROBE_REPLIES"), QStringLiteral("No|No"));
         QProcess program;
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::MergedChannels);

@@ -25,6 +25,17 @@
 // - "big": as soon as the window shows the document, clicks into its source (the editor's page may
 //   still be taking the text), types "EDIT" at the end and presses Ctrl+S with no pause, then
 //   quits without saving once the save has been written or refused.
+// - "early": once the document named on the command line is shown rendered (and, with
+//   QUENDREL_PROBE_WAIT_POOL=1, once a source editor's page has been made ahead), switches to the
+//   source and at once, before the editor holds the text, types "K1", Ctrl+End and "K2" and asks for
+//   the heading "Second" (as a click on its explorer row does). The editor's renderer is stopped
+//   from the moment it is known until QUENDREL_PROBE_HOLD_MS after the typing, as on a machine that
+//   gives it no time. Once the source shows "K2" it saves with Ctrl+S, and once that is written
+//   logs "User: caret row <row>" and quits.
+// - "switch": once the document named on the command line is shown rendered and start-up has
+//   settled, waits QUENDREL_PROBE_DELAY_MS (as a user reads), switches to the source and logs
+//   "User: source shown after <ms> ms" once the editor holds the text, then quits (a timed run, for
+//   the figures).
 // - "lag": with the source and the rendered page side by side, types one key and logs how long the
 //   changed mark and the rendered page take to follow it, then types a key just after the editor's
 //   text report and logs how long it takes to reach the editor; three rounds, then quits without
@@ -60,6 +71,8 @@
 #include "menus/OpenRecentMenuItem.h"
 #include "menus/SharedMenuBar.h"
 #include "platform/ScriptedDialogService.h"
+#include "platform/Json.h"
+#include "suite/editor/SyntaxEditorPagePool.h"
 #include "suite/editor/TarveshSyntaxEditor.h"
 #include "suite/web/WebPageHost.h"
 
@@ -79,6 +92,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <csignal>
 #include <functional>
 
 namespace {
@@ -172,6 +186,10 @@ private:
             act();
         else if (mPlan == QStringLiteral("big"))
             big();
+        else if (mPlan == QStringLiteral("early"))
+            early();
+        else if (mPlan == QStringLiteral("switch"))
+            switchToSource();
         else if (mPlan == QStringLiteral("lag"))
             lag();
         else if (mPlan == QStringLiteral("burst"))
@@ -658,6 +676,117 @@ private:
         }
     }
 
+    // Stops the editor's renderer once it is known, until the hold after the typing is over.
+    void holdRenderer(MarkdownFile* doc) {
+        if (mStoppedPid || mResumed || !doc->editor->Host())
+            return;
+        const qint64 pid = doc->editor->Host()->renderProcessPid();
+        if (pid <= 0)
+            return;
+        mStoppedPid = pid;
+        ::kill(pid_t(pid), SIGSTOP);
+        log(QStringLiteral("renderer stopped"));
+    }
+
+    void switchToSource() {
+        MarkdownFile* doc = document();
+        switch (mStep) {
+        case 0:
+            return step(
+                [this, doc] {
+                    return window() && window()->isVisible() && doc && doc->path &&
+                           doc->path->Name() != QStringLiteral("home.md") && doc->viewer->isLoaded() &&
+                           App::instance()->IsStartUpSettled();
+                },
+                [this] {
+                    QTimer::singleShot(qEnvironmentVariableIntValue("QUENDREL_PROBE_DELAY_MS"), this,
+                                       [this] { mResumed = true; });
+                });
+        case 1:
+            return step([this] { return mResumed; },
+                        [this, doc] {
+                            QPointer<MarkdownFile> shown(doc);
+                            auto* clock = new QElapsedTimer;
+                            clock->start();
+                            doc->initView(1);
+                            doc->editor->SetFocus();
+                            // Looked at every few milliseconds: the tick is too coarse for the figure.
+                            auto* poll = new QTimer(this);
+                            connect(poll, &QTimer::timeout, this, [this, shown, clock, poll] {
+                                if (!shown || !shown->editor->isReady() || !shown->editor->TextTaken())
+                                    return;
+                                poll->stop();
+                                log(QStringLiteral("source shown after %1 ms").arg(clock->elapsed()));
+                                delete clock;
+                                quit();
+                            });
+                            poll->start(2);
+                        });
+        default:
+            return;
+        }
+    }
+
+    void early() {
+        MarkdownFile* doc = document();
+        switch (mStep) {
+        case 0:
+            return step(
+                [this, doc] {
+                    return window() && window()->isVisible() && doc && doc->path &&
+                           doc->path->Name() != QStringLiteral("home.md") && doc->viewer->isLoaded() &&
+                           (qEnvironmentVariable("QUENDREL_PROBE_WAIT_POOL") != QStringLiteral("1") ||
+                            SyntaxEditorPagePool::IsReady());
+                },
+                [this, doc] {
+                    mPath = doc->path->NativePath();
+                    installDialogs();
+                    window()->activateWindow();
+                    doc->initView(1);
+                    doc->editor->SetFocus();
+                    holdRenderer(doc);
+                    log(QStringLiteral("source shown (text in: %1)")
+                            .arg(doc->editor->WaitingForText() ? QStringLiteral("no") : QStringLiteral("yes")));
+                    QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
+                    QTest::keyClicks(target, QStringLiteral("K1"));
+                    QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
+                    QTest::keyClicks(target, QStringLiteral("K2"));
+                    Json::Value heading = Json::Value::object();
+                    heading["level"] = 2;
+                    heading["id"] = "second";
+                    heading["text"] = "Second";
+                    doc->ScrollTo(heading);
+                    log(QStringLiteral("typed (text in: %1)")
+                            .arg(doc->editor->WaitingForText() ? QStringLiteral("no") : QStringLiteral("yes")));
+                    QTimer::singleShot(qEnvironmentVariableIntValue("QUENDREL_PROBE_HOLD_MS"), this, [this] {
+                        mResumed = true;
+                        if (mStoppedPid)
+                            ::kill(pid_t(mStoppedPid), SIGCONT);
+                        log(QStringLiteral("renderer goes on"));
+                    });
+                });
+        case 1:
+            holdRenderer(doc);
+            return step([this, doc] { return mResumed && !doc->editor->WaitingForText() &&
+                                             doc->editor->Text().endsWith(QStringLiteral("K2")); },
+                        [this] {
+                            log(QStringLiteral("saving"));
+                            QTest::keyClick(window(), Qt::Key_S, Qt::ControlModifier);
+                        });
+        case 2:
+            return step([this] { return fileHas("K2"); },
+                        [this, doc] {
+                            log(QStringLiteral("caret row ") +
+                                doc->editor->Host()
+                                    ->EvaluateText(QStringLiteral("String(editor.getCursorPosition().row)"))
+                                    .value_or(QStringLiteral("?")));
+                            quit();
+                        });
+        default:
+            return;
+        }
+    }
+
     static bool wasAsked(const QString& text) {
         auto* dialogs = dynamic_cast<ScriptedDialogService*>(&DialogService::Instance());
         if (dialogs)
@@ -922,6 +1051,8 @@ private:
     QString mRoundPath;
     int mMessages = 0;
     int mCycled = 0;
+    qint64 mStoppedPid = 0;
+    bool mResumed = false;
     QString mCycleName;
     QPointer<MarkdownFile> mCycling;
 };

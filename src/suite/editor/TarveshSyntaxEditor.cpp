@@ -2,6 +2,7 @@
 
 #include "platform/KnownFolders.h"
 #include "platform/RuntimeException.h"
+#include "suite/editor/SyntaxEditorPagePool.h"
 #include "suite/web/WebLibraries.h"
 #include "suite/web/WebPageHost.h"
 
@@ -15,6 +16,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
@@ -255,7 +258,8 @@ const QString kHistoryState = QStringLiteral(
 // Every key that reaches the page is counted, before the editor sees it.
 const QString kCountKeys = QStringLiteral(
     "window.hostKeysSeen = 0;"
-    "window.addEventListener('keydown', function() {window.hostKeysSeen += 1;}, true);");
+    "window.addEventListener('keydown', function() {window.hostKeysSeen += 1;}, true);"
+    "window.addEventListener('mousedown', function() {window.hostKeysSeen += 1;}, true);");
 
 // Live completion offers the document's own words, ranked by how near they stand to the cursor;
 // the library reads the whole text for them at every key, which in a document of a megabyte holds
@@ -449,9 +453,16 @@ QString buildHeadMarkup() {
     return kHeadStyle + QString::fromLatin1(TarveshSyntaxEditor::PlatformLineEnding) + scripts;
 }
 
+// The editor element starts empty: the text reaches the page when it is ready (OnControlReady),
+// never as markup.
+const QString kEditorMarkup = QStringLiteral(
+    "<div id='editor' style='z-index:1;position:absolute;left:0;top:0;width:100%;height:100%;'></div>");
+
 } // namespace
 
 TarveshSyntaxEditor::TarveshSyntaxEditor(QWidget* parent) : TarveshWebUIControl(parent) {
+    // The view itself takes input until the engine's input widget exists (as the page starts).
+    installEventFilter(this);
     for (QObject* child : children())
         child->installEventFilter(this);
 }
@@ -479,38 +490,217 @@ bool editsText(const QKeyEvent& key) {
 }
 } // namespace
 
+// What the user does in the pane that must reach the editor in order: keys, typed text, and the
+// clicks and drags that place the caret or select. Moves of the pointer alone, wheel turns and the
+// like change nothing and are not kept. The engine takes a key that stands for an editing command
+// (Ctrl+End: to the end of the text) from the shortcut check that goes before the key itself: that
+// check is kept too, left unanswered so that the program's own shortcuts (Ctrl+S) act at once.
+bool TarveshSyntaxEditor::IsHeldInput(const QEvent& event) {
+    switch (event.type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+        return true;
+    case QEvent::MouseMove:
+        return static_cast<const QMouseEvent&>(event).buttons() != Qt::NoButton;
+    default:
+        return false;
+    }
+}
+
 bool TarveshSyntaxEditor::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::InputMethod;
-    // Before the page runs the editor it is read-only and takes no key; after that, keys wait for a
-    // text on its way (and behind keys already waiting).
-    if (key && !mReleasingKeys && isReady() && (!TextTaken() || !mHeldKeys.empty())) {
-        mHeldKeys.emplace_back(watched, std::unique_ptr<QEvent>(event->clone()));
+    // Until the page holds the editor's text (the page still loading, a text on its way) what the
+    // user does waits, in order, behind what already waits: the page would drop it (read-only),
+    // or type it into the text being replaced, or where the cursor stood before it is put back.
+    // Whatever arrives while a held event is handed over is part of its delivery.
+    if (!mReplaying && IsHeldInput(*event) && WaitingForText()) {
+        // An event the input widget left unaccepted goes on to the view: it is held once.
+        if (watched == this && event == mLastHeld && type == mLastHeldType)
+            return true;
+        mLastHeld = event;
+        mLastHeldType = type;
+        mHeld.push_back(HeldInput{watched, std::unique_ptr<QEvent>(event->clone()), {}, {}});
         // Known as an edit at the keystroke, as the page's own report would tell it.
         if (type == QEvent::InputMethod || (type == QEvent::KeyPress && editsText(*static_cast<QKeyEvent*>(event)))) {
             mIsDirty = true;
             emit Edited();
         }
-        if (TextTaken())
-            QMetaObject::invokeMethod(this, &TarveshSyntaxEditor::releaseHeldKeys, Qt::QueuedConnection);
+        scheduleRelease();
+        showWaitingNotice();
         return true;
     }
-    if (type == QEvent::KeyPress)
+    if (type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
         ++mKeysSent;
     return TarveshWebUIControl::eventFilter(watched, event);
 }
 
-void TarveshSyntaxEditor::releaseHeldKeys() {
-    // Called queued, out of the page's message; a newer text on its way keeps them waiting.
-    if (!TextTaken() || mReleasingKeys)
+bool TarveshSyntaxEditor::WaitingForText() const {
+    return !isReady() || !TextTaken() || !mHeld.empty();
+}
+
+void TarveshSyntaxEditor::WhenTextIn(std::function<void()> action, const QString& kind) {
+    if (!WaitingForText() && !mReleasingKeys) {
+        action();
         return;
-    auto held = std::move(mHeldKeys);
-    mHeldKeys.clear();
+    }
+    if (mReleasingKeys && mHeld.empty()) {
+        // Asked for by a command being handed over now: nothing waits behind it.
+        action();
+        return;
+    }
+    // A command of a kind that only the last one counts for (where the caret goes) takes the place
+    // of the same kind waiting at the end.
+    if (!kind.isEmpty() && !mHeld.empty() && mHeld.back().kind == kind)
+        mHeld.back().action = std::move(action);
+    else
+        mHeld.push_back(HeldInput{nullptr, nullptr, std::move(action), kind});
+    scheduleRelease();
+}
+
+void TarveshSyntaxEditor::scheduleRelease() {
+    if (isReady() && TextTaken() && !mReleasingKeys)
+        QMetaObject::invokeMethod(this, &TarveshSyntaxEditor::releaseHeld, Qt::QueuedConnection);
+}
+
+void TarveshSyntaxEditor::releaseHeld() {
+    // Called queued, out of the page's message; a newer text on its way keeps the rest waiting.
+    // One at a time from the front: a command handed over may wait for the page (a nested loop),
+    // and what the user does meanwhile queues behind what is still waiting.
+    if (mReleasingKeys || !isReady() || !TextTaken())
+        return;
+    const QPointer<TarveshSyntaxEditor> self(this);
     mReleasingKeys = true;
-    const auto done = qScopeGuard([this] { mReleasingKeys = false; });
-    for (auto& [target, event] : held)
-        if (target)
-            QCoreApplication::sendEvent(target, event.get());
+    // Input and scripts reach the page on separate channels: a command waits until the page has
+    // seen the input handed over before it, and input after a command until its script has run.
+    bool inputSent = false;
+    bool commandSent = false;
+    // Keys handed over in one go would open the live completion's list after the first letters and
+    // give the following keys (Return, Up, Ctrl+End) to the list instead of the text: it is off
+    // until the page has seen them all.
+    bool completionOff = false;
+    while (!mHeld.empty() && TextTaken()) {
+        HeldInput item = std::move(mHeld.front());
+        mHeld.erase(mHeld.begin());
+        if (item.event && mAutoComplete && !completionOff) {
+            completionOff = true;
+            Host()->Evaluate(QStringLiteral("window.editor.setOption('enableLiveAutocompletion', false); 1;"),
+                             mReadTimeoutMs);
+            if (!self)
+                return;
+        }
+        if (item.event) {
+            if (std::exchange(commandSent, false)) {
+                Host()->Evaluate(QStringLiteral("1"), mReadTimeoutMs);
+                if (!self)
+                    return;
+            }
+            inputSent = true;
+            // Input that reached the view before the engine's input widget existed, or a widget of
+            // the page the view had before it took one made ahead, goes to the input widget now.
+            QObject* target = item.target && item.target != this ? item.target.data() : focusProxy();
+            if (!target)
+                target = this;
+            mReplaying = item.event.get();
+            QCoreApplication::sendEvent(target, item.event.get());
+            if (!self)
+                return;
+            mReplaying = nullptr;
+        } else if (item.action) {
+            if (std::exchange(inputSent, false)) {
+                catchUpInput();
+                if (!self)
+                    return;
+            }
+            item.action();
+            if (!self)
+                return;
+            commandSent = true;
+        }
+    }
+    if (completionOff) {
+        catchUpInput();
+        if (!self)
+            return;
+        ExecuteJS(QStringLiteral("window.editor.setOption('enableLiveAutocompletion', ") + ScriptBool(mAutoComplete) +
+                      QStringLiteral(");"),
+                  false);
+    }
+    mReleasingKeys = false;
+    updateWaitingNotice();
+}
+
+// The pane says so while the text is not yet in the editor: on a busy machine or for a large
+// document that takes a while, and what is typed meanwhile is kept, not lost. Shown after a moment
+// only, so that a text that comes at once does not flash it.
+void TarveshSyntaxEditor::showWaitingNotice() {
+    if (!isVisible() || !WaitingForText())
+        return;
+    if (!mWaitingNotice) {
+        mWaitingNotice = new QLabel(this);
+        mWaitingNotice->setObjectName(QStringLiteral("labelWaitingForText"));
+        mWaitingNotice->setText(
+            QStringLiteral("Loading the text\u2026 What you type now is kept and goes in once it is there."));
+        mWaitingNotice->setAlignment(Qt::AlignCenter);
+        mWaitingNotice->setWordWrap(true);
+        mWaitingNotice->setAutoFillBackground(true);
+        mWaitingNotice->setMargin(8);
+        // Clicks go through to the editor beneath, where they wait with the keys.
+        mWaitingNotice->setAttribute(Qt::WA_TransparentForMouseEvents);
+        mWaitingNotice->hide();
+        mWaitingTimer = new QTimer(this);
+        mWaitingTimer->setSingleShot(true);
+        mWaitingTimer->setInterval(WaitingNoticeDelayMs);
+        connect(mWaitingTimer, &QTimer::timeout, this, [this] {
+            if (!isVisible() || !WaitingForText())
+                return;
+            mWaitingNotice->setGeometry(0, 0, width(), mWaitingNotice->heightForWidth(width()));
+            mWaitingNotice->raise();
+            mWaitingNotice->show();
+        });
+    }
+    if (!mWaitingNotice->isVisible() && !mWaitingTimer->isActive())
+        mWaitingTimer->start();
+}
+
+void TarveshSyntaxEditor::updateWaitingNotice() {
+    if (WaitingForText()) {
+        showWaitingNotice();
+        return;
+    }
+    if (mWaitingTimer)
+        mWaitingTimer->stop();
+    if (mWaitingNotice)
+        mWaitingNotice->hide();
+}
+
+void TarveshSyntaxEditor::showEvent(QShowEvent* event) {
+    TarveshWebUIControl::showEvent(event);
+    showWaitingNotice();
+}
+
+void TarveshSyntaxEditor::resizeEvent(QResizeEvent* event) {
+    TarveshWebUIControl::resizeEvent(event);
+    if (mWaitingNotice && mWaitingNotice->isVisible())
+        mWaitingNotice->setGeometry(0, 0, width(), mWaitingNotice->heightForWidth(width()));
+}
+
+WebPageHost* TarveshSyntaxEditor::TakeReadyPage() {
+    // A page made ahead holds the editor's own page text: a subclass may build another.
+    if (metaObject() != &TarveshSyntaxEditor::staticMetaObject)
+        return nullptr;
+    WebPageHost* page = SyntaxEditorPagePool::Take(objectName());
+    if (page)
+        setLines(mContent);
+    return page;
+}
+
+QString TarveshSyntaxEditor::StandardPage(const QString& name) {
+    return AssemblePage(name, HeadMarkup(), kEditorMarkup);
 }
 
 TarveshSyntaxEditor::~TarveshSyntaxEditor() {
@@ -547,10 +737,7 @@ QString TarveshSyntaxEditor::SetupHeader() {
 
 QString TarveshSyntaxEditor::SetupHTML() {
     setLines(mContent);
-    // The editor element starts empty: the text reaches the page when it is ready (OnControlReady),
-    // never as markup.
-    return QStringLiteral("<div id='editor' style='z-index:1;position:absolute;left:0;top:0;width:100%;"
-                          "height:100%;'></div>");
+    return kEditorMarkup;
 }
 
 QString TarveshSyntaxEditor::SetupJavascriptFramework() {
@@ -606,14 +793,14 @@ QString TarveshSyntaxEditor::Text() {
 }
 
 QString TarveshSyntaxEditor::Text(bool& fresh) {
-    // Before the page is ready nothing can have been typed: the cache is the text.
-    fresh = !isReady();
+    // Before the page is ready the cache is the text, unless the user did something meanwhile that
+    // waits for the page.
+    fresh = !isReady() && mHeld.empty();
     if (!isReady())
         return mContent;
     // Keys typed just before the read may still be on their way to the page: it is asked again
     // until it has seen them all, for a moment; a page still short then (a key it never got) gives
     // no fresh text this once, and the count starts over from what it saw.
-    static constexpr int KeysCatchUpMs = 3000;
     QElapsedTimer catchingUp;
     catchingUp.start();
     std::optional<QVariant> answer;
@@ -643,10 +830,32 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
     if (pair.at(0).toLongLong() != mTextSerial)
         return mContent;
     mTakenSerial = mTextSerial;
+    // The page has the text; what waited for it goes in first, and is then read with it.
+    if (!mHeld.empty() && !mReleasingKeys) {
+        releaseHeld();
+        return Text(fresh);
+    }
     fresh = true;
     mContent = pair.at(1).toString();
     setLines(mContent);
     return mContent;
+}
+
+bool TarveshSyntaxEditor::catchUpInput() {
+    QElapsedTimer catchingUp;
+    catchingUp.start();
+    for (;;) {
+        const std::optional<QVariant> seen =
+            Host()->Evaluate(QStringLiteral("window.hostKeysSeen || 0;"), mReadTimeoutMs);
+        if (!seen || !seen->isValid())
+            return false;
+        if (seen->toLongLong() >= mKeysSent)
+            return true;
+        if (catchingUp.elapsed() > KeysCatchUpMs) {
+            mKeysSent = seen->toLongLong();
+            return false;
+        }
+    }
 }
 
 void TarveshSyntaxEditor::setText(const QString& value) {
@@ -684,7 +893,7 @@ void TarveshSyntaxEditor::setText(const QString& value, qint64 selStart, qint64 
                   QStringLiteral("window.editor.setReadOnly(") + ScriptBool(!mEnabled) + QStringLiteral(");") +
                   QStringLiteral("window.hostTextSerial = ") + serial + QStringLiteral(";") +
                   QStringLiteral("triggerServerEvent('textTaken', [") + serial + QStringLiteral("]);"),
-              false);
+              false);    showWaitingNotice();
 }
 
 void TarveshSyntaxEditor::readSelection() {
@@ -1094,8 +1303,10 @@ const QHash<QString, TarveshSyntaxEditor::EventHandler>& TarveshSyntaxEditor::ev
              const Json::Value serial = elementAt(content, 0);
              if (serial.is_number_integer() && serial.get<qint64>() == self.mTextSerial) {
                  self.mTakenSerial = self.mTextSerial;
-                 if (!self.mHeldKeys.empty())
-                     QMetaObject::invokeMethod(&self, &Self::releaseHeldKeys, Qt::QueuedConnection);
+                 if (!self.mHeld.empty())
+                     self.scheduleRelease();
+                 else
+                     self.updateWaitingNotice();
              }
          }},
         {QStringLiteral("loadingfile"),

@@ -4,13 +4,16 @@
 
 #include "platform/FolderItem.h"
 
+#include <QEvent>
 #include <QMap>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
+class QLabel;
 class QPrinter;
 class QTimer;
 class QWebEngineView;
@@ -221,9 +224,9 @@ public:
     // Text and selection. Reads ask the page when it is ready; without an answer (page not ready,
     // time-out) they give the cache.
     QString Text();
-    // The same; fresh tells whether the text is the page's own now (or the page is not ready, so
-    // nothing can have been typed) rather than a cache the page did not confirm in time. A save
-    // refuses a text that is not fresh.
+    // The same; fresh tells whether the text is the page's own now (or the page is not ready and
+    // nothing the user did waits for it) rather than a cache the page did not confirm in time. What
+    // waited for the page's text is handed over first. A save refuses a text that is not fresh.
     QString Text(bool& fresh);
     // How long a read waits for the page. Saving, closing and the other decisions wait for the
     // answer rather than act on a cache: a renderer held up by a busy machine gets half a minute,
@@ -237,6 +240,13 @@ public:
     // Whether the page has taken the owner's last text assignment (its answer came back). Until it
     // has, the page is read-only, and nothing it holds is the document's text.
     bool TextTaken() const { return mTakenSerial == mTextSerial; }
+    // Whether the user's input waits: the page is not ready, has not taken the last text, or has
+    // not yet been handed what the user did meanwhile.
+    bool WaitingForText() const;
+    // Runs action once the page holds the text and everything the user did before has been handed
+    // to it, in that order; at once when nothing waits. A kind names commands of which only the
+    // last counts (where the caret goes): one waiting at the end is replaced by the next.
+    void WhenTextIn(std::function<void()> action, const QString& kind = {});
     // Replaces the text; the cursor goes to the start.
     void setText(const QString& value);
     // Replaces the text and puts the selection (character offsets) in the same step, so that no key
@@ -322,6 +332,10 @@ public:
     static constexpr const char* PlatformLineEnding = "\n";
     // The editor page's head markup (libraries, modes, themes): built once per process.
     static QString HeadMarkup();
+    // The whole page of an editor of that object name, as a page made ahead loads it.
+    static QString StandardPage(const QString& name);
+    // How long the text may take before the pane says it is on its way.
+    static constexpr int WaitingNoticeDelayMs = 150;
 
     // ==== Clipboard, history, commands, find, folds, markers and printing ====================
     // (TarveshSyntaxEditorClipboard.cpp, ...Commands.cpp, ...Find.cpp, ...Folds.cpp,
@@ -358,7 +372,7 @@ public:
     bool MenuItemAction(const QString& itemName);
 
     // Cursor, selection and line commands. Navigate*, Select{Line,Word,WordLeft,WordRight} and
-    // Outdent are dropped before the page is ready; the others wait for it.
+    // Outdent wait for the text (WhenTextIn); the others wait for the page.
     void NavigateUp(qint64 count);
     void NavigateDown(qint64 count);
     void NavigateLeft(qint64 count);
@@ -404,8 +418,9 @@ public:
     // Focuses the view, then (when the page is ready) the page's editor.
     void SetFocus();
 
-    // Find, replace and go-to-line; every call is dropped before the page is ready. Lines count
-    // from 1.
+    // Find, replace and go-to-line. Find, FindAll, FindNext, FindPrev, Replace, ReplaceAll,
+    // GotoLine and GotoPage* wait for the text (WhenTextIn); the others are dropped before the page
+    // is ready. Lines count from 1.
     void Find(const QString& text, bool backwards, bool wrap, bool caseSensitive, bool wholeWord);
     void FindAll(const QString& text);
     void FindNext();
@@ -461,11 +476,15 @@ signals:
 
 protected:
     // Key presses handed to the page are counted (the engine's view is a child widget), so that a
-    // read can tell whether the page has taken every key typed before it. Keys typed while the page
-    // has not yet taken a new text are held and handed over, in order, once it has: the page would
-    // type them into the text being replaced, or where the cursor stands before it is put back.
+    // read can tell whether the page has taken every key typed before it. Keys and clicks while the
+    // page is not ready or has not yet taken a new text are held and handed over, in order, once it
+    // has: the page would drop them, type them into the text being replaced, or where the cursor
+    // stands before it is put back.
     void childEvent(QChildEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    WebPageHost* TakeReadyPage() override;
     QString SetupHeader() override;
     QString SetupHTML() override;
     QString SetupJavascriptFramework() override;
@@ -487,7 +506,15 @@ private:
     void updateCustomTheme();
     void readSelection();
     QString selectionScript() const;
-    void releaseHeldKeys();
+    static bool IsHeldInput(const QEvent& event);
+    void scheduleRelease();
+    void releaseHeld();
+    // Waits (a moment at most: a key the page never got would hold it for good) until the page has
+    // seen every key and click handed to it; false when it has not.
+    bool catchUpInput();
+    static constexpr int KeysCatchUpMs = 3000;
+    void showWaitingNotice();
+    void updateWaitingNotice();
     void dragTimer_Action();
     void InternalAddBreakpoint(qint64 row);
     void InternalRemoveBreakpoint(qint64 row);
@@ -519,13 +546,27 @@ private:
     // meanwhile is told apart.
     qint64 mTextSerial = 0;
     qint64 mTakenSerial = 0;
-    // Key presses handed to the page since its set-up script ran; the page counts the ones that
-    // reached it. Keys go to the engine on another channel than scripts, so a read sent just after
+    // Key and mouse-button presses handed to the page since its set-up script ran; the page counts
+    // the ones that reached it. Keys go to the engine on another channel than scripts, so a read sent just after
     // a key may overtake it.
     qint64 mKeysSent = 0;
-    // Keys held while a text is on its way to the page, with the widget each was meant for.
-    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> mHeldKeys;
+    // What waits for the page's text, in order: input events with the widget each was meant for,
+    // and commands asked for meanwhile.
+    struct HeldInput {
+        QPointer<QObject> target;
+        std::unique_ptr<QEvent> event;
+        std::function<void()> action;
+        QString kind;
+    };
+    std::vector<HeldInput> mHeld;
     bool mReleasingKeys = false;
+    // The held event being handed over now, which the filter lets through.
+    const QEvent* mReplaying = nullptr;
+    // The event held last, as it came (compared by address only with the one that follows it).
+    const QEvent* mLastHeld = nullptr;
+    QEvent::Type mLastHeldType = QEvent::None;
+    QLabel* mWaitingNotice = nullptr;
+    QTimer* mWaitingTimer = nullptr;
     int mReadTimeoutMs = DefaultReadTimeoutMs;
     qint64 mCurrentColumn = 0;
     qint64 mCurrentLine = 0;

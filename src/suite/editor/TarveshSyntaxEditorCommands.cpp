@@ -1,5 +1,6 @@
 // Cursor, selection and line-editing commands of the editor, its settings and shortcut panels and
-// its focus. Queued commands wait for the page; ready-only ones are dropped before it is ready.
+// its focus. Queued commands wait for the page; the others wait until it holds the text and has
+// been handed what the user did before them.
 #include "suite/editor/TarveshSyntaxEditor.h"
 
 #include "suite/web/WebPageHost.h"
@@ -11,8 +12,7 @@ QString number(qint64 value) {
 } // namespace
 
 void TarveshSyntaxEditor::readyOnly(const QString& script) {
-    if (isReady())
-        ExecuteJS(script, false);
+    WhenTextIn([this, script] { ExecuteJS(script, false); });
 }
 
 void TarveshSyntaxEditor::NavigateUp(qint64 count) {
@@ -148,6 +148,12 @@ void TarveshSyntaxEditor::internal_setFocus() {
 void TarveshSyntaxEditor::SetFocus() {
     setFocus(Qt::OtherFocusReason);
     // The page focuses its editor a moment later, after the view itself has taken the focus.
-    if (isReady())
+    if (!WaitingForText()) {
         Host()->ExecuteJavaScript(QStringLiteral("setTimeout(()=>{window.editor.focus();},10);"));
+        return;
+    }
+    // Before the text is in, the editor takes the focus first thing once it is: the keys typed
+    // meanwhile then go into it.
+    WhenTextIn([this] { Host()->ExecuteJavaScript(QStringLiteral("window.editor.focus();")); },
+               QStringLiteral("focus"));
 }

@@ -1,11 +1,12 @@
-// Find, replace and go-to-line of the editor. Every call is dropped while the page is not ready.
+// Find, replace and go-to-line of the editor. What moves the caret or changes the text waits for
+// the page's text (and what the user did before it); the panels are dropped while the page is not
+// ready.
 #include "suite/editor/TarveshSyntaxEditor.h"
 
 void TarveshSyntaxEditor::Find(const QString& text, bool backwards, bool wrap, bool caseSensitive,
                                bool wholeWord) {
-    if (!isReady())
-        return;
-    ExecuteJS(QStringList{
+    // Only the last of several finds asked for meanwhile counts: each moves the caret.
+    const QString script = QStringList{
         QStringLiteral("window.editor.find('") + EscapeString(text) + QStringLiteral("',{"),
         QStringLiteral("backwards: ") + ScriptBool(backwards) + u',',
         QStringLiteral("wrap: ") + ScriptBool(wrap) + u',',
@@ -13,7 +14,8 @@ void TarveshSyntaxEditor::Find(const QString& text, bool backwards, bool wrap, b
         QStringLiteral("wholeWord: ") + ScriptBool(wholeWord) + u',',
         QStringLiteral("regExp: false"),
         QStringLiteral("});"),
-    });
+    }.join(QString());
+    WhenTextIn([this, script] { ExecuteJS(script, false); }, QStringLiteral("find"));
 }
 
 void TarveshSyntaxEditor::FindAll(const QString& text) {

@@ -116,6 +116,20 @@ TarveshWebUIControl::TarveshWebUIControl(QWidget* parent) : QWebEngineView(paren
     // The controls' profile carries the controls' user agent.
     mHost = new WebPageHost(WebPageHost::Kind::Control, this);
     setPage(mHost);
+    attachHost();
+    mFocusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        const auto mine = [this](QWidget* widget) {
+            return widget && (widget == this || isAncestorOf(widget));
+        };
+        if (mine(now) && !mine(old))
+            focusSignal(true);
+        else if (mine(old) && !mine(now))
+            focusSignal(false);
+    });
+}
+
+// The control's handlers on its page, the one it made or one it took ready-made.
+void TarveshWebUIControl::attachHost() {
     mHost->setRequestHandler([this](const QString& method, const QJsonArray& parameters, bool) {
         return JavaScriptRequest(method, parameters);
     });
@@ -125,15 +139,6 @@ TarveshWebUIControl::TarveshWebUIControl(QWidget* parent) : QWebEngineView(paren
     connect(mHost, &QWebEnginePage::loadFinished, this, [this](bool) {
         OnResized();
         runReadyHook();
-    });
-    mFocusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        const auto mine = [this](QWidget* widget) {
-            return widget && (widget == this || isAncestorOf(widget));
-        };
-        if (mine(now) && !mine(old))
-            focusSignal(true);
-        else if (mine(old) && !mine(now))
-            focusSignal(false);
     });
 }
 
@@ -167,11 +172,15 @@ void TarveshWebUIControl::showEvent(QShowEvent* event) {
 // parts starts with "<".
 QString TarveshWebUIControl::BuildPage() {
     const QString header = SetupHeader();
+    return AssemblePage(objectName(), header, SetupHTML());
+}
+
+QString TarveshWebUIControl::AssemblePage(const QString& name, const QString& header, const QString& html) {
     const QString body =
-        QStringLiteral("<div id='") + objectName() +
+        QStringLiteral("<div id='") + name +
         QStringLiteral("' style='z-index:1;position:absolute;top:0;left:0;width:100%;height:100%;"
                        "overflow:hidden;'>") +
-        SetupHTML() + QStringLiteral("</div>") + kLoaderMarkup;
+        html + QStringLiteral("</div>") + kLoaderMarkup;
     const QString page =
         kTemplateHead +
         WebLibraries::ScriptBlock(WebLibraries::Text(QStringLiteral("jquery/jquery.min.js"))) +
@@ -227,6 +236,10 @@ void TarveshWebUIControl::StartPage() {
 
 void TarveshWebUIControl::loadPage() {
     mPageStarted = true;
+    if (WebPageHost* ready = TakeReadyPage()) {
+        adoptPage(ready);
+        return;
+    }
     const QString page = BuildPage();
 
     OnDebugMessage(MessageLevels::Log, QStringLiteral("Setting up temporary file"));
@@ -236,6 +249,30 @@ void TarveshWebUIControl::loadPage() {
     mFileLocation = mHost->LoadPageText(page.toUtf8());
     OnDebugMessage(MessageLevels::Log,
                    QStringLiteral("Loading from: ") + QDir::toNativeSeparators(mFileLocation));
+}
+
+// A page made and loaded ahead from the same page text: the control takes it in place of the one
+// it would load, keeping what its owner set on its own page (what to do with errors, when to rest
+// while hidden), and runs the ready handshake at once, as the page has loaded.
+void TarveshWebUIControl::adoptPage(WebPageHost* ready) {
+    WebPageHost* unused = mHost;
+    unused->disconnect(this);
+    unused->setRequestHandler({});
+    unused->setNavigationHandler({});
+    ready->setParent(this);
+    ready->setErrorSink(unused->errorSink());
+    if (unused->freezeWhenHidden())
+        ready->setFreezeWhenHidden(unused->freezeWhenHidden());
+    mHost = ready;
+    setPage(mHost);
+    attachHost();
+    unused->deleteLater();
+    mHost->Wake();
+    mFileLocation = mHost->requestedUrl().toLocalFile();
+    OnDebugMessage(MessageLevels::Log,
+                   QStringLiteral("Taking the page made ahead: ") + QDir::toNativeSeparators(mFileLocation));
+    OnResized();
+    readyHandshake();
 }
 
 QString TarveshWebUIControl::EscapeString(const QString& text) {

@@ -138,6 +138,12 @@ protected:
 
     // The page text as Open writes it (template, head pieces, body wrapper, overlay).
     QString BuildPage();
+    // The same for a control of that object name, head and body markup: what a page made ahead
+    // for such a control loads.
+    static QString AssemblePage(const QString& name, const QString& header, const QString& html);
+    // A page that has loaded this control's page text already, made ahead; the control takes it
+    // (and its parentage) in place of loading its own. None by default.
+    virtual WebPageHost* TakeReadyPage() { return nullptr; }
     // The try template around a script.
     static QString WrapScript(const QString& script);
 
@@ -155,6 +161,8 @@ private:
     void focusSignal(bool received);
     void runReadyHook();
     void loadPage();
+    void attachHost();
+    void adoptPage(WebPageHost* ready);
 
     WebPageHost* mHost = nullptr;
     QStringList mBuffer;

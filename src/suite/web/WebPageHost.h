@@ -111,6 +111,7 @@ public:
     void setRequestHandler(RequestHandler handler) { mRequestHandler = std::move(handler); }
     void setNavigationHandler(NavigationHandler handler) { mNavigationHandler = std::move(handler); }
     void setErrorSink(ErrorSink sink) { mErrorSink = std::move(sink); }
+    const ErrorSink& errorSink() const { return mErrorSink; }
 
     void LoadPage(const QString& filePath);
     // Writes html to a new page file and loads it; gives the file's path. Raises IOException when

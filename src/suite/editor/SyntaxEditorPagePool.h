@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class WebPageHost;
+
+// A source editor's page made ready before the document that will show it asks for it. The page
+// is megabytes of editor libraries, every mode and theme: loading it takes the engine seconds on a
+// busy machine, and until it has the source pane can show nothing. The pool keeps one page that
+// has loaded (resting while nobody looks at it) for the next editor whose page is first asked for,
+// which then shows its text by script at once.
+//
+// A taken page is not replaced at once: the next one would load in the renderer of the editor the
+// user is now typing in. It is made at the next Prepare, which the application calls once a
+// document has been shown. Nothing is kept before the first Prepare or after Release (which also
+// runs as the application ends, while the engine is still there).
+class SyntaxEditorPagePool : public QObject {
+    Q_OBJECT
+
+public:
+    // Pages that fail (did not load, renderer ended) with none taken between before the pool stops
+    // trying.
+    static constexpr int MaxFailures = 3;
+
+    // Keeps one ready page for editors of that object name; starts it when there is none.
+    static void Prepare(const QString& objectName);
+    // A ready page for an editor of that object name, the caller's from now on; nullptr when none
+    // is ready.
+    static WebPageHost* Take(const QString& objectName);
+    // Whether a ready page is waiting.
+    static bool IsReady();
+    // Keeps no page any more and deletes the one it had.
+    static void Release();
+
+private:
+    SyntaxEditorPagePool();
+    ~SyntaxEditorPagePool() override;
+    static SyntaxEditorPagePool*& instance();
+
+    void makeSpare();
+    void discardSpare();
+    void spareFailed(const QString& why);
+
+    WebPageHost* mSpare = nullptr;
+    QString mObjectName;
+    bool mReady = false;
+    int mFailures = 0;
+};

@@ -1,0 +1,157 @@
+// What the user does in the source pane before the editor's page holds the text: every key, click
+// and command is kept and applied in order once it is there, never dropped. And a page made ahead
+// shows the text at the first show without loading anything.
+#include "EventWait.h"
+#include "suite/editor/SyntaxEditorPagePool.h"
+#include "suite/editor/TarveshSyntaxEditor.h"
+#include "suite/web/WebPageHost.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <memory>
+
+namespace {
+constexpr int kPageTimeoutMs = 120000;
+
+QString read(TarveshSyntaxEditor& editor, const QString& script) {
+    return editor.Host()->EvaluateText(script, 30000).value_or(QStringLiteral("<no answer>"));
+}
+
+QWidget* inputTarget(TarveshSyntaxEditor& editor) {
+    return editor.focusProxy() ? editor.focusProxy() : &editor;
+}
+
+// Stops a renderer process for as long as it lives: the page then takes nothing, as on a machine
+// that gives it no time.
+class StoppedRenderer {
+public:
+    explicit StoppedRenderer(qint64 pid) : mPid(pid) {
+        if (mPid > 0)
+            ::kill(pid_t(mPid), SIGSTOP);
+    }
+    ~StoppedRenderer() { resume(); }
+    void resume() {
+        if (mPid > 0)
+            ::kill(pid_t(mPid), SIGCONT);
+        mPid = 0;
+    }
+
+private:
+    qint64 mPid;
+};
+} // namespace
+
+// Keys typed and a click made while the page is still loading, and a find asked for then, all
+// land once the text is in: the click puts the caret where it was made, in the text as shown.
+TEST(EditorInputBeforeText, KeysClicksAndCommandsWaitInOrderForTheText) {
+    TarveshSyntaxEditor editor;
+    editor.resize(700, 400);
+    editor.setMode(TarveshSyntaxEditor::Modes::markdown);
+    const QString text = QStringLiteral("alpha\nbeta\ngamma\ndelta");
+    editor.setText(text);
+    editor.show();
+    ASSERT_TRUE(editor.IsPageLoading());
+    // The engine's input widget appears as the page starts; the page is far from ready then.
+    ASSERT_TRUE(EventWait::Until([&] { return editor.focusProxy() != nullptr || editor.isReady(); }, kPageTimeoutMs));
+    // Held up from here: the renderer gets no time until the input is in.
+    std::unique_ptr<StoppedRenderer> stopped;
+    if (editor.Host()->renderProcessPid() > 0 && !editor.isReady())
+        stopped = std::make_unique<StoppedRenderer>(editor.Host()->renderProcessPid());
+    ASSERT_TRUE(editor.WaitingForText());
+
+    QSignalSpy edited(&editor, &TarveshSyntaxEditor::Edited);
+    QWidget* target = inputTarget(editor);
+    editor.setFocus();
+    QTest::keyClicks(target, QStringLiteral("K1"));
+    // Far right of the third row: the caret goes to that row's end.
+    const QPoint click(650, 40);
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, click);
+    QTest::keyClicks(target, QStringLiteral("X"));
+    editor.Find(QStringLiteral("delta"), false, true, false, false);
+    QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(target, QStringLiteral("Z"));
+    EXPECT_GT(edited.count(), 0) << "the keys count as an edit when typed";
+    bool fresh = true;
+    editor.Text(fresh);
+    EXPECT_FALSE(fresh) << "the text without the waiting keys is not the editor's";
+    if (stopped)
+        stopped->resume();
+
+    ASSERT_TRUE(EventWait::Until([&] { return editor.isReady() && !editor.WaitingForText(); }, kPageTimeoutMs));
+    ASSERT_TRUE(EventWait::Until([&] { return read(editor, "editor.getValue()").endsWith(u'Z'); }, 30000))
+        << read(editor, "editor.getValue()").toStdString();
+    const int row = read(editor, QStringLiteral("String(editor.renderer.screenToTextCoordinates(%1, %2).row)")
+                                     .arg(click.x())
+                                     .arg(click.y()))
+                        .toInt();
+    QStringList rows = QStringLiteral("K1alpha\nbeta\ngamma\ndelta").split(u'\n');
+    ASSERT_GT(row, 0) << "the click should fall below the first row";
+    ASSERT_LT(row, 3);
+    rows[row] += QStringLiteral("X");
+    rows[3] += QStringLiteral("Z");
+    EXPECT_EQ(read(editor, "editor.getValue()"), rows.join(u'\n'));
+    bool freshAfter = false;
+    EXPECT_EQ(editor.Text(freshAfter), rows.join(u'\n'));
+    EXPECT_TRUE(freshAfter);
+}
+
+// A new text on its way (a reload) holds the keys typed meanwhile until the page has it: they go
+// into the new text, at the place the owner gave with it. Handed over in one go, the first letters
+// of a word of the text open no completion list that would take the Return after them.
+TEST(EditorInputBeforeText, KeysTypedWhileANewTextTravelsGoIntoIt) {
+    TarveshSyntaxEditor editor;
+    editor.resize(700, 400);
+    editor.setText(QStringLiteral("old text"));
+    editor.show();
+    ASSERT_TRUE(EventWait::Until([&] { return editor.isReady() && !editor.WaitingForText(); }, kPageTimeoutMs));
+    editor.setFocus();
+    StoppedRenderer stopped(editor.Host()->renderProcessPid());
+    editor.setText(QStringLiteral("new text"), 4, 0);
+    QTest::keyClicks(inputTarget(editor), QStringLiteral("ne"));
+    QTest::keyClick(inputTarget(editor), Qt::Key_Return);
+    editor.GotoLine(1);
+    QTest::keyClicks(inputTarget(editor), QStringLiteral(">"));
+    stopped.resume();
+    ASSERT_TRUE(EventWait::Until([&] { return !editor.WaitingForText(); }, kPageTimeoutMs));
+    ASSERT_TRUE(EventWait::Until([&] { return read(editor, "editor.getValue()") == ">new ne\ntext"; }, 30000))
+        << read(editor, "editor.getValue()").toStdString();
+}
+
+// With a page made ahead, the first show takes it: the editor is ready at once, with no page to
+// load, and the text is in a moment later.
+TEST(EditorInputBeforeText, APageMadeAheadShowsTheTextAtTheFirstShow) {
+    SyntaxEditorPagePool::Prepare(QStringLiteral("editor"));
+    ASSERT_TRUE(EventWait::Until([] { return SyntaxEditorPagePool::IsReady(); }, kPageTimeoutMs));
+
+    // An editor of another name builds its own page and leaves the ready one alone.
+    {
+        TarveshSyntaxEditor other;
+        other.setObjectName(QStringLiteral("other"));
+        other.show();
+        EXPECT_FALSE(other.isReady());
+        EXPECT_TRUE(SyntaxEditorPagePool::IsReady());
+    }
+
+    TarveshSyntaxEditor editor;
+    editor.setObjectName(QStringLiteral("editor"));
+    editor.resize(700, 400);
+    QString text;
+    for (int i = 0; text.size() < 10 * 1024; ++i)
+        text += QStringLiteral("Line %1 of the document, with some words in it.\n").arg(i);
+    editor.setText(text);
+    QSignalSpy ready(&editor, &TarveshWebUIControl::UIReady);
+    editor.show();
+    EXPECT_EQ(ready.count(), 1) << "the page made ahead is taken as the editor shows";
+    EXPECT_FALSE(SyntaxEditorPagePool::IsReady());
+    editor.SetFocus();
+    QTest::keyClicks(inputTarget(editor), QStringLiteral("#"));
+    // Generous for a busy machine: the page has only to run the set-up and take the text.
+    EXPECT_TRUE(EventWait::Until([&] { return !editor.WaitingForText(); }, 5000));
+    ASSERT_TRUE(EventWait::Until([&] { return read(editor, "editor.getValue()") == QStringLiteral("#") + text; }, 30000))
+        << read(editor, "editor.getValue()").left(200).toStdString();
+    EXPECT_EQ(read(editor, "$('#loader').css('display')"), QStringLiteral("none"));
+    SyntaxEditorPagePool::Release();
+}
+
