@@ -11,6 +11,8 @@
 //   referenceHtml(window, text)
 //                      what marked itself (a fresh instance, no page extensions) gives for the
 //                      text, through the page's sanitiser with the page's settings
+//   sortedAttributes(window, html)
+//                      the HTML with each element's attributes in name order
 //   normalized(window, html)
 //                      the HTML without what the page adds around marked's (heading classes, ids
 //                      and anchors; table wrappers and classes)
@@ -129,6 +131,19 @@ const normalized = (window, html) => {
   return box.innerHTML;
 };
 
+// The HTML with every element's attributes in name order: an edit that keeps an element gives it
+// the new attributes in the order it had them, which means nothing.
+const sortedAttributes = (window, html) => {
+  const box = window.document.createElement('div');
+  box.innerHTML = html;
+  box.querySelectorAll('*').forEach((element) => {
+    const attributes = Array.from(element.attributes, (a) => [a.name, a.value]).sort((a, b) => (a[0] < b[0] ? -1 : 1));
+    attributes.forEach(([name]) => element.removeAttribute(name));
+    attributes.forEach(([name, value]) => element.setAttribute(name, value));
+  });
+  return box.innerHTML;
+};
+
 const referenceHtml = (window, text, allowedUris) => {
   const marked = new window.marked.Marked();
   const fragment = window.DOMPurify.sanitize(marked.parse(text.replace(/\r\n?/g, '\n').replace(/\0/g, '')),
@@ -148,4 +163,5 @@ const changeBetween = (before, after) => {
   return { at, removed: before.length - at - end, inserted: after.slice(at, after.length - end) };
 };
 
-module.exports = { root, loadMarked, loadBlocks, openPage, pageInTurn, referenceHtml, normalized, changeBetween };
+module.exports = { root, loadMarked, loadBlocks, openPage, pageInTurn, referenceHtml, normalized, sortedAttributes,
+                   changeBetween };
