@@ -10,6 +10,7 @@
 #include "platform/KnownFolders.h"
 #include "platform/RuntimeException.h"
 #include "suite/web/TarveshHTMLExporter.h"
+#include "suite/web/WebLibraries.h"
 #include "suite/web/WebPageHost.h"
 
 #include <QDateTime>
@@ -24,79 +25,10 @@
 #include <QWebEngineView>
 #include <utility>
 
-namespace {
-
-// The print page. It loads no library: a small script colours the raw Markdown line by line while
-// the page loads, before the view reports the load complete.
-const char* const SourcePrintTemplate = R"PAGE(<!DOCTYPE html>
-<html>
-<head>
-<title><!--TITLE--></title>
-<meta charset="utf-8">
-<style>
-@page { margin: 0.5in; }
-body {
-    font-family: 'JetBrains Mono', 'Fira Code', 'Consolas', 'Courier New', monospace;
-    font-size: 10pt;
-    line-height: 1.5;
-    margin: 0;
-    padding: 10px;
-    background: #ffffff;
-    color: #24292e;
-}
-pre { white-space: pre-wrap; word-break: break-word; margin: 0; }
-@media print {
-    * { -webkit-print-color-adjust: exact !important; print-color-adjust: exact !important; }
-}
-.md-h { color: #005cc5; font-weight: bold; }
-.md-bold { color: #6f42c1; font-weight: bold; }
-.md-italic { color: #24292e; font-style: italic; }
-.md-code { color: #032f62; background: #f1f8ff; }
-.md-link { color: #005cc5; text-decoration: underline; }
-.md-list { color: #e36209; font-weight: bold; }
-.md-quote { color: #22863a; font-style: italic; }
-.md-hr { color: #6a737d; font-weight: bold; }
-</style>
-</head>
-<body>
-<pre><code id="content"><!--MARKDOWN_CONTENT--></code></pre>
-<script>
-function highlightRawMarkdown() {
-    var element = document.getElementById('content');
-    var text = element.textContent.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
-    // Inline patterns run over the text between the tags inserted so far, so that a match never
-    // spans a tag and the markup stays well formed.
-    function outsideTags(line, pattern, cls) {
-        return line.split(/(<[^>]*>)/).map(function(part) {
-            return part.charAt(0) === '<' ? part : part.replace(pattern, '<span class="' + cls + '">$1</span>');
-        }).join('');
-    }
-    var lines = text.split('\n').map(function(line) {
-        if (/^\s*#{1,6}\s/.test(line))
-            return '<span class="md-h">' + line + '</span>';
-        if (/^\s*&gt;\s/.test(line))
-            return '<span class="md-quote">' + line + '</span>';
-        if (/^\s*([-*_]){3,}\s*$/.test(line))
-            return '<span class="md-hr">' + line + '</span>';
-        line = line.replace(/^(\s*)([*+-]|\d+\.)(\s)/, '$1<span class="md-list">$2</span>$3');
-        line = outsideTags(line, /(`[^`]+`)/g, 'md-code');
-        line = outsideTags(line, /(\*\*[^*]+\*\*|__[^_]+__)/g, 'md-bold');
-        line = outsideTags(line, /(\*[^*]+\*|_[^_]+_)/g, 'md-italic');
-        line = outsideTags(line, /(\[[^\]]+\]\([^)]+\))/g, 'md-link');
-        return line;
-    });
-    element.innerHTML = lines.join('\n');
-}
-highlightRawMarkdown();
-</script>
-</body>
-</html>
-)PAGE";
-
-} // namespace
-
+// The print page (resources/editor/source-print.html). It loads no library: a small script colours
+// the raw Markdown line by line while the page loads, before the view reports the load complete.
 QString TarveshSyntaxEditor::SourcePrintPage(const QString& text, const QString& title) {
-    QString page = QString::fromUtf8(SourcePrintTemplate);
+    QString page = WebLibraries::Own(QStringLiteral("editor/source-print.html"));
     page.replace(QStringLiteral("<!--MARKDOWN_CONTENT-->"), TarveshHTMLExporter::HTMLEscape(text));
     // The title is text too: a file name may hold "<" or "&".
     page.replace(QStringLiteral("<!--TITLE-->"), TarveshHTMLExporter::HTMLEscape(title));

@@ -248,6 +248,13 @@ TEST_F(WebPageHostTest, LibraryTextsAreReadOnce) {
     EXPECT_TRUE(WebLibraries::Text(QStringLiteral("marked/marked.umd.js")).isSharedWith(marked));
     EXPECT_TRUE(WebLibraries::HighlightLanguages().contains(QLatin1String("registerLanguage")));
     EXPECT_THROW(WebLibraries::Text(QStringLiteral("missing/none.js")), RuntimeException);
+
+    // The program's own page scripts, below the resources folder itself, are read once as well; a
+    // page without one of them would fail silently.
+    const QString render = WebLibraries::Own(QStringLiteral("page/render.js"));
+    EXPECT_TRUE(render.contains(QLatin1String("corvelPage")));
+    EXPECT_TRUE(WebLibraries::Own(QStringLiteral("page/render.js")).isSharedWith(render));
+    EXPECT_THROW(WebLibraries::Own(QStringLiteral("page/none.js")), RuntimeException);
 }
 
 TEST_F(WebPageHostTest, QuotedTextsComeBackUnchanged) {
