@@ -23,10 +23,7 @@ void ColoredTextField::setTextColor(const ColorGroup& color) {
 }
 
 void ColoredTextField::applyColors() {
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Base, mBackgroundColor.Value().toQColor());
-    palette.setColor(QPalette::Text, mTextColor.Value().toQColor());
-    setPalette(palette);
+    ThemeColors::ApplyFieldColors(this, mBackgroundColor.Value(), mTextColor.Value());
 }
 
 void ColoredTextField::openingPass() {
