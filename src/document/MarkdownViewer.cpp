@@ -11,6 +11,7 @@
 #include "document/MarkdownPageWatchdog.h"
 #include "platform/DialogService.h"
 #include "platform/KnownFolders.h"
+#include "platform/PaperLayout.h"
 #include "platform/RuntimeException.h"
 #include "suite/web/WebPageHost.h"
 
@@ -757,8 +758,10 @@ void MarkdownViewer::PrintToPDF() {
     QList<FileType> types;
     if (const FileType* pdf = FileTypeGroup1::PDFdocument())
         types << *pdf;
-    const QString path = DialogService::Instance().SaveFile(nullptr, QStringLiteral("Save PDF"),
-                                                            QStringLiteral("file.pdf"), types);
+    // The document's own name, beside it: notes.md proposes notes.pdf in the same folder.
+    const QString proposed = FileType::PDF().ProposedFor(mPath ? mPath->NativePath() : QString());
+    const QString path =
+        DialogService::Instance().SaveFile(nullptr, QStringLiteral("Save PDF"), proposed, types);
     if (path.isEmpty())
         return;
     writePDF(path, true);
@@ -782,5 +785,5 @@ void MarkdownViewer::writePDF(const QString& path, bool reveal) {
         }
         if (reveal)
             self->revealFile(path);
-    }, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    }, PaperLayout::DefaultLayout());
 }
