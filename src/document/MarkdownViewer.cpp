@@ -495,6 +495,9 @@ QString MarkdownViewer::currentSectionMessage(const QJsonArray& parameters) {
 }
 
 QString MarkdownViewer::searchResultsMessage(const QJsonArray& parameters) {
+    // The count of a search since overtaken by a newer text is no answer to what the bar shows.
+    if (parameters.size() >= 2 && qint64(parameters.at(1).toDouble()) != mSearchSerial)
+        return {};
     const QJsonValue value = parameters.at(0);
     emit SearchResultsCount(value.isString() ? value.toString().toLongLong()
                                              : static_cast<qint64>(value.toDouble()));
@@ -546,11 +549,13 @@ void MarkdownViewer::ScrollTo(qint64 index) {
         return;
     Json::Value options = Json::Value::object();
     options["index"] = index;
+    // A match of the newest search only: the page may still show the marks of an older text.
+    options["serial"] = mSearchSerial;
     mHost->ExecuteJavaScript(QStringLiteral("(function() {"
                                             "  let options = ") +
                              optionsJson(options) +
                              QStringLiteral(";"
-                                            "  corvelPage.scrollToIndex(options.index);"
+                                            "  corvelPage.scrollToIndex(options.index, options.serial);"
                                             "})();"));
 }
 
@@ -576,11 +581,14 @@ void MarkdownViewer::Search(const QString& text) {
     options["mark"] = "span";
     options["className"] = "search-match";
     options["separateWordSearch"] = false;
+    options["serial"] = ++mSearchSerial;
+    const QString json = optionsJson(options);
     mHost->ExecuteJavaScript(QStringLiteral("  (function() {"
-                                            "    setTimeout(() => {"
-                                            "      let options = ") +
-                             optionsJson(options) +
+                                            "    let options = ") +
+                             json +
                              QStringLiteral(";"
+                                            "    corvelPage.searchAsked(options.serial);"
+                                            "    setTimeout(() => {"
                                             "      corvelPage.search(options);"
                                             "    }, 100);"
                                             "  })();"));
