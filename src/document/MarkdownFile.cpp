@@ -724,6 +724,7 @@ void MarkdownFile::buildLayout() {
     connect(searchContainer, &containerFind::Initiate, this, &MarkdownFile::searchContainer_Initiate);
     connect(searchContainer, &containerFind::Clear, this, &MarkdownFile::searchContainer_Clear);
     connect(searchContainer, &containerFind::ScrollTo, this, &MarkdownFile::searchContainer_ScrollTo);
+    connect(searchContainer, &containerFind::Dismiss, this, &MarkdownFile::searchContainer_Dismiss);
     connect(buttonNotes, &ColoredButton::Opening, this, &MarkdownFile::buttonNotes_Opening);
     connect(buttonNotes, &ColoredButton::Pressed, this, &MarkdownFile::buttonNotes_Pressed);
     connect(buttonSnippets, &ColoredButton::Opening, this, &MarkdownFile::buttonSnippets_Opening);
@@ -960,6 +961,18 @@ void MarkdownFile::searchContainer_Clear() {
 
 void MarkdownFile::searchContainer_ScrollTo(qint64 index) {
     viewer->ScrollTo(index);
+}
+
+void MarkdownFile::searchContainer_Dismiss() {
+    // As the search button closes the bar; the keyboard goes back to the pane being read.
+    if (!searchContainer->isVisibleTo(this))
+        return;
+    searchContainer->hide();
+    initView(-1);
+    if (editor->isVisibleTo(this))
+        editor->setFocus(Qt::ShortcutFocusReason);
+    else
+        viewer->setFocus(Qt::ShortcutFocusReason);
 }
 
 void MarkdownFile::viewer_SearchResultsCount(qint64 count) {
