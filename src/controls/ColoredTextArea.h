@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/FieldColors.h"
 #include "platform/Openable.h"
 #include "suite/colours/ColorGroup.h"
 
@@ -19,10 +20,10 @@ public:
     QString text() const { return toPlainText(); }
     void setText(const QString& text) { setPlainText(text); }
 
-    ColorGroup BackgroundColor() const { return mBackgroundColor; }
-    void setBackgroundColor(const ColorGroup& color);
-    ColorGroup TextColor() const { return mTextColor; }
-    void setTextColor(const ColorGroup& color);
+    ColorGroup BackgroundColor() const { return mColors.Background(); }
+    void setBackgroundColor(const ColorGroup& color) { mColors.setBackground(color); }
+    ColorGroup TextColor() const { return mColors.Text(); }
+    void setTextColor(const ColorGroup& color) { mColors.setText(color); }
     bool HasBorder() const { return frameShape() != QFrame::NoFrame; }
     void setHasBorder(bool border) { setFrameShape(border ? QFrame::StyledPanel : QFrame::NoFrame); }
 
@@ -31,8 +32,5 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void applyColors();
-
-    ColorGroup mBackgroundColor;
-    ColorGroup mTextColor;
+    FieldColors mColors{this};
 };

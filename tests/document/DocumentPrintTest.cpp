@@ -23,6 +23,15 @@ protected:
         PopupMenu::SetChooser({});
         DocumentTest::TearDown();
     }
+    // The print menu's next showing chooses the item of this caption.
+    static void chooseNext(const QString& caption) {
+        PopupMenu::SetChooser([caption](const PopupMenu& menu, const QPoint&) -> std::optional<int> {
+            for (int i = 0; i < menu.Items().size(); ++i)
+                if (menu.Items()[i].Caption == caption)
+                    return i;
+            return std::nullopt;
+        });
+    }
     // The text of a PDF file, read by pdftotext.
     static QString pdfText(const QString& path) {
         QProcess process;
@@ -74,12 +83,7 @@ TEST_F(DocumentPrintTest, PdfOfTheRenderedPageTheSourceAndTheDifferences) {
         const QString target = pathOf(QLatin1String(c.name));
         mDialogs->ClearHistory();
         mDialogs->AnswerPath(target);
-        PopupMenu::SetChooser([&](const PopupMenu& menu, const QPoint&) -> std::optional<int> {
-            for (int i = 0; i < menu.Items().size(); ++i)
-                if (menu.Items()[i].Caption == QLatin1String(c.caption))
-                    return i;
-            return std::nullopt;
-        });
+        chooseNext(QLatin1String(c.caption));
         emit doc->buttonPrint->Pressed();
         ASSERT_TRUE(waitForFile(target)) << c.caption;
         ASSERT_FALSE(mDialogs->History().isEmpty());
@@ -112,12 +116,7 @@ TEST_F(DocumentPrintTest, ExportsProposeTheDocumentsNameBesideItAndPrintsCarryIt
     for (const auto& c : cases) {
         SCOPED_TRACE(c.caption);
         mDialogs->ClearHistory();
-        PopupMenu::SetChooser([&](const PopupMenu& menu, const QPoint&) -> std::optional<int> {
-            for (int i = 0; i < menu.Items().size(); ++i)
-                if (menu.Items()[i].Caption == QLatin1String(c.caption))
-                    return i;
-            return std::nullopt;
-        });
+        chooseNext(QLatin1String(c.caption));
         emit doc->buttonPrint->Pressed();
         // Every dialog is cancelled: nothing is written.
         ASSERT_TRUE(EventWait::Until([&] { return !mDialogs->History().isEmpty(); }, 60000));
@@ -147,12 +146,7 @@ TEST_F(DocumentPrintTest, EveryPdfIsOnTheSystemsPaperWithPrintableMargins) {
         SCOPED_TRACE(caption);
         const QString target = pathOf(QString::fromLatin1(caption).replace(u' ', u'-') + QStringLiteral(".pdf"));
         mDialogs->AnswerPath(target);
-        PopupMenu::SetChooser([&](const PopupMenu& menu, const QPoint&) -> std::optional<int> {
-            for (int i = 0; i < menu.Items().size(); ++i)
-                if (menu.Items()[i].Caption == QLatin1String(caption))
-                    return i;
-            return std::nullopt;
-        });
+        chooseNext(QLatin1String(caption));
         emit doc->buttonPrint->Pressed();
         ASSERT_TRUE(waitForFile(target));
         QPdfDocument pdf;

@@ -178,6 +178,8 @@ TEST_F(CommitMessageWindowTest, ReturnInTheDescriptionStartsANewLine) {
 // contrast asked of body text (4.5:1), and the description's text starts at the top of its box.
 TEST_F(CommitMessageWindowTest, HintsAndTextAreLegibleAndTheDescriptionStartsAtTheTop) {
     open(nullptr);
+    // No blinking cursor in the pictures: it is drawn in the text's colour.
+    window->subjectValue()->clearFocus();
     const auto painted = [](QWidget* field) {
         field->repaint();
         return field->grab().toImage();
