@@ -172,8 +172,8 @@ TEST_F(DocumentSearchTest, OnlyTheNewestTextIsAnswered) {
     emit doc->searchContainer->field->EnterPressed();
     ASSERT_TRUE(EventWait::Until(
         [&] { return run(page, QStringLiteral("window.scrolledTo.length")).toInt() >= 2; }, 60000));
-    EXPECT_EQ(run(page, QStringLiteral("window.scrolledTo.join('|')")).toString(),
-              QStringLiteral("exitCode|exitCode"));
+    EXPECT_EQ(run(page, QStringLiteral("window.scrolledTo.join('|')")).toString().toStdString(),
+              "exitCode|exitCode");
     EXPECT_EQ(counts, QList<qint64>{2});
 }
 
