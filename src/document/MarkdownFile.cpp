@@ -724,7 +724,9 @@ void MarkdownFile::buildLayout() {
     connect(searchContainer, &containerFind::Initiate, this, &MarkdownFile::searchContainer_Initiate);
     connect(searchContainer, &containerFind::Clear, this, &MarkdownFile::searchContainer_Clear);
     connect(searchContainer, &containerFind::ScrollTo, this, &MarkdownFile::searchContainer_ScrollTo);
-    connect(searchContainer, &containerFind::Dismiss, this, &MarkdownFile::searchContainer_Dismiss);
+    // Closed after the key has been handled: the bar's field, which has the key, goes with it.
+    connect(searchContainer, &containerFind::Dismiss, this, &MarkdownFile::searchContainer_Dismiss,
+            Qt::QueuedConnection);
     connect(buttonNotes, &ColoredButton::Opening, this, &MarkdownFile::buttonNotes_Opening);
     connect(buttonNotes, &ColoredButton::Pressed, this, &MarkdownFile::buttonNotes_Pressed);
     connect(buttonSnippets, &ColoredButton::Opening, this, &MarkdownFile::buttonSnippets_Opening);
@@ -964,15 +966,17 @@ void MarkdownFile::searchContainer_ScrollTo(qint64 index) {
 }
 
 void MarkdownFile::searchContainer_Dismiss() {
-    // As the search button closes the bar; the keyboard goes back to the pane being read.
+    // As the search button closes the bar. The keyboard goes back to the pane being read before the
+    // bar hides: left to itself it would move on to the next control of the window, the explorer
+    // list, whose heading rows scroll the page to their heading.
     if (!searchContainer->isVisibleTo(this))
         return;
+    if (editor->isVisibleTo(this))
+        editor->setFocus(Qt::OtherFocusReason);
+    else
+        viewer->setFocus(Qt::OtherFocusReason);
     searchContainer->hide();
     initView(-1);
-    if (editor->isVisibleTo(this))
-        editor->setFocus(Qt::ShortcutFocusReason);
-    else
-        viewer->setFocus(Qt::ShortcutFocusReason);
 }
 
 void MarkdownFile::viewer_SearchResultsCount(qint64 count) {

@@ -200,7 +200,8 @@ TEST_F(DocumentSearchTest, EscapeClosesTheBarInEitherView) {
         ASSERT_TRUE(EventWait::Until([entry] { return entry->hasFocus(); }, 60000));
         QTest::keyClicks(entry, QStringLiteral("te"));
         QTest::keyClick(entry, Qt::Key_Escape);
-        EXPECT_FALSE(doc->searchContainer->isVisible());
+        // Closed once the key has been handled.
+        EXPECT_TRUE(EventWait::Until([doc] { return !doc->searchContainer->isVisible(); }, 60000));
         EXPECT_FALSE(doc->buttonSearch->State());
         EXPECT_TRUE(EventWait::Until(
             [&] {
