@@ -673,6 +673,12 @@
     if (!markInstance) markInstance = new Mark(content);
     return markInstance;
   };
+  // Searches are numbered by the host as the find text changes. The newest asked for is the only
+  // one worth running (one for a text since typed over takes as long and answers nothing), and the
+  // marks shown belong to one number, so that a step to the next match never lands on a mark of an
+  // older text.
+  let searchWanted = null;
+  let searchShown = null;
   // Line ends as the HTML parser leaves them in the payload of a full load. The headings of a load
   // go in the same task as its render, before the page lays out; those of an update once it is
   // drawn. Either way over the channel, not as a call that waits for the host: a long document's
@@ -758,20 +764,25 @@
         root.querySelectorAll('a[href]').forEach(hook);
       });
     },
+    // Called as the search is asked for, before its timer: a search older than this one is dropped.
+    searchAsked: function(serial) { searchWanted = serial; },
     search: function(options) {
+      if (options.serial !== undefined && options.serial !== searchWanted) return;
       fill();
       colourAll();
       marks().unmark();
       marks().mark(options.keyword, options);
+      searchShown = options.serial;
       const results = Array.from(content.getElementsByClassName('search-match'));
       results.forEach(function(element, index) {
         if (index == 0) element.scrollIntoView({ behavior: 'smooth' });
         element.classList.add('search-match-' + index);
       });
-      executeInCorvelSync('searchResults', results.length);
+      executeInCorvelSync('searchResults', results.length, options.serial);
     },
-    searchClear: function() { marks().unmark(); },
-    scrollToIndex: function(index) {
+    searchClear: function() { marks().unmark(); searchShown = null; },
+    scrollToIndex: function(index, serial) {
+      if (serial !== undefined && serial !== searchShown) return;
       const target = content.getElementsByClassName('search-match-' + index)[0];
       if (target) target.scrollIntoView({ behavior: 'smooth' });
     },

@@ -21,10 +21,11 @@ std::unique_ptr<FileType> add(const FileType& value) {
     return type;
 }
 
-std::unique_ptr<FileType> make(const char* name, const char* extension, const char* conformsTo,
-                               const char* uti) {
+std::unique_ptr<FileType> make(const char* name, const char* description, const char* extension,
+                               const char* conformsTo, const char* uti) {
     FileType type;
     type.Name = QString::fromLatin1(name);
+    type.Description = QString::fromLatin1(description);
     type.Extensions = QString::fromLatin1(extension);
     type.Imported = true;
     type.ConformsTo = QString::fromLatin1(conformsTo);
@@ -53,9 +54,9 @@ void FileTypeGroup1::_Initialize() {
     if (types().markdown)
         return;
     types().markdown =
-        make("MarkdownDocument", ".md",
+        make("MarkdownDocument", "Markdown document", ".md",
              "public.plain-text, public.text, public.data, public.item, public.content", "public.markdown");
     types().html =
-        make("HTMLdocument", ".html", "public.text, public.data, public.item, public.content", "public.html");
+        make("HTMLdocument", "HTML document", ".html", "public.text, public.data, public.item, public.content", "public.html");
     types().pdf = add(FileType::PDF());
 }

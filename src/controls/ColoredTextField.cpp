@@ -1,37 +1,13 @@
 #include "controls/ColoredTextField.h"
 
-#include "controls/ThemeColors.h"
-#include "suite/colours/TarveshColors.h"
-
 #include <QEvent>
 
-ColoredTextField::ColoredTextField(QWidget* parent) : QLineEdit(parent) {
-    mBackgroundColor = ColorGroup(Color::fromQColor(palette().color(QPalette::Base)));
-    mTextColor = ColorGroup(Color::fromQColor(palette().color(QPalette::Text)));
-}
+ColoredTextField::ColoredTextField(QWidget* parent) : QLineEdit(parent) {}
 
 ColoredTextField::~ColoredTextField() = default;
 
-void ColoredTextField::setBackgroundColor(const ColorGroup& color) {
-    mBackgroundColor = color;
-    applyColors();
-}
-
-void ColoredTextField::setTextColor(const ColorGroup& color) {
-    mTextColor = color;
-    applyColors();
-}
-
-void ColoredTextField::applyColors() {
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Base, mBackgroundColor.Value().toQColor());
-    palette.setColor(QPalette::Text, mTextColor.Value().toQColor());
-    setPalette(palette);
-}
-
 void ColoredTextField::openingPass() {
-    setBackgroundColor(ColorGroup(TarveshColors::Lighten(ThemeColors::Theme, 20)));
-    setTextColor(ColorGroup(TarveshColors::ComplementReadable(BackgroundColor().Value())));
+    mColors.OpenTheme();
     setHasBorder(false);
 }
 
@@ -39,6 +15,6 @@ bool ColoredTextField::event(QEvent* event) {
     if (event->type() == QEvent::Show)
         Open();
     else if (event->type() == QEvent::ApplicationPaletteChange)
-        applyColors();
+        mColors.Apply();
     return QLineEdit::event(event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/FieldColors.h"
 #include "platform/Openable.h"
 #include "suite/colours/ColorGroup.h"
 
@@ -14,10 +15,10 @@ public:
     explicit ColoredTextField(QWidget* parent = nullptr);
     ~ColoredTextField() override;
 
-    ColorGroup BackgroundColor() const { return mBackgroundColor; }
-    void setBackgroundColor(const ColorGroup& color);
-    ColorGroup TextColor() const { return mTextColor; }
-    void setTextColor(const ColorGroup& color);
+    ColorGroup BackgroundColor() const { return mColors.Background(); }
+    void setBackgroundColor(const ColorGroup& color) { mColors.setBackground(color); }
+    ColorGroup TextColor() const { return mColors.Text(); }
+    void setTextColor(const ColorGroup& color) { mColors.setText(color); }
     bool HasBorder() const { return hasFrame(); }
     void setHasBorder(bool border) { setFrame(border); }
 
@@ -26,8 +27,5 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void applyColors();
-
-    ColorGroup mBackgroundColor;
-    ColorGroup mTextColor;
+    FieldColors mColors{this};
 };

@@ -1,5 +1,7 @@
 #include "diff/DiffPrinter.h"
 
+#include "platform/PaperLayout.h"
+
 #include <QBuffer>
 #include <QFontMetricsF>
 #include <QPageLayout>
@@ -129,7 +131,8 @@ QByteArray DiffPrinter::PDF(const DiffRangeList& rows) {
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
         writer.setResolution(72);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF()));
+        // The page's own margins are drawn by Layout.
+        writer.setPageLayout(QPageLayout(PaperLayout::DefaultPageSize(), QPageLayout::Portrait, QMarginsF()));
         QPainter g(&writer);
         Layout(g, writer, rows);
         g.end();

@@ -12,6 +12,7 @@ class QPagedPaintDevice;
 // neither the screen's appearance nor its scroll position, selection or folds' triangles.
 class DiffPrinter {
 public:
+    // Half an inch, the paper margin of every PDF the program writes.
     static constexpr double Margin = 36;
     static constexpr double NumberWidth = 40;
     static constexpr double MarkerWidth = 15;
@@ -21,6 +22,6 @@ public:
     // Lays rows out on device, adding pages as they fill. The painter must be active on device.
     static void Layout(QPainter& g, QPagedPaintDevice& device, const DiffRangeList& rows);
 
-    // The rows as a PDF document of US Letter pages, written in memory.
+    // The rows as a PDF document on the system's paper (PaperLayout), written in memory.
     static QByteArray PDF(const DiffRangeList& rows);
 };

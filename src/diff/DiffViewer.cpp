@@ -748,7 +748,7 @@ void DiffViewer::Print(QPrinter* setup) {
     g.end();
 }
 
-void DiffViewer::PrintToPDF(const FolderItem* file) {
+void DiffViewer::PrintToPDF(const FolderItem* file, const QString& proposedPath) {
     // Without rows there is nothing to write, so the user is not asked for a file either.
     if (diffs.isEmpty())
         return;
@@ -759,7 +759,7 @@ void DiffViewer::PrintToPDF(const FolderItem* file) {
         QList<FileType> types;
         if (const FileType* pdf = FileTypeGroup1::PDFdocument())
             types << *pdf;
-        path = DialogService::Instance().SaveFile(nullptr, QStringLiteral("Print to PDF"), QString(), types);
+        path = DialogService::Instance().SaveFile(nullptr, QStringLiteral("Print to PDF"), proposedPath, types);
     }
     if (path.isEmpty())
         return;

@@ -56,8 +56,8 @@ public:
     // up. Without rows nothing is shown.
     void Print(QPrinter* setup = nullptr);
     // Writes the rows as a PDF into file, or into a file the user chooses when file is null. The
-    // file appears only once written whole.
-    void PrintToPDF(const FolderItem* file = nullptr);
+    // file appears only once written whole. The save dialog proposes proposedPath.
+    void PrintToPDF(const FolderItem* file = nullptr, const QString& proposedPath = QString());
     // Brings row index into view, by an eased animation when animate is set and the way is long.
     void ScrollTo(qint64 index, bool animate);
     void SelectAll();

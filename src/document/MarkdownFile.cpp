@@ -24,6 +24,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/DialogService.h"
 #include "platform/LargeBuffer.h"
+#include "platform/PaperLayout.h"
 #include "platform/PopupMenu.h"
 #include "platform/RuntimeException.h"
 #include "suite/colours/TarveshColors.h"
@@ -34,7 +35,7 @@
 
 #include <QCloseEvent>
 #include <QApplication>
-#include <QCursor>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -419,8 +420,11 @@ bool MarkdownFile::SaveChanges(bool saveAs) {
 
     BookmarkedFolderItemPtr target = path;
     if (!target || saveAs) {
-        const QString chosen = DialogService::Instance().SaveFile(
-            window(), QStringLiteral("Save Markdown File"), QString(), {*FileTypeGroup1::MarkdownDocument()});
+        // Save As starts from the file itself, in its folder; a new document proposes nothing.
+        const QString chosen =
+            DialogService::Instance().SaveFile(window(), QStringLiteral("Save Markdown File"),
+                                               path ? path->NativePath() : QString(),
+                                               {*FileTypeGroup1::MarkdownDocument()});
         if (!self || chosen.isEmpty())
             return false;
         target = std::make_shared<BookmarkedFolderItem>(chosen, FolderItem::PathMode::Native);
@@ -589,7 +593,7 @@ void MarkdownFile::buttonNotes_Pressed() {
     }
     // The menu runs a nested loop, in which the document may be closed.
     const QPointer<MarkdownFile> self(this);
-    const std::optional<PopupMenu::Item> chosen = menu.Show(QCursor::pos(), this);
+    const std::optional<PopupMenu::Item> chosen = menu.ShowBeside(buttonNotes);
     if (!self || !chosen)
         return;
     if (chosen->Tag.isValid()) {
@@ -746,6 +750,9 @@ void MarkdownFile::buildLayout() {
     connect(searchContainer, &containerFind::Initiate, this, &MarkdownFile::searchContainer_Initiate);
     connect(searchContainer, &containerFind::Clear, this, &MarkdownFile::searchContainer_Clear);
     connect(searchContainer, &containerFind::ScrollTo, this, &MarkdownFile::searchContainer_ScrollTo);
+    // Closed after the key has been handled: the bar's field, which has the key, goes with it.
+    connect(searchContainer, &containerFind::Dismiss, this, &MarkdownFile::searchContainer_Dismiss,
+            Qt::QueuedConnection);
     connect(buttonNotes, &ColoredButton::Opening, this, &MarkdownFile::buttonNotes_Opening);
     connect(buttonNotes, &ColoredButton::Pressed, this, &MarkdownFile::buttonNotes_Pressed);
     connect(buttonSnippets, &ColoredButton::Opening, this, &MarkdownFile::buttonSnippets_Opening);
@@ -984,6 +991,20 @@ void MarkdownFile::searchContainer_ScrollTo(qint64 index) {
     viewer->ScrollTo(index);
 }
 
+void MarkdownFile::searchContainer_Dismiss() {
+    // As the search button closes the bar. The keyboard goes back to the pane being read before the
+    // bar hides: left to itself it would move on to the next control of the window, the explorer
+    // list, whose heading rows scroll the page to their heading.
+    if (!searchContainer->isVisibleTo(this))
+        return;
+    if (editor->isVisibleTo(this))
+        editor->setFocus(Qt::OtherFocusReason);
+    else
+        viewer->setFocus(Qt::OtherFocusReason);
+    searchContainer->hide();
+    initView(-1);
+}
+
 void MarkdownFile::viewer_SearchResultsCount(qint64 count) {
     searchContainer->setResultsCount(count);
 }
@@ -999,7 +1020,7 @@ void MarkdownFile::buttonPrint_Pressed() {
     for (const char* caption :
          {"Visual", "Source", "Diff", "-", "Visual PDF", "Source PDF", "Diff PDF", "-", "HTML File"})
         menu.AddItem(QLatin1String(caption));
-    const std::optional<PopupMenu::Item> chosen = menu.Show(QCursor::pos(), this);
+    const std::optional<PopupMenu::Item> chosen = menu.ShowBeside(buttonPrint);
     if (!chosen)
         return;
     const auto is = [&chosen](const char* caption) {
@@ -1026,6 +1047,7 @@ void MarkdownFile::PrintVisual() {
     if (mVisualPrint)
         return;
     auto printer = std::make_unique<QPrinter>(QPrinter::PrinterResolution);
+    PaperLayout::Prepare(*printer, displayName());
     // The dialog runs a nested loop, in which the document may be closed.
     const QPointer<MarkdownFile> self(this);
     if (!DialogService::Instance().Print(window(), printer.get()) || !self)
@@ -1054,7 +1076,9 @@ void MarkdownFile::PrintSource() {
 void MarkdownFile::PrintDiff() {
     if (!SettleText(QStringLiteral("The differences were not printed")))
         return;
-    diff->Print(nullptr);
+    QPrinter printer(QPrinter::HighResolution);
+    PaperLayout::Prepare(printer, displayName());
+    diff->Print(&printer);
 }
 
 void MarkdownFile::PrintVisualToPDF() {
@@ -1064,13 +1088,13 @@ void MarkdownFile::PrintVisualToPDF() {
 void MarkdownFile::PrintSourceToPDF() {
     if (!SettleText(QStringLiteral("The source was not exported")))
         return;
-    editor->PrintToPDF(QString());
+    editor->PrintToPDF(QString(), FileType::PDF().ProposedFor(path ? path->NativePath() : QString()));
 }
 
 void MarkdownFile::PrintDiffToPDF() {
     if (!SettleText(QStringLiteral("The differences were not exported")))
         return;
-    diff->PrintToPDF(nullptr);
+    diff->PrintToPDF(nullptr, FileType::PDF().ProposedFor(path ? path->NativePath() : QString()));
 }
 
 void MarkdownFile::ExportToHTML() {
@@ -1115,7 +1139,9 @@ void MarkdownFile::viewer_HTMLReady(const QString& id, const QString& html) {
     QList<FileType> types;
     if (const FileType* type = FileTypeGroup1::HTMLdocument())
         types << *type;
-    const QString suggested = HTMLFileName(path ? path->Name() : QStringLiteral("Untitled"));
+    // Beside the document: notes.md proposes notes.html in the same folder.
+    const QString suggested =
+        path ? QFileInfo(path->NativePath()).dir().filePath(HTMLFileName(path->Name())) : HTMLFileName(QStringLiteral("Untitled"));
     const QString chosen =
         DialogService::Instance().SaveFile(window(), QStringLiteral("Save HTML"), suggested, types);
     if (chosen.isEmpty())
@@ -1149,7 +1175,7 @@ void MarkdownFile::buttonGit_Pressed() {
     for (const QString& caption :
          GitButtonLook::MenuCaptions(qint64(git->CurrentStatus()), git->CommitDelta()))
         menu.AddItem(caption);
-    const std::optional<PopupMenu::Item> chosen = menu.Show(QCursor::pos(), this);
+    const std::optional<PopupMenu::Item> chosen = menu.ShowBeside(buttonGit);
     if (!chosen)
         return;
     const QString first = chosen->Caption.section(QLatin1Char(' '), 0, 0);

@@ -211,6 +211,7 @@ private:
     void searchContainer_Initiate(const QString& text);
     void searchContainer_Clear();
     void searchContainer_ScrollTo(qint64 index);
+    void searchContainer_Dismiss();
     void viewer_SearchResultsCount(qint64 count);
     void viewer_HTMLReady(const QString& id, const QString& html);
     void splitterHorz_Moving();

@@ -11,6 +11,7 @@
 #include "document/MarkdownPageWatchdog.h"
 #include "platform/DialogService.h"
 #include "platform/KnownFolders.h"
+#include "platform/PaperLayout.h"
 #include "platform/RuntimeException.h"
 #include "suite/web/WebPageHost.h"
 
@@ -494,6 +495,9 @@ QString MarkdownViewer::currentSectionMessage(const QJsonArray& parameters) {
 }
 
 QString MarkdownViewer::searchResultsMessage(const QJsonArray& parameters) {
+    // The count of a search since overtaken by a newer text is no answer to what the bar shows.
+    if (parameters.size() >= 2 && qint64(parameters.at(1).toDouble()) != mSearchSerial)
+        return {};
     const QJsonValue value = parameters.at(0);
     emit SearchResultsCount(value.isString() ? value.toString().toLongLong()
                                              : static_cast<qint64>(value.toDouble()));
@@ -545,11 +549,13 @@ void MarkdownViewer::ScrollTo(qint64 index) {
         return;
     Json::Value options = Json::Value::object();
     options["index"] = index;
+    // A match of the newest search only: the page may still show the marks of an older text.
+    options["serial"] = mSearchSerial;
     mHost->ExecuteJavaScript(QStringLiteral("(function() {"
                                             "  let options = ") +
                              optionsJson(options) +
                              QStringLiteral(";"
-                                            "  corvelPage.scrollToIndex(options.index);"
+                                            "  corvelPage.scrollToIndex(options.index, options.serial);"
                                             "})();"));
 }
 
@@ -575,11 +581,14 @@ void MarkdownViewer::Search(const QString& text) {
     options["mark"] = "span";
     options["className"] = "search-match";
     options["separateWordSearch"] = false;
+    options["serial"] = ++mSearchSerial;
+    const QString json = optionsJson(options);
     mHost->ExecuteJavaScript(QStringLiteral("  (function() {"
-                                            "    setTimeout(() => {"
-                                            "      let options = ") +
-                             optionsJson(options) +
+                                            "    let options = ") +
+                             json +
                              QStringLiteral(";"
+                                            "    corvelPage.searchAsked(options.serial);"
+                                            "    setTimeout(() => {"
                                             "      corvelPage.search(options);"
                                             "    }, 100);"
                                             "  })();"));
@@ -757,8 +766,10 @@ void MarkdownViewer::PrintToPDF() {
     QList<FileType> types;
     if (const FileType* pdf = FileTypeGroup1::PDFdocument())
         types << *pdf;
-    const QString path = DialogService::Instance().SaveFile(nullptr, QStringLiteral("Save PDF"),
-                                                            QStringLiteral("file.pdf"), types);
+    // The document's own name, beside it: notes.md proposes notes.pdf in the same folder.
+    const QString proposed = FileType::PDF().ProposedFor(mPath ? mPath->NativePath() : QString());
+    const QString path =
+        DialogService::Instance().SaveFile(nullptr, QStringLiteral("Save PDF"), proposed, types);
     if (path.isEmpty())
         return;
     writePDF(path, true);
@@ -782,5 +793,5 @@ void MarkdownViewer::writePDF(const QString& path, bool reveal) {
         }
         if (reveal)
             self->revealFile(path);
-    }, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+    }, PaperLayout::DefaultLayout());
 }

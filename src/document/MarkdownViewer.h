@@ -143,6 +143,9 @@ private:
 
     WebPageHost* mHost = nullptr;
     QString currentHeaderSlug;
+    // The number of the newest search asked of the page: a count or step for an older one (a text
+    // since typed over) is dropped.
+    qint64 mSearchSerial = 0;
     bool mIsLoaded = false;
     // Whether the page has loaded and takes a whole text by script (one made ready ahead).
     bool mPageReady = false;

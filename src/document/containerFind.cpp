@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QResizeEvent>
+#include <QShortcut>
 
 namespace {
 
@@ -47,6 +48,11 @@ containerFind::containerFind(QWidget* parent) : lsContainer(parent) {
     connect(field, &TarveshSearchField::TextChanged, this, &containerFind::field_TextChanged);
     connect(field, &TarveshSearchField::TextCleared, this, &containerFind::field_TextCleared);
     connect(field, &TarveshSearchField::EnterPressed, this, &containerFind::field_EnterPressed);
+
+    // Escape anywhere in the bar asks its owner to close it, as a find bar does.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &containerFind::Dismiss);
 }
 
 containerFind::~containerFind() = default;

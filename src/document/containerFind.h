@@ -9,7 +9,8 @@ class TarveshSearchField;
 // The find bar of one document: a strip holding one search field. It knows neither the rendered
 // view nor the editor: it raises Initiate when the text changes, Clear when the clear button was
 // used and ScrollTo to ask for a match, and steps through the matches with Enter from the count
-// its owner hands back through ResultsCount. It shows no count and never shows or hides itself.
+// its owner hands back through ResultsCount. It shows no count and never shows or hides itself:
+// Escape in it raises Dismiss, on which its owner closes it.
 class containerFind : public lsContainer {
     Q_OBJECT
 
@@ -29,6 +30,7 @@ signals:
     void Initiate(const QString& text);
     void Clear();
     void ScrollTo(qint64 index);
+    void Dismiss();
 
 protected:
     void handleOpening() override;

@@ -1,6 +1,7 @@
 #include "git/windowCommitMessage.h"
 
 #include "controls/ColoredButton.h"
+#include "controls/ColoredTextArea.h"
 #include "controls/ColoredTextField.h"
 #include "controls/DesktopRectangle.h"
 #include "controls/TitleStrip.h"
@@ -84,8 +85,15 @@ void windowCommitMessage::layoutControls() {
 
     auto* subject =
         makeCommitField(content, "subjectValue", QRect(20, 46, 288, 22), QStringLiteral("Subject (Required)"), 50);
-    auto* description =
-        makeCommitField(content, "descriptionValue", QRect(20, 80, 288, 114), QStringLiteral("Description"), 0);
+    // A description runs to several lines, from the top of its box.
+    auto* description = new ColoredTextArea(content);
+    description->setObjectName(QStringLiteral("descriptionValue"));
+    description->setGeometry(QRect(20, 80, 288, 114));
+    description->setBackgroundColor(ColorGroup(Color(0x00FFFFFFu)));
+    description->setTextColor(ColorGroup(Color(0x00000000u)));
+    description->setPlaceholderText(QStringLiteral("Description"));
+    description->setHasBorder(true);
+    description->setFocusPolicy(Qt::StrongFocus);
     setTabOrder(subject, description);
 
     auto* submit =
@@ -104,7 +112,11 @@ void windowCommitMessage::layoutControls() {
     auto* backingCancel = makeBackingButton(content, "backingCancelButton", QRect(-168, -176, 80, 20), false);
     connect(backingCancel, &QPushButton::clicked, this, &windowCommitMessage::backingCancelButton_Pressed);
 
-    for (const QKeySequence& sequence : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+    // Return and Enter in the description start a new line before they reach these; Ctrl with either
+    // commits from anywhere.
+    for (const QKeySequence& sequence :
+         {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter), QKeySequence(Qt::CTRL | Qt::Key_Return),
+          QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
         auto* shortcut = new QShortcut(sequence, this);
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, backingDefault, &QPushButton::click);
@@ -125,8 +137,8 @@ QLabel* windowCommitMessage::labelTitle() const {
 ColoredTextField* windowCommitMessage::subjectValue() const {
     return commitChild<ColoredTextField>(this, "subjectValue");
 }
-ColoredTextField* windowCommitMessage::descriptionValue() const {
-    return commitChild<ColoredTextField>(this, "descriptionValue");
+ColoredTextArea* windowCommitMessage::descriptionValue() const {
+    return commitChild<ColoredTextArea>(this, "descriptionValue");
 }
 ColoredButton* windowCommitMessage::buttonSubmit() const {
     return commitChild<ColoredButton>(this, "buttonSubmit");

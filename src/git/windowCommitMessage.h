@@ -5,6 +5,7 @@
 #include <QPointer>
 
 class ColoredButton;
+class ColoredTextArea;
 class ColoredTextField;
 class DesktopRectangle;
 class FileGit;
@@ -12,7 +13,8 @@ class QLabel;
 class QPushButton;
 
 // The modal dialog in which the user writes a commit message for one document: a subject (at most
-// 50 characters, required: Commit is enabled only with one) and a description. Commit (or Return) hands both
+// 50 characters, required: Commit is enabled only with one) and a description of as many lines as
+// it needs (Return in it starts a new line). Commit (Return in the subject, Ctrl+Return anywhere) hands both
 // to the document's git runner and closes once git has made the commit; when git refuses it, git's message is
 // shown and the dialog stays open with what was typed. Cancel (or Escape) asks the runner to read the file's
 // status again and closes; the close box only closes.
@@ -30,7 +32,7 @@ public:
     DesktopRectangle* rectTitlebar() const;
     QLabel* labelTitle() const;
     ColoredTextField* subjectValue() const;
-    ColoredTextField* descriptionValue() const;
+    ColoredTextArea* descriptionValue() const;
     ColoredButton* buttonSubmit() const;
     ColoredButton* buttonCancel() const;
     QPushButton* backingDefaultButton() const;

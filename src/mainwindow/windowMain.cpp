@@ -719,6 +719,9 @@ void windowMain::onDocumentSaved(MarkdownFile* doc) {
     // What is on disk now is the document's own text: the poll takes it as read.
     if (doc->path)
         fileStates.Record(doc->path, FileSnapshot::Of(doc->path->NativePath()));
+    // A first save or Save As gives the shown document a new path: the title names it at once.
+    if (doc == mcurrentViewer)
+        setcurrentViewer(doc);
     listExplorer->viewport()->update();
 }
 

@@ -8,6 +8,8 @@
 #include "platform/DialogService.h"
 #include "platform/RuntimeException.h"
 
+#include <QFileInfo>
+
 namespace {
 void showFailure(const QString& title, const QString& text, const QString& explanation) {
     DialogService::Message message;
@@ -27,8 +29,13 @@ bool MenuCommands::FileNew() {
 }
 
 bool MenuCommands::FileOpen() {
-    const QStringList chosen = DialogService::Instance().OpenFiles(nullptr, QString::fromLatin1(OpenTitle),
-                                                                   {*FileTypeGroup1::MarkdownDocument()});
+    // The dialog starts beside the document in view: the next file wanted is most often its neighbour.
+    // The home page is the program's own file, whose folder is nothing of the user's.
+    QString folder;
+    if (MarkdownFile* document = mTarget.CurrentDocument(); document && document->IsEditable && document->path)
+        folder = QFileInfo(document->path->NativePath()).absolutePath();
+    const QStringList chosen = DialogService::Instance().OpenFiles(
+        nullptr, QString::fromLatin1(OpenTitle), {*FileTypeGroup1::MarkdownDocument()}, folder);
     for (const QString& path : chosen) {
         BookmarkedFolderItemPtr file;
         try {

@@ -33,10 +33,13 @@ public:
 
     // Shows the message; returns the index of the pressed button (CancelButton when dismissed).
     virtual int ShowMessage(QWidget* parent, const Message& message) = 0;
-    // Gives the chosen path, or empty when cancelled.
-    virtual QString OpenFile(QWidget* parent, const QString& title, const QList<FileType>& types) = 0;
+    // Gives the chosen path, or empty when cancelled. The dialog starts in folder when one is given.
+    virtual QString OpenFile(QWidget* parent, const QString& title, const QList<FileType>& types,
+                             const QString& folder = QString()) = 0;
     // Gives the chosen paths (several may be chosen), or none when cancelled.
-    virtual QStringList OpenFiles(QWidget* parent, const QString& title, const QList<FileType>& types) = 0;
+    virtual QStringList OpenFiles(QWidget* parent, const QString& title, const QList<FileType>& types,
+                                  const QString& folder = QString()) = 0;
+    // suggestedPath proposes a file name, in its folder when it has one.
     virtual QString SaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
                              const QList<FileType>& types) = 0;
     virtual QString SelectFolder(QWidget* parent, const QString& title) = 0;

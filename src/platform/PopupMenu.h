@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -26,6 +28,14 @@ public:
 
     // Shows the menu at globalPosition (screen coordinates) and waits for the choice.
     std::optional<Item> Show(const QPoint& globalPosition, QWidget* parent = nullptr) const;
+    // Shows the menu of a button next to it (PlaceBeside) and waits for the choice.
+    std::optional<Item> ShowBeside(QWidget* button) const;
+
+    // Where a menu of menuSize opens for a button at button (all in screen coordinates): under the
+    // button, sharing its left edge, or its right edge when the menu would otherwise cross the
+    // window's right edge; above the button when there is no room below it on the screen; and
+    // always wholly on the screen.
+    static QPoint PlaceBeside(const QRect& button, const QSize& menuSize, const QRect& window, const QRect& screen);
 
     // Answers a shown menu with the index of the chosen item in Items(), or none for a dismissal.
     using Chooser = std::function<std::optional<int>(const PopupMenu& menu, const QPoint& globalPosition)>;
@@ -33,5 +43,8 @@ public:
     static void SetChooser(Chooser chooser);
 
 private:
+    // The item of a choice, or none for a dismissal or an item that cannot be chosen.
+    std::optional<Item> itemAt(std::optional<int> chosen) const;
+
     QList<Item> mItems;
 };

@@ -50,12 +50,14 @@ int QtDialogService::ShowMessage(QWidget* parent, const Message& message) {
     return index >= 0 ? index : message.CancelButton;
 }
 
-QString QtDialogService::OpenFile(QWidget* parent, const QString& title, const QList<FileType>& types) {
-    return QFileDialog::getOpenFileName(parent, title, {}, filterOf(types));
+QString QtDialogService::OpenFile(QWidget* parent, const QString& title, const QList<FileType>& types,
+                                  const QString& folder) {
+    return QFileDialog::getOpenFileName(parent, title, folder, filterOf(types));
 }
 
-QStringList QtDialogService::OpenFiles(QWidget* parent, const QString& title, const QList<FileType>& types) {
-    return QFileDialog::getOpenFileNames(parent, title, {}, filterOf(types));
+QStringList QtDialogService::OpenFiles(QWidget* parent, const QString& title, const QList<FileType>& types,
+                                       const QString& folder) {
+    return QFileDialog::getOpenFileNames(parent, title, folder, filterOf(types));
 }
 
 QString QtDialogService::SaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,

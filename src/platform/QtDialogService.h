@@ -6,8 +6,10 @@
 class QtDialogService : public DialogService {
 public:
     int ShowMessage(QWidget* parent, const Message& message) override;
-    QString OpenFile(QWidget* parent, const QString& title, const QList<FileType>& types) override;
-    QStringList OpenFiles(QWidget* parent, const QString& title, const QList<FileType>& types) override;
+    QString OpenFile(QWidget* parent, const QString& title, const QList<FileType>& types,
+                     const QString& folder = QString()) override;
+    QStringList OpenFiles(QWidget* parent, const QString& title, const QList<FileType>& types,
+                          const QString& folder = QString()) override;
     QString SaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
                      const QList<FileType>& types) override;
     QString SelectFolder(QWidget* parent, const QString& title) override;

@@ -24,13 +24,15 @@ QString ScriptedDialogService::nextPath() {
     return mPathAnswers.isEmpty() ? QString() : mPathAnswers.dequeue();
 }
 
-QString ScriptedDialogService::OpenFile(QWidget*, const QString& title, const QList<FileType>&) {
-    mHistory.append({QStringLiteral("open"), {}, title, {}});
+QString ScriptedDialogService::OpenFile(QWidget*, const QString& title, const QList<FileType>&,
+                                        const QString& folder) {
+    mHistory.append({QStringLiteral("open"), {}, title, folder, {}});
     return nextPath();
 }
 
-QStringList ScriptedDialogService::OpenFiles(QWidget*, const QString& title, const QList<FileType>&) {
-    mHistory.append({QStringLiteral("open"), {}, title, {}});
+QStringList ScriptedDialogService::OpenFiles(QWidget*, const QString& title, const QList<FileType>&,
+                                             const QString& folder) {
+    mHistory.append({QStringLiteral("open"), {}, title, folder, {}});
     return nextPath().split(u'\n', Qt::SkipEmptyParts);
 }
 
@@ -46,7 +48,7 @@ QString ScriptedDialogService::SelectFolder(QWidget*, const QString& title) {
 }
 
 bool ScriptedDialogService::Print(QWidget*, QPrinter* printer) {
-    mHistory.append({QStringLiteral("print"), {}, {}, {}});
+    mHistory.append({QStringLiteral("print"), {}, {}, {}, printer->docName()});
     const QString path = mPrintAnswers.isEmpty() ? QString() : mPrintAnswers.dequeue();
     if (path.isEmpty())
         return false;

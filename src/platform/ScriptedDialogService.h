@@ -12,7 +12,10 @@ public:
         QString Kind; // "message", "open", "save", "folder" or "print"
         Message Content;
         QString Title;
+        // The path a save dialog proposed, or the folder an open dialog started in.
         QString SuggestedPath;
+        // The document name a print dialog's printer carried.
+        QString DocumentName;
     };
 
     // Makes a fresh scripted service the program's dialog service and gives it (owned by
@@ -40,9 +43,11 @@ public:
     void ClearHistory() { mHistory.clear(); }
 
     int ShowMessage(QWidget* parent, const Message& message) override;
-    QString OpenFile(QWidget* parent, const QString& title, const QList<FileType>& types) override;
+    QString OpenFile(QWidget* parent, const QString& title, const QList<FileType>& types,
+                     const QString& folder = QString()) override;
     // Takes one queued answer, with several paths separated by line breaks.
-    QStringList OpenFiles(QWidget* parent, const QString& title, const QList<FileType>& types) override;
+    QStringList OpenFiles(QWidget* parent, const QString& title, const QList<FileType>& types,
+                          const QString& folder = QString()) override;
     QString SaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
                      const QList<FileType>& types) override;
     QString SelectFolder(QWidget* parent, const QString& title) override;

@@ -144,7 +144,10 @@ void windowSettings::layoutControls() {
               false);
 
     makeField(content, "aiAgentEndpointValue", QRect(132, 238, 176, 22), QString());
-    makeField(content, "aiAgentKeyValue", QRect(132, 272, 176, 22), QString());
+    auto* key = makeField(content, "aiAgentKeyValue", QRect(132, 272, 176, 22), QString());
+    // A secret is never shown on screen, where anyone beside the user can read it: the field shows
+    // dots, and its text cannot be copied out of it.
+    key->setEchoMode(QLineEdit::Password);
     makeField(content, "aiAgentModelValue", QRect(132, 306, 176, 22), QString());
     makeLabel(content, "aiAgentEndpointLabel", QRect(42, 240, 89, 20), QStringLiteral("Endpoint URL"), false);
     makeLabel(content, "aiAgentKeyLabel", QRect(42, 274, 89, 20), QStringLiteral("API Key"), false);

@@ -6,6 +6,10 @@
 #include "document/GitButtonLook.h"
 #include "platform/PopupMenu.h"
 
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
+
 namespace {
 
 class DocumentGitTest : public DocumentTest {
@@ -75,6 +79,71 @@ TEST(GitButtonLookTest, StatusTable) {
     EXPECT_EQ(GitButtonLook::Tooltip(QStringLiteral("Modified"), 0), QStringLiteral("Modified"));
     EXPECT_EQ(GitButtonLook::Tooltip(QStringLiteral("No file specified"), -1),
               QStringLiteral("No file specified (-1)"));
+}
+
+// A button's menu hangs under the button, and stays inside the window and the screen: it shares
+// the button's right edge when its left edge would carry it past the window's, and goes above the
+// button when the screen has no room below.
+TEST(PopupMenuPlacementTest, NextToTheButtonInsideWindowAndScreen) {
+    const QRect screen(0, 0, 1600, 1000);
+    const QRect window(100, 100, 1000, 700);
+    const QSize menu(160, 200);
+    const struct {
+        const char* what;
+        QRect button;
+        QRect screen;
+        QPoint expected;
+    } cases[] = {
+        {"room to the right and below", QRect(200, 130, 30, 24), screen, QPoint(200, 154)},
+        {"at the window's right edge", QRect(1060, 130, 30, 24), screen, QPoint(1090 - 160, 154)},
+        {"at the screen's foot", QRect(200, 900, 30, 24), screen, QPoint(200, 900 - 200)},
+        {"right edge and foot", QRect(1060, 900, 30, 24), screen, QPoint(1090 - 160, 700)},
+        {"menu wider than the room on both sides", QRect(10, 130, 30, 24), QRect(0, 0, 120, 1000),
+         QPoint(0, 154)},
+        {"on a second screen to the right", QRect(1700, 130, 30, 24), QRect(1600, 0, 1920, 1080),
+         QPoint(1700, 154)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect shownWindow = c.screen.contains(window) ? window : QRect(c.screen.topLeft(), c.screen.size());
+        const QPoint at = PopupMenu::PlaceBeside(c.button, menu, shownWindow, c.screen);
+        EXPECT_EQ(at, c.expected);
+        if (c.screen.width() >= menu.width())
+            EXPECT_TRUE(c.screen.contains(QRect(at, menu))) << at.x() << "," << at.y();
+    }
+}
+
+// The real menu of the real button, in a window at the screen's lower right corner.
+TEST_F(DocumentGitTest, TheGitMenuOpensUnderOrAboveItsButtonInsideTheWindow) {
+    GitRepository repository;
+    MarkdownFile* document = open(repository.Path(QStringLiteral("doc.md")));
+    ASSERT_TRUE(settled(document));
+    const QRect screen = document->screen()->availableGeometry();
+    document->resize(qMin(700, screen.width()), qMin(500, screen.height()));
+    document->move(screen.right() + 1 - document->width(), screen.bottom() + 1 - document->height());
+    const QRect window(document->mapToGlobal(QPoint(0, 0)), document->size());
+    const QRect button(document->buttonGit->mapToGlobal(QPoint(0, 0)), document->buttonGit->size());
+
+    QRect shown;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            shown = popup->geometry();
+            popup->close();
+        }
+    });
+    driver.start(20);
+    emit document->buttonGit->Pressed();
+    driver.stop();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(screen.contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                                        << shown.height();
+    EXPECT_GE(shown.left(), window.left());
+    EXPECT_LE(shown.right(), window.right());
+    // Against the button: just under it or just above it, and across it.
+    EXPECT_TRUE(shown.top() == button.bottom() + 1 || shown.bottom() + 1 == button.top())
+        << shown.top() << " against the button's " << button.top() << "-" << button.bottom();
+    EXPECT_TRUE(shown.left() <= button.right() && shown.right() >= button.left());
 }
 
 TEST_F(DocumentGitTest, ButtonShowsTheRepositoryState) {

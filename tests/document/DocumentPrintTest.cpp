@@ -4,9 +4,12 @@
 #include "controls/ColoredButton.h"
 #include "diff/DiffViewer.h"
 #include "document/VisualPrintJob.h"
+#include "platform/PaperLayout.h"
 #include "platform/PopupMenu.h"
 
 #include <QFileInfo>
+#include <QPdfDocument>
+#include <QPdfSelection>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -19,6 +22,15 @@ protected:
     void TearDown() override {
         PopupMenu::SetChooser({});
         DocumentTest::TearDown();
+    }
+    // The print menu's next showing chooses the item of this caption.
+    static void chooseNext(const QString& caption) {
+        PopupMenu::SetChooser([caption](const PopupMenu& menu, const QPoint&) -> std::optional<int> {
+            for (int i = 0; i < menu.Items().size(); ++i)
+                if (menu.Items()[i].Caption == caption)
+                    return i;
+            return std::nullopt;
+        });
     }
     // The text of a PDF file, read by pdftotext.
     static QString pdfText(const QString& path) {
@@ -71,12 +83,7 @@ TEST_F(DocumentPrintTest, PdfOfTheRenderedPageTheSourceAndTheDifferences) {
         const QString target = pathOf(QLatin1String(c.name));
         mDialogs->ClearHistory();
         mDialogs->AnswerPath(target);
-        PopupMenu::SetChooser([&](const PopupMenu& menu, const QPoint&) -> std::optional<int> {
-            for (int i = 0; i < menu.Items().size(); ++i)
-                if (menu.Items()[i].Caption == QLatin1String(c.caption))
-                    return i;
-            return std::nullopt;
-        });
+        chooseNext(QLatin1String(c.caption));
         emit doc->buttonPrint->Pressed();
         ASSERT_TRUE(waitForFile(target)) << c.caption;
         ASSERT_FALSE(mDialogs->History().isEmpty());
@@ -85,6 +92,75 @@ TEST_F(DocumentPrintTest, PdfOfTheRenderedPageTheSourceAndTheDifferences) {
             EventWait::Until([&] { return TestEnvironment::ReadFile(target).startsWith("%PDF-"); }, 60000));
         EXPECT_TRUE(pdfText(target).contains(QLatin1String(c.text)))
             << c.caption << pdfText(target).toStdString();
+    }
+}
+
+// Every save dialog of an export proposes the document's own name with the export's extension,
+// in the document's folder, and every print dialog is handed the document's name.
+TEST_F(DocumentPrintTest, ExportsProposeTheDocumentsNameBesideItAndPrintsCarryIt) {
+    const QString source = file(QStringLiteral("sample.md"), "# Sample\n\nText.\n");
+    RecordingDocument* doc = open(source);
+    doc->setSourceCode(QStringLiteral("# Sample\n\nText.\n\nAdded.\n"));
+    ASSERT_TRUE(EventWait::Until([doc] { return doc->SourceCode().contains(QStringLiteral("Added")); }, 60000));
+    const QString folder = QFileInfo(source).absolutePath();
+    const struct {
+        const char* caption;
+        const char* kind;
+        const char* proposed; // in the document's folder; for a print, the document name
+    } cases[] = {
+        {"Visual PDF", "save", "sample.pdf"}, {"Source PDF", "save", "sample.pdf"},
+        {"Diff PDF", "save", "sample.pdf"},   {"HTML File", "save", "sample.html"},
+        {"Visual", "print", "sample.md"},     {"Source", "print", "sample.md"},
+        {"Diff", "print", "sample.md"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        mDialogs->ClearHistory();
+        chooseNext(QLatin1String(c.caption));
+        emit doc->buttonPrint->Pressed();
+        // Every dialog is cancelled: nothing is written.
+        ASSERT_TRUE(EventWait::Until([&] { return !mDialogs->History().isEmpty(); }, 60000));
+        const ScriptedDialogService::Shown& shown = mDialogs->History().first();
+        EXPECT_EQ(shown.Kind, QLatin1String(c.kind));
+        if (shown.Kind == QStringLiteral("save"))
+            EXPECT_EQ(shown.SuggestedPath, QDir(folder).filePath(QLatin1String(c.proposed)));
+        else
+            EXPECT_EQ(shown.DocumentName, QLatin1String(c.proposed));
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("sample.md")});
+}
+
+// The three PDFs come out on one paper, the system's, with margins a printer can print: no text
+// closer than 10 mm to an edge.
+TEST_F(DocumentPrintTest, EveryPdfIsOnTheSystemsPaperWithPrintableMargins) {
+    QByteArray text = "# Margins\n\n";
+    for (int i = 0; i < 12; ++i)
+        text += "A line long enough to run from one margin to the other and wrap, so that the text reaches "
+                "both sides of the page, number " + QByteArray::number(i) + ".\n\n";
+    RecordingDocument* doc = open(file(QStringLiteral("margins.md"), text));
+    doc->setSourceCode(QString::fromUtf8(text) + QStringLiteral("A line added to compare.\n"));
+    ASSERT_TRUE(EventWait::Until([doc] { return doc->SourceCode().contains(QStringLiteral("added")); }, 60000));
+    const QSizeF paper = PaperLayout::DefaultPageSize().size(QPageSize::Point);
+    constexpr double tenMillimetres = 10 * 72 / 25.4;
+    for (const char* caption : {"Visual PDF", "Source PDF", "Diff PDF"}) {
+        SCOPED_TRACE(caption);
+        const QString target = pathOf(QString::fromLatin1(caption).replace(u' ', u'-') + QStringLiteral(".pdf"));
+        mDialogs->AnswerPath(target);
+        chooseNext(QLatin1String(caption));
+        emit doc->buttonPrint->Pressed();
+        ASSERT_TRUE(waitForFile(target));
+        QPdfDocument pdf;
+        ASSERT_EQ(pdf.load(target), QPdfDocument::Error::None);
+        ASSERT_GT(pdf.pageCount(), 0);
+        const QSizeF page = pdf.pagePointSize(0);
+        EXPECT_NEAR(page.width(), paper.width(), 1.0);
+        EXPECT_NEAR(page.height(), paper.height(), 1.0);
+        const QRectF ink = pdf.getAllText(0).boundingRectangle();
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_GE(ink.left(), tenMillimetres) << ink.left();
+        EXPECT_GE(ink.top(), tenMillimetres) << ink.top();
+        EXPECT_GE(page.width() - ink.right(), tenMillimetres) << ink.right();
+        EXPECT_GE(page.height() - ink.bottom(), tenMillimetres) << ink.bottom();
     }
 }
 

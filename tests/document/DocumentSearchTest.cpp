@@ -137,4 +137,82 @@ TEST_F(DocumentSearchTest, CtrlFReachesTheDocumentFromItsWebViews) {
     }
 }
 
+// Typing runs one search per character, each taking its time in a long page. Only the newest text
+// is answered: no count and no scroll of a text since typed over reaches the bar or the page, so
+// Enter steps through the matches of what the bar shows.
+TEST_F(DocumentSearchTest, OnlyTheNewestTextIsAnswered) {
+    QByteArray text = "# Process\n\nexit early, then exit again.\n\n";
+    for (int i = 0; i < 200; ++i)
+        text += "Paragraph " + QByteArray::number(i) + ": the process may exit here, or exit there.\n\n";
+    text += "The exitCode is kept.\n\nRead exitCode last.\n";
+    const QString path = file(QStringLiteral("process.md"), text);
+    RecordingDocument* doc = open(path);
+    doc->initView(0);
+    QWebEnginePage* page = doc->viewer->page();
+    // Every element the page scrolls to, by its text.
+    run(page, QStringLiteral("window.scrolledTo = [];"
+                             "const original = Element.prototype.scrollIntoView;"
+                             "Element.prototype.scrollIntoView = function(options) {"
+                             "  window.scrolledTo.push(this.textContent);"
+                             "  return original.call(this, options);"
+                             "};"));
+    QList<qint64> counts;
+    QObject::connect(doc->viewer, &MarkdownViewer::SearchResultsCount, doc,
+                     [&counts, doc] { counts << doc->searchContainer->ResultsCount(); });
+
+    emit doc->buttonSearch->Pressed();
+    // Typed faster than the page searches: every character's search is asked for before the first runs.
+    for (const char* typed : {"e", "ex", "exi", "exit", "exitC", "exitCo", "exitCod", "exitCode"})
+        doc->searchContainer->field->setText(QString::fromLatin1(typed));
+    ASSERT_TRUE(EventWait::Until([&] { return !counts.isEmpty(); }, 60000));
+    EXPECT_EQ(counts, QList<qint64>{2});
+    EXPECT_EQ(run(page, QStringLiteral("document.querySelectorAll('.search-match').length")).toInt(), 2);
+
+    // Enter goes to the second exitCode; the page has scrolled to nothing else.
+    emit doc->searchContainer->field->EnterPressed();
+    ASSERT_TRUE(EventWait::Until(
+        [&] { return run(page, QStringLiteral("window.scrolledTo.length")).toInt() >= 2; }, 60000));
+    EXPECT_EQ(run(page, QStringLiteral("window.scrolledTo.join('|')")).toString().toStdString(),
+              "exitCode|exitCode");
+    EXPECT_EQ(counts, QList<qint64>{2});
+}
+
+// Escape in the find bar closes it, as the search button does, whichever pane shows; the keyboard
+// goes back to the pane.
+TEST_F(DocumentSearchTest, EscapeClosesTheBarInEitherView) {
+    const QString path = file(QStringLiteral("escape.md"), "# Escape\n\ntext\n");
+    RecordingDocument* doc = open(path);
+    doc->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(doc));
+    const struct {
+        const char* what;
+        qint64 view;
+        QWidget* pane;
+    } views[] = {{"rendered view", 0, doc->viewer}, {"editor", 1, doc->editor}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.what);
+        doc->initView(v.view);
+        emit doc->buttonSearch->Pressed();
+        ASSERT_TRUE(doc->searchContainer->isVisible());
+        doc->searchContainer->setFocus();
+        QLineEdit* entry = doc->searchContainer->field->Field();
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(EventWait::Until([entry] { return entry->hasFocus(); }, 60000));
+        QTest::keyClicks(entry, QStringLiteral("te"));
+        QTest::keyClick(entry, Qt::Key_Escape);
+        // Closed once the key has been handled.
+        EXPECT_TRUE(EventWait::Until([doc] { return !doc->searchContainer->isVisible(); }, 60000));
+        EXPECT_FALSE(doc->buttonSearch->State());
+        EXPECT_TRUE(EventWait::Until(
+            [&] {
+                QWidget* focus = QApplication::focusWidget();
+                return focus && (focus == v.pane || v.pane->isAncestorOf(focus));
+            },
+            60000));
+        // The text stays for the next time the bar opens.
+        EXPECT_EQ(doc->searchContainer->field->Text(), QStringLiteral("te"));
+        doc->searchContainer->field->setText(QString());
+    }
+}
+
 } // namespace

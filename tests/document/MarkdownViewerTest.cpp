@@ -324,7 +324,14 @@ TEST_F(MarkdownViewerTest, WritesThePageAsPDF) {
     EXPECT_TRUE(TestEnvironment::ReadFile(chosen).startsWith("%PDF-"));
     ASSERT_EQ(dialogs->History().size(), 2);
     EXPECT_EQ(dialogs->History()[1].Title, QStringLiteral("Save PDF"));
-    EXPECT_EQ(dialogs->History()[1].SuggestedPath, QStringLiteral("file.pdf"));
+    // A page of no file proposes an untitled name; one of a file, that file's name beside it.
+    EXPECT_EQ(dialogs->History()[1].SuggestedPath, QStringLiteral("Untitled.pdf"));
+    viewer->setPath(std::make_shared<FolderItem>(QDir(documentFolder()).filePath(QStringLiteral("notes.md")),
+                                                 FolderItem::PathMode::Native));
+    dialogs->AnswerPath(QString());
+    viewer->PrintToPDF();
+    ASSERT_EQ(dialogs->History().size(), 3);
+    EXPECT_EQ(dialogs->History()[2].SuggestedPath, QDir(documentFolder()).filePath(QStringLiteral("notes.pdf")));
 }
 
 // Blocks far below the view are skipped by layout until they are shown; printing must still

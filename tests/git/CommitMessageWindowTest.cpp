@@ -2,7 +2,10 @@
 #include "GitRepository.h"
 #include "TestEnvironment.h"
 
+#include "ControlPaintSupport.h"
+
 #include "controls/ColoredButton.h"
+#include "controls/ColoredTextArea.h"
 #include "controls/ColoredTextField.h"
 #include "controls/DesktopRectangle.h"
 #include "controls/ThemeColors.h"
@@ -92,7 +95,6 @@ TEST_F(CommitMessageWindowTest, OpensWithItsTextsLayoutAndThemeColours) {
     EXPECT_EQ(window->subjectValue()->placeholderText(), QStringLiteral("Subject (Required)"));
     EXPECT_EQ(window->descriptionValue()->placeholderText(), QStringLiteral("Description"));
     EXPECT_EQ(window->subjectValue()->maxLength(), 50);
-    EXPECT_GT(window->descriptionValue()->maxLength(), 1000);
     EXPECT_EQ(window->subjectValue()->geometry(), QRect(20, 46, 288, 22));
     EXPECT_EQ(window->descriptionValue()->geometry(), QRect(20, 80, 288, 114));
     EXPECT_EQ(window->buttonSubmit()->Text(), QStringLiteral("Commit"));
@@ -139,8 +141,8 @@ TEST_F(CommitMessageWindowTest, ReturnWithoutASubjectKeepsTheWindowAndItsText) {
     auto git = idleRunner(repo);
     open(git.get());
     window->descriptionValue()->setText(QStringLiteral("A description"));
-    window->descriptionValue()->setFocus();
-    QTest::keyClick(window->descriptionValue(), Qt::Key_Return);
+    window->subjectValue()->setFocus();
+    QTest::keyClick(window->subjectValue(), Qt::Key_Return);
     QTest::qWait(50);
     ASSERT_TRUE(window);
     EXPECT_TRUE(window->isVisible());
@@ -148,6 +150,61 @@ TEST_F(CommitMessageWindowTest, ReturnWithoutASubjectKeepsTheWindowAndItsText) {
     EXPECT_EQ(window->descriptionValue()->text(), QStringLiteral("A description"));
     EXPECT_TRUE(git->commits.isEmpty());
     EXPECT_TRUE(dialogs->History().isEmpty());
+}
+
+// The description is written as a user types it: Return starts its next line, at the left edge,
+// below the first, and commits nothing.
+TEST_F(CommitMessageWindowTest, ReturnInTheDescriptionStartsANewLine) {
+    GitRepository repo;
+    auto git = idleRunner(repo);
+    open(git.get());
+    window->subjectValue()->setText(QStringLiteral("Subject"));
+    ColoredTextArea* description = window->descriptionValue();
+    description->setFocus();
+    QTest::keyClicks(description, QStringLiteral("First"));
+    QTest::keyClick(description, Qt::Key_Return);
+    QTest::keyClicks(description, QStringLiteral("Second"));
+    EXPECT_EQ(description->text(), QStringLiteral("First\nSecond"));
+    EXPECT_EQ(description->textCursor().blockNumber(), 1);
+    EXPECT_TRUE(git->commits.isEmpty());
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    // Tab leaves the box rather than writing a tab into the message.
+    QTest::keyClick(description, Qt::Key_Tab);
+    EXPECT_FALSE(description->text().contains(u'\t'));
+}
+
+// The window as it is painted: both hints and the typed text read against their field at the
+// contrast asked of body text (4.5:1), and the description's text starts at the top of its box.
+TEST_F(CommitMessageWindowTest, HintsAndTextAreLegibleAndTheDescriptionStartsAtTheTop) {
+    open(nullptr);
+    // No blinking cursor in the pictures: it is drawn in the text's colour.
+    window->subjectValue()->clearFocus();
+    const auto painted = [](QWidget* field) {
+        field->repaint();
+        return field->grab().toImage();
+    };
+    struct Look {
+        const char* what;
+        QWidget* field;
+    };
+    for (const Look& look : {Look{"subject hint", window->subjectValue()},
+                             Look{"description hint", window->descriptionValue()}}) {
+        SCOPED_TRACE(look.what);
+        const QImage image = painted(look.field);
+        const InkOnGround ink = InkOnGround::Of(image);
+        ASSERT_TRUE(ink.found);
+        EXPECT_GE(TarveshColors::ContrastRatio(ink.ink, ink.ground), 4.5)
+            << ink.ink.ToString().toStdString() << " on " << ink.ground.ToString().toStdString();
+    }
+    window->descriptionValue()->setText(QStringLiteral("Why the change was made"));
+    const QImage typed = painted(window->descriptionValue());
+    const InkOnGround text = InkOnGround::Of(typed);
+    ASSERT_TRUE(text.found);
+    EXPECT_GE(TarveshColors::ContrastRatio(text.ink, text.ground), 4.5);
+    // The first line sits in the top third of the 114-point box, not in its middle.
+    EXPECT_LT(text.inkBounds.top(), typed.height() / 3) << text.inkBounds.top() << " of " << typed.height();
+    EXPECT_LT(text.inkBounds.left(), 12);
 }
 
 TEST_F(CommitMessageWindowTest, CommitHandsBothTextsToGitAndClosesOnceCommitted) {
@@ -158,8 +215,15 @@ TEST_F(CommitMessageWindowTest, CommitHandsBothTextsToGitAndClosesOnceCommitted)
     };
     const Case cases[] = {
         {"button", [](windowCommitMessage* w) { w->buttonSubmit()->Press(); }, "The body"},
-        {"Return in the description",
-         [](windowCommitMessage* w) { QTest::keyClick(w->descriptionValue(), Qt::Key_Return); }, ""},
+        {"Ctrl+Return in the description",
+         [](windowCommitMessage* w) { QTest::keyClick(w->descriptionValue(), Qt::Key_Return, Qt::ControlModifier); },
+         ""},
+        {"Return in the subject",
+         [](windowCommitMessage* w) {
+             w->subjectValue()->setFocus();
+             QTest::keyClick(w->subjectValue(), Qt::Key_Return);
+         },
+         "First line\nSecond line"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

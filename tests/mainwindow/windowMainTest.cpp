@@ -3,6 +3,7 @@
 
 #include "platform/Json.h"
 
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
@@ -184,6 +185,39 @@ TEST_F(WindowMainTest, PaintingReadsThePinsOnceUntilTheyChange) {
     w->pinFile(untitled);
     EXPECT_EQ(mSettings->Lookup(QStringLiteral("pinnedFiles"), {}),
               Json::Dump(Json::Value::array({Json::Std(a)})));
+}
+
+// The title names the shown document's file the moment a save gives it one: a new document's
+// first save and a Save As under another name alike.
+TEST_F(WindowMainTest, TheTitleFollowsASaveUnderANewNameAtOnce) {
+    windowMain* w = window(false);
+    w->NewDocument();
+    MarkdownFile* doc = w->currentViewer();
+    ASSERT_TRUE(ready(doc));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Quendrel"));
+
+    const QString first = QDir(mRoot).filePath(QStringLiteral("first.md"));
+    const QString second = QDir(mRoot).filePath(QStringLiteral("second.md"));
+    struct Step {
+        const char* what;
+        bool saveAs;
+        QString path;
+    };
+    for (const Step& step : {Step{"first save of a new document", false, first},
+                             Step{"save as under another name", true, second}}) {
+        SCOPED_TRACE(step.what);
+        mDialogs->AnswerPath(step.path);
+        ASSERT_TRUE(doc->SaveChanges(step.saveAs));
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Quendrel - [%1]").arg(step.path));
+        EXPECT_TRUE(w->TitleLabelText().startsWith(QStringLiteral("Quendrel - [")));
+        EXPECT_TRUE(w->TitleLabelText().contains(QFileInfo(step.path).fileName()));
+    }
+    // A document saved while another is shown leaves the shown one's title alone.
+    const QString other = file(QStringLiteral("other.md"));
+    w->OpenDocument(ref(other), true);
+    mDialogs->AnswerPath(QDir(mRoot).filePath(QStringLiteral("third.md")));
+    ASSERT_TRUE(doc->SaveChanges(true));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Quendrel - [%1]").arg(other));
 }
 
 TEST_F(WindowMainTest, ASavedPositionOutsideEveryScreenLandsOnTheNearestOne) {

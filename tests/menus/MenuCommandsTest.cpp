@@ -4,6 +4,8 @@
 #include "app/RecentFiles.h"
 #include "menus/MenuCommands.h"
 
+#include <QFileInfo>
+
 namespace {
 class MenuCommandsTest : public MenuTest {
 protected:
@@ -100,6 +102,22 @@ TEST_F(MenuCommandsTest, DocumentCommandsReachTheCurrentDocument) {
     // Commit shows the dialog for the document's own runner.
     EXPECT_TRUE(menu.GitCommit());
     EXPECT_EQ(committed, QList<FileGit*>{current->git});
+}
+
+// File > Open starts beside the document in view; without one, where the dialog likes.
+TEST_F(MenuCommandsTest, OpenStartsInTheCurrentDocumentsFolder) {
+    MenuCommands menu = commands();
+    EXPECT_TRUE(menu.FileOpen());
+    ASSERT_EQ(mDialogs->History().size(), 1);
+    EXPECT_EQ(mDialogs->History()[0].SuggestedPath, QString());
+
+    const QString path = file(QStringLiteral("deep/folder/a.md"), "# A\n");
+    current = open(path);
+    mDialogs->ClearHistory();
+    EXPECT_TRUE(menu.FileOpen());
+    ASSERT_EQ(mDialogs->History().size(), 1);
+    EXPECT_EQ(mDialogs->History()[0].Kind, QStringLiteral("open"));
+    EXPECT_EQ(mDialogs->History()[0].SuggestedPath, QFileInfo(path).absolutePath());
 }
 
 TEST_F(MenuCommandsTest, FailuresBecomeMessagesAndLoseNothing) {

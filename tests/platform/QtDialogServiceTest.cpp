@@ -85,3 +85,69 @@ TEST(QtDialogService, ABareNameComesBackWithTheTypesExtension) {
     driver.stop();
     EXPECT_EQ(chosen, QDir(folder).filePath(QStringLiteral("fresh.pdf")));
 }
+
+// What the user meets in the real dialogs: a save dialog opens in the proposed file's folder with
+// its name filled in, an open dialog in the folder it is given, and both list the types by names a
+// person reads.
+TEST(QtDialogService, DialogsStartWhereTheyAreToldAndNameTheTypesReadably) {
+    const QString home = TestEnvironment::Reset();
+    const QString folder = QDir(home).filePath(QStringLiteral("notes"));
+    QDir().mkpath(folder);
+    TestEnvironment::WriteFile(QDir(folder).filePath(QStringLiteral("sample.md")), "# Sample\n");
+    FileType markdown;
+    markdown.Name = QStringLiteral("MarkdownDocument");
+    markdown.Description = QStringLiteral("Markdown document");
+    markdown.Extensions = QStringLiteral(".md");
+
+    struct Seen {
+        QString directory;
+        QString fileName;
+        QStringList filters;
+    };
+    const auto drive = [](Seen& seen) {
+        auto* driver = new QTimer;
+        QObject::connect(driver, &QTimer::timeout, [driver, &seen] {
+            auto* dialog = shownDialog<QFileDialog>();
+            if (!dialog)
+                return;
+            seen.directory = dialog->directory().absolutePath();
+            seen.fileName = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+            seen.filters = dialog->nameFilters();
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+            driver->deleteLater();
+        });
+        driver->start(50);
+    };
+
+    QtDialogService service;
+    Seen save;
+    drive(save);
+    EXPECT_TRUE(service
+                    .SaveFile(nullptr, QStringLiteral("Save PDF"), QDir(folder).filePath(QStringLiteral("sample.pdf")),
+                              {FileType::PDF()})
+                    .isEmpty());
+    EXPECT_EQ(save.directory, folder);
+    EXPECT_EQ(save.fileName, QStringLiteral("sample.pdf"));
+    EXPECT_EQ(save.filters, QStringList{QStringLiteral("PDF document (*.pdf)")});
+
+    Seen opened;
+    drive(opened);
+    EXPECT_TRUE(service.OpenFiles(nullptr, QStringLiteral("Open Markdown File"), {markdown}, folder).isEmpty());
+    EXPECT_EQ(opened.directory, folder);
+    EXPECT_EQ(opened.filters, QStringList{QStringLiteral("Markdown document (*.md)")});
+}
+
+// A document's name with the export's extension, beside the document.
+TEST(FileTypeTest, ProposedForTakesTheDocumentsNameAndFolder) {
+    const FileType pdf = FileType::PDF();
+    const struct {
+        const char* document;
+        const char* proposed;
+    } cases[] = {
+        {"/d/notes.md", "/d/notes.pdf"},   {"/d/my.notes.md", "/d/my.notes.pdf"},
+        {"/d/README", "/d/README.pdf"},    {"/d/.hidden", "/d/.hidden.pdf"},
+        {"", "Untitled.pdf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pdf.ProposedFor(QString::fromLatin1(c.document)), QString::fromLatin1(c.proposed)) << c.document;
+}

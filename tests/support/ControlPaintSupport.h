@@ -1,12 +1,14 @@
 #pragma once
 
 #include "suite/colours/Color.h"
+#include "suite/colours/TarveshColors.h"
 
 #include <QColor>
 #include <QImage>
 #include <QWidget>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <gtest/gtest.h>
 
 // Painting checks: a control rendered over an opaque ground, and the colour a translucent fill
@@ -53,3 +55,48 @@ inline int Count(const QImage& image, const QRect& rect, const QColor& colour, i
 }
 
 } // namespace ControlPaint
+
+// What a reader sees of text painted on a plain ground: the ground (the commonest colour), the ink
+// (the colour that stands out from it most: the full-strength core of the glyphs, not their
+// smoothed edges) and where the ink lies (every pixel at least a third of the way to that
+// contrast).
+struct InkOnGround {
+    bool found = false;
+    Color ground;
+    Color ink;
+    QRect inkBounds;
+
+    static InkOnGround Of(const QImage& picture) {
+        const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+        InkOnGround result;
+        std::map<QRgb, int> counts;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ++counts[image.pixel(x, y)];
+        if (counts.empty())
+            return result;
+        QRgb ground = counts.begin()->first;
+        for (const auto& [colour, count] : counts)
+            if (count > counts[ground])
+                ground = colour;
+        result.ground = Color::fromQColor(QColor(ground));
+        double best = 1.0;
+        for (const auto& [colour, count] : counts) {
+            const double ratio = TarveshColors::ContrastRatio(Color::fromQColor(QColor(colour)), result.ground);
+            if (ratio > best) {
+                best = ratio;
+                result.ink = Color::fromQColor(QColor(colour));
+            }
+        }
+        if (best <= 1.0)
+            return result;
+        result.found = true;
+        const double visible = 1.0 + (best - 1.0) / 3.0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (TarveshColors::ContrastRatio(Color::fromQColor(QColor(image.pixel(x, y))), result.ground) >=
+                    visible)
+                    result.inkBounds |= QRect(x, y, 1, 1);
+        return result;
+    }
+};

@@ -11,7 +11,9 @@
 #include "platform/RuntimeException.h"
 #include "windows/windowSettings.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -123,7 +125,9 @@ TEST_F(SettingsWindowTest, LayoutHasEveryControlInTabOrderWithItsCaption) {
     EXPECT_EQ(window->buttonSubmit()->focusPolicy(), Qt::NoFocus);
     // The backing button is never seen.
     EXPECT_LT(window->backingButton()->geometry().bottom(), 0);
-    EXPECT_EQ(window->aiAgentKeyValue()->echoMode(), QLineEdit::Normal);
+    // The key is a secret: it shows as dots, never as its text.
+    EXPECT_EQ(window->aiAgentKeyValue()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(window->aiAgentEndpointValue()->echoMode(), QLineEdit::Normal);
     // The labels read light on the dark background.
     EXPECT_EQ(window->aiAgentTimeoutLabel()->palette().color(QPalette::WindowText), QColor(0xF8, 0xF9, 0xFA));
     EXPECT_EQ(window->labelTitle()->palette().color(QPalette::WindowText), QColor(0xF8, 0xF9, 0xFA));
@@ -288,6 +292,26 @@ TEST_F(SettingsWindowTest, EmptySecretsAreStoredEncryptedAndReopenEmpty) {
     open();
     EXPECT_EQ(window->aiAgentKeyValue()->text(), QString());
     EXPECT_EQ(window->aiAgentEndpointValue()->text(), QString());
+}
+
+TEST_F(SettingsWindowTest, TheStoredKeyNeverShowsOnScreenNorLeavesByTheClipboard) {
+    const QString key = QStringLiteral("sk-live-4242-secret");
+    store({{"AgentKey", encryptForStore(QStringLiteral("agentKey"), key)}});
+    open();
+    QLineEdit* field = window->aiAgentKeyValue();
+    // The field holds the key (a save keeps it) but what it paints is dots of the same length.
+    EXPECT_EQ(field->text(), key);
+    EXPECT_FALSE(field->displayText().contains(QStringLiteral("secret")));
+    EXPECT_EQ(field->displayText().size(), key.size());
+    // Select all and copy: the key does not reach the clipboard.
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    field->setFocus();
+    field->selectAll();
+    QTest::keySequence(field, QKeySequence::Copy);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+    window->buttonSubmit()->Press();
+    EXPECT_TRUE(closedAndGone());
+    EXPECT_EQ(decryptFromStore(QStringLiteral("agentKey"), stored("AgentKey")), key);
 }
 
 TEST_F(SettingsWindowTest, UnusableStoredSecretsShowEmptyAndStayStoredUntilTheNextSave) {

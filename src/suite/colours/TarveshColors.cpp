@@ -2,6 +2,9 @@
 
 #include "suite/colours/TarveshColorsWindows.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace TarveshColors {
 
 double GetBrightness(Color color) {
@@ -35,6 +38,41 @@ Color Desaturate(Color color, double amount) {
 
 Color SetAlphaChannel(Color color, int alpha) {
     return Color::RGB(color.Red(), color.Green(), color.Blue(), alpha);
+}
+
+namespace {
+double luminance(Color color) {
+    const auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.Red()) + 0.7152 * linear(color.Green()) + 0.0722 * linear(color.Blue());
+}
+
+Color mix(Color from, Color to, double share) {
+    const auto channel = [share](int a, int b) { return int(std::lround(a + (b - a) * share)); };
+    return Color::RGB(channel(from.Red(), to.Red()), channel(from.Green(), to.Green()),
+                      channel(from.Blue(), to.Blue()));
+}
+} // namespace
+
+double ContrastRatio(Color a, Color b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Color Muted(Color text, Color background, double ratio) {
+    // Contrast falls steadily as the colour moves towards the background: the last step that
+    // still reads is the answer.
+    Color best = text;
+    for (int step = 1; step <= 50; ++step) {
+        const Color candidate = mix(text, background, step / 100.0);
+        if (ContrastRatio(candidate, background) < ratio)
+            break;
+        best = candidate;
+    }
+    return best;
 }
 
 namespace SystemAware {

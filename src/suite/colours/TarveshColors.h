@@ -21,6 +21,14 @@ Color Saturate(Color color, double amount);
 Color Desaturate(Color color, double amount);
 // The same red, green and blue with the given alpha (transparency, 0 opaque).
 Color SetAlphaChannel(Color color, int alpha);
+// The contrast ratio of two opaque colours as the accessibility guidelines define it, from 1 (the
+// same) to 21 (black on white): (L1 + 0.05) / (L2 + 0.05) of their relative luminances, the
+// lighter one on top. Alpha plays no part.
+double ContrastRatio(Color a, Color b);
+// A hint drawn on background: text moved towards background as far as it can go while it still
+// reads at ratio (text itself when even that falls short), so that it looks quieter than text
+// without going dim.
+Color Muted(Color text, Color background, double ratio = 4.5);
 
 namespace SystemAware {
 Color Accent();

@@ -451,9 +451,10 @@ public:
     void ClearBreakpoints();
 
     // Printing of the source through a hidden view: with the print dialog, or into a PDF file
-    // chosen in a save dialog. Both return at once.
+    // chosen in a save dialog, which proposes proposedPath. Both return at once. The paper is the
+    // system's (PaperLayout).
     void PrintDocument(const QString& title);
-    void PrintToPDF(const QString& title);
+    void PrintToPDF(const QString& title, const QString& proposedPath = QString());
     // Writes a read-only editor page that prints itself, opens it with the default handler and
     // gives the file.
     FolderItemPtr PrintDocument1(const QString& title, Themes theme, bool wrap, bool landscape);
@@ -625,6 +626,7 @@ private:
     QList<Annotation> Annotations;
     QPointer<QWebEngineView> mPrintViewer;
     QString mPrintOp;
+    QString mPdfProposal;
     std::shared_ptr<QPrinter> mPrinter;
     // Whether the engine is printing the print view's page (to the printer or into a PDF).
     bool mPrintRunning = false;

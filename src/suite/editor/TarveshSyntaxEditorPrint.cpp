@@ -8,6 +8,7 @@
 #include "platform/FileType.h"
 #include "platform/FolderItem.h"
 #include "platform/KnownFolders.h"
+#include "platform/PaperLayout.h"
 #include "platform/RuntimeException.h"
 #include "suite/web/TarveshHTMLExporter.h"
 #include "suite/web/WebLibraries.h"
@@ -42,9 +43,10 @@ void TarveshSyntaxEditor::PrintDocument(const QString& title) {
     printViewerHost()->LoadPageText(page.toUtf8());
 }
 
-void TarveshSyntaxEditor::PrintToPDF(const QString& title) {
+void TarveshSyntaxEditor::PrintToPDF(const QString& title, const QString& proposedPath) {
     const QString page = SourcePrintPage(Text(), title);
     preparePrintViewer(title, QStringLiteral("pdf"));
+    mPdfProposal = proposedPath.isEmpty() ? QStringLiteral("file.pdf") : proposedPath;
     printViewerHost()->LoadHtml(page, QUrl::fromLocalFile(KnownFolders::ProgramTemporary() + u'/'));
 }
 
@@ -66,6 +68,8 @@ void TarveshSyntaxEditor::preparePrintViewer(const QString& title, const QString
         else
             onPrintViewerError(viewer);
     });
+    // The print dialog names the job, and a print to a file, after the document.
+    viewer->setProperty("printTitle", title);
     viewer->setGeometry(-100, -100, 100, 100);
     viewer->show();
     window()->setWindowTitle(title);
@@ -102,6 +106,7 @@ void TarveshSyntaxEditor::onPrintViewerDocumentComplete(QWebEngineView* sender) 
         return;
     if (mPrintOp == QStringLiteral("print")) {
         mPrinter = std::make_shared<QPrinter>(QPrinter::HighResolution);
+        PaperLayout::Prepare(*mPrinter, sender->property("printTitle").toString());
         if (!DialogService::Instance().Print(window(), mPrinter.get())) {
             // Nothing follows a cancelled dialog; the view goes as after a finished print.
             onPrintViewerComplete(sender);
@@ -111,10 +116,10 @@ void TarveshSyntaxEditor::onPrintViewerDocumentComplete(QWebEngineView* sender) 
         sender->print(mPrinter.get());
     } else if (mPrintOp == QStringLiteral("pdf")) {
         const QString path = DialogService::Instance().SaveFile(
-            window(), QStringLiteral("Save PDF"), QStringLiteral("file.pdf"), {FileType::PDF()});
+            window(), QStringLiteral("Save PDF"), mPdfProposal, {FileType::PDF()});
         if (path.isEmpty())
             return;
-        const QPageLayout layout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF());
+        const QPageLayout layout = PaperLayout::DefaultLayout();
         // The PDF arrives as bytes and is written whole, so a failed print never leaves a
         // half-written file in place of one the user had.
         QPointer<QWebEngineView> guard(sender);

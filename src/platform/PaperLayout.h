@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QPageLayout>
+#include <QPageSize>
+
+class QPrinter;
+
+// The paper every PDF the program writes is laid out on, and what a new printer set-up starts
+// with, so that the rendered page, the source and the differences come out alike: the system's
+// paper (the default printer's, else the one the locale names, else A4), portrait, with margins
+// that any printer can print.
+class PaperLayout {
+public:
+    // Wider than the unprintable edge of common printers (about 5 mm), narrow enough to keep the
+    // page for the text.
+    static constexpr double MarginMillimetres = 12.7;
+
+    // The default printer's paper, else the locale's (LC_PAPER), else A4.
+    static QPageSize DefaultPageSize();
+    // DefaultPageSize, portrait, MarginMillimetres on every side.
+    static QPageLayout DefaultLayout();
+    // Gives a printer about to be set up in the print dialog the default layout and the name of
+    // the document (which the dialog proposes for a print to a file, and the print queue shows).
+    static void Prepare(QPrinter& printer, const QString& documentName);
+
+    // The page size of the paper width × height in millimetres: a standard size when it is one.
+    static QPageSize FromMillimetres(double width, double height);
+};
