@@ -7,6 +7,9 @@
 #include "platform/PopupMenu.h"
 
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+#include <QPdfDocument>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -26,6 +29,47 @@ protected:
         process.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
         EXPECT_TRUE(process.waitForFinished(30000));
         return QString::fromUtf8(process.readAllStandardOutput());
+    }
+    // The pages of a PDF file drawn at 96 pixels an inch (a CSS pixel of the page is one pixel).
+    static QList<QImage> pdfPages(const QString& path) {
+        QPdfDocument pdf;
+        pdf.load(path);
+        EXPECT_EQ(pdf.status(), QPdfDocument::Status::Ready) << path.toStdString();
+        QList<QImage> pages;
+        for (int i = 0; i < pdf.pageCount(); ++i) {
+            const QSizeF points = pdf.pagePointSize(i);
+            // Drawn on a see-through ground: on paper it is white.
+            const QImage drawn = pdf.render(i, (points * 96.0 / 72.0).toSize());
+            QImage sheet(drawn.size(), QImage::Format_RGB32);
+            sheet.fill(Qt::white);
+            QPainter(&sheet).drawImage(0, 0, drawn);
+            if (qEnvironmentVariableIsSet("QUENDREL_TEST_KEEP_PAGES"))
+                sheet.save(QStringLiteral("%1-%2.png").arg(path).arg(i));
+            pages << sheet;
+        }
+        return pages;
+    }
+    // The pixels of a picture in a region that a test says holds them.
+    static int pixels(const QImage& image, const std::function<bool(QColor)>& test, QRect region = {}) {
+        if (region.isNull())
+            region = image.rect();
+        int count = 0;
+        for (int y = region.top(); y <= region.bottom(); ++y)
+            for (int x = region.left(); x <= region.right(); ++x)
+                count += image.rect().contains(x, y) && test(image.pixelColor(x, y));
+        return count;
+    }
+    // Prints the document's page to a PDF file and exports it as PDF; gives both files.
+    QStringList printAndExport(RecordingDocument* doc, const QString& stem) {
+        const QString printed = pathOf(stem + QStringLiteral("-printed.pdf"));
+        mDialogs->AnswerPrint(printed);
+        doc->PrintVisual();
+        EXPECT_TRUE(waitForFile(printed));
+        const QString exported = pathOf(stem + QStringLiteral("-exported.pdf"));
+        mDialogs->AnswerPath(exported);
+        doc->PrintVisualToPDF();
+        EXPECT_TRUE(waitForFile(exported));
+        return {printed, exported};
     }
     // Waits for a whole PDF: printers write theirs as they go, so a file that has begun may still
     // lack its last pages.
@@ -196,6 +240,39 @@ TEST_F(DocumentPrintTest, PaperPrintDrawsPagesAtPrinterResolutionAndStopsOnCance
     EXPECT_FALSE(finished.first().at(0).toBool());
     EXPECT_TRUE(finished.first().at(1).toBool());
     EXPECT_FALSE(QFileInfo::exists(early));
+}
+
+// Pictures beside the document, named by relative addresses, show in the view, on paper and in the
+// PDF; links still open the documents they name.
+TEST_F(DocumentPrintTest, PicturesBesideTheDocumentShowInTheViewThePrintAndThePdf) {
+    QImage red(40, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QImage blue(40, 40, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    QDir().mkpath(pathOf(QStringLiteral("sub")));
+    ASSERT_TRUE(red.save(pathOf(QStringLiteral("red.png"))));
+    ASSERT_TRUE(blue.save(pathOf(QStringLiteral("sub/blue one.png"))));
+    file(QStringLiteral("other.md"), "# Other\n");
+    RecordingDocument* doc = open(file(QStringLiteral("pictures.md"),
+                                       "# Pictures\n\n![red](red.png) ![blue](sub/blue%20one.png)\n\n"
+                                       "[other](other.md)\n"));
+    QWebEnginePage* page = doc->viewer->page();
+    ASSERT_TRUE(EventWait::Until(
+        [&] {
+            return run(page, QStringLiteral("Array.from(document.images, i => i.naturalWidth).join()")).toString() ==
+                   QStringLiteral("40,40");
+        },
+        kReady));
+
+    const auto isRed = [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+    const auto isBlue = [](QColor c) { return c.blue() > 200 && c.red() < 60 && c.green() < 60; };
+    for (const QString& pdf : printAndExport(doc, QStringLiteral("pictures"))) {
+        const QList<QImage> pages = pdfPages(pdf);
+        ASSERT_FALSE(pages.isEmpty()) << pdf.toStdString();
+        // Forty pixels square each, give or take the edges.
+        EXPECT_GT(pixels(pages.first(), isRed), 1000) << pdf.toStdString();
+        EXPECT_GT(pixels(pages.first(), isBlue), 1000) << pdf.toStdString();
+    }
 }
 
 TEST_F(DocumentPrintTest, ClosingADocumentWhilePrintingEndsThePrint) {

@@ -194,6 +194,11 @@ TEST_F(MarkdownPagePoolTest, AReadyPageWorksAsAnyOther) {
 
 // A ready page whose renderer ends is dropped and another made; after three with none taken
 // between, the pool stops trying, and views load their own pages.
+TEST_F(MarkdownPagePoolTest, AReadyPageShowsPicturesFromTheDocumentsFolder) {
+    makeViewerOnReadyPage();
+    showsPicturesFromTheDocumentsFolder();
+}
+
 TEST_F(MarkdownPagePoolTest, APageWhoseRendererEndsIsReplacedButNotForEver) {
     MarkdownPagePool::Prepare();
     for (int failure = 1; failure <= MarkdownPagePool::MaxFailures; ++failure) {

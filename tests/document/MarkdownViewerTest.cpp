@@ -281,10 +281,19 @@ TEST_F(MarkdownViewerTest, LinksOpenNeighboursRecentFilesAndExternalTargetsAfter
     EXPECT_EQ(dialogs->History()[0].Content.Explanation, QStringLiteral("https://example.com/page"));
     EXPECT_EQ(viewer->external, QList<QUrl>{QUrl(QStringLiteral("tel:+1"))});
 
+    // An address the page resolves itself (a navigation, a new window) names the same neighbour.
+    eval(QStringLiteral("location.href = 'other.md'; ''"));
+    QTRY_COMPARE_WITH_TIMEOUT(viewer->opened.size(), expected.size() + 1, WaitMs);
+    EXPECT_EQ(viewer->opened.back(), std::make_pair(other, false));
+
     // A fragment link scrolls to its heading inside the page.
     click(QStringLiteral("#bottom"));
     QTRY_VERIFY_WITH_TIMEOUT(eval(QStringLiteral("String(window.scrollY)")).toDouble() > 100, WaitMs);
     EXPECT_EQ(viewer->url(), QUrl::fromLocalFile(viewer->currentPageFile()));
+}
+
+TEST_F(MarkdownViewerTest, PicturesComeFromTheDocumentsFolder) {
+    showsPicturesFromTheDocumentsFolder();
 }
 
 TEST_F(MarkdownViewerTest, NavigationNeverLeavesThePage) {
