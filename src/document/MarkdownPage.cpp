@@ -20,7 +20,11 @@ const char* backToTopStyle = "#backToTopButton{display:none;position:fixed;botto
                              "opacity:50%;}#backToTopButton:hover{opacity:100%;}"
                              "#content>*{content-visibility:auto;contain-intrinsic-size:auto 80px;}"
                              "#content.grouped>*>*{contain:layout style paint;}";
-const char* searchMatchStyle = ".search-match{background:#ff0;color:#000;}";
+// What is printed is the document alone: the marks of a search and the button are the view's.
+// The button's own style shows it while the page is scrolled.
+const char* searchMatchStyle = ".search-match{background:#ff0;color:#000;}"
+                               "@media print{.search-match{background:transparent;color:inherit;padding:0;}"
+                               "#backToTopButton{display:none !important;}}";
 
 const char* mainPanel = R"HTML(
 <main id="main-panel" class="main-content d-flex flex-column">

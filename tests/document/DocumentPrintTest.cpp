@@ -275,6 +275,46 @@ TEST_F(DocumentPrintTest, PicturesBesideTheDocumentShowInTheViewThePrintAndThePd
     }
 }
 
+// What is printed or exported is the document: not the marks of a search that is still shown, nor
+// the button that takes a scrolled page back to its top.
+TEST_F(DocumentPrintTest, PrintsAndExportsCarryNeitherSearchMarksNorTheButton) {
+    QByteArray text = "# Fruit\n\n";
+    for (int i = 0; i < 120; ++i)
+        text += "apple " + QByteArray::number(i) + "\n\n";
+    RecordingDocument* doc = open(file(QStringLiteral("apples.md"), text));
+    QWebEnginePage* page = doc->viewer->page();
+    QSignalSpy counted(doc->viewer, &MarkdownViewer::SearchResultsCount);
+    doc->viewer->Search(QStringLiteral("apple"));
+    ASSERT_TRUE(counted.wait(kReady));
+    ASSERT_EQ(counted.first().at(0).toLongLong(), 120);
+    // The search scrolls to its first mark; the page is then scrolled on, and shows the button.
+    run(page, QStringLiteral("window.scrollTo(0, 800); window.dispatchEvent(new Event('scroll')); ''"));
+    ASSERT_TRUE(EventWait::Until(
+        [&] {
+            return run(page, QStringLiteral("getComputedStyle(document.getElementById('backToTopButton')).display"))
+                       .toString() == QStringLiteral("block");
+        },
+        kReady));
+
+    const auto isYellow = [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() < 100; };
+    const auto isInk = [](QColor c) { return c.lightness() < 200; };
+    for (const QString& pdf : printAndExport(doc, QStringLiteral("apples"))) {
+        const QList<QImage> pages = pdfPages(pdf);
+        ASSERT_GE(pages.size(), 2) << pdf.toStdString();
+        EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("apple 119"))) << pdf.toStdString();
+        for (const QImage& sheet : pages) {
+            EXPECT_EQ(pixels(sheet, isYellow), 0) << pdf.toStdString();
+            // The button stands 30 pixels from the right and 20 from the bottom; the text is far
+            // to the left.
+            const QRect corner(sheet.width() - 150, sheet.height() - 120, 150, 120);
+            EXPECT_EQ(pixels(sheet, isInk, corner), 0) << pdf.toStdString();
+        }
+    }
+
+    // The view keeps its marks.
+    EXPECT_EQ(run(page, QStringLiteral("document.querySelectorAll('.search-match').length")).toInt(), 120);
+}
+
 TEST_F(DocumentPrintTest, ClosingADocumentWhilePrintingEndsThePrint) {
     RecordingDocument* doc = open(file(QStringLiteral("closed.md"), "# Closed while printing\n"));
     const QString dropped = pathOf(QStringLiteral("dropped.pdf"));
