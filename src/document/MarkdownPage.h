@@ -5,6 +5,8 @@
 
 // The fixed texts of the rendered Markdown page: the page around the payload and the scripts that
 // MarkdownViewer runs in it. The page is self-contained: every style sheet and script is inlined.
+// Its own scripts live in the resources' "page" folder: render.js renders the payload and defines
+// the corvelPage object the host calls; blocks.js holds its logic that needs no layout.
 class MarkdownPage {
 public:
     // How the page shows its text: rendered from Markdown, or as the text itself (with its
@@ -37,10 +39,4 @@ public:
     // grammars named by a JSON array of language names ("*" for all of them); empty for anything
     // else.
     static QString GrammarsScript(const QString& namesJson);
-
-    // The page's own scripts, inlined by Head/Tail.
-    static QString ThemeScript();
-    static QString RenderScript();
-    static QString ScrollScript();
-    static QString CorvelGrammar();
 };

@@ -109,6 +109,18 @@ QString WebLibraries::Text(const QString& relativePath) {
     return text;
 }
 
+QString WebLibraries::Own(const QString& relativePath) {
+    // The libraries' own paths never start with a control character.
+    const QString key = QStringLiteral("\x02") + relativePath;
+    QMutexLocker locker(&cacheLock());
+    auto found = cache().constFind(key);
+    if (found != cache().constEnd())
+        return *found;
+    QString text = readWhole(QDir(KnownFolders::Resources()).filePath(relativePath));
+    cache().insert(key, text);
+    return text;
+}
+
 QString WebLibraries::HighlightLanguages() {
     QMutexLocker locker(&cacheLock());
     auto found = cache().constFind(languagesKey);

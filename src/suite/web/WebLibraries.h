@@ -9,6 +9,8 @@
 // megabytes of them and pages are built again and again.
 //
 //   WebLibraries::Text("marked/marked.umd.js")      the text of one library file
+//   WebLibraries::Own("page/render.js")             the text of one of the program's own page
+//                                                   scripts, below the resources folder itself
 //   WebLibraries::HighlightLanguages()              every highlight.js grammar of
 //                                                   lib/highlightjs/languages, in name order
 //   WebLibraries::HighlightGrammars({"js", "c++"})  the grammars that code of those languages
@@ -25,6 +27,9 @@ class WebLibraries {
 public:
     // The text of the file at relativePath below the resources' "lib" folder.
     static QString Text(const QString& relativePath);
+    // The text of one of the program's own page files, at relativePath below the resources folder
+    // ("page/render.js"), read once like the libraries.
+    static QString Own(const QString& relativePath);
     // The 192 highlight.js grammars, concatenated with a line break after each.
     static QString HighlightLanguages();
     // The grammars for code in the given languages, each one's file text once, followed by a line

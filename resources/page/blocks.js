@@ -1,0 +1,438 @@
+// The rendered page's logic that needs no layout: how the text is lexed (with the bounds that keep
+// hostile text from taking minutes), how its top-level tokens make blocks, which tokens and blocks
+// an edit changes, whether a block's raw HTML stays inside it, the lines that open too many lists
+// or quotes, and the heading slugs and ids. The page's script (render.js) calls it with the page's
+// marked; Node loads the same file for the tests, where it is exported.
+//
+// Each call of the factory keeps its own state: whether the last tokens had their raw HTML shown
+// as text, and what the inline rules spent of their budget in the render under way.
+const corvelBlocks = function(marked) {
+  'use strict';
+  // The addresses the sanitiser lets links and pictures keep.
+  const allowedUris = /^(?:(?:https?|mailto|tel|recent):|[^a-z]|[a-z+.\-]+(?:[^a-z+.\-:]|$))/i;
+  const voidTags = /^(?:area|br|col|embed|hr|img|input|source|track|wbr)$/;
+  const unsplittable = /^(?:script|style|textarea|title|xmp|iframe|noembed|noframes|noscript|plaintext|template|meta|link|base|html|head|body|frameset|frame)$/;
+  let registered = false;
+  // Every stretch from a "<" to the next ">" taken out, as "<[^>]*>" would, in one pass: the
+  // expression looks for a ">" again from every "<", which on a long text with many "<" and no
+  // ">" after them takes time that grows with the square of its length.
+  const between = function(text, open, close) {
+    let kept = '', at = 0;
+    for (;;) {
+      const start = text.indexOf(open, at);
+      if (start < 0) break;
+      const end = text.indexOf(close, start + open.length);
+      if (end < 0) break;
+      kept += text.slice(at, start);
+      at = end + close.length;
+    }
+    return at === 0 ? text : kept + text.slice(at);
+  };
+  const cleanId = function(text) {
+    return between(String(text), '<', '>').toLowerCase().replace(/[^\w\s-]/g, '').trim().replace(/\s+/g, '-');
+  };
+  const escapeHtml = function(text) {
+    return String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+  };
+  // Raw HTML that leaves elements open deeper than this is shown as text: parsing and sanitising
+  // deeply nested elements takes time that grows with the square of the depth. Templates count
+  // more: a template's content is a document fragment of its own, so the engine's limit on the
+  // depth of the element tree does not hold for it. Elements whose end tag may be left out, and
+  // void ones, are not counted.
+  const maxNesting = 128, maxTemplateNesting = 64;
+  const anyTag = /<(\/?)([a-zA-Z][a-zA-Z0-9-]*)/g;
+  const uncounted = /^(?:p|li|dt|dd|tr|td|th|thead|tbody|tfoot|option|optgroup|rb|rt|rp|rtc|colgroup|caption|html|head|body|area|base|br|col|embed|hr|img|input|link|meta|source|track|wbr|param|keygen)$/;
+  // Marks every raw HTML token of the text as shown as text or not; true when it is.
+  const boundNesting = function(text, tokens) {
+    const html = [];
+    if (text.indexOf('<') >= 0) {
+      marked.walkTokens(tokens, function(token) { if (token.type === 'html') html.push(token); });
+    }
+    let depth = 0, templates = 0, deep = false;
+    for (let i = 0; i < html.length && !deep; i++) {
+      anyTag.lastIndex = 0;
+      let match;
+      while ((match = anyTag.exec(html[i].raw)) && !deep) {
+        const name = match[2].toLowerCase();
+        if (uncounted.test(name)) continue;
+        const step = match[1] ? -1 : 1;
+        depth = Math.max(0, depth + step);
+        if (name === 'template') templates = Math.max(0, templates + step);
+        deep = depth > maxNesting || templates > maxTemplateNesting;
+      }
+    }
+    if (deep || tokensAsText) {
+      marked.walkTokens(tokens, function(token) { if (token.type === 'html') token.asText = deep; });
+    }
+    tokensAsText = deep;
+    return deep;
+  };
+  // A line that opens more block containers (list items, quotes) at its start than this is shown,
+  // with the whole text, as text: the lexer lexes the rest of such a line again for each container
+  // it is in, and the lines after it again for each one they may continue, so its time grows with
+  // the cube of their number (a line of 5,600 "- " took minutes). Lists and quotes nested this deep
+  // on one line are not written by hand. A line in a fenced or indented code block at the top level
+  // opens nothing and costs nothing: such lines do not count.
+  const maxContainers = 256;
+  const containerMarker = /[ \t]{0,3}(?:>|[-+*](?=[ \t\n]|$)|\d{1,9}[.)](?=[ \t\n]|$))[ \t]*/y;
+  const thematicBreak = /^ {0,3}([-*_])(?:[ \t]*\1){2,}[ \t]*$/;
+  // The lines that start with more containers than the bound: where each starts, where it ends,
+  // and its first marker.
+  const deepLines = function(text) {
+    const found = [];
+    for (let line = 0; line < text.length; ) {
+      const end = text.indexOf('\n', line);
+      const lineEnd = end < 0 ? text.length : end;
+      containerMarker.lastIndex = line;
+      let depth = 0, first = '';
+      while (depth <= maxContainers && containerMarker.exec(text)) {
+        if (!depth) first = text.slice(line, containerMarker.lastIndex);
+        depth++;
+      }
+      // "- - - ..." is a rule, not lists.
+      if (depth > maxContainers && !thematicBreak.test(text.slice(line, lineEnd)))
+        found.push({ start: line, end: lineEnd, first: first });
+      if (end < 0) break;
+      line = end + 1;
+    }
+    return found;
+  };
+  // Whether a line of the text opens more containers than the bound. Where such lines are is
+  // learnt from the block structure of the text with each of them cut to its first container and
+  // a letter: that lexes in linear time, and a line in a code block at the top level is there
+  // whatever follows its first marker, since only a closing fence or the end of the text ends
+  // such a block, and what comes before the line is the same up to its first container. Blocks
+  // inside lists or quotes are not looked into: their lines count.
+  const tooDeep = function(text, deep) {
+    if (!deep.length) return false;
+    let cut = '', from = 0;
+    const starts = [];
+    deep.forEach(function(line) {
+      cut += text.slice(from, line.start);
+      starts.push(cut.length);
+      cut += line.first + 'x';
+      from = line.end;
+    });
+    cut += text.slice(from);
+    let tokens;
+    try {
+      tokens = new marked.Lexer(marked.defaults).blockTokens(cut, []);
+    } catch (error) {
+      return true;
+    }
+    const code = [];
+    let offset = 0;
+    tokens.forEach(function(token) {
+      if (token.type === 'code') code.push({ start: offset, end: offset + token.raw.length });
+      offset += token.raw.length;
+    });
+    if (offset !== cut.length) return true;
+    let block = 0;
+    return starts.some(function(start) {
+      while (block < code.length && code[block].end <= start) block++;
+      return !(block < code.length && code[block].start <= start);
+    });
+  };
+  // Whether the last tokens had their raw HTML shown as text.
+  let tokensAsText = false;
+  // Inline constructs whose tokenizer looks ahead for its end: on a long paragraph full of their
+  // delimiters the lexer's time grows with the square of the paragraph's length. Each call is
+  // charged the length of the text it may look through; past a budget per render, what is left of
+  // them is taken as text. (Charged by length, not by time, so that a render gives the same result
+  // however busy the machine is.)
+  const lookingAhead = ['emStrong', 'del', 'link', 'reflink', 'tag', 'codespan', 'autolink', 'url'];
+  const inlineBudget = 50 * 1000 * 1000;
+  let inlineSpent = 0;
+  // The context of the inline text being lexed (see the mask hook below): its length, and the last
+  // run of e-mail characters measured in it.
+  let inline = null;
+  const boundedTokenizers = function() {
+    const tokenizer = {};
+    lookingAhead.forEach(function(name) {
+      const original = marked.Tokenizer.prototype[name];
+      tokenizer[name] = function(src) {
+        // Undefined (no token here), not false: false would have the library try it again.
+        if (inlineSpent > inlineBudget) return undefined;
+        inlineSpent += src.length;
+        // These lex the text inside their token as an inline text of its own.
+        const outer = inline;
+        try {
+          return original.apply(this, arguments);
+        } finally {
+          inline = outer;
+        }
+      };
+    });
+    tokenizer.inlineText = windowedText;
+    return tokenizer;
+  };
+  // The library's plain-text rule looks ahead, after the first character, through the run of
+  // characters an e-mail address may hold to see whether an "@" ends it. Plain text stops at every
+  // "*", "_", "~", "`" and "!", which are such characters too, so on a long run of them without a
+  // space ("*em**em*...") each piece of text looks through the whole rest of the run: 8 s for a
+  // line of 168 KB. Where the run goes on past a window at the start of the text, the rule is
+  // given only the window, followed by what ends the run ("@" or not): every test the rule makes
+  // before a match that ends well inside the window then reads the same characters, so the piece
+  // is the same. A longer piece is taken from the whole text. The run's end is measured once per
+  // run.
+  const textWindow = 256;
+  const emailCharacter = function(code) {
+    return (code >= 97 && code <= 122) || (code >= 65 && code <= 90) || (code >= 48 && code <= 57) ||
+      (code < 128 && ".!#$%&'*+/=?_`{|}~-".indexOf(String.fromCharCode(code)) >= 0);
+  };
+  const windowedText = function(src) {
+    const original = marked.Tokenizer.prototype.inlineText;
+    if (!inline || src.length > inline.length || src.length <= textWindow + 1 || !emailCharacter(src.charCodeAt(1)))
+      return original.apply(this, arguments);
+    // The lexer hands on the rest of the inline text: its offset there.
+    const at = inline.length - src.length;
+    if (!(inline.runFrom <= at + 1 && at + 1 < inline.runEnd)) {
+      let end = 1;
+      while (end < src.length && emailCharacter(src.charCodeAt(end))) end++;
+      inline.runFrom = at + 1;
+      inline.runEnd = at + end;
+      inline.closedByAt = src.charAt(end) === '@';
+    }
+    if (inline.runEnd - at <= textWindow + 1) return original.apply(this, arguments);
+    const token = original.call(this, src.slice(0, textWindow) + (inline.closedByAt ? '@' : ' '));
+    if (!token || token.raw.length > textWindow - 16) return original.apply(this, arguments);
+    return token;
+  };
+  const register = function() {
+    if (registered) return;
+    marked.use({
+      tokenizer: boundedTokenizers(),
+      hooks: {
+        // Called with every inline text the lexer starts on, nested ones included, before any of
+        // its tokens: the text the plain-text rule's input is the rest of.
+        emStrongMask(masked) {
+          inline = { length: masked.length, runFrom: -1, runEnd: -1, closedByAt: false };
+          return masked;
+        }
+      },
+      renderer: {
+        heading(token) {
+          // The heading's text goes in as written, raw HTML and all, unless the text's raw HTML
+          // is shown as text.
+          const depth = token.depth, text = tokensAsText ? escapeHtml(token.text) : token.text, slug = cleanId(token.text);
+          return '<h' + depth + ' data-heading-id="' + slug + '" class="mt-4 mb-3 border-bottom pb-1 heading-node">\n  ' +
+            text + '\n  <a href="#' + slug + '" class="header-anchor text-decoration-none" aria-hidden="true" data-heading-id="' +
+            slug + '"><i class="bi bi-link-45deg"></i></a>\n</h' + depth + '>\n';
+        },
+        html(token) {
+          return token.asText ? escapeHtml(token.text) : token.text;
+        }
+      }
+    });
+    registered = true;
+  };
+  // Whether the raw HTML of a block stays inside it: every element it opens is closed in order,
+  // it closes none it did not open, and nothing of it belongs to the page's head or swallows
+  // what follows (raw text elements, an unclosed comment).
+  const selfContained = function(html) {
+    let text = between(html, '<!--', '-->');
+    if (/<[!?]/.test(text)) return false;
+    const stack = [];
+    // A tag ends at the first "<" outside quotes as well: the rest is then left over, and the block
+    // is not taken as self-contained. Without that, each "<" of a long line with no ">" would
+    // look for one to the end of the line.
+    const tag = /<(\/?)([a-zA-Z][a-zA-Z0-9-]*)(?:[^<>"']|"[^"]*"|'[^']*')*>/g;
+    let match;
+    while ((match = tag.exec(text))) {
+      const name = match[2].toLowerCase();
+      if (unsplittable.test(name)) return false;
+      if (voidTags.test(name)) continue;
+      if (!match[1]) stack.push(name);
+      else if (stack.pop() !== name) return false;
+    }
+    return stack.length === 0 && !/<[a-zA-Z\/]/.test(text.replace(tag, ''));
+  };
+  const isolated = function(group) {
+    let html = '', heading = false;
+    marked.walkTokens(group.tokens, function(token) {
+      if (token.type === 'html') html += token.raw;
+      else if (token.type === 'heading') heading = true;
+    });
+    group.raw = html !== '';
+    group.heading = heading;
+    return html === '' || selfContained(html);
+  };
+  // Top-level tokens as blocks; consecutive top-level text tokens make one paragraph, so they stay
+  // together.
+  // A token's key is made once: a token kept from the last lexer pass then gives the very same
+  // text, which compares at once.
+  const keys = new WeakMap();
+  const keyOf = function(token) {
+    let key = keys.get(token);
+    if (key === undefined) keys.set(token, key = token.type + '\u0000' + token.raw);
+    return key;
+  };
+  const group = function(tokens) {
+    const groups = [];
+    tokens.forEach(function(token) {
+      const last = groups[groups.length - 1];
+      if (token.type === 'text' && last && last.tokens[last.tokens.length - 1].type === 'text') {
+        last.tokens.push(token);
+        last.key += '\u0000' + token.raw;
+      } else {
+        groups.push({ key: keyOf(token), tokens: [token], nodes: [] });
+      }
+    });
+    return groups;
+  };
+  // A block that is one heading whose text holds no markup and no character reference: the
+  // heading renderer's own markup around plain text, with the slug (letters, digits, "_" and "-")
+  // in its attributes. The sanitiser keeps every element and attribute of it unchanged.
+  const plainHeading = function(group) {
+    return group.tokens.length === 1 && group.tokens[0].type === 'heading' && !/[<&]/.test(group.tokens[0].text);
+  };
+  const sameToken = function(a, b) { return a.type === b.type && a.raw === b.raw; };
+  // The tokens of text, which differs from the text last lexed (lexed: { text, tokens }) by one change (removed characters
+  // at an offset replaced by inserted ones), from lexing only the top-level tokens around it: from
+  // two tokens before the change to two after it. The lexer decides a token from the token before
+  // it and the text up to a line or so past its end, so the tokens outside that stretch stay as
+  // they were when the stretch starts and ends with tokens that come out as they were; it is lexed
+  // with the document's link definitions, and a stretch that holds a definition, before or after
+  // the change, is not taken. Null when any of that does not hold: the caller lexes the whole text.
+  const relex = function(lexed, text, change) {
+    if (!lexed || lexed.text.length - change.removed + change.inserted !== text.length) return null;
+    const old = lexed.tokens;
+    const starts = [];
+    let offset = 0;
+    for (const token of old) { starts.push(offset); offset += token.raw.length; }
+    if (offset !== lexed.text.length || old.length < 6) return null;
+    const end = change.at + change.removed;
+    let first = 0;
+    while (first + 1 < old.length && starts[first + 1] < change.at) first++;
+    let last = first;
+    while (last + 1 < old.length && starts[last + 1] < end) last++;
+    const from = Math.max(0, first - 2), to = Math.min(old.length, last + 3);
+    for (let i = from; i < to; i++) if (old[i].type === 'def') return null;
+    const oldEnd = to < old.length ? starts[to] : lexed.text.length;
+    const delta = change.inserted - change.removed;
+    const lexer = new marked.Lexer(marked.defaults);
+    Object.assign(lexer.tokens.links, old.links);
+    const fresh = lexer.lex(text.slice(starts[from], oldEnd + delta));
+    let length = 0;
+    for (const token of fresh) {
+      if (token.type === 'def') return null;
+      length += token.raw.length;
+    }
+    // Two tokens are compared at each end that has tokens beyond it, each a token of its own: at
+    // the start of the text (an edit in its first blocks) only the end is.
+    const compared = (from > 0 ? 2 : 0) + (to < old.length ? 2 : 0);
+    if (length !== oldEnd + delta - starts[from] || fresh.length < compared) return null;
+    if (from > 0 && !(sameToken(fresh[0], old[from]) && sameToken(fresh[1], old[from + 1]))) return null;
+    if (to < old.length && !(sameToken(fresh[fresh.length - 1], old[to - 1]) && sameToken(fresh[fresh.length - 2], old[to - 2])))
+      return null;
+    const tokens = old.slice(0, from).concat(fresh, old.slice(to));
+    tokens.links = old.links;
+    return { tokens: tokens, from: from, to: to, end: from + fresh.length };
+  };
+  // Whether a line that the change touched opens more containers than the bound: the only lines of
+  // the text that can, when no line of the text before the change did.
+  const deepAround = function(text, change) {
+    const start = change.at > 0 ? text.lastIndexOf('\n', change.at - 1) + 1 : 0;
+    const newline = text.indexOf('\n', change.at + change.inserted);
+    return deepLines(text.slice(start, newline < 0 ? text.length : newline)).length > 0;
+  };
+  // The groups of the tokens of a relexed text, while the blocks shown are those of the text
+  // before: the blocks before and after the relexed stretch stay (their tokens are those of the
+  // same source, and where a group ends depends on the tokens at its ends only, which the relexed
+  // stretch gives as they were); only the tokens of the blocks that the stretch touches are
+  // grouped again. With the index of the first group made anew and of the first kept after them;
+  // null when the blocks do not hold the tokens of the text before.
+  const regroup = function(blocks, relexed, oldCount) {
+    let at = 0, first = -1, last = -1;
+    const starts = [];
+    for (let i = 0; i < blocks.length; i++) {
+      starts.push(at);
+      at += blocks[i].tokens.length;
+      if (first < 0 && at > relexed.from) first = i;
+      if (last < 0 && at >= relexed.to) last = i;
+    }
+    if (at !== oldCount || first < 0 || last < first) return null;
+    const shift = relexed.end - relexed.to;
+    const tokenEnd = (last + 1 < blocks.length ? starts[last + 1] : oldCount) + shift;
+    const made = group(relexed.tokens.slice(starts[first], tokenEnd));
+    return { groups: blocks.slice(0, first).concat(made, blocks.slice(last + 1)), first: first, after: first + made.length };
+  };
+  const buildHeadingTree = function(list) {
+    const roots = [], stack = [];
+    list.forEach(function(node) {
+      while (stack.length && stack[stack.length - 1].level >= node.level) stack.pop();
+      if (stack.length) stack[stack.length - 1].children.push(node); else roots.push(node);
+      stack.push(node);
+    });
+    return roots;
+  };
+
+  // The ids that headings with these slugs get, in document order: the first heading of a slug
+  // gets the slug, later ones "-1", "-2", ...; an empty slug gives an empty id, and a heading
+  // without a slug (undefined) gets none (undefined).
+  const uniqueIds = function(slugList) {
+    const used = Object.create(null), suffixes = Object.create(null);
+    return slugList.map(function(slug) {
+      if (slug === undefined) return undefined;
+      let id = '';
+      if (slug !== '') {
+        id = slug;
+        if (used[id]) {
+          // Every number below the one a slug got last was taken then, and still is.
+          let n = suffixes[slug] || 1;
+          while (used[slug + '-' + n]) n++;
+          suffixes[slug] = n + 1;
+          id = slug + '-' + n;
+        }
+        used[id] = true;
+      }
+      return id;
+    });
+  };
+  // The blocks shown (old) that an update replaces, and the groups that replace them: the blocks
+  // from start up to endOld give way to the groups from start up to endNew; those before and after
+  // stay, their keys being the same. Regrouped, the blocks outside the stretch are the very ones
+  // shown: the comparison starts at the stretch and does not run past it, so every block put in is
+  // one made anew.
+  const changed = function(old, groups, regrouped) {
+    let start = 0, endOld = old.length, endNew = groups.length;
+    let startLimit = endNew, endLimit = 0;
+    if (regrouped) {
+      start = regrouped.first;
+      startLimit = regrouped.after;
+      endOld -= endNew - regrouped.after;
+      endNew = regrouped.after;
+      endLimit = regrouped.first;
+    }
+    while (start < startLimit && start < endOld && old[start].key === groups[start].key) start++;
+    while (endOld > start && endNew > Math.max(start, endLimit) && old[endOld - 1].key === groups[endNew - 1].key) { endOld--; endNew--; }
+    return { start: start, endOld: endOld, endNew: endNew };
+  };
+  // A render starts with the whole budget of the inline rules.
+  const startRender = function() {
+    inlineSpent = 0;
+  };
+  return Object.freeze({
+    allowedUris: allowedUris,
+    maxContainers: maxContainers,
+    between: between,
+    cleanId: cleanId,
+    escapeHtml: escapeHtml,
+    register: register,
+    startRender: startRender,
+    boundNesting: boundNesting,
+    deepLines: deepLines,
+    tooDeep: tooDeep,
+    deepAround: deepAround,
+    selfContained: selfContained,
+    isolated: isolated,
+    group: group,
+    plainHeading: plainHeading,
+    relex: relex,
+    regroup: regroup,
+    changed: changed,
+    uniqueIds: uniqueIds,
+    buildHeadingTree: buildHeadingTree
+  });
+};
+if (typeof module === 'object' && module && module.exports) module.exports = corvelBlocks;

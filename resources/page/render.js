@@ -1,0 +1,799 @@
+// Heading ids follow the slug rule and are made unique within the page ("intro", "intro-1", ...),
+// so that every heading of the tree can be scrolled to. The sanitiser drops ids that name
+// document properties ("title", "links", "images"), so the renderer writes each heading's slug in
+// a data attribute; after sanitising, the slug is kept beside the element and the ids are given
+// over the whole content in document order.
+//
+// A document may carry any id and any name (a heading's slug, an element written in HTML), so
+// nothing of the page is ever looked up by id or global name once the document is in it: the
+// script takes its elements while the parser reaches it, before the first render, and keeps them
+// and its state in this closure. What the host calls lives in the read-only global corvelPage,
+// defined before any document content exists; an own property of the window is never shadowed
+// by a named element.
+//
+// Rendering goes by top-level blocks. Each block (a top-level token of the lexer) is rendered by
+// itself, and a marker element carrying a per-page random value is put after each, so that one
+// sanitiser pass gives every block's nodes. An update keeps the nodes of the blocks whose source
+// is unchanged at both ends of the document (with their search marks and the scroll position),
+// and renders, sanitises and colours only the blocks between. The result is the same as a render
+// of the whole text only while no block can reach into another: a change of the reference-link
+// definitions, or raw HTML that leaves an element open, closes one it did not open, or belongs in
+// the page's head, renders the whole text at once, as one piece.
+//
+// Code is coloured as it is rendered. The page starts with no highlight.js grammar but the
+// program's own; the grammars its code blocks name (all of them when a block names none, for
+// auto-detection) are asked of the host ("grammars") before they are coloured.
+(function() {
+  'use strict';
+  const content = document.getElementById('content'),
+        payload = document.getElementById('raw-markdown-payload');
+  const nonce = Array.from(crypto.getRandomValues(new Uint32Array(4)), function(n) { return n.toString(36); }).join('');
+  const marker = '<hr data-corvel-block="' + nonce + '">';
+  const slugs = new WeakMap(), anchors = new WeakMap(), hooked = new WeakSet();
+  // Lexing, blocks, edits and ids (blocks.js, the script before this one).
+  const logic = corvelBlocks(typeof marked === 'undefined' ? undefined : marked);
+  const languageOf = /\blang(?:uage)?-([\w-]+)\b/i, noHighlight = /^(no-?highlight)$/i;
+  // Whether the libraries after this script (highlighting, marking) have loaded.
+  let librariesReady = false;
+  // Whether the headings of the content shown have gone to the host: the first render reports them
+  // before the page has loaded, and the host's request that follows the load is then answered
+  // already. Every render of a new text starts a new report.
+  let reported = false;
+  // The report of an update that waits for the frame showing it (see reportHeadingsSoon), or null.
+  let headingsDue = null;
+  // The nodes of the content whose links may not have their click hooked yet (see captureLinks);
+  // null for the whole content.
+  let linksPending = null;
+  let markInstance = null;
+  // The blocks shown: { key, nodes } in document order; null when the content was rendered whole.
+  let blocks = null, lastLinks = null;
+  let allGrammars = false;
+  const askedGrammars = new Set();
+  // Code blocks rendered but not coloured yet, in document order.
+  let uncoloured = [];
+  let idleColouring = 0;
+  // The blocks of a long document that are not in the page yet (see renderInParts), or null.
+  let pending = null;
+  // From this length of Markdown on, a document is rendered in two parts; the first part holds at
+  // least this much of its start.
+  const partsFrom = 96 * 1024, firstPartLength = 24 * 1024;
+  // Whether the page shows its text as it stands, with its headings (the view's fall-back).
+  const shownAsText = !!payload && payload.hasAttribute('data-shown-as-text');
+  // The text as it stands, in preformatted blocks between its ATX headings, which are headings of
+  // the page with ids as a render would give them.
+  // Drops what the last render left: its second part, blocks, tokens, links and uncoloured code.
+  const forgetRender = function() {
+    if (pending) clearTimeout(pending.timer);
+    pending = null;
+    blocks = null;
+    lexed = null;
+    lastLinks = null;
+    uncoloured = [];
+  };
+  const renderText = function() {
+    forgetRender();
+    const fragment = document.createDocumentFragment();
+    const lines = payload.textContent.split('\n');
+    const atx = /^ {0,3}(#{1,6})(?=[ \t]|$)/;
+    let run = [];
+    const flush = function() {
+      if (!run.length) return;
+      const pre = document.createElement('pre');
+      pre.style.whiteSpace = 'pre-wrap';
+      pre.textContent = run.join('\n');
+      fragment.appendChild(pre);
+      run = [];
+    };
+    lines.forEach(function(line) {
+      const match = atx.exec(line);
+      if (!match) { run.push(line); return; }
+      flush();
+      let text = line.slice(match[0].length).trim();
+      const closing = /(?:^|[ \t])#+$/.exec(text);
+      if (closing) text = text.slice(0, closing.index).trim();
+      const heading = document.createElement('h' + match[1].length);
+      heading.className = 'mt-4 mb-3 border-bottom pb-1 heading-node';
+      heading.textContent = text;
+      slugs.set(heading, logic.cleanId(text));
+      fragment.appendChild(heading);
+    });
+    flush();
+    assignIds(fragment);
+    content.replaceChildren(fragment);
+    setGrouped(false);
+  };
+  // HTML that the sanitiser would leave as it is, parsed as the sanitiser parses it: in a document
+  // of its own, where nothing runs or loads.
+  const parse = function(html) {
+    const body = new DOMParser().parseFromString(html, 'text/html').body;
+    const fragment = body.ownerDocument.createDocumentFragment();
+    while (body.firstChild) fragment.appendChild(body.firstChild);
+    return fragment;
+  };
+  const sanitize = function(html) {
+    return DOMPurify.sanitize(html, { ALLOWED_URI_REGEXP: logic.allowedUris, RETURN_DOM_FRAGMENT: true });
+  };
+  // The grammars the fragment's code blocks need, asked of the host once each.
+  const loadGrammars = function(codes) {
+    const wanted = new Set();
+    codes.forEach(function(code) {
+      const match = languageOf.exec(code.className + ' ' + (code.parentNode ? code.parentNode.className : ''));
+      if (!match) { if (!allGrammars && detectable(code)) wanted.add('*'); return; }
+      const name = match[1].toLowerCase();
+      if (!noHighlight.test(name) && !hljs.getLanguage(name) && !askedGrammars.has(name) && !allGrammars) wanted.add(name);
+    });
+    if (wanted.size === 0) return;
+    const names = wanted.has('*') ? ['*'] : Array.from(wanted);
+    names.forEach(function(name) { askedGrammars.add(name); });
+    if (wanted.has('*')) allGrammars = true;
+    const text = executeInCorvelSync('grammars', JSON.stringify(names));
+    if (text) (0, eval)(text);
+  };
+  const finish = function(fragment) {
+    fragment.querySelectorAll('h1[data-heading-id], h2[data-heading-id], h3[data-heading-id], h4[data-heading-id], ' +
+                              'h5[data-heading-id], h6[data-heading-id]').forEach(function(heading) {
+      slugs.set(heading, heading.getAttribute('data-heading-id'));
+      heading.removeAttribute('data-heading-id');
+      const anchor = heading.querySelector('a.header-anchor[data-heading-id]');
+      if (anchor) {
+        anchor.removeAttribute('data-heading-id');
+        anchors.set(heading, anchor);
+      }
+    });
+    fragment.querySelectorAll('table').forEach(function(table) {
+      table.classList.add('table', 'table-striped', 'table-hover', 'table-bordered');
+      const wrapper = document.createElement('div');
+      wrapper.className = 'table-responsive';
+      table.parentNode.insertBefore(wrapper, table);
+      wrapper.appendChild(table);
+    });
+    fragment.querySelectorAll('th[align], td[align]').forEach(function(cell) {
+      const align = cell.getAttribute('align');
+      cell.classList.add(align === 'center' ? 'text-center' : align === 'right' ? 'text-end' : 'text-start');
+    });
+    // Forms of a document are shown, never sent: a submission would navigate the page.
+    fragment.querySelectorAll('form').forEach(function(form) {
+      form.addEventListener('submit', function(event) { event.preventDefault(); });
+    });
+    fragment.querySelectorAll('pre code').forEach(function(code) { uncoloured.push(code); });
+  };
+  // Colouring is most of the work on a long document with much code, so only the first blocks are
+  // coloured with the render; the others are coloured as they come near the viewport and, in short
+  // slices, while the page is idle. Whatever reads the content (its HTML, a search) has every block
+  // coloured first.
+  // Code with no language named is coloured by trying every grammar over it: past this length
+  // that takes seconds, and the code is left uncoloured.
+  const maxDetectedLength = 20000;
+  const detectable = function(code) {
+    return languageOf.test(code.className + ' ' + (code.parentNode ? code.parentNode.className : '')) ||
+      code.textContent.length <= maxDetectedLength;
+  };
+  // A block coloured is no longer watched: every block watched costs each frame that moves the
+  // content (an edit near the top moves all of it) a look at where it lies.
+  const colour = function(code) {
+    nearViewport.unobserve(code);
+    if (code.isConnected && !code.dataset.highlighted && detectable(code)) hljs.highlightElement(code);
+  };
+  const colourAll = function() {
+    if (!librariesReady) return;
+    loadGrammars(uncoloured);
+    const codes = uncoloured;
+    uncoloured = [];
+    codes.forEach(colour);
+  };
+  const colourSoon = function() {
+    if (!librariesReady || !uncoloured.length) return;
+    loadGrammars(uncoloured);
+    uncoloured.splice(0, 20).forEach(colour);
+    if (!uncoloured.length) return;
+    uncoloured.forEach(function(code) { nearViewport.observe(code); });
+    if (!idleColouring) {
+      idleColouring = setTimeout(function slice() {
+        const end = performance.now() + 15;
+        while (uncoloured.length && performance.now() < end) colour(uncoloured.shift());
+        idleColouring = uncoloured.length ? setTimeout(slice, 0) : 0;
+      }, 0);
+    }
+  };
+  const nearViewport = new IntersectionObserver(function(entries) {
+    entries.forEach(function(entry) {
+      if (!entry.isIntersecting) return;
+      nearViewport.unobserve(entry.target);
+      colour(entry.target);
+    });
+  }, { rootMargin: '1500px 0px' });
+  // Ids over the whole content, in document order: the first heading of a slug gets the slug,
+  // later ones "-1", "-2", ...; a heading whose slug is empty or not a plain id gets none. The
+  // heading's anchor links to its id.
+  const headingSelector = 'h1, h2, h3, h4, h5, h6';
+  const assignIds = function(root) {
+    giveIds(root.querySelectorAll(headingSelector));
+  };
+  const giveIds = function(headings) {
+    const ids = logic.uniqueIds(Array.from(headings, function(heading) { return slugs.get(heading); }));
+    headings.forEach(function(heading, index) {
+      const id = ids[index];
+      if (id === undefined) return;
+      const anchor = anchors.get(heading);
+      if (anchor && anchor.getAttribute('href') !== '#' + id) anchor.setAttribute('href', '#' + id);
+      [heading, anchor].forEach(function(el) {
+        if (!el) return;
+        if (/^[a-z0-9_-]+$/.test(id)) { if (el.id !== id) el.id = id; }
+        else if (el.hasAttribute('id')) el.removeAttribute('id');
+      });
+    });
+  };
+  // The groups rendered and sanitised in one pass; each group gets its nodes. False when the
+  // markers did not come out between the blocks.
+  const build = function(groups, target, plain) {
+    let html = marker;
+    groups.forEach(function(g) { html += marked.parser(g.tokens) + marker; });
+    const fragment = plain ? parse(html) : sanitize(html);
+    // Finished before it is split: a table's wrapper takes the table's place among the blocks.
+    finish(fragment);
+    const isMarker = function(node) { return node.nodeName === 'HR' && node.getAttribute('data-corvel-block') === nonce; };
+    // Each block's headings are found here, in one look through the fragment: found block by
+    // block, on the first edit that takes a heading away or puts one in, they cost a long
+    // document's first update a second.
+    const headings = fragment.querySelectorAll(headingSelector);
+    let index = -1, heading = 0;
+    for (let node = fragment.firstChild, next; node; node = next) {
+      next = node.nextSibling;
+      if (node.nodeType === 1 && isMarker(node)) {
+        fragment.removeChild(node);
+        index++;
+        if (index < groups.length) groups[index].headingNodes = [];
+      } else if (index < 0 || index >= groups.length) {
+        return false;
+      } else {
+        groups[index].nodes.push(node);
+        while (heading < headings.length && (headings[heading] === node || node.contains(headings[heading])))
+          groups[index].headingNodes.push(headings[heading++]);
+      }
+    }
+    if (index !== groups.length || fragment.querySelector('hr[data-corvel-block]')) return false;
+    target.fragment = fragment;
+    return true;
+  };
+  // Puts the new blocks' content into the nodes of the old ones where both have the same top-level
+  // nodes (the same kinds and tag names, in order), as an edit inside a paragraph leaves them; each
+  // new block then owns the old nodes. The content's own list of children stays as it was: a child
+  // added or taken away there has the page's style sheets match every other child again, which on
+  // a long document costs more than the whole update. False, with nothing changed, when the
+  // shapes differ.
+  const morph = function(old, fresh) {
+    const before = [], after = [];
+    old.forEach(function(block) { block.nodes.forEach(function(node) { before.push(node); }); });
+    fresh.forEach(function(block) { block.nodes.forEach(function(node) { after.push(node); }); });
+    if (before.length !== after.length) return false;
+    for (let i = 0; i < before.length; i++) {
+      if (before[i].nodeType !== after[i].nodeType || before[i].nodeName !== after[i].nodeName ||
+          before[i].namespaceURI !== after[i].namespaceURI) return false;
+    }
+    for (let i = 0; i < before.length; i++) {
+      const target = before[i], source = after[i];
+      if (target.nodeType !== 1) {
+        if (target.nodeValue !== source.nodeValue) target.nodeValue = source.nodeValue;
+        continue;
+      }
+      Array.from(target.attributes).forEach(function(attribute) {
+        if (!source.hasAttributeNS(attribute.namespaceURI, attribute.localName))
+          target.removeAttributeNS(attribute.namespaceURI, attribute.localName);
+      });
+      Array.from(source.attributes).forEach(function(attribute) {
+        if (target.getAttributeNS(attribute.namespaceURI, attribute.localName) !== attribute.value)
+          target.setAttributeNS(attribute.namespaceURI, attribute.name, attribute.value);
+      });
+      target.replaceChildren.apply(target, Array.from(source.childNodes));
+      // What the render kept beside the new node goes with its content.
+      if (slugs.has(source)) slugs.set(target, slugs.get(source)); else slugs.delete(target);
+      if (anchors.has(source)) anchors.set(target, anchors.get(source)); else anchors.delete(target);
+    }
+    let at = 0;
+    fresh.forEach(function(block) { block.nodes = before.slice(at, at += block.nodes.length); });
+    return true;
+  };
+  // A long document is shown in two parts. The first holds the blocks at its start, every block
+  // with a heading and every block with raw HTML (the only source of element ids and names, which
+  // the sanitiser weighs against what the page holds already); it goes into the page at once, with
+  // the heading ids given, so the headings are reported before the rest is sanitised. The rest
+  // follows in the next task, each block in its place; whatever reads or changes the content has it
+  // filled in first. False for a document too short to gain by it.
+  const renderInParts = function(groups, tokens) {
+    let total = 0;
+    groups.forEach(function(g) { total += g.key.length; });
+    if (total < partsFrom) return false;
+    const first = [], rest = [];
+    let before = 0;
+    groups.forEach(function(g) {
+      if (before < firstPartLength || g.raw || g.heading) first.push(g); else rest.push(g);
+      before += g.key.length;
+    });
+    // Headings are most of the first part: those of plain text need no sanitising.
+    const plain = first.filter(logic.plainHeading), checked = first.filter(function(g) { return !logic.plainHeading(g); });
+    if (!build(checked, {}) || !build(plain, {}, true)) {
+      groups.forEach(function(g) { g.nodes = []; });
+      renderWhole(tokens);
+      return true;
+    }
+    const fragment = document.createDocumentFragment();
+    first.forEach(function(g) { g.nodes.forEach(function(node) { fragment.appendChild(node); }); });
+    assignIds(fragment);
+    content.replaceChildren(fragment);
+    setGrouped(false);
+    blocks = groups;
+    if (rest.length) {
+      rest.forEach(function(g) { g.later = true; });
+      pending = { groups: rest, tokens: tokens, timer: setTimeout(fill, 0) };
+    }
+    return true;
+  };
+  // Puts the blocks that renderInParts left for later into the page.
+  const fill = function() {
+    if (!pending) return;
+    const rest = pending;
+    pending = null;
+    clearTimeout(rest.timer);
+    const made = {};
+    if (!build(rest.groups, made)) {
+      renderWhole(rest.tokens);
+    } else {
+      // The first part's nodes come out of the page at once, and every block goes into the
+      // containers in its order.
+      content.replaceChildren();
+      const nodes = [];
+      blocks.forEach(function(block) {
+        block.later = false;
+        nodes.push.apply(nodes, block.nodes);
+      });
+      content.replaceChildren(groupNodes(nodes));
+      setGrouped(true);
+    }
+    linksPending = null;
+    page.captureLinks();
+    colourSoon();
+  };
+  // The text last lexed and its tokens.
+  let lexed = null;
+  const renderWhole = function(tokens) {
+    const fragment = sanitize(marked.parser(tokens));
+    finish(fragment);
+    assignIds(fragment);
+    content.replaceChildren(fragment);
+    setGrouped(false);
+    blocks = null;
+  };
+  // A content rendered by blocks is grouped: its nodes are in containers that skip their rendering
+  // while off screen (see the page's style). Containers are a matter of layout only: the blocks and
+  // their nodes are what the rest of the script reads and changes, and what the page gives as its
+  // HTML. A container is a formatting context of its own, so the margins at its edges do not meet
+  // those of its neighbours: every container but the first starts with a paragraph of the
+  // document's own (a "p" without attributes), whose top margin is 0, so that the gap before it is
+  // the bottom margin of the node before, as it is without containers.
+  let grouped = false;
+  const minGroup = 100, maxGroup = 400, estimatedBlockHeight = 80;
+  const setGrouped = function(on) {
+    grouped = on;
+    content.classList.toggle('grouped', on);
+  };
+  const startsGroup = function(node) {
+    return node.nodeType === 1 && node.nodeName === 'P' && node.attributes.length === 0;
+  };
+  // Until it is first drawn a container is taken to be as tall as its blocks were each taken to be.
+  const newGroup = function(elements) {
+    const box = document.createElement('div');
+    box.style.containIntrinsicSize = 'auto ' + elements * estimatedBlockHeight + 'px';
+    return box;
+  };
+  // The nodes in containers, in order: a new container starts before a paragraph once the one
+  // before holds enough elements.
+  const groupNodes = function(nodes) {
+    const boxes = document.createDocumentFragment();
+    let start = 0, elements = 0;
+    const close = function(end) {
+      if (end === start) return;
+      const box = newGroup(elements);
+      for (let i = start; i < end; i++) box.appendChild(nodes[i]);
+      boxes.appendChild(box);
+      start = end;
+      elements = 0;
+    };
+    for (let i = 0; i < nodes.length; i++) {
+      if (elements >= minGroup && startsGroup(nodes[i])) close(i);
+      if (nodes[i].nodeType === 1) elements++;
+    }
+    close(nodes.length);
+    return boxes;
+  };
+  // Puts the nodes of a fragment between two nodes of the content (null: its start or end) and
+  // gives the container they went into. In a grouped content they go after the node before, in its
+  // container: the container after keeps the paragraph it starts with.
+  const insertNodes = function(fragment, previous, next) {
+    if (!grouped) {
+      content.insertBefore(fragment, next);
+      return null;
+    }
+    let box;
+    if (previous) {
+      box = previous.parentNode;
+      box.insertBefore(fragment, previous.nextSibling);
+    } else if (next) {
+      box = next.parentNode;
+      box.insertBefore(fragment, next);
+    } else {
+      box = content.firstChild || content.appendChild(newGroup(0));
+      box.appendChild(fragment);
+    }
+    return box;
+  };
+  // After an update changed the nodes of some containers: an empty container goes, one that no
+  // longer starts with a paragraph joins the one before, and one grown past the bound is split.
+  const mendGroups = function(boxes) {
+    boxes.forEach(function(box) {
+      if (!box || box.parentNode !== content) return;
+      if (!box.firstChild) {
+        box.remove();
+        return;
+      }
+      const before = box.previousSibling;
+      if (before && !startsGroup(box.firstChild)) {
+        const moved = document.createDocumentFragment();
+        while (box.firstChild) moved.appendChild(box.firstChild);
+        before.appendChild(moved);
+        box.remove();
+        box = before;
+      }
+      if (box.childElementCount > maxGroup) box.replaceWith(groupNodes(Array.from(box.childNodes)));
+    });
+  };
+  // Blocks put into the page by an update near the viewport are laid out at once until they have
+  // been drawn twice. A block that skips its rendering while off screen starts out skipped; the
+  // engine finds it on screen only while drawing the next frame, and then draws the whole page
+  // once more: on a long document that second pass cost more than the rest of the update. Each
+  // block's own style attribute is given back as it was.
+  let shownAtOnce = [];
+  const maxShownAtOnce = 100;
+  const settleShown = function() {
+    shownAtOnce.forEach(function(shown) {
+      if (shown.style === null) shown.node.removeAttribute('style');
+      else shown.node.setAttribute('style', shown.style);
+    });
+    shownAtOnce = [];
+  };
+  // Whether the stretch between two elements (null: the content's start or end) lies within a
+  // screenful of the viewport.
+  const closeToView = function(previous, next) {
+    const margin = window.innerHeight;
+    const top = previous ? previous.getBoundingClientRect().bottom : -Infinity;
+    const bottom = next ? next.getBoundingClientRect().top : Infinity;
+    return top < window.innerHeight + margin && bottom > -margin;
+  };
+  const showAtOnce = function(nodes) {
+    for (const node of nodes) {
+      if (shownAtOnce.length >= maxShownAtOnce) break;
+      if (node.nodeType !== 1 || node.parentNode !== content) continue;
+      // Through the attribute alone: a style declaration object made for the element would
+      // write an empty attribute back later.
+      const style = node.getAttribute('style');
+      shownAtOnce.push({ node: node, style: style });
+      node.setAttribute('style', (style === null ? '' : style + ';') + 'content-visibility:visible');
+    }
+    if (!shownAtOnce.length) return;
+    const shown = shownAtOnce;
+    requestAnimationFrame(function() {
+      requestAnimationFrame(function() { if (shownAtOnce === shown) settleShown(); });
+    });
+  };
+  const tracked = function() {
+    let count = 0;
+    for (const block of blocks) {
+      for (const node of block.nodes) {
+        const parent = grouped && node.parentNode ? node.parentNode.parentNode : node.parentNode;
+        if (parent !== content) return false;
+      }
+      count += block.nodes.length;
+    }
+    if (!grouped) return count === content.childNodes.length;
+    let held = 0;
+    for (let box = content.firstChild; box; box = box.nextSibling) held += box.childNodes.length;
+    return count === held;
+  };
+  // Renders the text, or shows it as text when the page is to (or when the render failed: an
+  // exception of the lexer, the sanitiser or the engine, a stack overflow on deep nesting), so that
+  // the page always shows the text and reports its headings.
+  const render = function(change) {
+    reported = false;
+    // An update that keeps blocks adds the nodes it put in to what is still to hook.
+    const unhooked = linksPending;
+    linksPending = null;
+    settleShown();
+    try {
+      if (shownAsText) renderText(); else renderMarkdown(change, unhooked);
+    } catch (error) {
+      console.error('The document is shown as text: its render failed: ' + error);
+      renderText();
+    }
+  };
+  const renderMarkdown = function(change, unhooked) {
+    fill();
+    // The second part's links are hooked now; what this render puts in is not yet.
+    linksPending = null;
+    logic.startRender();
+    if (!payload || typeof marked === 'undefined' || typeof DOMPurify === 'undefined') {
+      content.innerHTML = '<div class="alert alert-danger">Critical security library failed to process contents securely.</div>';
+      setGrouped(false);
+      blocks = null;
+      return;
+    }
+    logic.register();
+    const text = payload.textContent;
+    // A change to a text with no line too deep can only make the lines it touches so.
+    const before = change && lexed && lexed.text.length - change.removed + change.inserted === text.length ? lexed : null;
+    const deep = before && before.shallow && !logic.deepAround(text, change) ? [] : logic.deepLines(text);
+    if (logic.tooDeep(text, deep)) {
+      console.warn('The document is shown as text: a line of it opens more than ' + logic.maxContainers + ' lists or quotes');
+      renderText();
+      return;
+    }
+    const relexed = before ? logic.relex(before, text, change) : null;
+    const oldCount = before ? before.tokens.length : 0;
+    const tokens = relexed ? relexed.tokens : marked.lexer(text);
+    lexed = { text: text, tokens: tokens, shallow: deep.length === 0 };
+    // Blocks rendered with their raw HTML shown otherwise are not kept.
+    const links = JSON.stringify(tokens.links) + (logic.boundNesting(text, tokens) ? '\u0000as text' : '');
+    const incremental = blocks !== null && links === lastLinks && tracked();
+    const regrouped = relexed && incremental ? logic.regroup(blocks, relexed, oldCount) : null;
+    const groups = regrouped ? regrouped.groups : logic.group(tokens);
+    let start = 0, endOld = 0, endNew = groups.length;
+    if (incremental) {
+      const span = logic.changed(blocks, groups, regrouped);
+      start = span.start;
+      endOld = span.endOld;
+      endNew = span.endNew;
+    }
+    const fresh = groups.slice(start, endNew);
+    // Tokens kept from the last text serve only blocks that stay as they are; a render of more
+    // than the changed blocks starts from a lexer pass over the whole text.
+    if (relexed && !(incremental && fresh.every(logic.isolated))) {
+      lexed = null;
+      render();
+      return;
+    }
+    const made = {};
+    lastLinks = links;
+    if (!fresh.every(logic.isolated)) {
+      renderWhole(tokens);
+    } else if (!incremental && renderInParts(fresh, tokens)) {
+      // The rest follows.
+    } else if (!build(fresh, made)) {
+      renderWhole(tokens);
+    } else if (!incremental) {
+      // Ids are given in the detached fragment: cheaper than on the page.
+      assignIds(made.fragment);
+      content.replaceChildren(groupNodes(Array.from(made.fragment.childNodes)));
+      setGrouped(true);
+      blocks = fresh;
+    } else {
+      // Ids are given again only when a heading was taken away or put in: otherwise every heading
+      // keeps its place among the others, and its id.
+      const removed = blocks.slice(start, endOld);
+      const headings = holdsHeading(removed) || holdsHeading(fresh);
+      const touched = new Set();
+      if (morph(removed, fresh)) {
+        // The blocks' nodes are now those they took the content of; a paragraph that starts a
+        // container may have taken attributes.
+        fresh.forEach(function(block) {
+          block.headingNodes = undefined;
+          block.nodes.forEach(function(node) { touched.add(node.parentNode); });
+        });
+      } else {
+        let next = null, previous = null;
+        for (let i = endOld; i < blocks.length && !next; i++) if (blocks[i].nodes.length) next = blocks[i].nodes[0];
+        for (let i = start - 1; i >= 0 && !previous; i--) if (blocks[i].nodes.length) previous = blocks[i].nodes[blocks[i].nodes.length - 1];
+        const element = function(node) { return node && node.nodeType === 1 ? node : null; };
+        const near = closeToView(element(previous), element(next));
+        removed.forEach(function(block) {
+          block.nodes.forEach(function(node) {
+            touched.add(node.parentNode);
+            node.remove();
+          });
+        });
+        const added = Array.from(made.fragment.childNodes);
+        touched.add(insertNodes(made.fragment, previous, next));
+        if (near) showAtOnce(added);
+      }
+      if (grouped) mendGroups(touched);
+      blocks = blocks.slice(0, start).concat(fresh, blocks.slice(endOld));
+      if (headings) {
+        const all = [];
+        blocks.forEach(function(block) { all.push.apply(all, headingsOf(block)); });
+        giveIds(all);
+      }
+      // The links of the other blocks are hooked already.
+      if (unhooked) {
+        linksPending = unhooked.slice();
+        fresh.forEach(function(block) { linksPending.push.apply(linksPending, block.nodes); });
+      } else {
+        linksPending = null;
+      }
+    }
+  };
+  // The headings of a block's nodes in document order, found once: a look through the whole
+  // content for them takes most of the time of giving ids on a long document.
+  const headingsOf = function(block) {
+    if (!block.headingNodes) {
+      block.headingNodes = [];
+      block.nodes.forEach(function(node) {
+        if (node.nodeType !== 1) return;
+        if (node.matches(headingSelector)) block.headingNodes.push(node);
+        block.headingNodes.push.apply(block.headingNodes, node.querySelectorAll(headingSelector));
+      });
+    }
+    return block.headingNodes;
+  };
+  const holdsHeading = function(list) {
+    return list.some(function(block) { return headingsOf(block).length > 0; });
+  };
+  const reportHeadings = function(asynchronous) {
+    const nodes = Array.from(content.querySelectorAll('h1, h2, h3, h4, h5, h6')).map(function(heading) {
+      // The anchor's text is taken out; an anchor without text (the page's own) leaves the
+      // heading's text as it is, and the heading need not be copied.
+      let text = heading.textContent;
+      const anchor = heading.querySelector('.header-anchor');
+      if (anchor && anchor.textContent !== '') {
+        const clone = heading.cloneNode(true);
+        clone.querySelector('.header-anchor').remove();
+        text = clone.textContent;
+      }
+      return { level: parseInt(heading.tagName.substring(1), 10), id: heading.id || '', text: text.trim(), children: [] };
+    });
+    reported = true;
+    (asynchronous ? executeInCorvel : executeInCorvelSync)('headings', JSON.stringify(logic.buildHeadingTree(nodes)));
+  };
+  // The headings of an update go once the frame that shows it has been drawn: on a long document
+  // gathering and sending them (8,000 headings, half a megabyte) costs as much as the rest of the
+  // update, and nothing on the page waits for them. A page that draws no frame (hidden, or held
+  // up) sends them all the same, after a moment. The latest update's report is the one sent; it
+  // reads the content as it then stands.
+  const reportHeadingsSoon = function() {
+    const due = {};
+    if (headingsDue) clearTimeout(headingsDue.fallback);
+    headingsDue = due;
+    const report = function() {
+      if (headingsDue !== due) return;
+      headingsDue = null;
+      clearTimeout(due.fallback);
+      reportHeadings(true);
+    };
+    const drawn = document.visibilityState === 'visible';
+    if (drawn) requestAnimationFrame(function() { setTimeout(report, 0); });
+    due.fallback = setTimeout(report, drawn ? 1000 : 0);
+  };
+  const marks = function() {
+    if (!markInstance) markInstance = new Mark(content);
+    return markInstance;
+  };
+  // Line ends as the HTML parser leaves them in the payload of a full load. The headings of a load
+  // go in the same task as its render, before the page lays out; those of an update once it is
+  // drawn. Either way over the channel, not as a call that waits for the host: a long document's
+  // headings (half a megabyte for 8,000) took the waiting call about a second to carry, against a
+  // tenth over the channel.
+  const show = function(markdown, change, headingsNow) {
+    const text = markdown.replace(/\r\n?/g, '\n').replace(/\0/g, '');
+    payload.textContent = text;
+    render(text === markdown ? change : undefined);
+    if (headingsNow) {
+      headingsDue = null;
+      reportHeadings(true);
+    } else {
+      reportHeadingsSoon();
+    }
+    page.captureLinks();
+    // The first blocks' code is coloured in the same task: with every grammar to load and try,
+    // that can take longer than the render.
+    colourSoon();
+  };
+  const page = Object.freeze({
+    // Shows a new text: the blocks that changed are rendered again, the others stay as they are.
+    update: function(markdown, change) {
+      show(markdown, change, false);
+    },
+    // Shows a text as a fresh page of it would (a page made ready before its document was known
+    // showed another): nothing of the last render is kept, the page is at its top, and the code is
+    // coloured after the headings have gone, as it is once a fresh page has loaded.
+    load: function(markdown) {
+      forgetRender();
+      nearViewport.disconnect();
+      window.scrollTo(0, 0);
+      const ready = librariesReady;
+      librariesReady = false;
+      try {
+        show(markdown, undefined, true);
+      } finally {
+        librariesReady = ready;
+      }
+      setTimeout(colourSoon, 0);
+    },
+    // Shows the text that replaces removed characters at the offset with inserted ones, as update
+    // would; length is that of the text the caller believes the page holds. False, with nothing
+    // changed, when the page holds a text of another length.
+    edit: function(length, at, removed, inserted) {
+      const text = payload.textContent;
+      if (text.length !== length || at < 0 || removed < 0 || at + removed > length) return false;
+      page.update(text.slice(0, at) + inserted + text.slice(at + removed),
+                  { at: at, removed: removed, inserted: inserted.length });
+      return true;
+    },
+    html: function() {
+      settleShown();
+      fill();
+      colourAll();
+      if (!grouped) return content.innerHTML;
+      let html = '';
+      for (let box = content.firstElementChild; box; box = box.nextElementSibling) html += box.innerHTML;
+      return html;
+    },
+    headings: function() {
+      if (!reported && !headingsDue) reportHeadings();
+    },
+    // The link is reported as written in the document (its href attribute), not as the page
+    // resolves it: the page lives in the temporary folder, and relative links are meant for the
+    // document's own. Links kept from the last render are hooked already.
+    captureLinks: function() {
+      // Nothing rendered since the last look: the host asks again after every update.
+      if (linksPending !== null && !linksPending.length) return;
+      const roots = linksPending || [content];
+      linksPending = [];
+      const hook = function(link) {
+        if (hooked.has(link)) return;
+        hooked.add(link);
+        link.addEventListener('click', function(event) {
+          event.preventDefault();
+          executeInCorvelSync('linkPressed', link.getAttribute('href'));
+        });
+      };
+      roots.forEach(function(root) {
+        if (root.nodeType !== 1) return;
+        if (root.matches('a[href]')) hook(root);
+        root.querySelectorAll('a[href]').forEach(hook);
+      });
+    },
+    search: function(options) {
+      fill();
+      colourAll();
+      marks().unmark();
+      marks().mark(options.keyword, options);
+      const results = Array.from(content.getElementsByClassName('search-match'));
+      results.forEach(function(element, index) {
+        if (index == 0) element.scrollIntoView({ behavior: 'smooth' });
+        element.classList.add('search-match-' + index);
+      });
+      executeInCorvelSync('searchResults', results.length);
+    },
+    searchClear: function() { marks().unmark(); },
+    scrollToIndex: function(index) {
+      const target = content.getElementsByClassName('search-match-' + index)[0];
+      if (target) target.scrollIntoView({ behavior: 'smooth' });
+    },
+    scrollToAnchor: function(id) {
+      fill();
+      const target = Array.from(content.querySelectorAll('[id]')).find(function(el) { return el.id === id; });
+      if (target) target.scrollIntoView({ behavior: 'smooth' });
+    }
+  });
+  const define = function(name, value) {
+    Object.defineProperty(window, name, { value: value, writable: false, configurable: false, enumerable: false });
+  };
+  define('corvelPage', page);
+  define('loadData', render);
+  // The payload and the content element are parsed already: the document is rendered now, and its
+  // headings and links go to the host before the rest of the page has loaded. The code is coloured
+  // once the highlighter has loaded.
+  render();
+  reportHeadings();
+  page.captureLinks();
+  document.addEventListener('DOMContentLoaded', function() {
+    librariesReady = true;
+    colourSoon();
+  });
+})();
