@@ -724,13 +724,19 @@
                   { at: at, removed: removed, inserted: inserted.length });
       return true;
     },
+    // The document's HTML, as exported: without the marks of a search, which are the view's.
     html: function() {
       settleShown();
       fill();
       colourAll();
-      if (!grouped) return content.innerHTML;
+      let root = content;
+      if (content.querySelector('mark[data-markjs]')) {
+        root = content.cloneNode(true);
+        root.querySelectorAll('mark[data-markjs]').forEach(function(mark) { mark.replaceWith.apply(mark, Array.from(mark.childNodes)); });
+      }
+      if (!grouped) return root.innerHTML;
       let html = '';
-      for (let box = content.firstElementChild; box; box = box.nextElementSibling) html += box.innerHTML;
+      for (let box = root.firstElementChild; box; box = box.nextElementSibling) html += box.innerHTML;
       return html;
     },
     headings: function() {

@@ -311,6 +311,15 @@ TEST_F(DocumentPrintTest, PrintsAndExportsCarryNeitherSearchMarksNorTheButton) {
         }
     }
 
+    // The exported HTML is the document's.
+    const QString html = pathOf(QStringLiteral("apples.html"));
+    mDialogs->AnswerPath(html);
+    doc->ExportToHTML();
+    ASSERT_TRUE(EventWait::Until([&] { return QFileInfo::exists(html); }, kReady));
+    const QByteArray written = TestEnvironment::ReadFile(html);
+    EXPECT_TRUE(written.contains("<p>apple 7</p>")) << written.left(400).constData();
+    EXPECT_FALSE(written.contains("search-match"));
+    EXPECT_FALSE(written.contains("<mark"));
     // The view keeps its marks.
     EXPECT_EQ(run(page, QStringLiteral("document.querySelectorAll('.search-match').length")).toInt(), 120);
 }
