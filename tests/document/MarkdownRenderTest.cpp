@@ -305,6 +305,45 @@ TEST_F(MarkdownViewerTest, EditsGiveTheHeadingIdsOfAFreshRender) {
     }
 }
 
+// Link definitions inside quotes and list items count as those at the top level do: an edit that
+// changes, takes away, adds or nests one reaches every link to its label, as a fresh render of the
+// text shows it, and the first definition of a label wins wherever it stands.
+TEST_F(MarkdownViewerTest, EditsOfDefinitionsInQuotesAndListsReachTheirLinks) {
+    QString text = QStringLiteral("# Links\n\nSee [foo] and [bar].\n\n");
+    for (int i = 0; i < 6; ++i)
+        text += QStringLiteral("## Part %1\n\nParagraph %1.\n\n").arg(i);
+    text += QStringLiteral("> [foo]: /one\n\nBetween.\n\n- item\n- [bar]: /bar-one\n\n");
+    for (int i = 6; i < 12; ++i)
+        text += QStringLiteral("## Part %1\n\nParagraph %1.\n\n").arg(i);
+    show(text);
+    const auto hrefs = [this] {
+        return eval(QStringLiteral("Array.from(document.querySelectorAll('#content p a'), a => a.getAttribute('href')).join(' ')"));
+    };
+    EXPECT_EQ(hrefs(), QStringLiteral("/one /bar-one"));
+    const struct {
+        const char* what;
+        QString from, to;
+        const char* links;
+    } edits[] = {
+        {"a quoted definition changed", "> [foo]: /one", "> [foo]: /two", "/two /bar-one"},
+        {"a definition in a list item changed", "- [bar]: /bar-one", "- [bar]: /bar-two", "/two /bar-two"},
+        {"a quoted definition taken away", "> [foo]: /two\n\n", "", "/bar-two"},
+        {"a quoted definition put back", "Between.", "> [foo]: /three\n\nBetween.", "/three /bar-two"},
+        {"a definition in a list in a quote", "> [foo]: /three", "> - [foo]: /nested", "/nested /bar-two"},
+        {"a top-level definition after the quoted one", "## Part 9", "[foo]: /top\n\n## Part 9", "/nested /bar-two"},
+        {"the quoted one taken away", "> - [foo]: /nested\n\n", "", "/top /bar-two"},
+        {"a quoted one put before the top-level one", "## Part 2", "> [foo]: /quoted\n\n## Part 2",
+         "/quoted /bar-two"},
+    };
+    for (const auto& edit : edits) {
+        ASSERT_TRUE(text.contains(edit.from)) << edit.what;
+        text.replace(text.indexOf(edit.from), edit.from.size(), edit.to);
+        show(text);
+        EXPECT_EQ(hrefs(), QLatin1String(edit.links)) << edit.what;
+        EXPECT_EQ(eval(QStringLiteral("corvelPage.html()")), freshRender(text)) << edit.what;
+    }
+}
+
 // A style rule that selects any element by the one before it has the engine restyle every block
 // after a block added to or taken from the content: on a long document, a heading typed into a
 // paragraph at its start cost a second and more. No rule of the page reaches the content's blocks
