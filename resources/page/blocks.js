@@ -28,8 +28,14 @@ const corvelBlocks = function(marked) {
     }
     return at === 0 ? text : kept + text.slice(at);
   };
+  // The slug of a text as the page shows it: lower case, without every character that is not an
+  // ASCII letter or digit, "_", "-" or white space, and with each run of white space one "-".
+  const slugOf = function(text) {
+    return String(text).toLowerCase().replace(/[^\w\s-]/g, '').trim().replace(/\s+/g, '-');
+  };
+  // The slug of a text that may hold markup.
   const cleanId = function(text) {
-    return between(String(text), '<', '>').toLowerCase().replace(/[^\w\s-]/g, '').trim().replace(/\s+/g, '-');
+    return slugOf(between(String(text), '<', '>'));
   };
   const escapeHtml = function(text) {
     return String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
@@ -212,12 +218,14 @@ const corvelBlocks = function(marked) {
       },
       renderer: {
         heading(token) {
-          // The heading's text goes in as written, raw HTML and all, unless the text's raw HTML
-          // is shown as text.
-          const depth = token.depth, text = tokensAsText ? escapeHtml(token.text) : token.text, slug = cleanId(token.text);
-          return '<h' + depth + ' data-heading-id="' + slug + '" class="mt-4 mb-3 border-bottom pb-1 heading-node">\n  ' +
-            text + '\n  <a href="#' + slug + '" class="header-anchor text-decoration-none" aria-hidden="true" data-heading-id="' +
-            slug + '"><i class="bi bi-link-45deg"></i></a>\n</h' + depth + '>\n';
+          // The heading's inline content is rendered as a paragraph's is (its raw HTML shown as
+          // text when the text's is). The marked heading and anchor get their slug and id once the
+          // page has the heading's text as shown: markup, escapes and character references leave
+          // nothing of their own in it.
+          const depth = token.depth;
+          return '<h' + depth + ' data-heading-id="" class="mt-4 mb-3 border-bottom pb-1 heading-node">\n  ' +
+            this.parser.parseInline(token.tokens) + '\n  <a href="#" class="header-anchor text-decoration-none" ' +
+            'aria-hidden="true" data-heading-id=""><i class="bi bi-link-45deg"></i></a>\n</h' + depth + '>\n';
         },
         html(token) {
           return token.asText ? escapeHtml(token.text) : token.text;
@@ -428,6 +436,7 @@ const corvelBlocks = function(marked) {
     allowedUris: allowedUris,
     maxContainers: maxContainers,
     between: between,
+    slugOf: slugOf,
     cleanId: cleanId,
     escapeHtml: escapeHtml,
     register: register,

@@ -129,16 +129,26 @@
     const text = executeInCorvelSync('grammars', JSON.stringify(names));
     if (text) (0, eval)(text);
   };
+  // A heading's text as the page shows it, without its anchor's.
+  const headingText = function(heading) {
+    const anchor = anchors.get(heading);
+    if (!anchor || anchor.textContent === '') return heading.textContent;
+    const clone = heading.cloneNode(true);
+    clone.removeChild(clone.childNodes[Array.prototype.indexOf.call(heading.childNodes, anchor)]);
+    return clone.textContent;
+  };
   const finish = function(fragment) {
+    // The renderer's headings: their anchor is the last element, and their slug comes from the
+    // text they show.
     fragment.querySelectorAll('h1[data-heading-id], h2[data-heading-id], h3[data-heading-id], h4[data-heading-id], ' +
                               'h5[data-heading-id], h6[data-heading-id]').forEach(function(heading) {
-      slugs.set(heading, heading.getAttribute('data-heading-id'));
       heading.removeAttribute('data-heading-id');
-      const anchor = heading.querySelector('a.header-anchor[data-heading-id]');
-      if (anchor) {
+      const anchor = heading.lastElementChild;
+      if (anchor && anchor.matches('a.header-anchor[data-heading-id]')) {
         anchor.removeAttribute('data-heading-id');
         anchors.set(heading, anchor);
       }
+      slugs.set(heading, logic.slugOf(headingText(heading)));
     });
     fragment.querySelectorAll('table').forEach(function(table) {
       table.classList.add('table', 'table-striped', 'table-hover', 'table-bordered');
@@ -636,16 +646,7 @@
   };
   const reportHeadings = function(asynchronous) {
     const nodes = Array.from(content.querySelectorAll('h1, h2, h3, h4, h5, h6')).map(function(heading) {
-      // The anchor's text is taken out; an anchor without text (the page's own) leaves the
-      // heading's text as it is, and the heading need not be copied.
-      let text = heading.textContent;
-      const anchor = heading.querySelector('.header-anchor');
-      if (anchor && anchor.textContent !== '') {
-        const clone = heading.cloneNode(true);
-        clone.querySelector('.header-anchor').remove();
-        text = clone.textContent;
-      }
-      return { level: parseInt(heading.tagName.substring(1), 10), id: heading.id || '', text: text.trim(), children: [] };
+      return { level: parseInt(heading.tagName.substring(1), 10), id: heading.id || '', text: headingText(heading).trim(), children: [] };
     });
     reported = true;
     (asynchronous ? executeInCorvel : executeInCorvelSync)('headings', JSON.stringify(logic.buildHeadingTree(nodes)));
