@@ -389,9 +389,11 @@ const corvelBlocks = function(marked) {
 
   // The ids that headings with these slugs get, in document order: the first heading of a slug
   // gets the slug, later ones "-1", "-2", ...; an empty slug gives an empty id, and a heading
-  // without a slug (undefined) gets none (undefined).
-  const uniqueIds = function(slugList) {
+  // without a slug (undefined) gets none (undefined). Ids that the document gives elements of its
+  // own (taken) are given to no heading.
+  const uniqueIds = function(slugList, taken) {
     const used = Object.create(null), suffixes = Object.create(null);
+    if (taken) taken.forEach(function(id) { used[id] = true; });
     return slugList.map(function(slug) {
       if (slug === undefined) return undefined;
       let id = '';

@@ -217,10 +217,20 @@
   // heading's anchor links to its id.
   const headingSelector = 'h1, h2, h3, h4, h5, h6';
   const assignIds = function(root) {
-    giveIds(root.querySelectorAll(headingSelector));
+    giveIds(root.querySelectorAll(headingSelector), root);
   };
-  const giveIds = function(headings) {
-    const ids = logic.uniqueIds(Array.from(headings, function(heading) { return slugs.get(heading); }));
+  // The ids the document gives elements of its own (in its raw HTML) under root: no heading gets
+  // one of them, wherever it stands.
+  const documentIds = function(root) {
+    const ids = [];
+    root.querySelectorAll('[id]').forEach(function(element) {
+      const owner = element.parentNode;
+      if (!slugs.has(element) && !(owner && anchors.get(owner) === element)) ids.push(element.id);
+    });
+    return ids;
+  };
+  const giveIds = function(headings, root) {
+    const ids = logic.uniqueIds(Array.from(headings, function(heading) { return slugs.get(heading); }), documentIds(root));
     headings.forEach(function(heading, index) {
       const id = ids[index];
       if (id === undefined) return;
@@ -584,10 +594,12 @@
       setGrouped(true);
       blocks = fresh;
     } else {
-      // Ids are given again only when a heading was taken away or put in: otherwise every heading
+      // Ids are given again only when a block with a heading or with raw HTML (which may give
+      // elements ids of the document's own) was taken away or put in: otherwise every heading
       // keeps its place among the others, and its id.
       const removed = blocks.slice(start, endOld);
-      const headings = holdsHeading(removed) || holdsHeading(fresh);
+      const raw = function(block) { return block.raw; };
+      const headings = holdsHeading(removed) || holdsHeading(fresh) || removed.some(raw) || fresh.some(raw);
       const touched = new Set();
       if (morph(removed, fresh)) {
         // The blocks' nodes are now those they took the content of; a paragraph that starts a
@@ -617,7 +629,7 @@
       if (headings) {
         const all = [];
         blocks.forEach(function(block) { all.push.apply(all, headingsOf(block)); });
-        giveIds(all);
+        giveIds(all, content);
       }
       // The links of the other blocks are hooked already.
       if (unhooked) {

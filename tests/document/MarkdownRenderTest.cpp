@@ -344,6 +344,39 @@ TEST_F(MarkdownViewerTest, EditsOfDefinitionsInQuotesAndListsReachTheirLinks) {
     }
 }
 
+// Ids that the document gives elements in its own HTML are given to no heading, wherever they
+// stand and however the document is edited.
+TEST_F(MarkdownViewerTest, HeadingIdsGiveWayToIdsTheDocumentWrites) {
+    QString text = QStringLiteral("<a id=\"overview\"></a>\n\n## Overview\n\nText.\n\n## Details\n\nMore.\n\n"
+                                  "<span id=\"details\">x</span>\n");
+    for (int i = 0; i < 6; ++i)
+        text += QStringLiteral("\nParagraph %1.\n").arg(i);
+    show(text);
+    const auto ids = [this] {
+        return eval(QStringLiteral("Array.from(document.querySelectorAll('#content h2'), h => h.id + '>' + "
+                                   "h.querySelector('a.header-anchor').getAttribute('href')).join(' ')"));
+    };
+    EXPECT_EQ(ids(), QStringLiteral("overview-1>#overview-1 details-1>#details-1"));
+    EXPECT_EQ(eval(QStringLiteral("document.getElementById('overview').tagName")), QStringLiteral("A"));
+    const struct {
+        const char* what;
+        QString from, to;
+        const char* ids;
+    } edits[] = {
+        {"the document's id taken away", "<a id=\"overview\"></a>\n\n", "", "overview>#overview details-1>#details-1"},
+        {"an id the next number would take", "Paragraph 2.", "<p id=\"details-1\">y</p>",
+         "overview>#overview details-2>#details-2"},
+        {"a heading's text typed", "## Details", "## Detail", "overview>#overview detail>#detail"},
+    };
+    for (const auto& edit : edits) {
+        ASSERT_TRUE(text.contains(edit.from)) << edit.what;
+        text.replace(text.indexOf(edit.from), edit.from.size(), edit.to);
+        show(text);
+        EXPECT_EQ(ids(), QLatin1String(edit.ids)) << edit.what;
+        EXPECT_EQ(eval(QStringLiteral("corvelPage.html()")), freshRender(text)) << edit.what;
+    }
+}
+
 // A style rule that selects any element by the one before it has the engine restyle every block
 // after a block added to or taken from the content: on a long document, a heading typed into a
 // paragraph at its start cost a second and more. No rule of the page reaches the content's blocks
