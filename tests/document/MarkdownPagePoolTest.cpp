@@ -177,7 +177,7 @@ TEST_F(MarkdownPagePoolTest, AReadyPageWorksAsAnyOther) {
     ASSERT_TRUE(html.wait(WaitMs));
     const QString exported = html.at(0).at(1).toString();
     EXPECT_TRUE(exported.contains(QStringLiteral("Text three")) &&
-                exported.contains(QStringLiteral("search-match")));
+                !exported.contains(QStringLiteral("search-match")));
 
     // Taken back to its address, the page is built anew with the text last shown.
     viewer->host()->ExecuteJavaScript(QStringLiteral("location.replace('about:blank');"));

@@ -264,9 +264,10 @@ TEST_F(MarkdownViewerTest, ToHTMLAnswersEmptyBeforeTheLoadAndTheContentAfter) {
     viewer->ToHTML(QStringLiteral("export"));
     QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 3, WaitMs);
     EXPECT_EQ(ready[2][0].toString(), QStringLiteral("export"));
-    EXPECT_TRUE(ready[2][1].toString().contains(
-        QLatin1String("class=\"search-match search-match-0\">text</mark></em>")))
-        << ready[2][1].toString().toStdString();
+    // The document's HTML, without the marks of the search the view still shows.
+    EXPECT_EQ(ready[2][1].toString(), QStringLiteral("<p>Some <em>text</em> here.</p>\n"));
+    EXPECT_EQ(eval(QStringLiteral("String(document.querySelectorAll('#content .search-match').length)")),
+              QStringLiteral("1"));
 }
 
 TEST_F(MarkdownViewerTest, LinksOpenNeighboursRecentFilesAndExternalTargetsAfterAPrompt) {
