@@ -29,27 +29,11 @@ const QString kTemplateHead = QStringLiteral(
 
 const QString kTemplateTail = QStringLiteral("#HEAD#\n</head>\n<body>\n#CONTENT#\n</body>\n</html>\n");
 
-// The page function every packet goes through. The packet travels as its name and its content, the
-// values themselves, which the bridge writes as JSON once: a text report of megabytes is not
-// written into a packet text, that text into the call's, and read back twice on the host.
-const QString kPacketSender = QStringLiteral(
-    "<script>window.triggerServerEvent = function(name, content) {"
-    "executeInCorvel('packet', String(name), content === undefined ? null : content);};</script>");
-
-const QString kConsoleScript = QStringLiteral("<script>function initConsole() {"
-                                              "var kept = window.console;"
-                                              "window.console = {"
-                                              "log: function() { window.triggerServerEvent('consolelog', "
-                                              "arguments); kept.log.apply(kept, arguments); },"
-                                              "warn: function() { window.triggerServerEvent('consolewarn', "
-                                              "arguments); kept.warn.apply(kept, arguments); },"
-                                              "error: function() { window.triggerServerEvent('consoleerror', "
-                                              "arguments); kept.error.apply(kept, arguments); }"
-                                              "};}initConsole();</script>");
-
-const QString kResizeScript =
-    QStringLiteral("<script>$(window).resize(function() { "
-                   "window.triggerServerEvent('resize',[performance.now()]); });</script>");
+// The scripts of every control page's head: the packet sender, the console and the resize report.
+const QString& controlScripts() {
+    static const QString scripts = WebLibraries::ScriptBlock(WebLibraries::Own(QStringLiteral("web/control.js")));
+    return scripts;
+}
 
 const QString kLoaderStyle = QStringLiteral(
     "<style>#loader{display:block;position:absolute;left:0;top:0;width:100%;height:100%;"
@@ -185,9 +169,7 @@ QString TarveshWebUIControl::BuildPage() {
     else
         pieces = {QStringView(page).left(headAt),
                   header,
-                  kPacketSender,
-                  kConsoleScript,
-                  kResizeScript,
+                  controlScripts(),
                   kLoaderStyle,
                   QStringView(page).mid(headAt + headMark.size())};
     qsizetype size = body.size();

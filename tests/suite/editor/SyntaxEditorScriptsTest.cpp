@@ -81,13 +81,15 @@ TEST(SyntaxEditorScripts, SettingsKeepTheirFieldsAndSendOneScriptEach) {
     EXPECT_TRUE(editor.scripts.isEmpty());
     EXPECT_FALSE(editor.Enabled());
     EXPECT_TRUE(editor.isEnabled()); // the web view itself stays enabled
+    // The page starts its editor with the settings kept meanwhile, passed as data.
     const QString setup = editor.SetupJavascriptFramework();
-    EXPECT_TRUE(setup.contains("window.editor.setReadOnly(true);"));
-    EXPECT_TRUE(setup.contains("window.editor.getSession().setUseWrapMode(true);"));
-    EXPECT_TRUE(setup.contains("window.editor.getSession().setTabSize(2);"));
-    EXPECT_TRUE(setup.contains(R"(window.editor.setOptions({"enableBasicAutocompletion":false,)"
-                               R"("enableLiveAutocompletion":false,"behavioursEnabled":false,)"
-                               R"("fontFamily":"Courier New","fontSize":"14pt"});)"));
+    ASSERT_TRUE(setup.startsWith("startEditor(") && setup.endsWith(");")) << setup.toStdString();
+    const std::optional<Json::Value> settings = Json::Parse(setup.mid(12, setup.size() - 14));
+    ASSERT_TRUE(settings && settings->is_object());
+    EXPECT_EQ(*settings, Json::Value::parse(R"({"theme":"chrome","mode":"plain_text","wordWrap":true,"tabSize":2,)"
+                                            R"("softTabs":false,"indentGuides":false,"options":{)"
+                                            R"("enableBasicAutocompletion":false,"enableLiveAutocompletion":false,)"
+                                            R"("behavioursEnabled":false,"fontFamily":"Courier New","fontSize":"14pt"}})"));
 }
 
 TEST(SyntaxEditorScripts, ModeAndThemeNames) {

@@ -111,7 +111,7 @@ TEST(WebUIControl, PageAssemblyPlacesHeadBodyWrapperAndOverlay) {
     EXPECT_TRUE(page.startsWith("<!DOCTYPE html>"));
     EXPECT_TRUE(page.contains("window.triggerServerEvent = function(name, content)"));
     EXPECT_TRUE(page.contains("initConsole();"));
-    EXPECT_TRUE(page.contains("window.triggerServerEvent('resize',[performance.now()])"));
+    EXPECT_TRUE(page.contains("window.triggerServerEvent('resize', [performance.now()])"));
     EXPECT_TRUE(page.contains("@keyframes lds-ring"));
     EXPECT_TRUE(page.contains("<div id='editor' style='z-index:1;position:absolute;top:0;left:0;width:100%;"
                               "height:100%;overflow:hidden;'></div><div id='loader'>"));

@@ -1,0 +1,206 @@
+// The editor page's own program, inlined in the page's head after the editor library's files.
+// Nothing runs until the host starts the editor (startEditor), once the page has loaded, with
+// the settings it keeps: { theme, mode, wordWrap, tabSize, softTabs, indentGuides, options }.
+// What the page reports goes through triggerServerEvent (the control's packet sender).
+(function() {
+
+// The page's encoder for texts it sends to the host: UTF-8 (lone surrogates become U+FFFD, as
+// TextEncoder writes them) and then Base64. Nothing in it can throw, so no edit is ever lost.
+// A text with no character past U+007F is its own UTF-8, and the browser's btoa encodes it at once.
+// Any other is encoded to bytes, and the Base64 characters are written as bytes and read back as
+// one string: on a text of a megabyte that takes a few milliseconds, where a string made of
+// character codes and handed to btoa took a fifth of a second.
+var installEncoder = function() {
+  window.encodeForHost = (function() {
+    var digits = new TextEncoder().encode('ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/');
+    var beyondAscii = /[^\x00-\x7f]/;
+    return function(text) {
+      text = String(text);
+      if (!beyondAscii.test(text)) {return btoa(text);}
+      var bytes = new TextEncoder().encode(text);
+      var n = bytes.length, out = new Uint8Array(Math.ceil(n / 3) * 4), i = 0, j = 0, v = 0;
+      for (; i + 2 < n; i += 3) {
+        v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+        out[j] = digits[v >> 18]; out[j + 1] = digits[(v >> 12) & 63];
+        out[j + 2] = digits[(v >> 6) & 63]; out[j + 3] = digits[v & 63]; j += 4;
+      }
+      if (i < n) {
+        v = (bytes[i] << 16) | (i + 1 < n ? bytes[i + 1] << 8 : 0);
+        out[j] = digits[v >> 18]; out[j + 1] = digits[(v >> 12) & 63];
+        out[j + 2] = i + 1 < n ? digits[(v >> 6) & 63] : 61; out[j + 3] = 61;
+      }
+      return new TextDecoder().decode(out);
+    };
+  })();
+};
+
+var reportHistory = function() {
+  triggerServerEvent('historystate', [window.editor.getSession().getUndoManager().hasUndo(),
+                                      window.editor.getSession().getUndoManager().hasRedo()]);
+};
+
+// A search reveals its match by scrolling to the match's end, which scrolls a line sideways as soon
+// as the end lies beyond the right edge (or before the editor has measured its width): the start
+// of every line, where headings and list markers stand, goes out of view. A match whose start
+// fits in the editor with no sideways scroll is shown with the start of its line.
+var keepLineStart = function(editor) {
+  var reveal = editor.revealRange;
+  editor.revealRange = function(range, animate) {
+    reveal.call(this, range, animate);
+    var renderer = this.renderer;
+    var start = renderer.$cursorLayer.getPixelPosition(range.start, false).left;
+    var width = renderer.scroller.clientWidth || renderer.$size.scrollerWidth;
+    if (!(width > 0) || start + renderer.characterWidth <= width) {
+      this.session.setScrollLeft(!(width > 0) ? Math.max(0, start - renderer.$padding) : 0);
+    }
+  };
+};
+
+// Live completion offers the document's own words, ranked by how near they stand to the cursor;
+// the library reads the whole text for them at every key, which in a document of a megabyte holds
+// each key up for 50-90 ms (keys typed quickly queue behind it). Past a few thousand lines only
+// the lines around the cursor are read: the words offered are those near it, as before.
+var nearbyWords = function() {
+  var tools = ace.require('ace/ext/language_tools');
+  var completer = tools && tools.textCompleter;
+  if (!completer || completer.nearbyOnly) {return;}
+  var Document = ace.require('ace/document').Document;
+  var allWords = completer.getCompletions, reach = 2000;
+  completer.getCompletions = function(editor, session, pos, prefix, callback) {
+    if (session.getLength() <= 2 * reach) {return allWords.call(this, editor, session, pos, prefix, callback);}
+    var first = Math.max(0, pos.row - reach);
+    var near = new Document(session.getDocument().getLines(first, pos.row + reach));
+    return allWords.call(this, editor, near, {row: pos.row - first, column: pos.column}, prefix, callback);
+  };
+  completer.nearbyOnly = true;
+};
+
+// Every key that reaches the page is counted, before the editor sees it.
+var countKeys = function() {
+  window.hostKeysSeen = 0;
+  window.addEventListener('keydown', function() {window.hostKeysSeen += 1;}, true);
+};
+
+var hook = function() {
+  // blur, focus
+  window.editor.on('blur', function() {triggerServerEvent('blur', []);reportHistory();});
+  window.editor.on('focus', function() {var range = window.editor.selection.getRange();
+    triggerServerEvent('cursorPos', [range.start.row, range.start.column]);
+    triggerServerEvent('focus', []);reportHistory();});
+  // change: the whole text one second after the last edit of a burst
+  window.editor.on('change', function() {
+    if (window.settingValue !== true) {triggerServerEvent('isDirty', [true]);}
+    reportHistory();
+    if (window.changeTimer) {clearTimeout(window.changeTimer);window.changeTimer = null;}
+    if (window.settingValue !== true) {
+      window.changeTimer = setTimeout(function() {
+        try {var dataString = window.encodeForHost(window.editor.getValue());
+          triggerServerEvent('change', [dataString, window.hostTextSerial || 0]);
+        } catch (e) {console.log('Error sending data: ' + e.message);}
+        window.changeTimer = null;
+      }, 1000);
+    }
+  });
+  // folds
+  window.editor.session.on('changeFold', function(e) {
+    triggerServerEvent('changeFold', [e.action, JSON.stringify(e.data.range)]);});
+  // paste
+  window.editor.on('paste', function() {reportHistory();});
+  // selection and cursor, coalesced to one report 100 ms after the last move
+  var selectionTimer;
+  var selectionChanged = function() {
+    clearTimeout(selectionTimer);
+    selectionTimer = setTimeout(function() {
+      var range = window.editor.selection.getRange();
+      triggerServerEvent('cursorPos', [range.start.row, range.start.column]);
+      triggerServerEvent('selectionstate', window.rangeToCharPos(range));
+      triggerServerEvent('seltextchange', [window.encodeForHost(window.editor.getSelectedText())]);
+    }, 100);
+  };
+  window.editor.on('changeSelection', selectionChanged);
+  window.editor.on('changeCursor', selectionChanged);
+  // gutter clicks toggle breakpoints
+  window.editor.on('guttermousedown', function(e) {
+    if (e.getButton() > 1) {return;}
+    var target = e.domEvent.target;
+    if (String(target.className).indexOf('ace_gutter-cell') == -1) {return;}
+    if (!window.editor.isFocused()) {return;}
+    if (e.clientX > 25 + target.getBoundingClientRect().left) {return;}
+    var row = e.getDocumentPosition().row;
+    var breakpoints = e.editor.session.getBreakpoints();
+    if (typeof breakpoints[row] === 'undefined') {
+      e.editor.session.setBreakpoint(row);triggerServerEvent('addBreakpoint', [row]);
+    } else {
+      e.editor.session.clearBreakpoint(row);triggerServerEvent('clearBreakpoint', [row]);
+    }
+    e.stop();
+  });
+  // Tab indents in the php and html modes
+  $(window.editor.container).keyup(function(e) {
+    var modeId = window.editor.getSession().getMode().$id;
+    var last = modeId.substr(modeId.lastIndexOf('/') + 1);
+    if ((last == 'php' || last == 'html') && e.keyCode == 9 && !e.shiftKey) {
+      e.preventDefault();e.stopImmediatePropagation();window.editor.indent();
+    }
+  });
+  window.rangeToCharPos = function(range) {
+    var current = window.editor.getSelectionRange();
+    var doc = window.editor.getSession().getDocument();
+    return [doc.positionToIndex(current.start), doc.positionToIndex(current.end)];
+  };
+  // the search field
+  $('*').focus(function() {triggerServerEvent('focusShift', [this.className == 'ace_search_field']);});
+  window.copyFocusedElement = function() {
+    var el = document.activeElement;
+    if (el && el.className == 'ace_search_field') {
+      triggerServerEvent('forCopy', [el.value.substring(el.selectionStart, el.selectionEnd)]);
+    }
+  };
+  window.cutFocusedElement = function() {
+    var el = document.activeElement;
+    if (el && el.className == 'ace_search_field') {
+      window.copyFocusedElement();
+      el.value = el.value.substring(0, el.selectionStart) + el.value.substring(el.selectionEnd);
+    }
+  };
+  // The drop zone: the page may not carry its elements, and then shows nothing.
+  window.dropZone = document.getElementById('dropzone');
+  window.dropZoneOverlay = document.getElementById('dropzone-overlay');
+  window.dropZoneLabel = document.getElementById('dropzone-caption');
+  window.fdCaption = 'Drop file here to load';
+  window.fdWorking = 'Loading file...';
+  window.showDropZone = function() {
+    if (window.dropZoneLabel) {window.dropZoneLabel.innerText = window.fdCaption;}
+    if (window.dropZone) {window.dropZone.style.display = 'block';}
+  };
+  window.hideDropZone = function() {
+    if (window.dropZone) {window.dropZone.style.display = 'none';}
+  };
+  window.addEventListener('dragenter', function(e) {
+    if (window.allowFileDrop === true) {triggerServerEvent('dragenter', []);window.showDropZone();}
+  });
+};
+
+window.startEditor = function(settings) {
+  window.editor = ace.edit('editor');
+  window.editor.$blockScrolling = Infinity;
+  window.editor.setTheme('ace/theme/' + settings.theme);
+  window.editor.getSession().setMode('ace/mode/' + settings.mode);
+  // Read-only until the document's text has arrived: typing into the empty editor would be
+  // overwritten by the text, or worse, taken for the document.
+  window.editor.setReadOnly(true);
+  window.editor.getSession().setUseWrapMode(settings.wordWrap);
+  window.editor.getSession().setTabSize(settings.tabSize);
+  window.editor.getSession().setUseSoftTabs(settings.softTabs);
+  window.editor.setDisplayIndentGuides(settings.indentGuides);
+  window.editor.setOptions(settings.options);
+  window.editor.commands.bindKeys({'ctrl-,':null});
+  window.editor.commands.bindKeys({'command-,':null});
+  installEncoder();
+  keepLineStart(window.editor);
+  nearbyWords();
+  countKeys();
+  hook();
+};
+
+})();

@@ -1,0 +1,46 @@
+'use strict';
+// The examples of the CommonMark specification (its npm package), for the tests that run each of
+// them through the rendered page's own path (lexing by blocks, sanitising, the page's decorations)
+// and require what marked itself gives for the same text; and the examples where the page differs,
+// with the reason.
+const assert = require('node:assert');
+const path = require('path');
+const { createRequire } = require('module');
+const { root, loadBlocks, loadMarked } = require('./harness');
+
+const spec = createRequire(path.join(root, 'web', 'package.json'))('commonmark-spec');
+// The examples write a tab as "→".
+const examples = spec.tests.map((example) => ({ number: example.number, text: example.markdown.replace(/→/g, '\t') }));
+
+// Examples where the page does not show what marked gives, and why. An example listed here that
+// comes out the same fails the test too, so that the list stays true.
+const differing = new Map([
+  // The page's heading renderer puts the heading's source in as HTML instead of its inline content:
+  // emphasis, escapes, links and entities show as written.
+  [66, 'heading source as HTML: emphasis and escapes show as written'],
+  [76, 'heading source as HTML: escaped closing "#" keep their backslash'],
+  [80, 'heading source as HTML: emphasis shows as written'],
+  [81, 'heading source as HTML: emphasis shows as written'],
+  [82, 'heading source as HTML: emphasis shows as written'],
+  [91, 'heading source as HTML: "<a title=..." opens an element that takes the heading\'s text'],
+  [102, 'heading source as HTML: an escaped ">" keeps its backslash'],
+  [214, 'heading source as HTML: a reference link shows as written'],
+  // A comment at the very start leaves the line break after it: the page puts each block after a
+  // marker element, where the HTML parser keeps white space it drops at the start of a document.
+  // Nothing shows differently.
+  [179, 'white space after a leading comment kept'],
+]);
+
+const allowedUris = loadBlocks(loadMarked()).allowedUris;
+
+const check = (results, number, got, want) => {
+  results.push({ number, same: got === want, got, want });
+};
+
+const verdict = (results) => {
+  const wrong = results.filter((r) => r.same === differing.has(r.number));
+  assert.deepStrictEqual(wrong.map((r) => ({ example: r.number, listedAsDiffering: differing.has(r.number),
+                                              page: r.got, marked: r.want })), []);
+};
+
+module.exports = { examples, differing, allowedUris, check, verdict };

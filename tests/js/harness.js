@@ -1,0 +1,167 @@
+'use strict';
+// The rendered page's scripts in Node: the libraries and the page's own scripts from the places the
+// program reads them (web/node_modules, resources/page), run as the page runs them.
+//
+//   loadMarked()       the marked library the page inlines, as a fresh copy
+//   loadBlocks(marked) the page's logic that needs no layout (blocks.js), bound to that marked
+//   pageInTurn()       a function giving a page for each use, opened anew every few uses
+//   openPage()         a document tree (jsdom) holding the page's content and payload elements and
+//                      running its scripts as script elements, in the page's order; gives the
+//                      window, its corvelPage and the calls the page made to the host
+//   referenceHtml(window, text)
+//                      what marked itself (a fresh instance, no page extensions) gives for the
+//                      text, through the page's sanitiser with the page's settings
+//   sortedAttributes(window, html)
+//                      the HTML with each element's attributes in name order
+//   normalized(window, html)
+//                      the HTML without what the page adds around marked's (heading classes, ids
+//                      and anchors; table wrappers and classes)
+const fs = require('fs');
+const path = require('path');
+const { createRequire } = require('module');
+
+const root = path.resolve(__dirname, '..', '..');
+const web = path.join(root, 'web', 'node_modules');
+const webRequire = createRequire(path.join(root, 'web', 'package.json'));
+
+const read = (file) => fs.readFileSync(file, 'utf8');
+const texts = {
+  purify: read(path.join(web, 'dompurify', 'dist', 'purify.min.js')),
+  marked: read(path.join(web, 'marked', 'lib', 'marked.umd.js')),
+  blocks: read(path.join(root, 'resources', 'page', 'blocks.js')),
+  render: read(path.join(root, 'resources', 'page', 'render.js')),
+};
+
+// The library's package says "type": "module", so its UMD file is run as the page runs it, as a
+// script, with a module object of its own to fill in.
+const loadMarked = () => {
+  const module = { exports: {} };
+  new Function('module', 'exports', texts.marked)(module, module.exports);
+  return module.exports;
+};
+
+const loadBlocks = (marked) => require(path.join(root, 'resources', 'page', 'blocks.js'))(marked);
+
+// "<" in a script's text cannot end the element early once written "<\/": as the program writes
+// every inlined script.
+const scriptElement = (text) => '<script>' + text.replace(/<\/(script)/gi, '<\\/$1') + '</script>';
+
+let JSDOM = null, VirtualConsole = null;
+const openPage = (markdown = '') => {
+  if (!JSDOM) ({ JSDOM, VirtualConsole } = webRequire('jsdom'));
+  const calls = [];
+  const escaped = markdown.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+  const html = '<!doctype html><html><head><meta charset="utf-8"></head><body>' +
+    '<div id="content" class="markdown-body"></div>' +
+    '<div id="raw-markdown-payload" style="display:none !important;">' + escaped + '</div>' +
+    scriptElement(texts.purify) + scriptElement(texts.marked) + scriptElement(texts.blocks) +
+    scriptElement(texts.render) + '</body></html>';
+  const errors = [];
+  const result = { window: null, page: null, calls, errors, close: null };
+  // What the page writes to its console stays out of the test's output; its errors are kept.
+  const virtualConsole = new VirtualConsole();
+  virtualConsole.on('error', (...args) => result.errors.push(args.join(' ')));
+  // The tree's own complaints about style sheets it cannot read (a document's <style>) are not the
+  // page's.
+  virtualConsole.on('jsdomError', (error) => {
+    if (!/parse CSS/.test(error.message)) result.errors.push(String(error.stack || error));
+  });
+  const dom = new JSDOM(html, {
+    virtualConsole,
+    runScripts: 'dangerously',
+    pretendToBeVisual: true,
+    beforeParse(window) {
+      // The host's side of the page: calls are kept; the highlighter is not loaded, so code stays
+      // as rendered; the engine's observer of the viewport sees nothing come near it.
+      window.executeInCorvel = (...args) => { calls.push(args); };
+      window.executeInCorvelSync = (...args) => { calls.push(args); return ''; };
+      window.hljs = { getLanguage: () => true, highlightElement: () => {} };
+      window.IntersectionObserver = class { observe() {} unobserve() {} disconnect() {} };
+      window.scrollTo = () => {};
+      window.addEventListener('error', (event) => result.errors.push(String(event.error || event.message)));
+    },
+  });
+  const window = dom.window;
+  return Object.assign(result, { window, page: window.corvelPage, close: () => window.close() });
+};
+
+// A page for one use after another, opened anew after every few: each document the page parses
+// (the sanitiser's, the parser's) has the tree's selector engine add listeners to the window, which
+// then slow every later one down. Errors of every page opened are kept together.
+const pageInTurn = (uses = 40) => {
+  let current = null, used = 0;
+  const errors = [];
+  const next = () => {
+    if (!current || used === uses) {
+      if (current) current.close();
+      current = openPage();
+      current.errors = errors;
+      used = 0;
+    }
+    used++;
+    return current;
+  };
+  next.errors = errors;
+  return next;
+};
+
+const pageClasses = {
+  TABLE: ['table', 'table-striped', 'table-hover', 'table-bordered'],
+  TH: ['text-center', 'text-end', 'text-start'],
+  TD: ['text-center', 'text-end', 'text-start'],
+};
+
+const normalized = (window, html) => {
+  const box = window.document.createElement('div');
+  box.innerHTML = html;
+  box.querySelectorAll('.heading-node').forEach((heading) => {
+    heading.querySelectorAll('a.header-anchor').forEach((anchor) => anchor.remove());
+    heading.removeAttribute('class');
+    heading.removeAttribute('id');
+    heading.normalize();
+    const first = heading.firstChild, last = heading.lastChild;
+    if (first && first.nodeType === 3) first.nodeValue = first.nodeValue.replace(/^\n {2}/, '');
+    if (last && last.nodeType === 3) last.nodeValue = last.nodeValue.replace(/\n {2}\n$/, '');
+  });
+  box.querySelectorAll('div.table-responsive').forEach((wrapper) => wrapper.replaceWith(...wrapper.childNodes));
+  box.querySelectorAll('table, th, td').forEach((element) => {
+    element.classList.remove(...pageClasses[element.nodeName]);
+    if (element.getAttribute('class') === '') element.removeAttribute('class');
+  });
+  return box.innerHTML;
+};
+
+// The HTML with every element's attributes in name order: an edit that keeps an element gives it
+// the new attributes in the order it had them, which means nothing.
+const sortedAttributes = (window, html) => {
+  const box = window.document.createElement('div');
+  box.innerHTML = html;
+  box.querySelectorAll('*').forEach((element) => {
+    const attributes = Array.from(element.attributes, (a) => [a.name, a.value]).sort((a, b) => (a[0] < b[0] ? -1 : 1));
+    attributes.forEach(([name]) => element.removeAttribute(name));
+    attributes.forEach(([name, value]) => element.setAttribute(name, value));
+  });
+  return box.innerHTML;
+};
+
+const referenceHtml = (window, text, allowedUris) => {
+  const marked = new window.marked.Marked();
+  const fragment = window.DOMPurify.sanitize(marked.parse(text.replace(/\r\n?/g, '\n').replace(/\0/g, '')),
+                                             { ALLOWED_URI_REGEXP: allowedUris, RETURN_DOM_FRAGMENT: true });
+  const box = window.document.createElement('div');
+  box.appendChild(fragment);
+  return box.innerHTML;
+};
+
+// The one change that turns a text into another: the offset, how many characters go, what comes.
+const changeBetween = (before, after) => {
+  let at = 0;
+  while (at < before.length && at < after.length && before[at] === after[at]) at++;
+  let end = 0;
+  while (end < before.length - at && end < after.length - at &&
+         before[before.length - 1 - end] === after[after.length - 1 - end]) end++;
+  return { at, removed: before.length - at - end, inserted: after.slice(at, after.length - end) };
+};
+
+module.exports = { root, loadMarked, loadBlocks, openPage, pageInTurn, referenceHtml, normalized, sortedAttributes,
+                   changeBetween };

@@ -1,0 +1,183 @@
+'use strict';
+// The rendered page's logic that needs no layout (resources/page/blocks.js), with the marked the
+// page inlines: the re-lex of an edit against a lexer pass over the whole text, which blocks an
+// edit replaces, the rules for raw HTML and for lines of many containers, and heading ids.
+const test = require('node:test');
+const assert = require('node:assert');
+const path = require('path');
+const { createRequire } = require('module');
+const { root, loadMarked, loadBlocks, changeBetween } = require('./harness');
+
+const marked = loadMarked();
+const blocks = loadBlocks(marked);
+blocks.register();
+
+const spec = createRequire(path.join(root, 'web', 'package.json'))('commonmark-spec');
+const examples = spec.tests.map((example) => example.markdown.replace(/→/g, '\t'));
+
+const shape = (tokens) => tokens.map((token) => token.type + ':' + token.raw);
+const lexed = (text) => ({ text, tokens: marked.lexer(text) });
+const relexTo = (before, after) => {
+  const change = changeBetween(before, after);
+  return blocks.relex(lexed(before), after, { at: change.at, removed: change.removed, inserted: change.inserted.length });
+};
+
+// A small deterministic generator: the same edits on every run.
+const random = (seed) => () => {
+  seed = (seed * 1103515245 + 12345) % 2147483648;
+  return seed / 2147483648;
+};
+
+test('an edit re-lexed around its place gives the tokens of a lexer pass over the whole text', () => {
+  const document = examples.join('\n');
+  const next = random(46);
+  const pieces = ['', 'x', '\n', '\n\n', '# ', '- ', '> ', '```\n', '    ', '*', '<div>', '|', '1. ', '---\n'];
+  let relexed = 0;
+  const wrong = [];
+  for (let i = 0; i < 400; i++) {
+    const at = Math.floor(next() * document.length);
+    const removed = Math.floor(next() * 12);
+    const inserted = pieces[Math.floor(next() * pieces.length)];
+    const after = document.slice(0, at) + inserted + document.slice(at + removed);
+    const result = blocks.relex(lexed(document), after, { at, removed, inserted: inserted.length });
+    if (!result) continue;
+    relexed++;
+    if (shape(result.tokens).join('\0') !== shape(marked.lexer(after)).join('\0'))
+      wrong.push({ at, removed, inserted });
+  }
+  assert.deepStrictEqual(wrong, []);
+  // Most edits of a long text are re-lexed in place (the others are near a definition, or change
+  // the tokens at the ends of the stretch): the test would prove little otherwise.
+  assert.ok(relexed > 200, 're-lexed ' + relexed + ' of 400');
+});
+
+test('an edit is not re-lexed where it may change the link definitions', () => {
+  const around = 'one\n\ntwo\n\nthree\n\nfour\n\nfive\n\n';
+  const cases = [
+    // [text before, text after]
+    [around + '[a]: /x\n\nsix\n\n[a]\n', around + '[a]: /y\n\nsix\n\n[a]\n'],
+    [around + 'six\n\n[a]\n', around + '[a]: /y\n\nsix\n\n[a]\n'],
+    [around + '[a]: /x\n\nsix\n\n[a]\n', around + 'six\n\n[a]\n'],
+    // A definition next to the edit, not in it.
+    [around + '[a]: /x\nsix\n\n[a]\n\nseven\n', around + '[a]: /x\nsix!\n\n[a]\n\nseven\n'],
+  ];
+  for (const [before, after] of cases) assert.strictEqual(relexTo(before, after), null, JSON.stringify(after));
+  // Far from every definition the edit is re-lexed.
+  const far = '[a]: /x\n\n' + around + 'six\n\nseven\n\neight\n\nnine\n';
+  assert.ok(relexTo(far, far.replace('seven', 'seventh')));
+});
+
+// The definitions inside a quote or a list item count as much as those at the top level.
+test('an edit of a definition inside a quote or a list is not re-lexed with the old definitions', {
+  todo: 'only top-level definitions are looked for around the edit',
+}, () => {
+  const around = 'one\n\ntwo\n\nthree\n\nfour\n\nfive\n\n';
+  for (const [before, after] of [
+    [around + '> [a]: /x\n\nsix\n\n[a]\n', around + '> [a]: /y\n\nsix\n\n[a]\n'],
+    [around + '- [a]: /x\n\nsix\n\n[a]\n', around + '- [a]: /y\n\nsix\n\n[a]\n'],
+  ]) {
+    const result = relexTo(before, after);
+    if (result) assert.deepStrictEqual(result.tokens.links, marked.lexer(after).links);
+  }
+});
+
+test('the blocks an update replaces are those between the unchanged ones at both ends', () => {
+  const keyed = (keys) => keys.split('').map((key) => ({ key }));
+  const cases = [
+    // old, new, [start, endOld, endNew]
+    ['abc', 'abc', [3, 3, 3]],
+    ['abc', 'axc', [1, 2, 2]],
+    ['abc', 'abxc', [2, 2, 3]],
+    ['abc', 'ac', [1, 2, 1]],
+    ['abc', 'xyz', [0, 3, 3]],
+    ['', 'ab', [0, 0, 2]],
+    ['ab', '', [0, 2, 0]],
+    // A repeated block is kept once at the start, not matched twice.
+    ['aa', 'a', [1, 2, 1]],
+  ];
+  for (const [before, after, expected] of cases) {
+    const span = blocks.changed(keyed(before), keyed(after), null);
+    assert.deepStrictEqual([span.start, span.endOld, span.endNew], expected, before + ' -> ' + after);
+  }
+  // Regrouped, only the regrouped stretch is compared, even where the blocks around it match.
+  const span = blocks.changed(keyed('abcd'), keyed('abcd'), { first: 1, after: 3 });
+  assert.deepStrictEqual([span.start, span.endOld, span.endNew], [3, 3, 3]);
+});
+
+test('the groups of a re-lexed text are those of the whole text, with the blocks around kept', () => {
+  const before = 'one\n\ntwo\n\nthree\nmore\n\nfour\n\nfive\n\nsix\n\nseven\n';
+  const after = before.replace('three\nmore', 'three\n\nmore');
+  const old = blocks.group(marked.lexer(before));
+  const relexed = relexTo(before, after);
+  assert.ok(relexed);
+  const regrouped = blocks.regroup(old, relexed, old.reduce((n, g) => n + g.tokens.length, 0));
+  assert.ok(regrouped);
+  assert.deepStrictEqual(regrouped.groups.map((g) => g.key), blocks.group(marked.lexer(after)).map((g) => g.key));
+  // The groups before the change are the very ones shown.
+  for (let i = 0; i < regrouped.first; i++) assert.strictEqual(regrouped.groups[i], old[i]);
+});
+
+test('raw HTML stays in its block only when it closes what it opens', () => {
+  const cases = [
+    ['<div>x</div>', true],
+    ['<div><span>x</span></div>', true],
+    ['<br><img src="a.png">', true],
+    ['<!-- note -->', true],
+    ['<a title="x > y">z</a>', true],
+    ['<div>', false],
+    ['</div>', false],
+    ['<div><span></div></span>', false],
+    ['<!-- open', false],
+    ['<style>p{}</style>', false],
+    ['<script></script>', false],
+    ['<title>x</title>', false],
+    ['<div title="a < b">x</div>', true],
+    ['<div>a < b</div>', true],
+    ['<div title="a', false],
+    ['<div>x</div', false],
+    ['<!doctype html>', false],
+  ];
+  for (const [html, expected] of cases) assert.strictEqual(blocks.selfContained(html), expected, html);
+});
+
+test('a line opening more lists or quotes than the bound has the whole text shown as text', () => {
+  const bound = blocks.maxContainers;
+  const deep = '- '.repeat(bound + 1) + 'x';
+  const cases = [
+    ['shallow', '- '.repeat(bound) + 'x', false],
+    ['deep list', deep, true],
+    ['deep quote', '>'.repeat(bound + 1) + ' x', true],
+    ['deep ordered list', '1. '.repeat(bound + 1) + 'x', true],
+    ['a rule, not lists', '- '.repeat(bound + 1), false],
+    ['in a fenced block', '```\n' + deep + '\n```', false],
+    ['in an unclosed fenced block', 'text\n\n~~~\n' + deep, false],
+    ['in an indented block', '    ' + deep, false],
+    ['after a closed fence', '```\ncode\n```\n' + deep, true],
+    ['in a fence inside a list', '- ```\n  ' + deep + '\n  ```', true],
+  ];
+  for (const [name, text, expected] of cases)
+    assert.strictEqual(blocks.tooDeep(text, blocks.deepLines(text)), expected, name);
+});
+
+test('heading slugs and ids', () => {
+  const slugs = [
+    ['Hello World', 'hello-world'],
+    ['  Spaced   out  ', 'spaced-out'],
+    ['C++ & <em>Rust</em>!', 'c-rust'],
+    ['under_score and-dash', 'under_score-and-dash'],
+    ['Café', 'caf'],
+    ['<b>', ''],
+    ['a < b', 'a-b'],
+  ];
+  for (const [text, slug] of slugs) assert.strictEqual(blocks.cleanId(text), slug, text);
+  assert.deepStrictEqual(blocks.uniqueIds(['intro', 'intro', 'intro-1', '', undefined, 'intro', 'x', '']),
+                         ['intro', 'intro-1', 'intro-1-1', '', undefined, 'intro-2', 'x', '']);
+});
+
+test('consecutive top-level text tokens stay one block', () => {
+  const tokens = [{ type: 'paragraph', raw: 'p' }, { type: 'text', raw: 'a' }, { type: 'text', raw: 'b' },
+                  { type: 'space', raw: '\n' }, { type: 'text', raw: 'c' }];
+  const groups = blocks.group(tokens);
+  assert.deepStrictEqual(groups.map((g) => g.tokens.length), [1, 2, 1, 1]);
+  assert.notStrictEqual(groups[1].key, blocks.group([tokens[1]])[0].key);
+});

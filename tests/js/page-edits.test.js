@@ -1,0 +1,93 @@
+'use strict';
+// Real documents nobody here wrote (the README files of the web libraries' packages) through the
+// rendered page: edited in place, block by block, the page must show what a fresh page of the
+// same text shows; a long document rendered in two parts must come out as rendered at once.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const path = require('path');
+const { root, openPage, pageInTurn, sortedAttributes } = require('./harness');
+
+const modules = path.join(root, 'web', 'node_modules');
+const readmes = () => {
+  const found = [];
+  const look = (folder) => {
+    for (const name of fs.readdirSync(folder).sort()) {
+      const file = path.join(folder, name, 'README.md');
+      if (name.startsWith('@')) look(path.join(folder, name));
+      // The page holds a text with its line ends as "\n" (as the HTML parser leaves them).
+      else if (fs.existsSync(file)) found.push({ name, text: fs.readFileSync(file, 'utf8').replace(/\r\n?/g, '\n') });
+    }
+  };
+  look(modules);
+  return found;
+};
+
+const random = (seed) => () => {
+  seed = (seed * 1103515245 + 12345) % 2147483648;
+  return seed / 2147483648;
+};
+
+// Each document's first 8 KB or so (up to a blank line), so that the test takes seconds.
+const start = (text) => {
+  const end = text.indexOf('\n\n', 8 * 1024);
+  return end < 0 ? text : text.slice(0, end + 1);
+};
+
+test('real documents edited in place show what a fresh page of the text shows', () => {
+  const documents = readmes().map((d) => ({ name: d.name, text: start(d.text) }));
+  assert.ok(documents.length >= 20, documents.length + ' documents');
+  const next = random(47);
+  const pieces = ['', 'x', ' ', '\n', '\n\n', '# ', '- ', '> ', '```\n', '*', '`', '[', '](x)', '<b>', '|'];
+  const edited = pageInTurn(6), fresh = pageInTurn(20);
+  const wrong = [];
+  for (const document of documents) {
+    let text = document.text;
+    const { window, page } = edited();
+    page.load(text);
+    // A chain of edits, compared with a fresh page after the second and the last: a block the page
+    // got wrong stays wrong until it is rendered again.
+    for (let i = 1; i <= 5; i++) {
+      const at = Math.floor(next() * text.length);
+      const removed = Math.min(text.length - at, Math.floor(next() * 40));
+      const inserted = pieces[Math.floor(next() * pieces.length)];
+      assert.ok(page.edit(text.length, at, removed, inserted));
+      text = text.slice(0, at) + inserted + text.slice(at + removed);
+      if (i !== 2 && i !== 5) continue;
+      const reference = fresh();
+      reference.page.load(text);
+      if (sortedAttributes(window, page.html()) !== sortedAttributes(reference.window, reference.page.html()))
+        wrong.push({ document: document.name, edit: i, at, removed, inserted });
+    }
+  }
+  assert.deepStrictEqual(wrong, []);
+  assert.deepStrictEqual(edited.errors.concat(fresh.errors), []);
+});
+
+test('a long document rendered in two parts comes out as rendered by blocks at once', () => {
+  // Past 96 KB the page shows the document's start and its headings first, the rest a moment later.
+  const documents = readmes().map((d) => d.text);
+  let text = '';
+  for (let i = 0; text.length < 200 * 1024; i++) text += documents[i % documents.length] + '\n\n';
+  const half = text.lastIndexOf('\n\n# ', text.length / 2) + 1;
+  assert.ok(half > 0);
+
+  // Loaded whole: in two parts. Its headings go to the host before the rest is in the page.
+  const parts = openPage();
+  const before = parts.calls.length;
+  parts.page.load(text);
+  const headings = parts.calls.slice(before).filter((call) => call[0] === 'headings');
+  assert.strictEqual(headings.length, 1);
+  const count = (tree) => tree.reduce((n, node) => n + 1 + count(node.children), 0);
+  const reported = count(JSON.parse(headings[0][1]));
+
+  // Reached by an edit that adds the second half: the blocks added are rendered with the others.
+  const blocks = openPage();
+  blocks.page.load(text.slice(0, half));
+  assert.ok(blocks.page.edit(half, half, 0, text.slice(half)));
+
+  const html = parts.page.html();
+  assert.strictEqual(html, blocks.page.html());
+  assert.strictEqual(reported, parts.window.document.querySelectorAll('#content :is(h1, h2, h3, h4, h5, h6)').length);
+  assert.deepStrictEqual(parts.errors.concat(blocks.errors), []);
+});
