@@ -28,8 +28,14 @@ const corvelBlocks = function(marked) {
     }
     return at === 0 ? text : kept + text.slice(at);
   };
+  // The slug of a text as the page shows it: lower case, without every character that is not an
+  // ASCII letter or digit, "_", "-" or white space, and with each run of white space one "-".
+  const slugOf = function(text) {
+    return String(text).toLowerCase().replace(/[^\w\s-]/g, '').trim().replace(/\s+/g, '-');
+  };
+  // The slug of a text that may hold markup.
   const cleanId = function(text) {
-    return between(String(text), '<', '>').toLowerCase().replace(/[^\w\s-]/g, '').trim().replace(/\s+/g, '-');
+    return slugOf(between(String(text), '<', '>'));
   };
   const escapeHtml = function(text) {
     return String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
@@ -212,12 +218,14 @@ const corvelBlocks = function(marked) {
       },
       renderer: {
         heading(token) {
-          // The heading's text goes in as written, raw HTML and all, unless the text's raw HTML
-          // is shown as text.
-          const depth = token.depth, text = tokensAsText ? escapeHtml(token.text) : token.text, slug = cleanId(token.text);
-          return '<h' + depth + ' data-heading-id="' + slug + '" class="mt-4 mb-3 border-bottom pb-1 heading-node">\n  ' +
-            text + '\n  <a href="#' + slug + '" class="header-anchor text-decoration-none" aria-hidden="true" data-heading-id="' +
-            slug + '"><i class="bi bi-link-45deg"></i></a>\n</h' + depth + '>\n';
+          // The heading's inline content is rendered as a paragraph's is (its raw HTML shown as
+          // text when the text's is). The marked heading and anchor get their slug and id once the
+          // page has the heading's text as shown: markup, escapes and character references leave
+          // nothing of their own in it.
+          const depth = token.depth;
+          return '<h' + depth + ' data-heading-id="" class="mt-4 mb-3 border-bottom pb-1 heading-node">\n  ' +
+            this.parser.parseInline(token.tokens) + '\n  <a href="#" class="header-anchor text-decoration-none" ' +
+            'aria-hidden="true" data-heading-id=""><i class="bi bi-link-45deg"></i></a>\n</h' + depth + '>\n';
         },
         html(token) {
           return token.asText ? escapeHtml(token.text) : token.text;
@@ -280,11 +288,22 @@ const corvelBlocks = function(marked) {
     });
     return groups;
   };
-  // A block that is one heading whose text holds no markup and no character reference: the
-  // heading renderer's own markup around plain text, with the slug (letters, digits, "_" and "-")
-  // in its attributes. The sanitiser keeps every element and attribute of it unchanged.
+  // A block that is one heading whose content is plain text, without markup, escapes or character
+  // references: the heading renderer's own markup around that text. The sanitiser keeps every
+  // element and attribute of it unchanged.
   const plainHeading = function(group) {
-    return group.tokens.length === 1 && group.tokens[0].type === 'heading' && !/[<&]/.test(group.tokens[0].text);
+    const token = group.tokens[0];
+    return group.tokens.length === 1 && token.type === 'heading' && !/[<&]/.test(token.text) &&
+      token.tokens.every(function(inline) { return inline.type === 'text' && !inline.tokens; });
+  };
+  // Whether a token is a link definition or holds one (in a quote or a list item): the lexer
+  // collects all of them into the document's links, where the first definition of a label wins.
+  const holdsDefinition = function(token) {
+    if (token.type === 'def') return true;
+    if (token.raw.indexOf(']:') < 0 || (token.type !== 'blockquote' && token.type !== 'list')) return false;
+    let found = false;
+    marked.walkTokens([token], function(inner) { if (inner.type === 'def') found = true; });
+    return found;
   };
   const sameToken = function(a, b) { return a.type === b.type && a.raw === b.raw; };
   // The tokens of text, which differs from the text last lexed (lexed: { text, tokens }) by one change (removed characters
@@ -292,8 +311,9 @@ const corvelBlocks = function(marked) {
   // two tokens before the change to two after it. The lexer decides a token from the token before
   // it and the text up to a line or so past its end, so the tokens outside that stretch stay as
   // they were when the stretch starts and ends with tokens that come out as they were; it is lexed
-  // with the document's link definitions, and a stretch that holds a definition, before or after
-  // the change, is not taken. Null when any of that does not hold: the caller lexes the whole text.
+  // with the document's link definitions, and a stretch that holds a definition (at the top level,
+  // in a quote or in a list), before or after the change, is not taken. Null when any of that does
+  // not hold: the caller lexes the whole text.
   const relex = function(lexed, text, change) {
     if (!lexed || lexed.text.length - change.removed + change.inserted !== text.length) return null;
     const old = lexed.tokens;
@@ -307,7 +327,7 @@ const corvelBlocks = function(marked) {
     let last = first;
     while (last + 1 < old.length && starts[last + 1] < end) last++;
     const from = Math.max(0, first - 2), to = Math.min(old.length, last + 3);
-    for (let i = from; i < to; i++) if (old[i].type === 'def') return null;
+    for (let i = from; i < to; i++) if (holdsDefinition(old[i])) return null;
     const oldEnd = to < old.length ? starts[to] : lexed.text.length;
     const delta = change.inserted - change.removed;
     const lexer = new marked.Lexer(marked.defaults);
@@ -315,7 +335,7 @@ const corvelBlocks = function(marked) {
     const fresh = lexer.lex(text.slice(starts[from], oldEnd + delta));
     let length = 0;
     for (const token of fresh) {
-      if (token.type === 'def') return null;
+      if (holdsDefinition(token)) return null;
       length += token.raw.length;
     }
     // Two tokens are compared at each end that has tokens beyond it, each a token of its own: at
@@ -369,9 +389,11 @@ const corvelBlocks = function(marked) {
 
   // The ids that headings with these slugs get, in document order: the first heading of a slug
   // gets the slug, later ones "-1", "-2", ...; an empty slug gives an empty id, and a heading
-  // without a slug (undefined) gets none (undefined).
-  const uniqueIds = function(slugList) {
+  // without a slug (undefined) gets none (undefined). Ids that the document gives elements of its
+  // own (taken) are given to no heading.
+  const uniqueIds = function(slugList, taken) {
     const used = Object.create(null), suffixes = Object.create(null);
+    if (taken) taken.forEach(function(id) { used[id] = true; });
     return slugList.map(function(slug) {
       if (slug === undefined) return undefined;
       let id = '';
@@ -416,6 +438,7 @@ const corvelBlocks = function(marked) {
     allowedUris: allowedUris,
     maxContainers: maxContainers,
     between: between,
+    slugOf: slugOf,
     cleanId: cleanId,
     escapeHtml: escapeHtml,
     register: register,
@@ -428,6 +451,7 @@ const corvelBlocks = function(marked) {
     isolated: isolated,
     group: group,
     plainHeading: plainHeading,
+    holdsDefinition: holdsDefinition,
     relex: relex,
     regroup: regroup,
     changed: changed,

@@ -129,16 +129,26 @@
     const text = executeInCorvelSync('grammars', JSON.stringify(names));
     if (text) (0, eval)(text);
   };
+  // A heading's text as the page shows it, without its anchor's.
+  const headingText = function(heading) {
+    const anchor = anchors.get(heading);
+    if (!anchor || anchor.textContent === '') return heading.textContent;
+    const clone = heading.cloneNode(true);
+    clone.removeChild(clone.childNodes[Array.prototype.indexOf.call(heading.childNodes, anchor)]);
+    return clone.textContent;
+  };
   const finish = function(fragment) {
+    // The renderer's headings: their anchor is the last element, and their slug comes from the
+    // text they show.
     fragment.querySelectorAll('h1[data-heading-id], h2[data-heading-id], h3[data-heading-id], h4[data-heading-id], ' +
                               'h5[data-heading-id], h6[data-heading-id]').forEach(function(heading) {
-      slugs.set(heading, heading.getAttribute('data-heading-id'));
       heading.removeAttribute('data-heading-id');
-      const anchor = heading.querySelector('a.header-anchor[data-heading-id]');
-      if (anchor) {
+      const anchor = heading.lastElementChild;
+      if (anchor && anchor.matches('a.header-anchor[data-heading-id]')) {
         anchor.removeAttribute('data-heading-id');
         anchors.set(heading, anchor);
       }
+      slugs.set(heading, logic.slugOf(headingText(heading)));
     });
     fragment.querySelectorAll('table').forEach(function(table) {
       table.classList.add('table', 'table-striped', 'table-hover', 'table-bordered');
@@ -207,10 +217,20 @@
   // heading's anchor links to its id.
   const headingSelector = 'h1, h2, h3, h4, h5, h6';
   const assignIds = function(root) {
-    giveIds(root.querySelectorAll(headingSelector));
+    giveIds(root.querySelectorAll(headingSelector), root);
   };
-  const giveIds = function(headings) {
-    const ids = logic.uniqueIds(Array.from(headings, function(heading) { return slugs.get(heading); }));
+  // The ids the document gives elements of its own (in its raw HTML) under root: no heading gets
+  // one of them, wherever it stands.
+  const documentIds = function(root) {
+    const ids = [];
+    root.querySelectorAll('[id]').forEach(function(element) {
+      const owner = element.parentNode;
+      if (!slugs.has(element) && !(owner && anchors.get(owner) === element)) ids.push(element.id);
+    });
+    return ids;
+  };
+  const giveIds = function(headings, root) {
+    const ids = logic.uniqueIds(Array.from(headings, function(heading) { return slugs.get(heading); }), documentIds(root));
     headings.forEach(function(heading, index) {
       const id = ids[index];
       if (id === undefined) return;
@@ -574,10 +594,12 @@
       setGrouped(true);
       blocks = fresh;
     } else {
-      // Ids are given again only when a heading was taken away or put in: otherwise every heading
+      // Ids are given again only when a block with a heading or with raw HTML (which may give
+      // elements ids of the document's own) was taken away or put in: otherwise every heading
       // keeps its place among the others, and its id.
       const removed = blocks.slice(start, endOld);
-      const headings = holdsHeading(removed) || holdsHeading(fresh);
+      const raw = function(block) { return block.raw; };
+      const headings = holdsHeading(removed) || holdsHeading(fresh) || removed.some(raw) || fresh.some(raw);
       const touched = new Set();
       if (morph(removed, fresh)) {
         // The blocks' nodes are now those they took the content of; a paragraph that starts a
@@ -607,7 +629,7 @@
       if (headings) {
         const all = [];
         blocks.forEach(function(block) { all.push.apply(all, headingsOf(block)); });
-        giveIds(all);
+        giveIds(all, content);
       }
       // The links of the other blocks are hooked already.
       if (unhooked) {
@@ -636,16 +658,7 @@
   };
   const reportHeadings = function(asynchronous) {
     const nodes = Array.from(content.querySelectorAll('h1, h2, h3, h4, h5, h6')).map(function(heading) {
-      // The anchor's text is taken out; an anchor without text (the page's own) leaves the
-      // heading's text as it is, and the heading need not be copied.
-      let text = heading.textContent;
-      const anchor = heading.querySelector('.header-anchor');
-      if (anchor && anchor.textContent !== '') {
-        const clone = heading.cloneNode(true);
-        clone.querySelector('.header-anchor').remove();
-        text = clone.textContent;
-      }
-      return { level: parseInt(heading.tagName.substring(1), 10), id: heading.id || '', text: text.trim(), children: [] };
+      return { level: parseInt(heading.tagName.substring(1), 10), id: heading.id || '', text: headingText(heading).trim(), children: [] };
     });
     reported = true;
     (asynchronous ? executeInCorvel : executeInCorvelSync)('headings', JSON.stringify(logic.buildHeadingTree(nodes)));
@@ -730,13 +743,19 @@
                   { at: at, removed: removed, inserted: inserted.length });
       return true;
     },
+    // The document's HTML, as exported: without the marks of a search, which are the view's.
     html: function() {
       settleShown();
       fill();
       colourAll();
-      if (!grouped) return content.innerHTML;
+      let root = content;
+      if (content.querySelector('mark[data-markjs]')) {
+        root = content.cloneNode(true);
+        root.querySelectorAll('mark[data-markjs]').forEach(function(mark) { mark.replaceWith.apply(mark, Array.from(mark.childNodes)); });
+      }
+      if (!grouped) return root.innerHTML;
       let html = '';
-      for (let box = content.firstElementChild; box; box = box.nextElementSibling) html += box.innerHTML;
+      for (let box = root.firstElementChild; box; box = box.nextElementSibling) html += box.innerHTML;
       return html;
     },
     headings: function() {

@@ -21,8 +21,9 @@ private:
 };
 
 // A text split into its front-matter entries and its body. The block is the run of lines between
-// an opening line that starts the text with "---" and the first later line that starts with
-// "---"; a text without a closed block has no entries and its whole text as body.
+// a first line that is "---" and the first later line that is "---" or "..." (blanks and tabs after
+// either allowed); the body is the text after the closing line, as written. A text without such a
+// block has no entries and its whole text as body.
 struct FrontMatter {
     FrontMatterEntries metadata;
     QString content;

@@ -20,7 +20,11 @@ const char* backToTopStyle = "#backToTopButton{display:none;position:fixed;botto
                              "opacity:50%;}#backToTopButton:hover{opacity:100%;}"
                              "#content>*{content-visibility:auto;contain-intrinsic-size:auto 80px;}"
                              "#content.grouped>*>*{contain:layout style paint;}";
-const char* searchMatchStyle = ".search-match{background:#ff0;color:#000;}";
+// What is printed is the document alone: the marks of a search and the button are the view's.
+// The button's own style shows it while the page is scrolled.
+const char* searchMatchStyle = ".search-match{background:#ff0;color:#000;}"
+                               "@media print{.search-match{background:transparent;color:inherit;padding:0;}"
+                               "#backToTopButton{display:none !important;}}";
 
 const char* mainPanel = R"HTML(
 <main id="main-panel" class="main-content d-flex flex-column">
@@ -113,7 +117,7 @@ const QString& MarkdownPage::Tail() {
 }
 
 // The fixed parts are converted once per process.
-QByteArray MarkdownPage::Document(const QString& markdown, Shown shown) {
+QByteArray MarkdownPage::Document(const QString& markdown, Shown shown, const QString& folderUrl) {
     static const QByteArray renderedHead = Head().toUtf8();
     // The payload element says that its text is shown as it stands.
     static const QByteArray textHead = [] {
@@ -125,7 +129,28 @@ QByteArray MarkdownPage::Document(const QString& markdown, Shown shown) {
     const QByteArray& head = shown == Shown::AsText ? textHead : renderedHead;
     static const QByteArray tail = Tail().toUtf8();
     // The document's text goes straight into the page's one buffer, escaped and in UTF-8.
-    return TarveshHTMLExporter::HTMLEscapeUtf8(markdown, head, tail);
+    if (folderUrl.isEmpty())
+        return TarveshHTMLExporter::HTMLEscapeUtf8(markdown, head, tail);
+    // The base comes before anything of the page that holds an address.
+    static const QByteArray charset = "<meta charset=\"utf-8\">";
+    QByteArray based = head;
+    based.insert(based.indexOf(charset) + charset.size(),
+                 "<base href=\"" + TarveshHTMLExporter::HTMLEscape(folderUrl).toUtf8() + "\">");
+    return TarveshHTMLExporter::HTMLEscapeUtf8(markdown, based, tail);
+}
+
+QString MarkdownPage::FolderScript(const QString& folderUrl) {
+    // Content is sanitised and holds no base element of its own: the page's is the one in its head.
+    return QStringLiteral("(function(url) {"
+                          "  let base = document.querySelector('head > base');"
+                          "  if (!url) { if (base) base.remove(); return; }"
+                          "  if (!base) {"
+                          "    base = document.createElement('base');"
+                          "    document.head.insertBefore(base, document.head.firstChild);"
+                          "  }"
+                          "  if (base.getAttribute('href') !== url) base.setAttribute('href', url);"
+                          "})(") +
+           Json::Quote(folderUrl) + QStringLiteral(");");
 }
 
 QString MarkdownPage::HeadingsScript() {

@@ -19,8 +19,15 @@ public:
     // Everything after the encoded Markdown: the payload's closing tag, the scripts, the page end.
     static const QString& Tail();
     // The whole page for a text, as the UTF-8 bytes of its page file: the text HTML-encoded between
-    // Head and Tail.
-    static QByteArray Document(const QString& markdown, Shown shown = Shown::Rendered);
+    // Head and Tail. folderUrl, when given, is the folder the document's relative addresses name
+    // (see FolderScript).
+    static QByteArray Document(const QString& markdown, Shown shown = Shown::Rendered,
+                               const QString& folderUrl = {});
+    // Has the page resolve relative addresses (the document's pictures) against a folder, a file URL
+    // ending in "/"; empty: against the page's own location. The page lives in the temporary folder,
+    // while a document's pictures lie beside it. Links are not affected: the page reports them as
+    // written, and the view resolves them itself.
+    static QString FolderScript(const QString& folderUrl);
 
     // Collects the headings of the content and posts them as "headings".
     static QString HeadingsScript();

@@ -218,6 +218,9 @@ void MarkdownViewer::loadFirst(const QString& markdown) {
     mPageText = PageText(markdown);
     if (mPageReady) {
         mCurrentPageFile = mHost->requestedUrl().toLocalFile();
+        // Before the text, whose pictures are then looked for in the document's folder at once.
+        mPageFolderUrl = folderUrl();
+        mHost->ExecuteJavaScript(MarkdownPage::FolderScript(mPageFolderUrl));
         mHost->ExecuteJavaScript(MarkdownPage::LoadScript(markdown));
         askHeadingsAndLinks();
         return;
@@ -225,8 +228,30 @@ void MarkdownViewer::loadFirst(const QString& markdown) {
     mCurrentPageFile = mHost->LoadPageText(pageDocument(markdown));
 }
 
-QByteArray MarkdownViewer::pageDocument(const QString& markdown) const {
-    return MarkdownPage::Document(markdown, mShownAsText ? MarkdownPage::Shown::AsText : MarkdownPage::Shown::Rendered);
+QByteArray MarkdownViewer::pageDocument(const QString& markdown) {
+    mPageFolderUrl = folderUrl();
+    return MarkdownPage::Document(markdown, mShownAsText ? MarkdownPage::Shown::AsText : MarkdownPage::Shown::Rendered,
+                                  mPageFolderUrl);
+}
+
+QString MarkdownViewer::folderUrl() const {
+    const FolderItemPtr folder = mPath ? mPath->Parent() : nullptr;
+    if (!folder)
+        return {};
+    QString local = QDir(folder->NativePath()).absolutePath();
+    if (!local.endsWith(QLatin1Char('/')))
+        local += QLatin1Char('/');
+    return QUrl::fromLocalFile(local).toString(QUrl::FullyEncoded);
+}
+
+// A document saved into another folder shows the pictures of that folder from its next render on.
+void MarkdownViewer::setPath(const FolderItemPtr& value) {
+    mPath = value;
+    // A view with no page yet gives the folder with its first text.
+    if (mCurrentPageFile.isEmpty() || folderUrl() == mPageFolderUrl)
+        return;
+    mPageFolderUrl = folderUrl();
+    mHost->ExecuteJavaScript(MarkdownPage::FolderScript(mPageFolderUrl));
 }
 
 // The text as the page holds it, whether it came in the page file (the HTML parser takes every
@@ -701,20 +726,25 @@ void MarkdownViewer::openRelative(const QString& link, bool newWindow) {
     }
 }
 
-// A "file" URL comes from a navigation or new-window request, resolved by the page against its
-// own folder in the temporary folder: its path from there is the link as written.
+// A "file" URL comes from a navigation or new-window request, resolved by the page against the
+// folder its relative addresses name (the document's, or without one the page's own in the
+// temporary folder): its path from there is the link as written. A fragment of the page itself, or
+// of that folder (where "#id" resolves to), scrolls.
 void MarkdownViewer::openFileURL(const QString& url, bool newWindow) {
     const QUrl parsed(url);
     const QString local = parsed.toLocalFile();
     const QString page = currentPageFile();
     if (local.isEmpty() || page.isEmpty())
         return;
-    if (local == page) {
+    const QUrl base = mPageFolderUrl.isEmpty() ? QUrl() : QUrl(mPageFolderUrl);
+    const QDir folder = base.isEmpty() ? QFileInfo(page).dir() : QDir(base.toLocalFile());
+    const bool atFolder = !base.isEmpty() && parsed.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) == base;
+    if (local == page || (atFolder && parsed.hasFragment())) {
         if (parsed.hasFragment())
             openRelative(QLatin1Char('#') + parsed.fragment(QUrl::FullyEncoded), newWindow);
         return;
     }
-    const QString relative = QFileInfo(page).dir().relativeFilePath(local);
+    const QString relative = folder.relativeFilePath(local);
     openRelative(QString::fromUtf8(QUrl::toPercentEncoding(relative, "/")), newWindow);
 }
 

@@ -41,9 +41,10 @@ public:
     explicit MarkdownViewer(QWidget* parent = nullptr);
     ~MarkdownViewer() override;
 
-    // The document's file, set by the document container; Nil for none.
+    // The document's file, set by the document container; Nil for none. The page's pictures and
+    // other resources with relative addresses come from the file's folder.
     FolderItemPtr path() const { return mPath; }
-    void setPath(const FolderItemPtr& value) { mPath = value; }
+    void setPath(const FolderItemPtr& value);
 
     // The opening pass, run once before the view is first shown: raises Opening.
     void Open();
@@ -139,7 +140,11 @@ private:
     void watchText(qsizetype characters);
     void stopWatching();
     void watchdog_Expired(int boundMs);
-    QByteArray pageDocument(const QString& markdown) const;
+    QByteArray pageDocument(const QString& markdown);
+    // The folder of the document's file as a file URL ending in "/"; empty without a file.
+    QString folderUrl() const;
+    // The folder the page's relative addresses were last pointed at.
+    QString mPageFolderUrl;
 
     WebPageHost* mHost = nullptr;
     QString currentHeaderSlug;

@@ -545,7 +545,8 @@ void windowMain::onDocumentHeadingsAvailable(MarkdownFile* doc, const HeadingTre
     if (stored.isEmpty())
         stored = QStringLiteral("[]");
     const QString fresh = Json::Dump(headings.Nodes);
-    if (fresh.compare(stored, Qt::CaseInsensitive) == 0)
+    // Letter case counts: a heading retyped in other case shows as typed.
+    if (fresh == stored)
         return;
     listExplorer->setCellTagAt(row, fresh);
     if (!listExplorer->RowExpandedAt(row))

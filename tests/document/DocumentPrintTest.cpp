@@ -8,6 +8,8 @@
 #include "platform/PopupMenu.h"
 
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QPdfDocument>
 #include <QPdfSelection>
 #include <QPrinter>
@@ -38,6 +40,47 @@ protected:
         process.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
         EXPECT_TRUE(process.waitForFinished(30000));
         return QString::fromUtf8(process.readAllStandardOutput());
+    }
+    // The pages of a PDF file drawn at 96 pixels an inch (a CSS pixel of the page is one pixel).
+    static QList<QImage> pdfPages(const QString& path) {
+        QPdfDocument pdf;
+        pdf.load(path);
+        EXPECT_EQ(pdf.status(), QPdfDocument::Status::Ready) << path.toStdString();
+        QList<QImage> pages;
+        for (int i = 0; i < pdf.pageCount(); ++i) {
+            const QSizeF points = pdf.pagePointSize(i);
+            // Drawn on a see-through ground: on paper it is white.
+            const QImage drawn = pdf.render(i, (points * 96.0 / 72.0).toSize());
+            QImage sheet(drawn.size(), QImage::Format_RGB32);
+            sheet.fill(Qt::white);
+            QPainter(&sheet).drawImage(0, 0, drawn);
+            if (qEnvironmentVariableIsSet("QUENDREL_TEST_KEEP_PAGES"))
+                sheet.save(QStringLiteral("%1-%2.png").arg(path).arg(i));
+            pages << sheet;
+        }
+        return pages;
+    }
+    // The pixels of a picture in a region that a test says holds them.
+    static int pixels(const QImage& image, const std::function<bool(QColor)>& test, QRect region = {}) {
+        if (region.isNull())
+            region = image.rect();
+        int count = 0;
+        for (int y = region.top(); y <= region.bottom(); ++y)
+            for (int x = region.left(); x <= region.right(); ++x)
+                count += image.rect().contains(x, y) && test(image.pixelColor(x, y));
+        return count;
+    }
+    // Prints the document's page to a PDF file and exports it as PDF; gives both files.
+    QStringList printAndExport(RecordingDocument* doc, const QString& stem) {
+        const QString printed = pathOf(stem + QStringLiteral("-printed.pdf"));
+        mDialogs->AnswerPrint(printed);
+        doc->PrintVisual();
+        EXPECT_TRUE(waitForFile(printed));
+        const QString exported = pathOf(stem + QStringLiteral("-exported.pdf"));
+        mDialogs->AnswerPath(exported);
+        doc->PrintVisualToPDF();
+        EXPECT_TRUE(waitForFile(exported));
+        return {printed, exported};
     }
     // Waits for a whole PDF: printers write theirs as they go, so a file that has begun may still
     // lack its last pages.
@@ -272,6 +315,88 @@ TEST_F(DocumentPrintTest, PaperPrintDrawsPagesAtPrinterResolutionAndStopsOnCance
     EXPECT_FALSE(finished.first().at(0).toBool());
     EXPECT_TRUE(finished.first().at(1).toBool());
     EXPECT_FALSE(QFileInfo::exists(early));
+}
+
+// Pictures beside the document, named by relative addresses, show in the view, on paper and in the
+// PDF; links still open the documents they name.
+TEST_F(DocumentPrintTest, PicturesBesideTheDocumentShowInTheViewThePrintAndThePdf) {
+    QImage red(40, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QImage blue(40, 40, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    QDir().mkpath(pathOf(QStringLiteral("sub")));
+    ASSERT_TRUE(red.save(pathOf(QStringLiteral("red.png"))));
+    ASSERT_TRUE(blue.save(pathOf(QStringLiteral("sub/blue one.png"))));
+    file(QStringLiteral("other.md"), "# Other\n");
+    RecordingDocument* doc = open(file(QStringLiteral("pictures.md"),
+                                       "# Pictures\n\n![red](red.png) ![blue](sub/blue%20one.png)\n\n"
+                                       "[other](other.md)\n"));
+    QWebEnginePage* page = doc->viewer->page();
+    ASSERT_TRUE(EventWait::Until(
+        [&] {
+            return run(page, QStringLiteral("Array.from(document.images, i => i.naturalWidth).join()")).toString() ==
+                   QStringLiteral("40,40");
+        },
+        kReady));
+
+    const auto isRed = [](QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+    const auto isBlue = [](QColor c) { return c.blue() > 200 && c.red() < 60 && c.green() < 60; };
+    for (const QString& pdf : printAndExport(doc, QStringLiteral("pictures"))) {
+        const QList<QImage> pages = pdfPages(pdf);
+        ASSERT_FALSE(pages.isEmpty()) << pdf.toStdString();
+        // Forty pixels square each, give or take the edges.
+        EXPECT_GT(pixels(pages.first(), isRed), 1000) << pdf.toStdString();
+        EXPECT_GT(pixels(pages.first(), isBlue), 1000) << pdf.toStdString();
+    }
+}
+
+// What is printed or exported is the document: not the marks of a search that is still shown, nor
+// the button that takes a scrolled page back to its top.
+TEST_F(DocumentPrintTest, PrintsAndExportsCarryNeitherSearchMarksNorTheButton) {
+    QByteArray text = "# Fruit\n\n";
+    for (int i = 0; i < 120; ++i)
+        text += "apple " + QByteArray::number(i) + "\n\n";
+    RecordingDocument* doc = open(file(QStringLiteral("apples.md"), text));
+    QWebEnginePage* page = doc->viewer->page();
+    QSignalSpy counted(doc->viewer, &MarkdownViewer::SearchResultsCount);
+    doc->viewer->Search(QStringLiteral("apple"));
+    ASSERT_TRUE(counted.wait(kReady));
+    ASSERT_EQ(counted.first().at(0).toLongLong(), 120);
+    // The search scrolls to its first mark; the page is then scrolled on, and shows the button.
+    run(page, QStringLiteral("window.scrollTo(0, 800); window.dispatchEvent(new Event('scroll')); ''"));
+    ASSERT_TRUE(EventWait::Until(
+        [&] {
+            return run(page, QStringLiteral("getComputedStyle(document.getElementById('backToTopButton')).display"))
+                       .toString() == QStringLiteral("block");
+        },
+        kReady));
+
+    const auto isYellow = [](QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() < 100; };
+    const auto isInk = [](QColor c) { return c.lightness() < 200; };
+    for (const QString& pdf : printAndExport(doc, QStringLiteral("apples"))) {
+        const QList<QImage> pages = pdfPages(pdf);
+        ASSERT_GE(pages.size(), 2) << pdf.toStdString();
+        EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("apple 119"))) << pdf.toStdString();
+        for (const QImage& sheet : pages) {
+            EXPECT_EQ(pixels(sheet, isYellow), 0) << pdf.toStdString();
+            // The button stands 30 pixels from the right and 20 from the bottom; the text is far
+            // to the left.
+            const QRect corner(sheet.width() - 150, sheet.height() - 120, 150, 120);
+            EXPECT_EQ(pixels(sheet, isInk, corner), 0) << pdf.toStdString();
+        }
+    }
+
+    // The exported HTML is the document's.
+    const QString html = pathOf(QStringLiteral("apples.html"));
+    mDialogs->AnswerPath(html);
+    doc->ExportToHTML();
+    ASSERT_TRUE(EventWait::Until([&] { return QFileInfo::exists(html); }, kReady));
+    const QByteArray written = TestEnvironment::ReadFile(html);
+    EXPECT_TRUE(written.contains("<p>apple 7</p>")) << written.left(400).constData();
+    EXPECT_FALSE(written.contains("search-match"));
+    EXPECT_FALSE(written.contains("<mark"));
+    // The view keeps its marks.
+    EXPECT_EQ(run(page, QStringLiteral("document.querySelectorAll('.search-match').length")).toInt(), 120);
 }
 
 TEST_F(DocumentPrintTest, ClosingADocumentWhilePrintingEndsThePrint) {

@@ -42,10 +42,23 @@ INSTANTIATE_TEST_SUITE_P(
              {{"tags", ""}},
              "body"},
         Case{"empty key and repeated key", "---\n: x\nk: 1\nk: 2\n---\nb", {{"", "x"}, {"k", "2"}}, "b"},
+        // The body is the document from the line after the closing one, as written.
         Case{"CR LF and blank lines after", "---\r\na: 1\r\n---\r\n\r\n\r\nbody\r\nmore", {{"a", "1"}},
-             "body\nmore"},
-        Case{"closing line with text", "---\na: 1\n--- end\nrest", {{"a", "1"}}, "end\nrest"},
-        Case{"empty block", "---\n---\nbody", {}, "body"}),
+             "\r\n\r\nbody\r\nmore"},
+        Case{"CR line ends", "---\ra: 1\r---\rbody\rmore", {{"a", "1"}}, "body\rmore"},
+        Case{"indented code after the block", "---\na: 1\n---\n    code()\n\ntext\n", {{"a", "1"}},
+             "    code()\n\ntext\n"},
+        Case{"closing line of dots, blanks after the markers", "--- \t\na: 1\n...  \nbody", {{"a", "1"}}, "body"},
+        Case{"closing line at the end of the text", "---\na: 1\n---", {{"a", "1"}}, ""},
+        Case{"empty block", "---\n---\nbody", {}, "body"},
+        // Lines that only start with the marker neither open nor close a block.
+        Case{"five dashes", "-----\ntitle: x\n-----\nIntro paragraph.\n", {}, nullptr},
+        Case{"opening line with text", "--- x\na: 1\n---\nbody", {}, nullptr},
+        Case{"dots do not open", "...\na: 1\n...\nbody", {}, nullptr},
+        Case{"closing line with text", "---\na: 1\n--- end\nrest", {}, nullptr},
+        Case{"table line", "---\na: 1\n---|---\nx|y\n", {}, nullptr},
+        Case{"longer lines inside, real closing line later", "---\na: 1\n--- trailing\nb: 2\n-----\n---\nbody",
+             {{"a", "1"}, {"b", "2"}}, "body"}),
     [](const ::testing::TestParamInfo<Case>& test) {
         std::string name = test.param.name;
         for (char& ch : name)

@@ -75,6 +75,26 @@ TEST_F(MarkdownFileTest, OpenEditSaveReload) {
     EXPECT_EQ(doc->savedContent, QStringLiteral("---\r\ntitle: B\r\n---\r\n# Head\r\n\r\nMore text\r\n"));
 }
 
+// The view shows the body after a front matter as written, and a text whose first lines only look
+// like one whole.
+TEST_F(MarkdownFileTest, TheViewShowsTheBodyAsWrittenAfterAFrontMatter) {
+    const struct {
+        const char* name;
+        const char* text;
+        const char* shown;
+        const char* absent;
+    } cases[] = {
+        {"rules.md", "-----\n\nIntro paragraph.\n\n-----\n\nText.\n", "<p>Intro paragraph.</p>", "<p>--</p>"},
+        {"code.md", "---\ntitle: x\n---\n    indented code\n", "<pre><code", "<p>indented code</p>"},
+    };
+    for (const auto& c : cases) {
+        RecordingDocument* doc = DocumentTest::open(file(QLatin1String(c.name), c.text), true, Wait::BothPages);
+        const QString html = run(doc->viewer->page(), QStringLiteral("corvelPage.html()")).toString();
+        EXPECT_TRUE(html.contains(QLatin1String(c.shown))) << c.name << ": " << html.toStdString();
+        EXPECT_FALSE(html.contains(QLatin1String(c.absent))) << c.name << ": " << html.toStdString();
+    }
+}
+
 TEST_F(MarkdownFileTest, UneditedSaveIsByteIdentical) {
     const QByteArray texts[] = {
         "# No block\n\ntext",

@@ -177,7 +177,7 @@ TEST_F(MarkdownPagePoolTest, AReadyPageWorksAsAnyOther) {
     ASSERT_TRUE(html.wait(WaitMs));
     const QString exported = html.at(0).at(1).toString();
     EXPECT_TRUE(exported.contains(QStringLiteral("Text three")) &&
-                exported.contains(QStringLiteral("search-match")));
+                !exported.contains(QStringLiteral("search-match")));
 
     // Taken back to its address, the page is built anew with the text last shown.
     viewer->host()->ExecuteJavaScript(QStringLiteral("location.replace('about:blank');"));
@@ -194,6 +194,11 @@ TEST_F(MarkdownPagePoolTest, AReadyPageWorksAsAnyOther) {
 
 // A ready page whose renderer ends is dropped and another made; after three with none taken
 // between, the pool stops trying, and views load their own pages.
+TEST_F(MarkdownPagePoolTest, AReadyPageShowsPicturesFromTheDocumentsFolder) {
+    makeViewerOnReadyPage();
+    showsPicturesFromTheDocumentsFolder();
+}
+
 TEST_F(MarkdownPagePoolTest, APageWhoseRendererEndsIsReplacedButNotForEver) {
     MarkdownPagePool::Prepare();
     for (int failure = 1; failure <= MarkdownPagePool::MaxFailures; ++failure) {

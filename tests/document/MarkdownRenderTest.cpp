@@ -305,6 +305,78 @@ TEST_F(MarkdownViewerTest, EditsGiveTheHeadingIdsOfAFreshRender) {
     }
 }
 
+// Link definitions inside quotes and list items count as those at the top level do: an edit that
+// changes, takes away, adds or nests one reaches every link to its label, as a fresh render of the
+// text shows it, and the first definition of a label wins wherever it stands.
+TEST_F(MarkdownViewerTest, EditsOfDefinitionsInQuotesAndListsReachTheirLinks) {
+    QString text = QStringLiteral("# Links\n\nSee [foo] and [bar].\n\n");
+    for (int i = 0; i < 6; ++i)
+        text += QStringLiteral("## Part %1\n\nParagraph %1.\n\n").arg(i);
+    text += QStringLiteral("> [foo]: /one\n\nBetween.\n\n- item\n- [bar]: /bar-one\n\n");
+    for (int i = 6; i < 12; ++i)
+        text += QStringLiteral("## Part %1\n\nParagraph %1.\n\n").arg(i);
+    show(text);
+    const auto hrefs = [this] {
+        return eval(QStringLiteral("Array.from(document.querySelectorAll('#content p a'), a => a.getAttribute('href')).join(' ')"));
+    };
+    EXPECT_EQ(hrefs(), QStringLiteral("/one /bar-one"));
+    const struct {
+        const char* what;
+        QString from, to;
+        const char* links;
+    } edits[] = {
+        {"a quoted definition changed", "> [foo]: /one", "> [foo]: /two", "/two /bar-one"},
+        {"a definition in a list item changed", "- [bar]: /bar-one", "- [bar]: /bar-two", "/two /bar-two"},
+        {"a quoted definition taken away", "> [foo]: /two\n\n", "", "/bar-two"},
+        {"a quoted definition put back", "Between.", "> [foo]: /three\n\nBetween.", "/three /bar-two"},
+        {"a definition in a list in a quote", "> [foo]: /three", "> - [foo]: /nested", "/nested /bar-two"},
+        {"a top-level definition after the quoted one", "## Part 9", "[foo]: /top\n\n## Part 9", "/nested /bar-two"},
+        {"the quoted one taken away", "> - [foo]: /nested\n\n", "", "/top /bar-two"},
+        {"a quoted one put before the top-level one", "## Part 2", "> [foo]: /quoted\n\n## Part 2",
+         "/quoted /bar-two"},
+    };
+    for (const auto& edit : edits) {
+        ASSERT_TRUE(text.contains(edit.from)) << edit.what;
+        text.replace(text.indexOf(edit.from), edit.from.size(), edit.to);
+        show(text);
+        EXPECT_EQ(hrefs(), QLatin1String(edit.links)) << edit.what;
+        EXPECT_EQ(eval(QStringLiteral("corvelPage.html()")), freshRender(text)) << edit.what;
+    }
+}
+
+// Ids that the document gives elements in its own HTML are given to no heading, wherever they
+// stand and however the document is edited.
+TEST_F(MarkdownViewerTest, HeadingIdsGiveWayToIdsTheDocumentWrites) {
+    QString text = QStringLiteral("<a id=\"overview\"></a>\n\n## Overview\n\nText.\n\n## Details\n\nMore.\n\n"
+                                  "<span id=\"details\">x</span>\n");
+    for (int i = 0; i < 6; ++i)
+        text += QStringLiteral("\nParagraph %1.\n").arg(i);
+    show(text);
+    const auto ids = [this] {
+        return eval(QStringLiteral("Array.from(document.querySelectorAll('#content h2'), h => h.id + '>' + "
+                                   "h.querySelector('a.header-anchor').getAttribute('href')).join(' ')"));
+    };
+    EXPECT_EQ(ids(), QStringLiteral("overview-1>#overview-1 details-1>#details-1"));
+    EXPECT_EQ(eval(QStringLiteral("document.getElementById('overview').tagName")), QStringLiteral("A"));
+    const struct {
+        const char* what;
+        QString from, to;
+        const char* ids;
+    } edits[] = {
+        {"the document's id taken away", "<a id=\"overview\"></a>\n\n", "", "overview>#overview details-1>#details-1"},
+        {"an id the next number would take", "Paragraph 2.", "<p id=\"details-1\">y</p>",
+         "overview>#overview details-2>#details-2"},
+        {"a heading's text typed", "## Details", "## Detail", "overview>#overview detail>#detail"},
+    };
+    for (const auto& edit : edits) {
+        ASSERT_TRUE(text.contains(edit.from)) << edit.what;
+        text.replace(text.indexOf(edit.from), edit.from.size(), edit.to);
+        show(text);
+        EXPECT_EQ(ids(), QLatin1String(edit.ids)) << edit.what;
+        EXPECT_EQ(eval(QStringLiteral("corvelPage.html()")), freshRender(text)) << edit.what;
+    }
+}
+
 // A style rule that selects any element by the one before it has the engine restyle every block
 // after a block added to or taken from the content: on a long document, a heading typed into a
 // paragraph at its start cost a second and more. No rule of the page reaches the content's blocks

@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSignalSpy>
@@ -121,6 +123,33 @@ protected:
         const QString folder = QDir(TestEnvironment::Root()).filePath(QStringLiteral("home/docs/current"));
         QDir().mkpath(folder);
         return folder;
+    }
+
+    // Pictures named by addresses relative to the document come from its folder, and once it has
+    // been saved into another folder, from that one.
+    void showsPicturesFromTheDocumentsFolder() {
+        const QString folder = documentFolder();
+        const QString moved = QDir(folder).filePath(QStringLiteral("../moved"));
+        const auto picture = [](const QString& path, int side) {
+            QDir().mkpath(QFileInfo(path).path());
+            QImage image(side, side, QImage::Format_RGB32);
+            image.fill(Qt::green);
+            ASSERT_TRUE(image.save(path)) << path.toStdString();
+        };
+        picture(QDir(folder).filePath(QStringLiteral("pic.png")), 4);
+        picture(QDir(folder).filePath(QStringLiteral("sub dir/pic.png")), 6);
+        picture(QDir(moved).filePath(QStringLiteral("pic.png")), 8);
+        const auto widths = [this] {
+            return eval(QStringLiteral("Array.from(document.images, i => i.naturalWidth).join()"));
+        };
+        viewer->setPath(std::make_shared<FolderItem>(QDir(folder).filePath(QStringLiteral("doc.md")),
+                                                     FolderItem::PathMode::Native));
+        show(QStringLiteral("# Pictures\n\n![a](pic.png) ![b](sub%20dir/pic.png) ![c](<./sub dir/pic.png>)\n"));
+        EXPECT_TRUE(waitUntil([&] { return widths() == QStringLiteral("4,6,6"); })) << widths().toStdString();
+        viewer->setPath(std::make_shared<FolderItem>(QDir(moved).filePath(QStringLiteral("doc.md")),
+                                                     FolderItem::PathMode::Native));
+        show(QStringLiteral("# Pictures\n\n![a](pic.png) saved elsewhere\n"));
+        EXPECT_TRUE(waitUntil([&] { return widths() == QStringLiteral("8"); })) << widths().toStdString();
     }
 
     // The page files of the view's page.

@@ -38,6 +38,37 @@ TEST_F(MarkdownViewerTest, ReportsNestedSkippedAndRepeatedHeadingsWithUniqueIds)
               QStringLiteral("#middle #hello-world #caf-crme #two-words # #intro-2"));
 }
 
+// A heading shows its inline Markdown rendered; its id and the explorer's text come from the text
+// it shows: no markup, no escapes, no character references, and nothing in it opens an element
+// that takes in what follows.
+TEST_F(MarkdownViewerTest, HeadingsShowTheirMarkdownAndAreNamedByTheirText) {
+    show(QStringLiteral("# foo *bar*\n\n## Use `child\\_process` and child\\_process\n\n## if a<b then c\n\n"
+                        "## `f() -> Promise<Object>`\n\nAfter the code heading.\n\n## A &amp; B &copy;\n\n"
+                        "## [A link](other.md) and <span>html</span>\n\n## Next\n"));
+    ASSERT_EQ(trees.size(), size_t(1));
+    Json::Value children = Json::Value::array();
+    children.push_back(node(2, "use-child_process-and-child_process", "Use child\\_process and child_process"));
+    children.push_back(node(2, "if-ab-then-c", "if a<b then c"));
+    children.push_back(node(2, "f---promiseobject", "f() -> Promise<Object>"));
+    children.push_back(node(2, "a-b", "A & B \u00a9"));
+    children.push_back(node(2, "a-link-and-html", "A link and html"));
+    children.push_back(node(2, "next", "Next"));
+    Json::Value expected = Json::Value::array();
+    expected.push_back(node(1, "foo-bar", "foo bar", children));
+    EXPECT_EQ(Json::Dump(trees[0]), Json::Dump(expected));
+    const auto inner = [this](const char* id) {
+        return eval(QStringLiteral("(function() { const h = document.getElementById('%1').cloneNode(true);"
+                                   " h.querySelector('a.header-anchor').remove(); return h.innerHTML.trim(); })()")
+                        .arg(QLatin1String(id)));
+    };
+    EXPECT_EQ(inner("foo-bar"), QStringLiteral("foo <em>bar</em>"));
+    EXPECT_EQ(inner("f---promiseobject"), QStringLiteral("<code>f() -&gt; Promise&lt;Object&gt;</code>"));
+    EXPECT_EQ(inner("a-link-and-html"), QStringLiteral("<a href=\"other.md\">A link</a> and <span>html</span>"));
+    // The paragraph after the code heading is no part of it.
+    EXPECT_EQ(eval(QStringLiteral("String(document.querySelectorAll('#content h1 p, #content h2 p, #content h2 h2').length)")),
+              QStringLiteral("0"));
+}
+
 TEST_F(MarkdownViewerTest, ADocumentWithoutHeadingsStillCompletesTheLoad) {
     show(QString());
     EXPECT_EQ(Json::Dump(trees[0]), QStringLiteral("[]"));
@@ -233,9 +264,10 @@ TEST_F(MarkdownViewerTest, ToHTMLAnswersEmptyBeforeTheLoadAndTheContentAfter) {
     viewer->ToHTML(QStringLiteral("export"));
     QTRY_COMPARE_WITH_TIMEOUT(ready.size(), 3, WaitMs);
     EXPECT_EQ(ready[2][0].toString(), QStringLiteral("export"));
-    EXPECT_TRUE(ready[2][1].toString().contains(
-        QLatin1String("class=\"search-match search-match-0\">text</mark></em>")))
-        << ready[2][1].toString().toStdString();
+    // The document's HTML, without the marks of the search the view still shows.
+    EXPECT_EQ(ready[2][1].toString(), QStringLiteral("<p>Some <em>text</em> here.</p>\n"));
+    EXPECT_EQ(eval(QStringLiteral("String(document.querySelectorAll('#content .search-match').length)")),
+              QStringLiteral("1"));
 }
 
 TEST_F(MarkdownViewerTest, LinksOpenNeighboursRecentFilesAndExternalTargetsAfterAPrompt) {
@@ -281,10 +313,19 @@ TEST_F(MarkdownViewerTest, LinksOpenNeighboursRecentFilesAndExternalTargetsAfter
     EXPECT_EQ(dialogs->History()[0].Content.Explanation, QStringLiteral("https://example.com/page"));
     EXPECT_EQ(viewer->external, QList<QUrl>{QUrl(QStringLiteral("tel:+1"))});
 
+    // An address the page resolves itself (a navigation, a new window) names the same neighbour.
+    eval(QStringLiteral("location.href = 'other.md'; ''"));
+    QTRY_COMPARE_WITH_TIMEOUT(viewer->opened.size(), expected.size() + 1, WaitMs);
+    EXPECT_EQ(viewer->opened.back(), std::make_pair(other, false));
+
     // A fragment link scrolls to its heading inside the page.
     click(QStringLiteral("#bottom"));
     QTRY_VERIFY_WITH_TIMEOUT(eval(QStringLiteral("String(window.scrollY)")).toDouble() > 100, WaitMs);
     EXPECT_EQ(viewer->url(), QUrl::fromLocalFile(viewer->currentPageFile()));
+}
+
+TEST_F(MarkdownViewerTest, PicturesComeFromTheDocumentsFolder) {
+    showsPicturesFromTheDocumentsFolder();
 }
 
 TEST_F(MarkdownViewerTest, NavigationNeverLeavesThePage) {

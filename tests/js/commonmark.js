@@ -15,16 +15,6 @@ const examples = spec.tests.map((example) => ({ number: example.number, text: ex
 // Examples where the page does not show what marked gives, and why. An example listed here that
 // comes out the same fails the test too, so that the list stays true.
 const differing = new Map([
-  // The page's heading renderer puts the heading's source in as HTML instead of its inline content:
-  // emphasis, escapes, links and entities show as written.
-  [66, 'heading source as HTML: emphasis and escapes show as written'],
-  [76, 'heading source as HTML: escaped closing "#" keep their backslash'],
-  [80, 'heading source as HTML: emphasis shows as written'],
-  [81, 'heading source as HTML: emphasis shows as written'],
-  [82, 'heading source as HTML: emphasis shows as written'],
-  [91, 'heading source as HTML: "<a title=..." opens an element that takes the heading\'s text'],
-  [102, 'heading source as HTML: an escaped ">" keeps its backslash'],
-  [214, 'heading source as HTML: a reference link shows as written'],
   // A comment at the very start leaves the line break after it: the page puts each block after a
   // marker element, where the HTML parser keeps white space it drops at the start of a document.
   // Nothing shows differently.

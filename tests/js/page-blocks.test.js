@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const path = require('path');
 const { createRequire } = require('module');
-const { root, loadMarked, loadBlocks, changeBetween } = require('./harness');
+const { root, loadMarked, loadBlocks, openPage, changeBetween } = require('./harness');
 
 const marked = loadMarked();
 const blocks = loadBlocks(marked);
@@ -67,18 +67,22 @@ test('an edit is not re-lexed where it may change the link definitions', () => {
   assert.ok(relexTo(far, far.replace('seven', 'seventh')));
 });
 
-// The definitions inside a quote or a list item count as much as those at the top level.
-test('an edit of a definition inside a quote or a list is not re-lexed with the old definitions', {
-  todo: 'only top-level definitions are looked for around the edit',
-}, () => {
+// The definitions inside a quote or a list item count as much as those at the top level: the lexer
+// collects them into the same links.
+test('an edit of a definition inside a quote or a list is not re-lexed with the old definitions', () => {
   const around = 'one\n\ntwo\n\nthree\n\nfour\n\nfive\n\n';
   for (const [before, after] of [
     [around + '> [a]: /x\n\nsix\n\n[a]\n', around + '> [a]: /y\n\nsix\n\n[a]\n'],
     [around + '- [a]: /x\n\nsix\n\n[a]\n', around + '- [a]: /y\n\nsix\n\n[a]\n'],
+    [around + '> [a]: /x\n\nsix\n\n[a]\n', around + 'six\n\n[a]\n'],
+    [around + 'six\n\n[a]\n', around + '> - [a]: /y\n\nsix\n\n[a]\n'],
+    [around + 'six\n\n[a]: /top\n\n[a]\n', around + '> [a]: /quoted\n\nsix\n\n[a]: /top\n\n[a]\n'],
   ]) {
-    const result = relexTo(before, after);
-    if (result) assert.deepStrictEqual(result.tokens.links, marked.lexer(after).links);
+    assert.strictEqual(relexTo(before, after), null, JSON.stringify(after));
   }
+  // A quote or a list without a definition is re-lexed in place.
+  const quoted = around + '> quoted [a]\n\nsix\n\nseven\n\n[a]: /x\n';
+  assert.ok(relexTo(quoted, quoted.replace('> quoted', '> quoted again')));
 });
 
 test('the blocks an update replaces are those between the unchanged ones at both ends', () => {
@@ -172,6 +176,14 @@ test('heading slugs and ids', () => {
   for (const [text, slug] of slugs) assert.strictEqual(blocks.cleanId(text), slug, text);
   assert.deepStrictEqual(blocks.uniqueIds(['intro', 'intro', 'intro-1', '', undefined, 'intro', 'x', '']),
                          ['intro', 'intro-1', 'intro-1-1', '', undefined, 'intro-2', 'x', '']);
+  // Ids the document gives its own elements are given to no heading.
+  assert.deepStrictEqual(blocks.uniqueIds(['overview', 'details', 'details', 'x'], ['overview', 'details-1']),
+                         ['overview-1', 'details', 'details-2', 'x']);
+  // A heading's slug from the text it shows: markup and escapes are gone from it already, and "<"
+  // is a character like any other.
+  for (const [text, slug] of [['if a<b then c', 'if-ab-then-c'], ['f() -> Promise<Object>', 'f---promiseobject'],
+                              ['A & B', 'a-b']])
+    assert.strictEqual(blocks.slugOf(text), slug, text);
 });
 
 test('consecutive top-level text tokens stay one block', () => {
@@ -180,4 +192,29 @@ test('consecutive top-level text tokens stay one block', () => {
   const groups = blocks.group(tokens);
   assert.deepStrictEqual(groups.map((g) => g.tokens.length), [1, 2, 1, 1]);
   assert.notStrictEqual(groups[1].key, blocks.group([tokens[1]])[0].key);
+});
+
+// Through the page: a heading shows its inline Markdown, and its id and the text the explorer lists
+// come from what it shows; ids the document writes in its HTML are given to no heading.
+test('headings are named by the text they show and give way to the document\'s ids', () => {
+  const { window, page, calls, errors, close } = openPage();
+  page.load('<a id="overview"></a>\n\n## Overview\n\n# foo *bar*\n\n## `f() -> Promise<Object>`\n\nAfter.\n\n' +
+            '## child\\_process &amp; if a<b then c\n');
+  const reports = calls.filter((call) => call[0] === 'headings');
+  const tree = JSON.parse(reports[reports.length - 1][1]);
+  const flat = [];
+  const walk = (nodes) => nodes.forEach((node) => { flat.push([node.level, node.id, node.text]); walk(node.children); });
+  walk(tree);
+  assert.deepStrictEqual(flat, [
+    [2, 'overview-1', 'Overview'],
+    [1, 'foo-bar', 'foo bar'],
+    [2, 'f---promiseobject', 'f() -> Promise<Object>'],
+    [2, 'child_process-if-ab-then-c', 'child_process & if a<b then c'],
+  ]);
+  const content = window.document.getElementById('content');
+  assert.strictEqual(content.querySelectorAll('h1 em, h2 code').length, 2);
+  // The paragraph after the code heading is no part of it.
+  assert.strictEqual(content.querySelectorAll('h1 p, h2 p').length, 0);
+  assert.deepStrictEqual(errors, []);
+  close();
 });

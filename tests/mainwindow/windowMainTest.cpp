@@ -115,18 +115,25 @@ TEST_F(WindowMainTest, HeadingRowsComeWithExpansionAndGoWithCollapse) {
     list->setRowExpandedAt(1, false);
     EXPECT_EQ(labels(w), (QStringList{QStringLiteral("Home"), QStringLiteral("h.md")}));
 
-    // An unchanged tree (letter case aside) stores nothing; a changed one rebuilds an expanded row.
+    // A heading retyped in other letter case reaches the expanded row from the page.
     list->setRowExpandedAt(1, true);
+    doc->setSourceCode(QStringLiteral("# A\n\n## A1\n\n## A2\n\n### A2a\n\n# b\n"));
+    ASSERT_TRUE(EventWait::Until([&] { return list->CellTextAt(3) == QStringLiteral("b"); }, 60000));
+    // Any change of the tree rebuilds an expanded row, one of letter case alone too.
     HeadingTree tree;
     tree.Nodes = *Json::Parse(list->CellTagAt(1));
     Json::Value renamed = tree.Nodes;
-    renamed[1]["text"] = "b";
+    for (const char* text : {"B", "C"}) {
+        renamed[1]["text"] = text;
+        emit doc->HeadingsAvailable(HeadingTree{renamed});
+        EXPECT_EQ(labels(w), (QStringList{QStringLiteral("Home"), QStringLiteral("h.md"), QStringLiteral("A"),
+                                          QString::fromLatin1(text)}));
+        EXPECT_EQ(Json::Parse(list->CellTagAt(1))->at(1)["text"], text);
+    }
+    // The same tree again leaves the rows as they are.
+    QTreeWidgetItem* shown = list->ItemAtRow(3);
     emit doc->HeadingsAvailable(HeadingTree{renamed});
-    EXPECT_EQ(list->CellTextAt(3), QStringLiteral("B"));
-    renamed[1]["text"] = "C";
-    emit doc->HeadingsAvailable(HeadingTree{renamed});
-    EXPECT_EQ(labels(w), (QStringList{QStringLiteral("Home"), QStringLiteral("h.md"), QStringLiteral("A"),
-                                      QStringLiteral("C")}));
+    EXPECT_EQ(list->ItemAtRow(3), shown);
     // An empty first tree for a document stores nothing.
     w->NewDocument();
     const int fresh = list->LastRowIndex();
