@@ -27,13 +27,15 @@ class WebPageHost;
 // handler.
 //
 // A page that does not report the headings of a text within a bound set from the text's length
-// (MarkdownPageWatchdog) and then does not answer a script within a second bound (a page that
-// answers is busy or held back while hidden, not hung: it gets a few more bounds), or whose
-// renderer ends, is replaced by a fresh page that shows the
-// document as text, with its headings; the log says so and PageRecovered is raised. The view
-// shows that document as text from then on. A hung page's renderer is ended first, so that the
-// fresh page gets a renderer of its own; other views whose pages shared it render their documents
-// afresh, as they showed them.
+// (MarkdownPageWatchdog) and then does not answer a script within a second bound while its renderer
+// spins (a page that answers is busy or held back while hidden, not hung: it gets a few more
+// bounds; a renderer that uses no processor time is stopped or starved and is waited for; one that
+// lays a page out for a print is busy with it), or whose renderer crashes, is replaced by a fresh
+// page that shows the document as text, with its headings; the log says so and PageRecovered is
+// raised. The view shows that document as text from then on, and a later loss of that page's
+// renderer makes it again. A hung page's renderer is ended first, so that the fresh page gets a
+// renderer of its own; other views whose pages shared it render their documents afresh, as they
+// showed them: at once when shown, or when next shown.
 class MarkdownViewer : public QWebEngineView {
     Q_OBJECT
 
@@ -134,9 +136,12 @@ private:
     void recoverPage(const QString& why, bool endRenderer);
     void replaceHungPage();
     void freshPage();
-    void host_RendererEnded();
+    void host_RendererEnded(bool normally);
+    void freshPageNowOrWhenShown();
     // The watchdog's wait for the headings of a text, and its end; an end drops any probe out.
     void watchText(qsizetype characters);
+    // The same text's wait, once more (the bound ran out on a page that is not hung).
+    void watchAgain(qsizetype characters);
     void stopWatching();
     void watchdog_Expired(int boundMs);
     QByteArray pageDocument(const QString& markdown) const;
@@ -167,6 +172,15 @@ private:
     quint64 mProbeGeneration = 0;
     // Bounds a page outran while still answering scripts, for the text being watched.
     int mAliveBounds = 0;
+    // Bounds it outran while its renderer was stopped, starved or printing.
+    int mStarvedBounds = 0;
+    // The renderer's processor time when the bound began (-1: unknown), and the bound's clock.
+    qint64 mRendererCpuAtWatch = -1;
+    QElapsedTimer mWatchClock;
+    // A renderer that used less than this share of a bound's time (in percent) does not spin.
+    static constexpr int SpinningCpuPercent = 10;
+    // The page lost its renderer while its view was hidden; a fresh one is made when shown.
+    bool mFreshPageWhenShown = false;
     bool mShownAsText = false;
     // The hung page's renderer was ended; the fresh page waits for the report of its end.
     bool mEndingRenderer = false;
