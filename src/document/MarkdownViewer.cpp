@@ -464,8 +464,9 @@ void MarkdownViewer::watchdog_Expired(int boundMs) {
     const QString why =
         QStringLiteral("did not report its headings within %1 s").arg(boundMs / 1000.0, 0, 'f', 1);
     if (mProbeOut) {
+        // A page that has no renderer yet (the engine gives it one that answers nothing) runs nothing.
         const qint64 cpu = mHost->RendererCpuMs();
-        if (cpu >= 0 && cpuBefore >= 0 && (cpu - cpuBefore) * 100 < wallMs * SpinningCpuPercent) {
+        if (pid <= 0 || (cpu >= 0 && cpuBefore >= 0 && (cpu - cpuBefore) * 100 < wallMs * SpinningCpuPercent)) {
             if (mStarvedBounds++ == 0)
                 qInfo().noquote() << QStringLiteral("The rendered page %1, but its renderer (process %2) used %3 ms "
                                                     "of processor time in %4 ms: it waits, it does not spin")

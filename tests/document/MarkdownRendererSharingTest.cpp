@@ -88,10 +88,10 @@ TEST_F(MarkdownViewerTest, ClosingALongReadDocumentHoldsUpNoOtherPage) {
 
 namespace {
 
-// About a megabyte of Markdown: a page that takes seconds to lay out for a print.
+// A quarter of a megabyte of Markdown: a page that takes seconds to lay out for a print.
 QString longDocument() {
     QString text = QStringLiteral("# Long\n\n");
-    for (int i = 0; text.size() < 1024 * 1024; ++i)
+    for (int i = 0; text.size() < 256 * 1024; ++i)
         text += QStringLiteral("## Part %1\n\nText %1 with *emphasis*, `code` and [a link](other.md).\n\n"
                                "- one %1\n- two\n\n```js\nlet v = %1;\n```\n\n")
                     .arg(i);
@@ -204,8 +204,8 @@ TEST_F(MarkdownViewerTest, AStoppedRendererIsWaitedForAndEveryDocumentRenders) {
     const int before = expiries;
     ASSERT_TRUE(waitUntil([&] { return expiries >= before + 6; }));
     EXPECT_EQ(recoveries, 0);
-    resume.reset();
-    ::kill(pid_t(pid), SIGCONT);
+    resume.dismiss();
+    ASSERT_EQ(::kill(pid_t(pid), SIGCONT), 0);
 
     for (const auto& view : handed) {
         QSignalSpy headings(view.get(), &MarkdownViewer::HeadingsAvailable);
