@@ -118,6 +118,20 @@ void MarkdownViewer::freshPageNowOrWhenShown() {
 }
 
 namespace {
+bool gHiddenPagesRest = true;
+// Hidden views waiting to make their first page, oldest first, and the first loads under way.
+QList<QPointer<MarkdownViewer>>& backgroundQueue() {
+    static QList<QPointer<MarkdownViewer>> queue;
+    return queue;
+}
+int gBackgroundLoads = 0;
+} // namespace
+
+void MarkdownViewer::setHiddenPagesRest(bool value) {
+    gHiddenPagesRest = value;
+}
+
+namespace {
 // A page kept after its view went, until its last print has answered.
 const char* const kClosed = "quendrelClosed";
 
@@ -142,6 +156,8 @@ void releasePage(WebPageHost* host, QObject* view, bool later) {
 } // namespace
 
 MarkdownViewer::~MarkdownViewer() {
+    releaseBackgroundSlot();
+    backgroundQueue().removeAll(this);
     // The page and its files go first, before the view they are shown in.
     releasePage(mHost, this, false);
     mHost = nullptr;
@@ -199,21 +215,107 @@ bool MarkdownViewer::isSettled() const {
     return !mWatchdog->isWatching() && !mEditInFlight && !mEditQueued;
 }
 
+// Hidden views make their first pages a few at a time (each page compiles its libraries; three
+// hundred pinned documents made at once would hold three hundred of them in one renderer), each
+// once the one before has reported, and rest once they have; a view that is shown starts at once.
 void MarkdownViewer::startPendingLoad() {
     if (!mLoadPending)
         return;
+    if (gHiddenPagesRest && !isVisible() && !mHoldsBackgroundSlot) {
+        if (gBackgroundLoads >= BackgroundLoads) {
+            if (!backgroundQueue().contains(this))
+                backgroundQueue().append(this);
+            return;
+        }
+        ++gBackgroundLoads;
+        mHoldsBackgroundSlot = true;
+    }
+    backgroundQueue().removeAll(this);
     mLoadPending = false;
     watchText(mMarkdown.size());
     loadFirst(mMarkdown);
 }
 
+void MarkdownViewer::releaseBackgroundSlot() {
+    if (!mHoldsBackgroundSlot)
+        return;
+    mHoldsBackgroundSlot = false;
+    --gBackgroundLoads;
+    QTimer::singleShot(0, QCoreApplication::instance(), &MarkdownViewer::startNextBackgroundLoad);
+}
+
+void MarkdownViewer::startNextBackgroundLoad() {
+    QList<QPointer<MarkdownViewer>>& queue = backgroundQueue();
+    while (gBackgroundLoads < BackgroundLoads && !queue.isEmpty()) {
+        const QPointer<MarkdownViewer> view = queue.takeFirst();
+        if (view && view->mLoadPending)
+            view->startPendingLoad();
+    }
+}
+
+void MarkdownViewer::hideEvent(QHideEvent* event) {
+    QWebEngineView::hideEvent(event);
+    restSoon();
+}
+
+void MarkdownViewer::restSoon() {
+    if (!gHiddenPagesRest || isVisible() || !mIsLoaded || mFreshPageWhenShown)
+        return;
+    if (!mRestTimer) {
+        mRestTimer = new QTimer(this);
+        mRestTimer->setSingleShot(true);
+        connect(mRestTimer, &QTimer::timeout, this, &MarkdownViewer::rest);
+    }
+    mRestTimer->start(mEverShown ? RestAfterShownMs : 0);
+}
+
+// The page gives its renderer side up: the engine discards it (script heap, document, layout). The
+// view keeps the text and makes a fresh page, at the same place, when it is shown again. A page
+// with something outstanding (an edit, a report, a print) rests once that is over.
+void MarkdownViewer::rest() {
+    if (isVisible() || !mIsLoaded || mFreshPageWhenShown || mEndingRenderer)
+        return;
+    if (!isSettled() || mHost->pendingPrints() > 0 || mHost->isLoading()) {
+        mRestTimer->start(WebPageHost::FreezeDelayMs);
+        return;
+    }
+    const QPointer<MarkdownViewer> self(this);
+    const QPointer<WebPageHost> host(mHost);
+    const auto discard = [self, host](const QVariant& scrolled) {
+        if (!self || host != self->mHost || self->isVisible() || self->mFreshPageWhenShown || !self->isSettled())
+            return;
+        self->mRestScrollY = scrolled.toDouble();
+        host->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+        if (host->lifecycleState() != QWebEnginePage::LifecycleState::Discarded)
+            return;
+        self->stopWatching();
+        self->mPageResting = true;
+        self->mFreshPageWhenShown = true;
+    };
+    if (!mEverShown) {
+        discard(QVariant(0.0));
+        return;
+    }
+    mHost->Wake();
+    mHost->runJavaScript(QStringLiteral("window.scrollY"), discard);
+}
+
+void MarkdownViewer::wakeRestingPage() {
+    if (!mFreshPageWhenShown)
+        return;
+    mFreshPageWhenShown = false;
+    freshPage();
+}
+
 void MarkdownViewer::showEvent(QShowEvent* event) {
     QWebEngineView::showEvent(event);
+    mEverShown = true;
+    if (mRestTimer)
+        mRestTimer->stop();
     if (mFreshPageWhenShown) {
-        mFreshPageWhenShown = false;
         QTimer::singleShot(0, this, [this] {
-            if (!mLoadPending)
-                freshPage();
+            if (isVisible() && !mLoadPending)
+                wakeRestingPage();
         });
     }
     // Looked at once control is back in the loop: a view shown and hidden again in one pass (the
@@ -361,9 +463,11 @@ void MarkdownViewer::PageLeft() {
 // that report. A page whose renderer is already gone is replaced at once.
 void MarkdownViewer::recoverPage(const QString& why, bool endRenderer) {
     stopWatching();
+    releaseBackgroundSlot();
     if (mEndingRenderer)
         return;
     mFreshPageWhenShown = false;
+    mPageResting = false;
     qWarning().noquote() << QStringLiteral("The rendered page %1; the document (%2 characters) is shown as text "
                                            "in a fresh page")
                                 .arg(why)
@@ -530,6 +634,15 @@ QString MarkdownViewer::headingsMessage(const QJsonArray& parameters) {
     }
     stopWatching();
     mIsLoaded = true;
+    releaseBackgroundSlot();
+    if (mPageResting) {
+        // Made again after a rest: where it was.
+        mPageResting = false;
+        if (mRestScrollY > 0)
+            mHost->ExecuteJavaScript(QStringLiteral("window.scrollTo(0, %1);").arg(mRestScrollY));
+        mRestScrollY = 0;
+    }
+    restSoon();
     return {};
 }
 
@@ -649,6 +762,13 @@ void MarkdownViewer::SearchClear() {
 }
 
 void MarkdownViewer::ToHTML(const QString& id) {
+    if (mPath && mFreshPageWhenShown) {
+        // A resting page holds nothing: it is made again and asked once it has shown its text.
+        wakeRestingPage();
+        connect(this, &MarkdownViewer::HeadingsAvailable, this, [this, id] { ToHTML(id); },
+                Qt::SingleShotConnection);
+        return;
+    }
     if (!mPath || !mIsLoaded) {
         emit HTMLReady(id, QString());
         return;

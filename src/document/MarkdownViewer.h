@@ -15,6 +15,7 @@
 #include <functional>
 
 class MarkdownPageWatchdog;
+class QTimer;
 class WebPageHost;
 
 // The rendered view of one document. A view made while MarkdownPagePool has a page ready takes
@@ -74,6 +75,17 @@ public:
 
     static QString toSlug(const QString& text);
 
+    // Hidden views' pages rest (the default): the first pages of hidden views are made a few at a
+    // time, and a hidden page that has shown its document gives its renderer side up (its script
+    // heap and layout) once at rest: at once for a page never shown, after RestAfterShownMs for one
+    // the user looked at. The view makes its page again, at the same scroll position, when it is
+    // shown. Off only to measure what hidden pages cost.
+    static void setHiddenPagesRest(bool value);
+    static constexpr int BackgroundLoads = 2;
+    static constexpr int RestAfterShownMs = 30000;
+    // Whether the page has given its renderer side up while hidden.
+    bool isPageResting() const { return mPageResting; }
+
     // Lays the page out as PDF for a paper layout and page range and hands the bytes (none on
     // failure) to done, later. A page closed meanwhile lives on until it has answered: the engine
     // must not lose a page in the middle of a print.
@@ -99,6 +111,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
     // The services that links and the PDF export reach outside the view.
     virtual void openFile(const BookmarkedFolderItemPtr& file, bool newWindow);
@@ -138,6 +151,13 @@ private:
     void freshPage();
     void host_RendererEnded(bool normally);
     void freshPageNowOrWhenShown();
+    // Background first loads (see setHiddenPagesRest).
+    void releaseBackgroundSlot();
+    static void startNextBackgroundLoad();
+    void restSoon();
+    void rest();
+    // A resting page is made again now (something needs the page before the view is shown).
+    void wakeRestingPage();
     // The watchdog's wait for the headings of a text, and its end; an end drops any probe out.
     void watchText(qsizetype characters);
     // The same text's wait, once more (the bound ran out on a page that is not hung).
@@ -179,8 +199,14 @@ private:
     QElapsedTimer mWatchClock;
     // A renderer that used less than this share of a bound's time (in percent) does not spin.
     static constexpr int SpinningCpuPercent = 10;
-    // The page lost its renderer while its view was hidden; a fresh one is made when shown.
+    // The page lost its renderer, or rests, while its view is hidden; a fresh one is made when shown.
     bool mFreshPageWhenShown = false;
+    bool mPageResting = false;
+    bool mEverShown = false;
+    bool mHoldsBackgroundSlot = false;
+    QTimer* mRestTimer = nullptr;
+    // Where the page was scrolled to when it went to rest.
+    double mRestScrollY = 0;
     bool mShownAsText = false;
     // The hung page's renderer was ended; the fresh page waits for the report of its end.
     bool mEndingRenderer = false;
