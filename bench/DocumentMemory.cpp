@@ -65,6 +65,14 @@ std::pair<int, qint64> renderers(const std::vector<MarkdownViewer*>& views) {
         total += residentKiB(pid);
     return {int(pids.size()), total};
 }
+// The script heap of the page of view, in MB.
+double heapMB(MarkdownViewer& view) {
+    return view.host()
+               ->EvaluateText(QStringLiteral("performance.memory ? performance.memory.usedJSHeapSize : 0"), 10000)
+               .value_or(QStringLiteral("0"))
+               .toDouble() /
+           (1024.0 * 1024.0);
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -87,12 +95,7 @@ int main(int argc, char** argv) {
     }
     waitFor([] { return false; }, 2000);
     const auto [baseProcesses, baseKiB] = renderers({&shown});
-    const double baseHeapMB =
-        shown.host()
-            ->EvaluateText(QStringLiteral("performance.memory ? performance.memory.usedJSHeapSize : 0"), 10000)
-            .value_or(QStringLiteral("0"))
-            .toDouble() /
-        (1024.0 * 1024.0);
+    const double baseHeapMB = heapMB(shown);
 
     QElapsedTimer clock;
     clock.start();
@@ -119,19 +122,14 @@ int main(int argc, char** argv) {
         views.push_back(view.get());
     }
     const auto [processes, totalKiB] = renderers(views);
-    // The script heap of the renderer the shown page runs in (all its pages' together).
-    const double heapMB =
-        shown.host()
-            ->EvaluateText(QStringLiteral("performance.memory ? performance.memory.usedJSHeapSize : 0"), 10000)
-            .value_or(QStringLiteral("0"))
-            .toDouble() /
-        (1024.0 * 1024.0);
+    // The script heap of the shown page.
+    const double totalHeapMB = heapMB(shown);
     std::printf("documents %d (%s): reported %d in %lld ms, as text %d, recovered %d; renderers %d (one document: %d), "
                 "resident %.1f MB (one document: %.1f MB), %.2f MB per further document; script heap %.1f MB (one "
                 "document: %.1f MB)\n",
                 count, keep ? "hidden pages kept" : "hidden pages rest", reports, (long long)renderedMs, asText,
                 recovered, processes, baseProcesses, totalKiB / 1024.0, baseKiB / 1024.0,
-                (totalKiB - baseKiB) / 1024.0 / count, heapMB, baseHeapMB);
+                (totalKiB - baseKiB) / 1024.0 / count, totalHeapMB, baseHeapMB);
 
     // Shown again, a hidden document renders its own text.
     int failed = 0;
