@@ -112,6 +112,10 @@ void MarkdownViewer::freshPageNowOrWhenShown() {
         mFreshPageWhenShown = false;
         if (!mLoadPending)
             freshPage();
+        else
+            // A page made ready ahead and not given its text yet went with the renderer: the text
+            // will come in a page file, which the engine gives a renderer again.
+            mPageReady = false;
         return;
     }
     mFreshPageWhenShown = true;

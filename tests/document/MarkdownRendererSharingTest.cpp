@@ -228,3 +228,48 @@ TEST_F(MarkdownViewerTest, AStoppedRendererIsWaitedForAndEveryDocumentRenders) {
     EXPECT_EQ(recoveries, 0);
     EXPECT_EQ(firstRecovered.count(), 0);
 }
+
+// When a renderer must be ended (a page in it spins), a hidden view whose page lived there makes
+// its page again once it is shown, and shows its document rendered; a document already shown as
+// text makes its page again, as text, when it loses that page's renderer later.
+TEST_F(MarkdownViewerTest, PagesOfAnEndedRendererAreMadeAgainAndATextPageRecoversToo) {
+    viewer->watchdog()->setBaseMs(3000);
+    show(QStringLiteral("# Before\n"));
+    RecordingViewer hidden;
+    hidden.resize(600, 400);
+    hidden.show();
+    QSignalSpy hiddenHeadings(&hidden, &MarkdownViewer::HeadingsAvailable);
+    hidden.LoadContent(QStringLiteral("# Hidden\n\nWith *hidden*.\n"));
+    ASSERT_TRUE(hiddenHeadings.wait(WaitMs));
+    hidden.hide();
+    ASSERT_EQ(hidden.host()->renderProcessPid(), viewer->host()->renderProcessPid());
+
+    viewer->host()->ExecuteJavaScript(QStringLiteral("for (;;) {}"));
+    show(QStringLiteral("# After\n\nSome *text*.\n"));
+    ASSERT_TRUE(viewer->isShownAsText());
+
+    hiddenHeadings.clear();
+    hidden.show();
+    ASSERT_TRUE(hiddenHeadings.count() > 0 || hiddenHeadings.wait(WaitMs)) << "the hidden document was not made again";
+    EXPECT_FALSE(hidden.isShownAsText());
+    EXPECT_EQ(hidden.host()
+                  ->EvaluateText(QStringLiteral("document.querySelector('#content em').textContent"), WaitMs)
+                  .value_or(QString()),
+              QStringLiteral("hidden"));
+
+    const size_t before = trees.size();
+    const qint64 pid = viewer->host()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return trees.size() > before; })) << "the page shown as text was not made again";
+    EXPECT_EQ(trees.back()[0], node(1, "after", "After"));
+    EXPECT_TRUE(viewer->isShownAsText());
+    EXPECT_TRUE(waitUntil([&] {
+        return viewer->host()
+            ->EvaluateText(QStringLiteral("document.querySelector('#content pre') ? "
+                                          "document.querySelector('#content pre').textContent : ''"),
+                           WaitMs)
+            .value_or(QString())
+            .contains(QStringLiteral("Some *text*."));
+    }));
+}
