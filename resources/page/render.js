@@ -172,11 +172,25 @@
   // slices, while the page is idle. Whatever reads the content (its HTML, a search) has every block
   // coloured first.
   // Code with no language named is coloured by trying every grammar over it: past this length
-  // that takes seconds, and the code is left uncoloured.
-  const maxDetectedLength = 20000;
+  // that takes seconds, and the code is left uncoloured. A grammar's time on one line grows faster
+  // than the line (one line of 17,000 punctuation characters held every grammar for seconds, and
+  // the page with them): code with a line longer than these is left uncoloured too, named or not.
+  const maxDetectedLength = 20000, maxDetectedLine = 1000, maxColouredLine = 5000;
+  const longestLine = function(text) {
+    let longest = 0, start = 0;
+    while (start <= text.length) {
+      let end = text.indexOf('\n', start);
+      if (end < 0) end = text.length;
+      if (end - start > longest) longest = end - start;
+      start = end + 1;
+    }
+    return longest;
+  };
   const detectable = function(code) {
+    const text = code.textContent;
+    if (text.length > maxColouredLine && longestLine(text) > maxColouredLine) return false;
     return languageOf.test(code.className + ' ' + (code.parentNode ? code.parentNode.className : '')) ||
-      code.textContent.length <= maxDetectedLength;
+      (text.length <= maxDetectedLength && longestLine(text) <= maxDetectedLine);
   };
   // A block coloured is no longer watched: every block watched costs each frame that moves the
   // content (an edit near the top moves all of it) a look at where it lies.

@@ -157,7 +157,8 @@ void App::Opening() {
     ipc->setPath(QDir(folder).filePath(QStringLiteral("mutex")));
     mx = std::make_unique<NamedMutex>(folder,
                                       QString::fromLatin1(ApplicationIdentifier) + QStringLiteral(".mutex"));
-    const BookmarkedFolderItemPtr document = CommandLineDocument(arguments().mid(1));
+    // Each file named on the command line opens, in order.
+    const QList<BookmarkedFolderItemPtr> documents = CommandLineDocuments(arguments().mid(1));
 
     if (mx->TryEnter()) {
         mutexEntered = true;
@@ -179,16 +180,19 @@ void App::Opening() {
         connect(recents.get(), &RecentFiles::Updated, this, [this] { onRecentsUpdated(recents.get()); });
         rebuildHome();
         ShowDiffs = SettingsValues::ShowDiffs(*settings);
-        mStartUpDocument = document != nullptr;
+        mStartUpDocument = !documents.isEmpty();
         // The window shows before the web engine starts for the home document's view.
         frontmostWindow = new windowMain(true, nullptr, windowMain::Filling::AfterFirstPaint);
         frontmostWindow->Show();
         // This system has no document-open request of its own: the first instance hands its own
         // command-line document to DocumentOpened once start-up is done.
-        if (document)
-            QTimer::singleShot(WindowFirstMs, this, [this, document] { DocumentOpened(document); });
-        // Later starts that spoke during start-up are answered after the own document.
-        QTimer::singleShot(WindowFirstMs, this, [this, hasDocument = document != nullptr] {
+        if (!documents.isEmpty())
+            QTimer::singleShot(WindowFirstMs, this, [this, documents] {
+                for (const BookmarkedFolderItemPtr& document : documents)
+                    DocumentOpened(document);
+            });
+        // Later starts that spoke during start-up are answered after the own documents.
+        QTimer::singleShot(WindowFirstMs, this, [this, hasDocument = !documents.isEmpty()] {
             mStartedUp = true;
             qInfo().noquote() << "Start-up done";
             scheduleInstanceMessage();
@@ -200,9 +204,14 @@ void App::Opening() {
         });
     } else {
         ipc->Connect();
-        const QString message =
-            document ? QStringLiteral("load=") + document->ShellPath() : QStringLiteral("focus=Nil");
-        ipc->Write(message.toUtf8() + '\0');
+        // One message a file, each as a single file's would be, so that the first instance reads
+        // them as it reads one.
+        QByteArray messages;
+        for (const BookmarkedFolderItemPtr& document : documents)
+            messages += (QStringLiteral("load=") + document->ShellPath()).toUtf8() + '\0';
+        if (documents.isEmpty())
+            messages = QByteArrayLiteral("focus=Nil") + '\0';
+        ipc->Write(messages);
         ipc->Flush();
         QTimer::singleShot(1000, this, &App::doQuit);
     }
@@ -243,6 +252,14 @@ BookmarkedFolderItemPtr App::CommandLineDocument(const QStringList& arguments) {
         qInfo().noquote() << "No document on the command line:" << error.Message();
     }
     return nullptr;
+}
+
+QList<BookmarkedFolderItemPtr> App::CommandLineDocuments(const QStringList& arguments) {
+    QList<BookmarkedFolderItemPtr> documents;
+    for (const QString& argument : arguments)
+        if (BookmarkedFolderItemPtr document = CommandLineDocument({argument}))
+            documents << document;
+    return documents;
 }
 
 QStringList App::parseArguments(const QString& text) {

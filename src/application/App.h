@@ -118,6 +118,9 @@ public:
     static QStringList parseArguments(const QString& text);
     // The document named by the first of the arguments that follow the program path, or Nil.
     static BookmarkedFolderItemPtr CommandLineDocument(const QStringList& arguments);
+    // The documents named by each of those arguments, in order; arguments that name none (one
+    // character, a path that cannot be made) are passed over.
+    static QList<BookmarkedFolderItemPtr> CommandLineDocuments(const QStringList& arguments);
     // Whether an update check is due now, given the stored "lastUpdateCheck": at least eight whole
     // days have passed, or the stored text is no date (so a damaged value never disables the check).
     static bool UpdateCheckDue(const QString& lastUpdateCheck, const QDateTime& now);

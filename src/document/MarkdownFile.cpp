@@ -43,6 +43,7 @@
 #include <QPrinter>
 #include <QResizeEvent>
 #include <QShortcut>
+#include <QCoreApplication>
 #include <QTimer>
 #include <cmath>
 #include <utility>
@@ -99,9 +100,22 @@ MarkdownFile::MarkdownFile(BookmarkedFolderItemPtr file, bool editable, QWidget*
 MarkdownFile::~MarkdownFile() {
     if (aiWindow)
         aiWindow->close();
-    // A print under way ends before the view whose page it waits for, whose going would answer it
-    // into a half-destroyed document.
-    delete mVisualPrint;
+    // A print under way is not lost with its document: its page lives until it has answered (see
+    // MarkdownViewer) and the job needs nothing else of the document, so it goes on alone. It no
+    // longer answers into the document; a failure is told, once the job has let go of its signal.
+    if (VisualPrintJob* job = mVisualPrint) {
+        mVisualPrint = nullptr;
+        job->disconnect(this);
+        job->setParent(nullptr);
+        connect(job, &VisualPrintJob::Finished, job, [job](bool ok, bool cancelled, const QString& error) {
+            job->deleteLater();
+            if (!ok && !cancelled)
+                QTimer::singleShot(0, QCoreApplication::instance(), [error] {
+                    DialogService::Instance().MessageBox(
+                        QStringLiteral("The page could not be printed. %1").arg(error), nullptr);
+                });
+        });
+    }
 }
 
 void MarkdownFile::makeGit() {

@@ -15,6 +15,7 @@
 #include "platform/RuntimeException.h"
 #include "suite/web/WebPageHost.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
@@ -75,50 +76,80 @@ void MarkdownViewer::attachHost() {
         if (auto* app = App::instance())
             app->UnhandledException(error);
     });
+    // Whatever the reason, a page whose renderer ended shows nothing any more.
     connect(mHost, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
-                if (status == QWebEnginePage::NormalTerminationStatus && !mEndingRenderer)
-                    return;
                 // Not inside the page's own signal: the page is replaced.
-                QTimer::singleShot(0, this, [this, host = QPointer<WebPageHost>(mHost)] {
+                QTimer::singleShot(0, this, [this, status, host = QPointer<WebPageHost>(mHost)] {
                     if (host == mHost)
-                        host_RendererEnded();
+                        host_RendererEnded(status == QWebEnginePage::NormalTerminationStatus);
                 });
             });
 }
 
 // The page's renderer ended: because this view ended it (its page hung), because another page
-// that shared it hung (this page did nothing wrong and renders its text afresh, as it was shown),
-// or by a crash of its own (taken as this document's doing).
-void MarkdownViewer::host_RendererEnded() {
+// that shared it hung or the renderer went on its own (this page did nothing wrong and renders its
+// text afresh, as it was shown), or by a crash of its own (taken as this document's doing).
+void MarkdownViewer::host_RendererEnded(bool normally) {
     if (mEndingRenderer) {
         replaceHungPage();
         return;
     }
-    if (mHost->lostRendererOnPurpose()) {
-        qInfo().noquote() << "The rendered page lost the renderer it shared with a page that hung; it shows "
-                             "the document afresh";
-        freshPage();
+    if (mHost->lostRendererOnPurpose() || normally) {
+        qInfo().noquote() << "The rendered page lost its renderer to another page's trouble; it shows the "
+                             "document afresh"
+                          << (isVisible() || !mIsLoaded ? "now" : "once shown");
+        freshPageNowOrWhenShown();
         return;
     }
     recoverPage(QStringLiteral("lost its renderer"), false);
 }
 
+// A hidden view whose page had shown its document makes the fresh one once it is shown again: the
+// pages of a renderer that ended are not all made again at once, in the renderer that follows it.
+void MarkdownViewer::freshPageNowOrWhenShown() {
+    stopWatching();
+    if (isVisible() || !mIsLoaded || mLoadPending) {
+        mFreshPageWhenShown = false;
+        if (!mLoadPending)
+            freshPage();
+        else
+            // A page made ready ahead and not given its text yet went with the renderer: the text
+            // will come in a page file, which the engine gives a renderer again.
+            mPageReady = false;
+        return;
+    }
+    mFreshPageWhenShown = true;
+}
+
 namespace {
-// Prints the page has not answered yet, kept on the page itself so that it outlives the view.
-const char* const kPendingPrints = "quendrelPendingPrints";
+bool gHiddenPagesRest = true;
+// Hidden views waiting to make their first page, oldest first, and the first loads under way.
+QList<QPointer<MarkdownViewer>>& backgroundQueue() {
+    static QList<QPointer<MarkdownViewer>> queue;
+    return queue;
+}
+int gBackgroundLoads = 0;
+} // namespace
+
+void MarkdownViewer::setHiddenPagesRest(bool value) {
+    gHiddenPagesRest = value;
+}
+
+namespace {
+// A page kept after its view went, until its last print has answered.
 const char* const kClosed = "quendrelClosed";
 
 // A page the view no longer shows goes, with its renderer, out of its view first (see
 // WebPageHost::LeaveView: a long document's page would otherwise hold up the other pages of its
 // renderer for seconds): at once, or later when it may be the sender of the signal being handled;
 // a page still printing goes once its last print has answered (the engine ends the program when a
-// page goes mid-print), whatever becomes of the view, and takes no more requests meanwhile.
-void releasePage(WebPageHost* host, bool later) {
+// page goes mid-print), whatever becomes of the view, and calls nothing of the view meanwhile.
+void releasePage(WebPageHost* host, QObject* view, bool later) {
     host->LeaveView();
-    if (host->property(kPendingPrints).toInt() > 0) {
-        host->setRequestHandler({});
-        host->setNavigationHandler({});
+    host->disconnect(view);
+    if (host->pendingPrints() > 0) {
+        host->DropOwner();
         host->setParent(nullptr);
         host->setProperty(kClosed, true);
     } else if (later) {
@@ -130,23 +161,20 @@ void releasePage(WebPageHost* host, bool later) {
 } // namespace
 
 MarkdownViewer::~MarkdownViewer() {
+    releaseBackgroundSlot();
+    backgroundQueue().removeAll(this);
     // The page and its files go first, before the view they are shown in.
-    releasePage(mHost, false);
+    releasePage(mHost, this, false);
     mHost = nullptr;
 }
 
 void MarkdownViewer::PrintPageToPdf(const std::function<void(const QByteArray&)>& done,
                                     const QPageLayout& layout, const QPageRanges& ranges) {
     QPointer<WebPageHost> host = mHost;
-    host->setProperty(kPendingPrints, host->property(kPendingPrints).toInt() + 1);
-    host->printToPdf(
+    host->PrintToPdf(
         [host, done](const QByteArray& data) {
-            if (host) {
-                const int pending = host->property(kPendingPrints).toInt() - 1;
-                host->setProperty(kPendingPrints, pending);
-                if (pending <= 0 && host->property(kClosed).toBool())
-                    host->deleteLater();
-            }
+            if (host && host->pendingPrints() <= 0 && host->property(kClosed).toBool())
+                host->deleteLater();
             done(data);
         },
         layout, ranges);
@@ -159,6 +187,11 @@ void MarkdownViewer::Open() {
 // ---- Loading --------------------------------------------------------------------------------
 
 void MarkdownViewer::LoadContent(const QString& markdown) {
+    if (mFreshPageWhenShown) {
+        // The page is gone; the fresh one made when the view shows takes the newest text.
+        mMarkdown = markdown;
+        return;
+    }
     if (mIsLoaded) {
         watchText(markdown.size());
         updateContent(markdown);
@@ -187,16 +220,109 @@ bool MarkdownViewer::isSettled() const {
     return !mWatchdog->isWatching() && !mEditInFlight && !mEditQueued;
 }
 
+// Hidden views make their first pages a few at a time (each page compiles its libraries; three
+// hundred pinned documents made at once would hold three hundred of them in one renderer), each
+// once the one before has reported, and rest once they have; a view that is shown starts at once.
 void MarkdownViewer::startPendingLoad() {
     if (!mLoadPending)
         return;
+    if (gHiddenPagesRest && !isVisible() && !mHoldsBackgroundSlot) {
+        if (gBackgroundLoads >= BackgroundLoads) {
+            if (!backgroundQueue().contains(this))
+                backgroundQueue().append(this);
+            return;
+        }
+        ++gBackgroundLoads;
+        mHoldsBackgroundSlot = true;
+    }
+    backgroundQueue().removeAll(this);
     mLoadPending = false;
     watchText(mMarkdown.size());
     loadFirst(mMarkdown);
 }
 
+void MarkdownViewer::releaseBackgroundSlot() {
+    if (!mHoldsBackgroundSlot)
+        return;
+    mHoldsBackgroundSlot = false;
+    --gBackgroundLoads;
+    QTimer::singleShot(0, QCoreApplication::instance(), &MarkdownViewer::startNextBackgroundLoad);
+}
+
+void MarkdownViewer::startNextBackgroundLoad() {
+    QList<QPointer<MarkdownViewer>>& queue = backgroundQueue();
+    while (gBackgroundLoads < BackgroundLoads && !queue.isEmpty()) {
+        const QPointer<MarkdownViewer> view = queue.takeFirst();
+        if (view && view->mLoadPending)
+            view->startPendingLoad();
+    }
+}
+
+void MarkdownViewer::hideEvent(QHideEvent* event) {
+    QWebEngineView::hideEvent(event);
+    restSoon();
+}
+
+void MarkdownViewer::restSoon() {
+    if (!gHiddenPagesRest || isVisible() || !mIsLoaded || mFreshPageWhenShown)
+        return;
+    if (!mRestTimer) {
+        mRestTimer = new QTimer(this);
+        mRestTimer->setSingleShot(true);
+        connect(mRestTimer, &QTimer::timeout, this, &MarkdownViewer::rest);
+    }
+    mRestTimer->start(mEverShown ? RestAfterShownMs : 0);
+}
+
+// The page gives its renderer side up: the engine discards it (script heap, document, layout). The
+// view keeps the text and makes a fresh page, at the same place, when it is shown again. A page
+// with something outstanding (an edit, a report, a print) rests once that is over.
+void MarkdownViewer::rest() {
+    if (isVisible() || !mIsLoaded || mFreshPageWhenShown || mEndingRenderer)
+        return;
+    if (!isSettled() || mHost->pendingPrints() > 0 || mHost->isLoading()) {
+        mRestTimer->start(WebPageHost::FreezeDelayMs);
+        return;
+    }
+    const QPointer<MarkdownViewer> self(this);
+    const QPointer<WebPageHost> host(mHost);
+    const auto discard = [self, host](const QVariant& scrolled) {
+        if (!self || host != self->mHost || self->isVisible() || self->mFreshPageWhenShown || !self->isSettled())
+            return;
+        self->mRestScrollY = scrolled.toDouble();
+        host->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+        if (host->lifecycleState() != QWebEnginePage::LifecycleState::Discarded)
+            return;
+        self->stopWatching();
+        self->mPageResting = true;
+        self->mFreshPageWhenShown = true;
+    };
+    if (!mEverShown) {
+        discard(QVariant(0.0));
+        return;
+    }
+    mHost->Wake();
+    mHost->runJavaScript(QStringLiteral("window.scrollY"), discard);
+}
+
+void MarkdownViewer::wakeRestingPage() {
+    if (!mFreshPageWhenShown)
+        return;
+    mFreshPageWhenShown = false;
+    freshPage();
+}
+
 void MarkdownViewer::showEvent(QShowEvent* event) {
     QWebEngineView::showEvent(event);
+    mEverShown = true;
+    if (mRestTimer)
+        mRestTimer->stop();
+    if (mFreshPageWhenShown) {
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && !mLoadPending)
+                wakeRestingPage();
+        });
+    }
     // Looked at once control is back in the loop: a view shown and hidden again in one pass (the
     // home page while the start-up document replaces it) loads nothing.
     if (!mLoadPending)
@@ -367,19 +493,18 @@ void MarkdownViewer::PageLeft() {
 // that report. A page whose renderer is already gone is replaced at once.
 void MarkdownViewer::recoverPage(const QString& why, bool endRenderer) {
     stopWatching();
-    if (mShownAsText) {
-        qWarning().noquote() << QStringLiteral("The rendered page of the document shown as text %1").arg(why);
-        return;
-    }
+    releaseBackgroundSlot();
     if (mEndingRenderer)
         return;
+    mFreshPageWhenShown = false;
+    mPageResting = false;
     qWarning().noquote() << QStringLiteral("The rendered page %1; the document (%2 characters) is shown as text "
                                            "in a fresh page")
                                 .arg(why)
                                 .arg(mMarkdown.size());
     mRecoveryWhy = why;
     // A print being laid out keeps the page's renderer until it answers (see releasePage).
-    if (endRenderer && mHost->property(kPendingPrints).toInt() <= 0 && mHost->EndRenderer()) {
+    if (endRenderer && mHost->EndRenderer()) {
         mEndingRenderer = true;
         const QPointer<WebPageHost> ending = mHost;
         QTimer::singleShot(RendererEndWaitMs, this, [this, ending] {
@@ -402,15 +527,14 @@ void MarkdownViewer::replaceHungPage() {
 // with the view's handlers, loads the text last shown.
 void MarkdownViewer::freshPage() {
     WebPageHost* old = mHost;
-    old->disconnect(this);
-    old->setRequestHandler({});
-    old->setNavigationHandler({});
+    const std::function<bool()> settled = old->freezeWhenHidden();
+    old->DropOwner();
     mHost = new WebPageHost(WebPageHost::Kind::Rendered, this);
-    if (old->freezeWhenHidden())
-        mHost->setFreezeWhenHidden(old->freezeWhenHidden());
+    if (settled)
+        mHost->setFreezeWhenHidden(settled);
     setPage(mHost);
     attachHost();
-    releasePage(old, true);
+    releasePage(old, this, true);
     mIsLoaded = false;
     mPageReady = false;
     mEditInFlight = false;
@@ -428,6 +552,13 @@ void MarkdownViewer::watchText(qsizetype characters) {
     ++mProbeGeneration;
     mProbeOut = false;
     mAliveBounds = 0;
+    mStarvedBounds = 0;
+    watchAgain(characters);
+}
+
+void MarkdownViewer::watchAgain(qsizetype characters) {
+    mRendererCpuAtWatch = mHost->RendererCpuMs();
+    mWatchClock.start();
     mWatchdog->Watch(characters);
 }
 
@@ -441,19 +572,51 @@ void MarkdownViewer::stopWatching() {
 // or a hidden view whose page the engine holds back. It answers a script as soon as its thread is
 // free, which a page caught in a loop never does; so the page is replaced only when the probe is
 // still out a bound later, or when it keeps answering without reporting for several bounds.
+//
+// Only a renderer that spins is ended. One that used (next to) no processor time over the bound
+// is stopped or starved, not hung: ending it would cost every page it runs for nothing, so the page
+// is given its bound anew. One laying a page out for a print is busy with that print; ending it
+// would lose the print.
 void MarkdownViewer::watchdog_Expired(int boundMs) {
     static constexpr int MaxAliveBounds = 5;
     // A page at rest (frozen while hidden) runs nothing until woken: it is not hung. It is woken
     // and given its bound anew.
     if (mHost->lifecycleState() != QWebEnginePage::LifecycleState::Active) {
         mHost->Wake();
-        mWatchdog->Watch(mMarkdown.size());
+        watchAgain(mMarkdown.size());
+        return;
+    }
+    const qint64 wallMs = mWatchClock.isValid() ? mWatchClock.elapsed() : 0;
+    const qint64 cpuBefore = mRendererCpuAtWatch;
+    const qint64 pid = mHost->renderProcessPid();
+    if (WebPageHost::IsRendererPrinting(pid)) {
+        if (mStarvedBounds++ == 0)
+            qInfo().noquote() << "The rendered page waits behind a print in its renderer";
+        watchAgain(mMarkdown.size());
         return;
     }
     const QString why =
         QStringLiteral("did not report its headings within %1 s").arg(boundMs / 1000.0, 0, 'f', 1);
-    if (mProbeOut || mAliveBounds >= MaxAliveBounds) {
-        recoverPage(mProbeOut ? why + QStringLiteral(" and answered no script") : why, true);
+    if (mProbeOut) {
+        // A page that has no renderer yet (the engine gives it one that answers nothing) runs nothing.
+        const qint64 cpu = mHost->RendererCpuMs();
+        if (pid <= 0 || (cpu >= 0 && cpuBefore >= 0 && (cpu - cpuBefore) * 100 < wallMs * SpinningCpuPercent)) {
+            if (mStarvedBounds++ == 0)
+                qInfo().noquote() << QStringLiteral("The rendered page %1, but its renderer (process %2) used %3 ms "
+                                                    "of processor time in %4 ms: it waits, it does not spin")
+                                         .arg(why)
+                                         .arg(pid)
+                                         .arg(cpu - cpuBefore)
+                                         .arg(wallMs);
+            watchAgain(mMarkdown.size());
+            return;
+        }
+        recoverPage(why + QStringLiteral(" and answered no script"), true);
+        return;
+    }
+    // A page that answers scripts but never reports: its renderer works, and runs other pages.
+    if (mAliveBounds >= MaxAliveBounds) {
+        recoverPage(why, false);
         return;
     }
     mProbeOut = true;
@@ -465,7 +628,7 @@ void MarkdownViewer::watchdog_Expired(int boundMs) {
         self->mProbeOut = false;
         ++self->mAliveBounds;
     });
-    mWatchdog->Watch(mMarkdown.size());
+    watchAgain(mMarkdown.size());
 }
 
 // ---- Page messages --------------------------------------------------------------------------
@@ -501,6 +664,15 @@ QString MarkdownViewer::headingsMessage(const QJsonArray& parameters) {
     }
     stopWatching();
     mIsLoaded = true;
+    releaseBackgroundSlot();
+    if (mPageResting) {
+        // Made again after a rest: where it was.
+        mPageResting = false;
+        if (mRestScrollY > 0)
+            mHost->ExecuteJavaScript(QStringLiteral("window.scrollTo(0, %1);").arg(mRestScrollY));
+        mRestScrollY = 0;
+    }
+    restSoon();
     return {};
 }
 
@@ -628,6 +800,13 @@ void MarkdownViewer::SearchClear() {
 }
 
 void MarkdownViewer::ToHTML(const QString& id) {
+    if (mPath && mFreshPageWhenShown) {
+        // A resting page holds nothing: it is made again and asked once it has shown its text.
+        wakeRestingPage();
+        connect(this, &MarkdownViewer::HeadingsAvailable, this, [this, id] { ToHTML(id); },
+                Qt::SingleShotConnection);
+        return;
+    }
     if (!mPath || !mIsLoaded) {
         emit HTMLReady(id, QString());
         return;
@@ -798,9 +977,11 @@ void MarkdownViewer::PrintToPDF() {
         types << *pdf;
     // The document's own name, beside it: notes.md proposes notes.pdf in the same folder.
     const QString proposed = FileType::PDF().ProposedFor(mPath ? mPath->NativePath() : QString());
+    // The dialog runs a nested loop, in which the document and this view may be closed.
+    const QPointer<MarkdownViewer> self(this);
     const QString path =
         DialogService::Instance().SaveFile(nullptr, QStringLiteral("Save PDF"), proposed, types);
-    if (path.isEmpty())
+    if (path.isEmpty() || !self)
         return;
     writePDF(path, true);
 }
@@ -811,17 +992,20 @@ void MarkdownViewer::PrintToPDF(const FolderItem* file) {
     writePDF(file->NativePath(), false);
 }
 
-// The engine prints into memory; the file is then written whole or not at all.
+// The engine prints into memory; the file is then written whole or not at all. A view closed
+// meanwhile (its document closed) does not cost the export: its page lives until it has answered
+// (see releasePage), and the file is written all the same; only the reveal needs the view.
 void MarkdownViewer::writePDF(const QString& path, bool reveal) {
     QPointer<MarkdownViewer> self(this);
     PrintPageToPdf([self, path, reveal](const QByteArray& data) {
-        if (!self)
-            return;
         if (data.isEmpty() || !AtomicFile::Write(path, data)) {
-            DialogService::Instance().MessageBox(QStringLiteral("The PDF file could not be written."), self);
+            // Told once the engine's answer has returned: a message box runs a nested loop.
+            QTimer::singleShot(0, QCoreApplication::instance(), [self] {
+                DialogService::Instance().MessageBox(QStringLiteral("The PDF file could not be written."), self);
+            });
             return;
         }
-        if (reveal)
+        if (self && reveal)
             self->revealFile(path);
     }, PaperLayout::DefaultLayout());
 }

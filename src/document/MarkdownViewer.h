@@ -15,6 +15,7 @@
 #include <functional>
 
 class MarkdownPageWatchdog;
+class QTimer;
 class WebPageHost;
 
 // The rendered view of one document. A view made while MarkdownPagePool has a page ready takes
@@ -27,13 +28,15 @@ class WebPageHost;
 // handler.
 //
 // A page that does not report the headings of a text within a bound set from the text's length
-// (MarkdownPageWatchdog) and then does not answer a script within a second bound (a page that
-// answers is busy or held back while hidden, not hung: it gets a few more bounds), or whose
-// renderer ends, is replaced by a fresh page that shows the
-// document as text, with its headings; the log says so and PageRecovered is raised. The view
-// shows that document as text from then on. A hung page's renderer is ended first, so that the
-// fresh page gets a renderer of its own; other views whose pages shared it render their documents
-// afresh, as they showed them.
+// (MarkdownPageWatchdog) and then does not answer a script within a second bound while its renderer
+// spins (a page that answers is busy or held back while hidden, not hung: it gets a few more
+// bounds; a renderer that uses no processor time is stopped or starved and is waited for; one that
+// lays a page out for a print is busy with it), or whose renderer crashes, is replaced by a fresh
+// page that shows the document as text, with its headings; the log says so and PageRecovered is
+// raised. The view shows that document as text from then on, and a later loss of that page's
+// renderer makes it again. A hung page's renderer is ended first, so that the fresh page gets a
+// renderer of its own; other views whose pages shared it render their documents afresh, as they
+// showed them: at once when shown, or when next shown.
 class MarkdownViewer : public QWebEngineView {
     Q_OBJECT
 
@@ -73,6 +76,17 @@ public:
 
     static QString toSlug(const QString& text);
 
+    // Hidden views' pages rest (the default): the first pages of hidden views are made a few at a
+    // time, and a hidden page that has shown its document gives its renderer side up (its script
+    // heap and layout) once at rest: at once for a page never shown, after RestAfterShownMs for one
+    // the user looked at. The view makes its page again, at the same scroll position, when it is
+    // shown. Off only to measure what hidden pages cost.
+    static void setHiddenPagesRest(bool value);
+    static constexpr int BackgroundLoads = 2;
+    static constexpr int RestAfterShownMs = 30000;
+    // Whether the page has given its renderer side up while hidden.
+    bool isPageResting() const { return mPageResting; }
+
     // Lays the page out as PDF for a paper layout and page range and hands the bytes (none on
     // failure) to done, later. A page closed meanwhile lives on until it has answered: the engine
     // must not lose a page in the middle of a print.
@@ -98,6 +112,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
     // The services that links and the PDF export reach outside the view.
     virtual void openFile(const BookmarkedFolderItemPtr& file, bool newWindow);
@@ -135,9 +150,19 @@ private:
     void recoverPage(const QString& why, bool endRenderer);
     void replaceHungPage();
     void freshPage();
-    void host_RendererEnded();
+    void host_RendererEnded(bool normally);
+    void freshPageNowOrWhenShown();
+    // Background first loads (see setHiddenPagesRest).
+    void releaseBackgroundSlot();
+    static void startNextBackgroundLoad();
+    void restSoon();
+    void rest();
+    // A resting page is made again now (something needs the page before the view is shown).
+    void wakeRestingPage();
     // The watchdog's wait for the headings of a text, and its end; an end drops any probe out.
     void watchText(qsizetype characters);
+    // The same text's wait, once more (the bound ran out on a page that is not hung).
+    void watchAgain(qsizetype characters);
     void stopWatching();
     void watchdog_Expired(int boundMs);
     QByteArray pageDocument(const QString& markdown);
@@ -175,6 +200,21 @@ private:
     quint64 mProbeGeneration = 0;
     // Bounds a page outran while still answering scripts, for the text being watched.
     int mAliveBounds = 0;
+    // Bounds it outran while its renderer was stopped, starved or printing.
+    int mStarvedBounds = 0;
+    // The renderer's processor time when the bound began (-1: unknown), and the bound's clock.
+    qint64 mRendererCpuAtWatch = -1;
+    QElapsedTimer mWatchClock;
+    // A renderer that used less than this share of a bound's time (in percent) does not spin.
+    static constexpr int SpinningCpuPercent = 10;
+    // The page lost its renderer, or rests, while its view is hidden; a fresh one is made when shown.
+    bool mFreshPageWhenShown = false;
+    bool mPageResting = false;
+    bool mEverShown = false;
+    bool mHoldsBackgroundSlot = false;
+    QTimer* mRestTimer = nullptr;
+    // Where the page was scrolled to when it went to rest.
+    double mRestScrollY = 0;
     bool mShownAsText = false;
     // The hung page's renderer was ended; the fresh page waits for the report of its end.
     bool mEndingRenderer = false;

@@ -197,6 +197,20 @@ TEST(CommandLineTest, TheFirstArgumentNamesTheDocument) {
     EXPECT_EQ(pathOf({QStringLiteral("x")}), QStringLiteral("<none>"));
     EXPECT_EQ(pathOf({QStringLiteral("\"")}), QStringLiteral("<none>"));
     EXPECT_EQ(pathOf({QStringLiteral("/no/such/folder/a.md")}), QStringLiteral("<none>"));
+
+    // Every argument names a document of its own, by the same rule; those naming none are passed over.
+    const QString other = QDir(root).filePath(QStringLiteral("other.md"));
+    TestEnvironment::WriteFile(other, "y");
+    const auto pathsOf = [](const QStringList& arguments) {
+        QStringList paths;
+        for (const BookmarkedFolderItemPtr& file : App::CommandLineDocuments(arguments))
+            paths << file->NativePath();
+        return paths;
+    };
+    EXPECT_EQ(pathsOf({}), QStringList());
+    EXPECT_EQ(pathsOf({QStringLiteral("a b.md"), QStringLiteral("x"), QStringLiteral("\"") + other + u'"',
+                       QStringLiteral("/no/such/folder/a.md"), path}),
+              QStringList({path, other, path}));
     QDir::setCurrent(oldFolder);
 }
 
@@ -230,5 +244,42 @@ TEST_F(SingleInstanceTest, CommandLineDocumentsOpenRenderedInTheFirstInstancesWi
 
     handOver({second});
     EXPECT_TRUE(program.waitForLog(rendered + second + u'\n', 1, 90000)) << program.log().toStdString();
+    EXPECT_EQ(program.process().state(), QProcess::Running);
+}
+
+// Several files named on a command line all open, in order: on the first start, and handed over by a
+// later start, one "load=" message each.
+TEST_F(SingleInstanceTest, EveryFileNamedOnTheCommandLineOpens) {
+    const auto shown = [](const QString& path) {
+        return QStringLiteral("User: shown: ") + QFileInfo(path).fileName() + u'\n';
+    };
+    // Each shown in the order named, after the one before it.
+    const auto inOrder = [&](const QString& log, const QStringList& paths) {
+        qsizetype at = 0;
+        for (const QString& path : paths) {
+            const qsizetype found = log.indexOf(shown(path), at);
+            if (found < 0)
+                return false;
+            at = found + 1;
+        }
+        return true;
+    };
+    const QStringList firsts{document(QStringLiteral("docs/one.md")), document(QStringLiteral("docs/two.md")),
+                             document(QStringLiteral("docs/three four.md"))};
+    Instance program(mRoot, firsts, {}, {QStringLiteral("QUENDREL_PROBE_USER=views")});
+    ASSERT_TRUE(program.waitForLog(shown(firsts.last()), 1, 120000)) << program.log().toStdString();
+    EXPECT_TRUE(inOrder(program.log(), firsts)) << program.log().toStdString();
+
+    QStringList later;
+    for (int i = 1; i <= 5; ++i)
+        later << document(QStringLiteral("later/l%1.md").arg(i));
+    handOver(later);
+    ASSERT_TRUE(program.waitForLog(shown(later.last()), 1, 120000)) << program.log().toStdString();
+    const QString& log = program.log();
+    EXPECT_TRUE(inOrder(log.mid(log.indexOf(QStringLiteral("Instance message received"))), later))
+        << log.toStdString();
+    for (const QString& path : later)
+        EXPECT_EQ(log.count(QStringLiteral("Instance message received: load=") + path + u'\n'), 1)
+            << path.toStdString() << log.toStdString();
     EXPECT_EQ(program.process().state(), QProcess::Running);
 }

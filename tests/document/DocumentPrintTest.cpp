@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfSelection>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -237,6 +238,45 @@ TEST_F(DocumentPrintTest, PrintToAPdfFileWritesThePagesOwnPdf) {
     EXPECT_TRUE(mDialogs->MessageTexts().isEmpty());
 }
 
+// A document closed while its page is laid out for a Visual PDF export or a print into a PDF file
+// (the file chosen, the page not done yet): the file is written all the same and nothing is said; a
+// paper print ends with the pages it drew. Nothing calls into the closed document afterwards.
+TEST_F(DocumentPrintTest, ClosingADocumentDuringItsExportOrPrintStillWritesTheFile) {
+    QByteArray text = "# Closed while printing\n\n";
+    while (text.size() < 256 * 1024)
+        text += "A paragraph with *emphasis* and `code`, one of many.\n\n- one\n- two\n\n";
+    const struct {
+        const char* name;
+        void (*start)(RecordingDocument*, ScriptedDialogService*, const QString&);
+    } cases[] = {
+        {"visual.pdf",
+         [](RecordingDocument* doc, ScriptedDialogService* dialogs, const QString& target) {
+             dialogs->AnswerPath(target);
+             doc->PrintVisualToPDF();
+         }},
+        {"printed.pdf",
+         [](RecordingDocument* doc, ScriptedDialogService* dialogs, const QString& target) {
+             dialogs->AnswerPrint(target);
+             doc->PrintVisual();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingDocument* doc = open(file(QStringLiteral("closed.md"), text));
+        // As the program has it: the page rests while hidden once its view says it is settled.
+        doc->viewer->host()->setFreezeWhenHidden([view = doc->viewer] { return view->isSettled(); });
+        const QString target = pathOf(QLatin1String(c.name));
+        c.start(doc, mDialogs, target);
+        const QPointer<QWebEnginePage> page = doc->viewer->page();
+        mDocs.clear();
+        ASSERT_FALSE(page.isNull()) << "the page went before its print answered";
+        ASSERT_TRUE(waitForFile(target));
+        EXPECT_TRUE(pdfText(target).contains(QStringLiteral("Closed while printing")));
+        EXPECT_TRUE(EventWait::Until([&] { return page.isNull(); }, 60000));
+        EXPECT_TRUE(mDialogs->MessageTexts().isEmpty()) << mDialogs->MessageTexts().join(u'\n').toStdString();
+    }
+}
+
 // The paper printer's road: the pages drawn as pictures at the printer's resolution, one page a
 // turn, with a Cancel that stops before the next page.
 TEST_F(DocumentPrintTest, PaperPrintDrawsPagesAtPrinterResolutionAndStopsOnCancel) {
@@ -399,10 +439,12 @@ TEST_F(DocumentPrintTest, PrintsAndExportsCarryNeitherSearchMarksNorTheButton) {
     EXPECT_EQ(run(page, QStringLiteral("document.querySelectorAll('.search-match').length")).toInt(), 120);
 }
 
-TEST_F(DocumentPrintTest, ClosingADocumentWhilePrintingEndsThePrint) {
+// A print whose document closes goes on alone (see ClosingADocumentDuringItsExportOrPrintStillWritesTheFile)
+// and holds up no other document's print.
+TEST_F(DocumentPrintTest, ClosingADocumentWhilePrintingHoldsUpNoOtherPrint) {
     RecordingDocument* doc = open(file(QStringLiteral("closed.md"), "# Closed while printing\n"));
-    const QString dropped = pathOf(QStringLiteral("dropped.pdf"));
-    mDialogs->AnswerPrint(dropped);
+    const QString finished = pathOf(QStringLiteral("finished.pdf"));
+    mDialogs->AnswerPrint(finished);
     doc->PrintVisual();
     mDocs.clear();
 
@@ -413,7 +455,8 @@ TEST_F(DocumentPrintTest, ClosingADocumentWhilePrintingEndsThePrint) {
     other->PrintVisual();
     ASSERT_TRUE(waitForFile(target));
     EXPECT_TRUE(pdfText(target).contains(QStringLiteral("Printed after")));
-    EXPECT_FALSE(QFileInfo::exists(dropped));
+    ASSERT_TRUE(waitForFile(finished));
+    EXPECT_TRUE(pdfText(finished).contains(QStringLiteral("Closed while printing")));
 }
 
 TEST_F(DocumentPrintTest, HtmlExportDeclaresUtf8AndABrowserShowsItsCharacters) {

@@ -192,11 +192,12 @@ TEST_F(MarkdownViewerTest, APageWhoseRendererEndsIsReplaced) {
     EXPECT_EQ(viewer->url(), QUrl::fromLocalFile(viewer->currentPageFile()));
 }
 
-// A print the page has not answered when the page is replaced still gets its PDF; the old page
-// goes once it has answered.
-TEST_F(MarkdownViewerTest, APrintInProgressOutlivesTheReplacementOfItsPage) {
+// A page whose bound runs out while it is laid out for a print is busy with the print, not hung:
+// it is not replaced, its renderer is not ended, the print gets its PDF and the page goes on.
+TEST_F(MarkdownViewerTest, APrintInProgressIsNotTakenForAHang) {
     show(QStringLiteral("# Printed\n\nSome text.\n"));
-    QPointer<WebPageHost> old = viewer->host();
+    QPointer<WebPageHost> page = viewer->host();
+    const qint64 renderer = page->renderProcessPid();
     QByteArray pdf;
     bool answered = false;
     viewer->PrintPageToPdf(
@@ -206,20 +207,21 @@ TEST_F(MarkdownViewerTest, APrintInProgressOutlivesTheReplacementOfItsPage) {
         },
         QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()), QPageRanges());
     QSignalSpy recovered(viewer.get(), &MarkdownViewer::PageRecovered);
-    const size_t reports = trees.size();
-    // The first bound sends the page a script; the second, with that script not answered yet (no
-    // event has run between them), replaces the page.
+    EXPECT_TRUE(WebPageHost::IsRendererPrinting(renderer));
+    EXPECT_FALSE(page->EndRenderer());
+    // Bounds that would send the page a script and then replace it, with no event between them.
+    emit viewer->watchdog()->Expired(1000);
+    emit viewer->watchdog()->Expired(1000);
     emit viewer->watchdog()->Expired(1000);
     EXPECT_EQ(recovered.count(), 0);
-    emit viewer->watchdog()->Expired(1000);
-    EXPECT_EQ(recovered.count(), 1);
     ASSERT_TRUE(waitUntil([&] { return answered; }));
     EXPECT_TRUE(pdf.startsWith("%PDF-"));
-    EXPECT_TRUE(waitUntil([&] { return old.isNull(); }));
-    EXPECT_TRUE(viewer->isShownAsText());
-    // The fresh page is at its page file once it has shown the document.
-    ASSERT_TRUE(waitUntil([&] { return trees.size() > reports; }));
-    EXPECT_EQ(viewer->url(), QUrl::fromLocalFile(viewer->currentPageFile()));
+    EXPECT_FALSE(WebPageHost::IsRendererPrinting(renderer));
+    EXPECT_EQ(viewer->host(), page.data());
+    EXPECT_EQ(page->renderProcessPid(), renderer);
+    show(QStringLiteral("# After the print\n"));
+    EXPECT_FALSE(viewer->isShownAsText());
+    EXPECT_EQ(recovered.count(), 0);
 }
 
 // A page that runs nothing because nothing asked it to is not hung: a hidden view keeping its first

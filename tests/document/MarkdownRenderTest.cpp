@@ -81,6 +81,39 @@ TEST_F(MarkdownViewerTest, ColoursEveryCodeBlockOfALongDocument) {
               QStringLiteral("121"));
 }
 
+// Colouring one very long line takes every grammar seconds (one of 17,000 punctuation characters,
+// in a fence named or not, held the page's report that long): such code stays plain, while code with
+// ordinary lines, and long code without a long line, is coloured as before. Reading the HTML waits
+// for no colouring of it.
+TEST_F(MarkdownViewerTest, CodeWithAVeryLongLineIsLeftUncoloured) {
+    const QString punctuation(17000, u'&');
+    QString manyLines;
+    for (int i = 0; i < 200; ++i)
+        manyLines += QStringLiteral("let value%1 = %1; // an ordinary line of code\n").arg(i);
+    struct Case {
+        const char* name;
+        QString code;
+        bool coloured;
+    };
+    const Case cases[] = {
+        {"unlabelled, one long line", QStringLiteral("```\n") + punctuation + QStringLiteral("\n```\n"), false},
+        {"unlabelled, left open", QStringLiteral("```\n") + punctuation + QStringLiteral("\n"), false},
+        {"labelled, one long line", QStringLiteral("```js\n") + punctuation + QStringLiteral("\n```\n"), false},
+        {"unlabelled, a line of 1,500", QStringLiteral("```\n") + QString(1500, u'&') + QStringLiteral("\n```\n"), false},
+        {"labelled, a line of 1,500", QStringLiteral("```js\n") + QString(1500, u'&') + QStringLiteral("\n```\n"), true},
+        {"unlabelled, many short lines", QStringLiteral("```\n") + manyLines + QStringLiteral("```\n"), true},
+        {"unlabelled, one short line", QStringLiteral("```\nlet x = 1;\n```\n"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        show(QStringLiteral("# Before\n\n") + c.code + QStringLiteral("\n# After\n"));
+        // A fence left open takes the rest of the document.
+        ASSERT_EQ(trees.back().size(), c.code.endsWith(QStringLiteral("```\n")) ? 2u : 1u);
+        const QString html = eval(QStringLiteral("corvelPage.html()"));
+        EXPECT_EQ(html.contains(QStringLiteral("data-highlighted")), c.coloured);
+    }
+}
+
 // Edits that keep to one block, that reach others (a fence left open, a reference definition, raw
 // HTML left open, a heading whose id others must give way to) and that move blocks.
 struct Edit {

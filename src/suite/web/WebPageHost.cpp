@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Json.h"
 #include "platform/KnownFolders.h"
+#include "platform/ProcessCpu.h"
 #include "platform/RuntimeException.h"
 #include "suite/web/WebBridge.h"
 #include "suite/web/WebLibraries.h"
@@ -45,6 +46,12 @@ QString webChannelClient() {
 namespace {
 std::atomic<int> gLivePages{0};
 
+// Every page alive, to find the pages of one renderer.
+QSet<WebPageHost*>& livePages() {
+    static QSet<WebPageHost*> pages;
+    return pages;
+}
+
 // Renderer processes that EndRenderer ended: the pages that shared one tell from it that they lost
 // it for another page's sake. A process id leaves once the system gives it to a renderer again.
 QSet<qint64>& renderersEndedOnPurpose() {
@@ -61,6 +68,7 @@ WebPageHost::WebPageHost(Kind kind, QObject* parent)
     : QWebEnginePage(kind == Kind::Rendered ? WebProfiles::Rendered() : WebProfiles::Controls(), parent),
       mKind(kind) {
     ++gLivePages;
+    livePages().insert(this);
     mFileGuard = new WebPageHostFileGuard(kind == Kind::Rendered, this);
     setUrlRequestInterceptor(mFileGuard);
     mBridge = new WebBridge(this);
@@ -101,10 +109,50 @@ WebPageHost::WebPageHost(Kind kind, QObject* parent)
     });
 }
 
+void WebPageHost::PrintToPdf(const std::function<void(const QByteArray&)>& done, const QPageLayout& layout,
+                             const QPageRanges& ranges) {
+    Wake();
+    ++mPendingPrints;
+    QPointer<WebPageHost> self(this);
+    printToPdf(
+        [self, done](const QByteArray& data) {
+            if (self)
+                --self->mPendingPrints;
+            done(data);
+        },
+        layout, ranges);
+}
+
+bool WebPageHost::IsRendererPrinting(qint64 pid) {
+    if (pid <= 0)
+        return false;
+    for (const WebPageHost* page : std::as_const(livePages()))
+        if (page->mPendingPrints > 0 && page->renderProcessPid() == pid)
+            return true;
+    return false;
+}
+
+void WebPageHost::DropOwner() {
+    mRequestHandler = {};
+    mNavigationHandler = {};
+    mErrorSink = {};
+    mFreezeSettled = {};
+    if (mFreezeTimer)
+        mFreezeTimer->stop();
+}
+
+qint64 WebPageHost::RendererCpuMs() const {
+    return ProcessCpu::TimeMs(renderProcessPid());
+}
+
 bool WebPageHost::EndRenderer() {
     const qint64 pid = renderProcessPid();
     if (pid <= 0)
         return false;
+    if (IsRendererPrinting(pid)) {
+        qWarning().noquote() << "The renderer process" << pid << "is printing a page and is not ended";
+        return false;
+    }
     renderersEndedOnPurpose().insert(pid);
     if (::kill(pid_t(pid), SIGKILL) != 0) {
         renderersEndedOnPurpose().remove(pid);
@@ -126,6 +174,7 @@ void WebPageHost::LeaveView() {
 
 WebPageHost::~WebPageHost() {
     --gLivePages;
+    livePages().remove(this);
     setUrlRequestInterceptor(nullptr);
     removePageFiles();
 }
@@ -430,11 +479,12 @@ void WebPageHost::Wake() {
 }
 
 void WebPageHost::freezeIfIdle() {
-    if (isVisible() || lifecycleState() != LifecycleState::Active)
+    // Without an owner (see DropOwner) nobody says when the page is done.
+    if (!mFreezeSettled || isVisible() || lifecycleState() != LifecycleState::Active)
         return;
     // A page still loading or rendering is looked at again later: freezing it would hold back
     // what its owner waits for (the headings of a document behind another, say).
-    if (isLoading() || (mFreezeSettled && !mFreezeSettled())) {
+    if (isLoading() || !mFreezeSettled()) {
         mFreezeTimer->start();
         return;
     }

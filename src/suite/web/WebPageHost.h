@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QPageLayout>
+#include <QPageRanges>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <functional>
@@ -134,11 +136,29 @@ public:
     // What setFreezeWhenHidden was given (empty when the page does not rest while hidden).
     const std::function<bool()>& freezeWhenHidden() const { return mFreezeSettled; }
 
+    // Lays the page out as PDF (printToPdf) and hands the bytes (none on failure) to done, later.
+    // Until then the page counts the print as pending: its renderer is not ended meanwhile (see
+    // EndRenderer), and an owner that goes keeps the page until it has answered (the engine ends
+    // the program when a page goes mid-print).
+    void PrintToPdf(const std::function<void(const QByteArray&)>& done, const QPageLayout& layout,
+                    const QPageRanges& ranges = {});
+    int pendingPrints() const { return mPendingPrints; }
+    // Whether some page of the renderer process pid is laying itself out for a print.
+    static bool IsRendererPrinting(qint64 pid);
+    // Forgets every call-back its owner gave (requests, navigation, errors, freezing) for an owner
+    // that goes while the page stays (a print not yet answered): none may reach the owner after it.
+    // A page without an owner does not freeze.
+    void DropOwner();
+
     // Ends the page's renderer process at once: a page caught in a loop holds it for good, and
     // with it every page that shares it, and a page made meanwhile would land in it too. Every
     // page of that renderer then reports renderProcessTerminated. False when the page has no
-    // renderer.
+    // renderer, or when a page of that renderer is printing (the print would be lost: a renderer
+    // busy laying a page out for print is busy, not hung).
     bool EndRenderer();
+    // The processor time the page's renderer process has used so far, in milliseconds; -1 when it
+    // has none or it cannot be read.
+    qint64 RendererCpuMs() const;
     // Takes the page out of the view that shows it, for a view that goes: the view is hidden
     // first. A page taken out of a shown view sets its renderer to work through its whole document
     // once more (a layout for no view, by all signs): for a long rendered document read to its end,
@@ -230,4 +250,5 @@ private:
     // The page's renderer process, kept after it ended (the engine forgets it then).
     qint64 mRendererPid = 0;
     bool mLostRendererOnPurpose = false;
+    int mPendingPrints = 0;
 };

@@ -1,0 +1,86 @@
+// Hidden documents, as pinned documents are at start: their pages are made a few at a time, every
+// one renders, and a hidden page that has shown its document gives its renderer side up until its
+// view is shown again, when it shows its document (its newest text) once more.
+#include "MarkdownViewerFixture.h"
+
+#include <QPointer>
+
+namespace {
+
+QString smallDocument(int n) {
+    return QStringLiteral("# Document %1\n\nA short paragraph with *emphasis*.\n\n## Part\n\n- one\n- item %1\n").arg(n);
+}
+
+QString contentText(MarkdownViewer& view) {
+    return view.host()
+        ->EvaluateText(QStringLiteral("document.querySelector('#content') ? document.querySelector('#content').textContent : ''"),
+                       WaitMs)
+        .value_or(QString());
+}
+
+TEST_F(MarkdownViewerTest, ManyHiddenDocumentsAllRenderAFewAtATimeAndRestUntilShown) {
+    show(QStringLiteral("# Shown\n"));
+    constexpr int Count = 40;
+    std::vector<std::unique_ptr<RecordingViewer>> hidden;
+    int reported = 0;
+    int recovered = 0;
+    for (int i = 1; i <= Count; ++i) {
+        auto view = std::make_unique<RecordingViewer>();
+        view->resize(600, 400);
+        view->setFirstLoad(MarkdownViewer::FirstLoad::WhenShownOrSettled);
+        QObject::connect(view.get(), &MarkdownViewer::HeadingsAvailable, [&] { ++reported; });
+        QObject::connect(view.get(), &MarkdownViewer::PageRecovered, [&](const QString&) { ++recovered; });
+        view->LoadContent(smallDocument(i));
+        hidden.push_back(std::move(view));
+    }
+    // Pages under way: taken from their first text, given back by their report.
+    int mostAtOnce = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        int underWay = 0;
+        for (const auto& view : hidden)
+            underWay += !view->isLoadPending() && !view->isLoaded() ? 1 : 0;
+        mostAtOnce = std::max(mostAtOnce, underWay);
+        return reported >= Count;
+    }));
+    EXPECT_LE(mostAtOnce, MarkdownViewer::BackgroundLoads);
+    EXPECT_EQ(recovered, 0);
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(hidden.begin(), hidden.end(), [](const auto& view) { return view->isPageResting(); });
+    })) << "hidden pages that showed their document still hold it";
+
+    // Shown, each renders its own document again; a text given while it rested is the one shown.
+    hidden[Count / 2]->LoadContent(smallDocument(Count / 2 + 1) + QStringLiteral("\nAdded while hidden.\n"));
+    for (const int index : {0, Count / 2, Count - 1}) {
+        SCOPED_TRACE(index);
+        RecordingViewer& view = *hidden[size_t(index)];
+        QSignalSpy headings(&view, &MarkdownViewer::HeadingsAvailable);
+        view.show();
+        ASSERT_TRUE(headings.wait(WaitMs));
+        EXPECT_FALSE(view.isPageResting());
+        EXPECT_FALSE(view.isShownAsText());
+        const QString text = contentText(view);
+        EXPECT_TRUE(text.contains(QStringLiteral("item %1").arg(index + 1))) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("Added while hidden.")), index == Count / 2) << text.toStdString();
+        view.hide();
+    }
+    EXPECT_EQ(recovered, 0);
+}
+
+// A page the user looked at rests only a while after it was hidden, and comes back at the place it
+// was scrolled to.
+TEST_F(MarkdownViewerTest, ARestingPageComesBackWhereItWasScrolled) {
+    QString text = QStringLiteral("# Long\n\n");
+    for (int i = 0; i < 200; ++i)
+        text += QStringLiteral("## Part %1\n\nParagraph %1.\n\n").arg(i);
+    show(text);
+    ASSERT_EQ(eval(QStringLiteral("window.scrollTo(0, 2000); String(Math.round(window.scrollY))")), QStringLiteral("2000"));
+    viewer->hide();
+    EXPECT_FALSE(viewer->isPageResting());
+    ASSERT_TRUE(waitUntil([&] { return viewer->isPageResting(); }));
+    const size_t before = trees.size();
+    viewer->show();
+    ASSERT_TRUE(waitUntil([&] { return trees.size() > before; }));
+    EXPECT_TRUE(waitUntil([&] { return eval(QStringLiteral("String(Math.round(window.scrollY))")) == QStringLiteral("2000"); }));
+}
+
+} // namespace
