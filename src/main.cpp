@@ -1,4 +1,4 @@
-#include "app/BuildConfig.h"
+#include "services/BuildConfig.h"
 #include "application/App.h"
 
 int main(int argc, char** argv) {

@@ -3,10 +3,10 @@
 
 Each folder may include its own floor and the floors below it:
   1 platform; 2 suite and its component folders (suite/base, suite/web, ...); 3 controls;
-  4 app (services); 5 document, diff, git, assistant, windows, crashreport; 6 mainwindow, menus;
+  4 services; 5 document, diff, git, assistant, windows, crashreport; 6 mainwindow, menus;
   7 application (the application object, its tray item).
-application/App.h alone of floor 7 may be included from floor 5 up, so the services of app/ never
-include it; main.cpp may include anything. Generated build settings (app/BuildConfig.h) count as
+application/App.h alone of floor 7 may be included from floor 5 up, so the services never
+include it; main.cpp may include anything. Generated build settings (services/BuildConfig.h) count as
 floor 1.
 
 Run from anywhere: python3 tools/check_includes.py [source folder]. Prints each upward include
@@ -19,7 +19,7 @@ FLOORS = {
     "platform": 1,
     "suite": 2,
     "controls": 3,
-    "app": 4,
+    "services": 4,
     "document": 5, "diff": 5, "git": 5, "assistant": 5, "windows": 5, "crashreport": 5,
     "mainwindow": 6, "menus": 6,
     "application": 7,
@@ -38,7 +38,7 @@ def folder_floor(relative):
 
 
 def target_floor(target):
-    if target.startswith("app/BuildConfig"):
+    if target.startswith("services/BuildConfig"):
         return 1
     return folder_floor(target)
 

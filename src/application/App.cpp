@@ -1,9 +1,9 @@
 #include "application/App.h"
 
-#include "app/BuildConfig.h"
-#include "app/FileTypeGroup1.h"
-#include "app/HomePage.h"
-#include "app/RecentFiles.h"
+#include "services/BuildConfig.h"
+#include "services/FileTypeGroup1.h"
+#include "services/HomePage.h"
+#include "services/RecentFiles.h"
 #include "application/AppTrayItem.h"
 #include "crashreport/SentryController.h"
 #include "crashreport/SentrySecretFilter.h"

@@ -20,8 +20,8 @@
 // Handed in instead: the crash reporter's secret source (set at start-up) and the shared menus of
 // a main window's bar; the application identifier comes from KnownFolders.
 
-#include "app/BookmarkedFolderItem.h"
-#include "app/SettingsProvider.h"
+#include "services/BookmarkedFolderItem.h"
+#include "services/SettingsProvider.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "assistant/AgentSettings.h"
 
-#include "app/AgentSecrets.h"
-#include "app/SettingsProvider.h"
+#include "services/AgentSecrets.h"
+#include "services/SettingsProvider.h"
 #include "assistant/DocumentAgent.h"
 #include "platform/KnownFolders.h"
 #include "platform/TextNumber.h"

@@ -1,6 +1,6 @@
 #include "assistant/windowAgent.h"
 
-#include "app/SettingsAccess.h"
+#include "services/SettingsAccess.h"
 #include "assistant/AgentSettings.h"
 #include "assistant/ChatViewer.h"
 #include "assistant/PromptKeys.h"

@@ -1,7 +1,7 @@
 #include "crashreport/SentrySecretFilter.h"
 
-#include "app/EncryptionProvider.h"
-#include "app/SettingsProvider.h"
+#include "services/EncryptionProvider.h"
+#include "services/SettingsProvider.h"
 #include "platform/KnownFolders.h"
 
 #include <QUrl>

@@ -1,6 +1,6 @@
 #include "diff/DiffViewer.h"
 
-#include "app/FileTypeGroup1.h"
+#include "services/FileTypeGroup1.h"
 #include "diff/DiffLoadThread.h"
 #include "diff/DiffPainter.h"
 #include "diff/DiffPrinter.h"

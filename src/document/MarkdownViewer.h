@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/BookmarkedFolderItem.h"
+#include "services/BookmarkedFolderItem.h"
 #include "document/HeadingTree.h"
 #include "platform/FolderItem.h"
 

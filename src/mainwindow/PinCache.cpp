@@ -1,7 +1,7 @@
 #include "mainwindow/PinCache.h"
 
-#include "app/PinnedFiles.h"
-#include "app/SettingsProvider.h"
+#include "services/PinnedFiles.h"
+#include "services/SettingsProvider.h"
 
 #include <QFile>
 #include <sys/stat.h>

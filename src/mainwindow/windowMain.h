@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/BookmarkedFolderItem.h"
+#include "services/BookmarkedFolderItem.h"
 #include "controls/lsWindow.h"
 #include "document/HeadingTree.h"
 #include "mainwindow/ExplorerIcons.h"

@@ -1,7 +1,7 @@
 #include "menus/MenuCommands.h"
 
-#include "app/FileTypeGroup1.h"
-#include "app/RecentFiles.h"
+#include "services/FileTypeGroup1.h"
+#include "services/RecentFiles.h"
 #include "document/MarkdownFile.h"
 #include "git/FileGit.h"
 #include "git/windowCommitMessage.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/BookmarkedFolderItem.h"
+#include "services/BookmarkedFolderItem.h"
 
 #include <QString>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "menus/MenuEnabling.h"
 
-#include "app/RecentFiles.h"
+#include "services/RecentFiles.h"
 #include "document/MarkdownFile.h"
 #include "git/FileGit.h"
 #include "menus/SharedMenuBar.h"

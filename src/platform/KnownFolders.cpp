@@ -1,6 +1,6 @@
 #include "platform/KnownFolders.h"
 
-#include "app/BuildConfig.h"
+#include "services/BuildConfig.h"
 #include "platform/RuntimeException.h"
 
 #include <QCoreApplication>

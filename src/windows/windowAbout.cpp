@@ -1,6 +1,6 @@
 #include "windows/windowAbout.h"
 
-#include "app/BuildConfig.h"
+#include "services/BuildConfig.h"
 #include "application/App.h"
 #include "controls/ColoredLabel.h"
 #include "controls/ThemeColors.h"

@@ -1,8 +1,8 @@
 #include "windows/windowSettings.h"
 
-#include "app/AgentSecrets.h"
-#include "app/SettingsAccess.h"
-#include "app/SettingsProvider.h"
+#include "services/AgentSecrets.h"
+#include "services/SettingsAccess.h"
+#include "services/SettingsProvider.h"
 #include "controls/ColoredButton.h"
 #include "controls/ColoredLabel.h"
 #include "controls/DesktopRectangle.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AgentSecrets.h"
+#include "services/AgentSecrets.h"
 #include "controls/lsWindow.h"
 #include "platform/SettingsValues.h"
 

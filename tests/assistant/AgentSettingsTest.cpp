@@ -1,7 +1,7 @@
 #include "TestEnvironment.h"
 
-#include "app/EncryptionProvider.h"
-#include "app/SettingsProvider.h"
+#include "services/EncryptionProvider.h"
+#include "services/SettingsProvider.h"
 #include "application/App.h"
 #include "assistant/AgentSettings.h"
 #include "assistant/DocumentAgent.h"

@@ -3,9 +3,9 @@
 #include "LocalHttpServer.h"
 #include "TestEnvironment.h"
 
-#include "app/EncryptionProvider.h"
-#include "app/SettingsAccess.h"
-#include "app/SettingsProvider.h"
+#include "services/EncryptionProvider.h"
+#include "services/SettingsAccess.h"
+#include "services/SettingsProvider.h"
 #include "application/App.h"
 #include "assistant/ChatViewer.h"
 #include "assistant/windowAgent.h"

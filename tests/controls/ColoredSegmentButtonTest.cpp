@@ -1,8 +1,8 @@
 #include "ControlPaintSupport.h"
 #include "TestEnvironment.h"
 
-#include "app/SettingsAccess.h"
-#include "app/SettingsProvider.h"
+#include "services/SettingsAccess.h"
+#include "services/SettingsProvider.h"
 #include "application/App.h"
 #include "controls/ColoredSegmentButton.h"
 #include "platform/RuntimeException.h"

@@ -1,7 +1,7 @@
 #include "TestEnvironment.h"
 
-#include "app/SettingsAccess.h"
-#include "app/SettingsProvider.h"
+#include "services/SettingsAccess.h"
+#include "services/SettingsProvider.h"
 #include "application/App.h"
 #include "controls/ColoredLabel.h"
 #include "controls/lsContainer.h"

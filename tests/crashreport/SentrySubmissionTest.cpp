@@ -3,8 +3,8 @@
 #include "SentryTestServer.h"
 #include "TestEnvironment.h"
 
-#include "app/EncryptionProvider.h"
-#include "app/SettingsProvider.h"
+#include "services/EncryptionProvider.h"
+#include "services/SettingsProvider.h"
 #include "crashreport/SentryController.h"
 #include "platform/KnownFolders.h"
 

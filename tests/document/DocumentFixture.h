@@ -5,8 +5,8 @@
 #include "EventWait.h"
 #include "TestEnvironment.h"
 
-#include "app/SettingsAccess.h"
-#include "app/SettingsProvider.h"
+#include "services/SettingsAccess.h"
+#include "services/SettingsProvider.h"
 #include "document/MarkdownFile.h"
 #include "document/MarkdownViewer.h"
 #include "platform/ScriptedDialogService.h"

@@ -3,8 +3,8 @@
 #include "EventWait.h"
 #include "TestEnvironment.h"
 
-#include "app/SettingsAccess.h"
-#include "app/SettingsProvider.h"
+#include "services/SettingsAccess.h"
+#include "services/SettingsProvider.h"
 #include "document/MarkdownFile.h"
 #include "mainwindow/windowMain.h"
 #include "platform/ScriptedDialogService.h"

@@ -1,7 +1,7 @@
 #include "EventWait.h"
 #include "MenuFixture.h"
 
-#include "app/RecentFiles.h"
+#include "services/RecentFiles.h"
 #include "menus/MenuCommands.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "EventWait.h"
 #include "MenuFixture.h"
 
-#include "app/RecentFiles.h"
+#include "services/RecentFiles.h"
 #include "menus/MainMenuBar.h"
 #include "menus/MenuEnabling.h"
 #include "menus/OpenRecentMenuItem.h"

@@ -59,7 +59,7 @@
 // Messages shown through the dialog service by the act, big, lag and burst plans are logged as
 // "User: asked: <text>".
 // Each step is logged as "User: ..."; QUENDREL_PROBE_SHOTS names a folder for pictures of the window.
-#include "app/BookmarkedFolderItem.h"
+#include "services/BookmarkedFolderItem.h"
 #include "application/App.h"
 #include "application/AppTrayItem.h"
 #include "diff/DiffViewer.h"

@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
 
-#include "app/FileTypeGroup1.h"
+#include "services/FileTypeGroup1.h"
 #include "suite/web/WebProfiles.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "EventWait.h"
 #include "TestEnvironment.h"
 
-#include "app/BuildConfig.h"
+#include "services/BuildConfig.h"
 #include "application/App.h"
 #include "controls/ColoredLabel.h"
 #include "suite/base/BaseCanvas.h"

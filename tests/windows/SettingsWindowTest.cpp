@@ -1,9 +1,9 @@
 #include "EventWait.h"
 #include "TestEnvironment.h"
 
-#include "app/EncryptionProvider.h"
-#include "app/SettingsAccess.h"
-#include "app/SettingsProvider.h"
+#include "services/EncryptionProvider.h"
+#include "services/SettingsAccess.h"
+#include "services/SettingsProvider.h"
 #include "application/App.h"
 #include "controls/ColoredButton.h"
 #include "controls/ColoredLabel.h"

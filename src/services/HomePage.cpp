@@ -1,4 +1,4 @@
-#include "app/HomePage.h"
+#include "services/HomePage.h"
 #include "platform/AtomicFile.h"
 
 #include "platform/RuntimeException.h"

@@ -1,7 +1,7 @@
 #include "TestEnvironment.h"
 
-#include "app/RecentFiles.h"
-#include "app/SettingsProvider.h"
+#include "services/RecentFiles.h"
+#include "services/SettingsProvider.h"
 #include "platform/Json.h"
 
 #include <QDir>

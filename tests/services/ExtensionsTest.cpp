@@ -1,4 +1,4 @@
-#include "app/Extensions.h"
+#include "services/Extensions.h"
 #include "platform/RuntimeException.h"
 
 #include <gtest/gtest.h>

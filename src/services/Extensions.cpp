@@ -1,4 +1,4 @@
-#include "app/Extensions.h"
+#include "services/Extensions.h"
 
 #include "platform/FileManager.h"
 #include "platform/FolderItem.h"

@@ -1,7 +1,7 @@
-#include "app/AgentSecrets.h"
+#include "services/AgentSecrets.h"
 
-#include "app/EncryptionProvider.h"
-#include "app/SettingsProvider.h"
+#include "services/EncryptionProvider.h"
+#include "services/SettingsProvider.h"
 #include "platform/RuntimeException.h"
 
 #include <QDebug>

@@ -1,4 +1,4 @@
-#include "app/FileTypeGroup1.h"
+#include "services/FileTypeGroup1.h"
 
 #include <memory>
 

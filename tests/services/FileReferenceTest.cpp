@@ -1,7 +1,7 @@
 #include "TestEnvironment.h"
 
-#include "app/BookmarkedFolderItem.h"
-#include "app/FileTypeGroup1.h"
+#include "services/BookmarkedFolderItem.h"
+#include "services/FileTypeGroup1.h"
 #include "platform/RuntimeException.h"
 
 #include <QDir>

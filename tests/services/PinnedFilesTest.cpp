@@ -1,7 +1,7 @@
 #include "TestEnvironment.h"
 
-#include "app/PinnedFiles.h"
-#include "app/SettingsProvider.h"
+#include "services/PinnedFiles.h"
+#include "services/SettingsProvider.h"
 
 #include <QDir>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "app/SettingsAccess.h"
+#include "services/SettingsAccess.h"
 
-#include "app/SettingsProvider.h"
+#include "services/SettingsProvider.h"
 #include "platform/SettingsLookup.h"
 #include "platform/SettingsValues.h"
 

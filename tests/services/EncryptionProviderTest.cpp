@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
 
-#include "app/EncryptionProvider.h"
+#include "services/EncryptionProvider.h"
 #include "platform/RuntimeException.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "app/SettingsProvider.h"
+#include "services/SettingsProvider.h"
 #include "platform/AtomicFile.h"
 
 #include "platform/KnownFolders.h"

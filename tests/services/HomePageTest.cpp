@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
 
-#include "app/HomePage.h"
+#include "services/HomePage.h"
 #include "platform/RuntimeException.h"
 #include "platform/KnownFolders.h"
 

@@ -1,4 +1,4 @@
-#include "app/BookmarkedFolderItem.h"
+#include "services/BookmarkedFolderItem.h"
 
 #include "platform/RuntimeException.h"
 

@@ -1,4 +1,4 @@
-#include "app/EncryptionProvider.h"
+#include "services/EncryptionProvider.h"
 
 #include "platform/RuntimeException.h"
 #include "platform/KnownFolders.h"

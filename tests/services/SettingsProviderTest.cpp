@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
 
-#include "app/SettingsProvider.h"
+#include "services/SettingsProvider.h"
 #include "platform/Json.h"
 #include "platform/KnownFolders.h"
 #include "platform/RuntimeException.h"

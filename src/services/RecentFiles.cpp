@@ -1,6 +1,6 @@
-#include "app/RecentFiles.h"
+#include "services/RecentFiles.h"
 
-#include "app/SettingsProvider.h"
+#include "services/SettingsProvider.h"
 #include "platform/Json.h"
 #include "platform/SettingsValues.h"
 

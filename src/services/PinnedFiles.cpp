@@ -1,7 +1,7 @@
-#include "app/PinnedFiles.h"
+#include "services/PinnedFiles.h"
 
-#include "app/BookmarkedFolderItem.h"
-#include "app/SettingsProvider.h"
+#include "services/BookmarkedFolderItem.h"
+#include "services/SettingsProvider.h"
 #include "platform/Json.h"
 
 QStringList PinnedFiles::Parse(const QString& value) {
