@@ -2,7 +2,8 @@
 # How long the first switch of a document to its source takes to show the text, in the real program
 # driven by the test probe's scripted user ("switch" plan): the document (about 10 KB unless told)
 # is shown rendered, start-up settles, the user reads for a while (SOURCE_SWITCH_READ_MS, 8000 by
-# default: the editor's page made ahead is ready by then), then switches to the source.
+# default), then switches to the source. With SOURCE_SWITCH_AHEAD=1 an editor's page is made ahead
+# as it is for a user who has worked in the source before (the program makes none before that).
 # Usage: tools/source_switch.sh [probe executable] [rounds] [size in bytes]
 # Several probes may be named, separated by commas ("before,after"): their rounds interleave, so
 # that a busy machine weighs on each alike. Prints one line per round: the probe and the
@@ -34,6 +35,7 @@ for ((round = 0; round < rounds; round++)); do
         shown=$(HOME=$run/home XDG_CONFIG_HOME=$run/config XDG_CACHE_HOME=$run/cache TMPDIR=$run/tmp \
             XDG_RUNTIME_DIR=$run/xdg QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} QTWEBENGINE_DISABLE_SANDBOX=1 \
             QT_FORCE_STDERR_LOGGING=1 QUENDREL_PROBE_USER=switch QUENDREL_PROBE_DELAY_MS=${SOURCE_SWITCH_READ_MS:-8000} \
+            QUENDREL_PROBE_WAIT_POOL=${SOURCE_SWITCH_AHEAD:-} \
             timeout 300 "$probe" "http://k@127.0.0.1:9/1" "$root/doc.md" 2>&1 |
             sed -n 's/.*User: source shown after \([0-9]*\) ms.*/\1/p' || true)
         echo "$probe round $round: ${shown:-none} ms"

@@ -26,14 +26,17 @@
 //   still be taking the text), types "EDIT" at the end and presses Ctrl+S with no pause, then
 //   quits without saving once the save has been written or refused.
 // - "early": once the document named on the command line is shown rendered (and, with
-//   QUENDREL_PROBE_WAIT_POOL=1, once a source editor's page has been made ahead), switches to the
+//   QUENDREL_PROBE_WAIT_POOL=1, once a source editor's page has been made ahead, as it is for a user
+//   who has worked in the source before), switches to the
 //   source and at once, before the editor holds the text, types "K1", Ctrl+End and "K2" and asks for
 //   the heading "Second" (as a click on its explorer row does). The editor's renderer is stopped
 //   from the moment it is known until QUENDREL_PROBE_HOLD_MS after the typing, as on a machine that
 //   gives it no time. Once the source shows "K2" it saves with Ctrl+S, and once that is written
 //   logs "User: caret row <row>" and quits.
 // - "switch": once the document named on the command line is shown rendered and start-up has
-//   settled, waits QUENDREL_PROBE_DELAY_MS (as a user reads), switches to the source and logs
+//   settled (and, with QUENDREL_PROBE_WAIT_POOL=1, has a source editor's page made ahead, as for a
+//   user who has worked in the source before), waits QUENDREL_PROBE_DELAY_MS (as a user reads),
+//   switches to the source and logs
 //   "User: source shown after <ms> ms" once the editor holds the text, then quits (a timed run, for
 //   the figures).
 // - "lag": with the source and the rendered page side by side, types one key and logs how long the
@@ -699,6 +702,9 @@ private:
                            App::instance()->IsStartUpSettled();
                 },
                 [this] {
+                    // A user who has worked in the source before: a page is made ahead for them.
+                    if (qEnvironmentVariable("QUENDREL_PROBE_WAIT_POOL") == QStringLiteral("1"))
+                        SyntaxEditorPagePool::Prepare(MarkdownFile::EditorName());
                     QTimer::singleShot(qEnvironmentVariableIntValue("QUENDREL_PROBE_DELAY_MS"), this,
                                        [this] { mResumed = true; });
                 });
@@ -729,6 +735,11 @@ private:
 
     void early() {
         MarkdownFile* doc = document();
+        if (mStep == 0 && !mPoolAsked && qEnvironmentVariable("QUENDREL_PROBE_WAIT_POOL") == QStringLiteral("1") &&
+            doc && doc->viewer->isLoaded()) {
+            mPoolAsked = true;
+            SyntaxEditorPagePool::Prepare(MarkdownFile::EditorName());
+        }
         switch (mStep) {
         case 0:
             return step(
@@ -1052,6 +1063,7 @@ private:
     int mMessages = 0;
     int mCycled = 0;
     qint64 mStoppedPid = 0;
+    bool mPoolAsked = false;
     bool mResumed = false;
     QString mCycleName;
     QPointer<MarkdownFile> mCycling;

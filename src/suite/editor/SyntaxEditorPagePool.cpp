@@ -49,6 +49,18 @@ WebPageHost* SyntaxEditorPagePool::Take(const QString& objectName) {
     return page;
 }
 
+namespace {
+bool editorPageMade = false;
+} // namespace
+
+void SyntaxEditorPagePool::NoteEditorPage() {
+    editorPageMade = true;
+}
+
+bool SyntaxEditorPagePool::IsWanted() {
+    return editorPageMade;
+}
+
 bool SyntaxEditorPagePool::IsReady() {
     const SyntaxEditorPagePool* pool = instance();
     return pool && pool->mReady;

@@ -518,6 +518,7 @@ WebPageHost* TarveshSyntaxEditor::TakeReadyPage() {
     // A page made ahead holds the editor's own page text: a subclass may build another.
     if (metaObject() != &TarveshSyntaxEditor::staticMetaObject)
         return nullptr;
+    SyntaxEditorPagePool::NoteEditorPage();
     WebPageHost* page = SyntaxEditorPagePool::Take(objectName());
     if (page)
         setLines(mContent);
