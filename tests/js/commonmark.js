@@ -1,5 +1,5 @@
 'use strict';
-// The examples of the CommonMark specification (its npm package), for the tests that run each of
+// The CommonMark examples (the commonmark-spec npm package), for the tests that run each of
 // them through the rendered page's own path (lexing by blocks, sanitising, the page's decorations)
 // and require what marked itself gives for the same text; and the examples where the page differs,
 // with the reason.
