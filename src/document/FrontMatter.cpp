@@ -29,14 +29,14 @@ QString FrontMatterEntries::Value(const QString& key, const QString& fallback) c
 namespace {
 // One line of a text: where it starts, where its line break (CR LF, CR or LF) or the text ends, and
 // where the next line starts.
-struct Line {
+struct FenceLine {
     qsizetype start = 0;
     qsizetype end = 0;
     qsizetype next = 0;
 };
 
-Line lineAt(const QString& text, qsizetype start) {
-    Line line{start, start, start};
+FenceLine lineAt(const QString& text, qsizetype start) {
+    FenceLine line{start, start, start};
     while (line.end < text.size() && text.at(line.end) != QLatin1Char('\n') && text.at(line.end) != QLatin1Char('\r'))
         ++line.end;
     line.next = line.end;
@@ -49,7 +49,7 @@ Line lineAt(const QString& text, qsizetype start) {
 }
 
 // A line that is exactly the marker, blanks and tabs after it aside.
-bool isFence(const QString& text, const Line& line, QLatin1String marker) {
+bool isFence(const QString& text, const FenceLine& line, QLatin1String marker) {
     if (line.end - line.start < marker.size() || QStringView(text).mid(line.start, marker.size()) != marker)
         return false;
     for (qsizetype i = line.start + marker.size(); i < line.end; ++i)
@@ -77,16 +77,16 @@ void readEntry(QStringView raw, FrontMatterEntries& entries) {
 FrontMatter FrontMatter::Extract(const QString& text) {
     FrontMatter result;
     result.content = text;
-    const Line opening = lineAt(text, 0);
+    const FenceLine opening = lineAt(text, 0);
     // A line of more dashes is a rule or a table's line, and "--- x" is text: only the marker
     // itself opens a block, and only a line that is "---" or "..." closes it.
     if (!isFence(text, opening, QLatin1String("---")) || opening.next == opening.end)
         return result;
-    QList<Line> lines;
+    QList<FenceLine> lines;
     for (qsizetype at = opening.next;;) {
-        const Line line = lineAt(text, at);
+        const FenceLine line = lineAt(text, at);
         if (isFence(text, line, QLatin1String("---")) || isFence(text, line, QLatin1String("..."))) {
-            for (const Line& entry : lines)
+            for (const FenceLine& entry : lines)
                 readEntry(QStringView(text).mid(entry.start, entry.end - entry.start), result.metadata);
             // The body is the document as written from the next line on: its indentation, blank
             // lines and line breaks are part of its Markdown.
