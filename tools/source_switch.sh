@@ -2,8 +2,9 @@
 # How long the first switch of a document to its source takes to show the text, in the real program
 # driven by the test probe's scripted user ("switch" plan): the document (about 10 KB unless told)
 # is shown rendered, start-up settles, the user reads for a while (SOURCE_SWITCH_READ_MS, 8000 by
-# default), then switches to the source. With SOURCE_SWITCH_AHEAD=1 an editor's page is made ahead
-# as it is for a user who has worked in the source before (the program makes none before that).
+# default), then switches to the source. The program makes an editor's page ahead a few seconds
+# after the document shows; with SOURCE_SWITCH_AHEAD=1 the probe asks for it at once and switches
+# only once it is ready, whatever the reading time.
 # Usage: tools/source_switch.sh [probe executable] [rounds] [size in bytes]
 # Several probes may be named, separated by commas ("before,after"): their rounds interleave, so
 # that a busy machine weighs on each alike. Prints one line per round: the probe and the

@@ -182,6 +182,23 @@ var hook = function() {
   });
 };
 
+// A page made ahead of its editor runs an editor once, out of sight, and lets it go: the engine
+// compiles the library's code as it first runs, which made the first editor of a page take a
+// fifth of a second or more to start; the editor the host starts later then finds it compiled.
+window.warmEditor = function(theme, mode) {
+  var box = document.createElement('div');
+  box.style.cssText = 'position:absolute;left:-10000px;top:0;width:600px;height:300px;visibility:hidden;';
+  document.body.appendChild(box);
+  var editor = ace.edit(box);
+  editor.$blockScrolling = Infinity;
+  editor.setTheme('ace/theme/' + theme);
+  editor.getSession().setMode('ace/mode/' + mode);
+  editor.setValue('# Heading\n\nSome *text* with `code` and a [link](x).\n\n- item\n', -1);
+  editor.renderer.updateFull(true);
+  editor.destroy();
+  box.parentNode.removeChild(box);
+};
+
 window.startEditor = function(settings) {
   window.editor = ace.edit('editor');
   window.editor.$blockScrolling = Infinity;

@@ -219,14 +219,11 @@ void App::Opening() {
 
 void App::DocumentRendered() {
     settleStartUp();
-    // Once the user works in the source, the next switch to a document's source finds its editor
-    // page loaded. It is made a while after a document shows, once that document's own work is
-    // done, and not at once when a page is taken: it would load in the renderer of the editor the
-    // user is typing in.
-    QTimer::singleShot(EditorPageDelayMs, this, [] {
-        if (SyntaxEditorPagePool::IsWanted())
-            SyntaxEditorPagePool::Prepare(MarkdownFile::EditorName());
-    });
+    // The next switch to a document's source finds its editor page loaded. It is made a while after
+    // a document shows, once that document's own work is done, and not at once when a page is
+    // taken: it would load in the renderer of the editor the user is typing in.
+    QTimer::singleShot(EditorPageDelayMs, this,
+                       [] { SyntaxEditorPagePool::Prepare(MarkdownFile::EditorName()); });
 }
 
 void App::settleStartUp() {

@@ -26,16 +26,17 @@
 //   still be taking the text), types "EDIT" at the end and presses Ctrl+S with no pause, then
 //   quits without saving once the save has been written or refused.
 // - "early": once the document named on the command line is shown rendered (and, with
-//   QUENDREL_PROBE_WAIT_POOL=1, once a source editor's page has been made ahead, as it is for a user
-//   who has worked in the source before), switches to the
+//   QUENDREL_PROBE_WAIT_POOL=1, once a source editor's page has been made ahead, as the program
+//   makes one a few seconds after a document shows), switches to the
 //   source and at once, before the editor holds the text, types "K1", Ctrl+End and "K2" and asks for
 //   the heading "Second" (as a click on its explorer row does). The editor's renderer is stopped
 //   from the moment it is known until QUENDREL_PROBE_HOLD_MS after the typing, as on a machine that
 //   gives it no time. Once the source shows "K2" it saves with Ctrl+S, and once that is written
 //   logs "User: caret row <row>" and quits.
 // - "switch": once the document named on the command line is shown rendered and start-up has
-//   settled (and, with QUENDREL_PROBE_WAIT_POOL=1, has a source editor's page made ahead, as for a
-//   user who has worked in the source before), waits QUENDREL_PROBE_DELAY_MS (as a user reads),
+//   settled (and, with QUENDREL_PROBE_WAIT_POOL=1, has a source editor's page made ahead, as the
+//   program makes one a few seconds after a document shows), waits QUENDREL_PROBE_DELAY_MS (as a
+//   user reads),
 //   switches to the source and logs
 //   "User: source shown after <ms> ms" once the editor holds the text, then quits (a timed run, for
 //   the figures).
@@ -702,7 +703,8 @@ private:
                            App::instance()->IsStartUpSettled();
                 },
                 [this] {
-                    // A user who has worked in the source before: a page is made ahead for them.
+                    // The page the program makes ahead a few seconds after the document shows, asked
+                    // for at once.
                     if (qEnvironmentVariable("QUENDREL_PROBE_WAIT_POOL") == QStringLiteral("1"))
                         SyntaxEditorPagePool::Prepare(MarkdownFile::EditorName());
                     QTimer::singleShot(qEnvironmentVariableIntValue("QUENDREL_PROBE_DELAY_MS"), this,

@@ -49,18 +49,6 @@ WebPageHost* SyntaxEditorPagePool::Take(const QString& objectName) {
     return page;
 }
 
-namespace {
-bool editorPageMade = false;
-} // namespace
-
-void SyntaxEditorPagePool::NoteEditorPage() {
-    editorPageMade = true;
-}
-
-bool SyntaxEditorPagePool::IsWanted() {
-    return editorPageMade;
-}
-
 bool SyntaxEditorPagePool::IsReady() {
     const SyntaxEditorPagePool* pool = instance();
     return pool && pool->mReady;
@@ -82,6 +70,7 @@ void SyntaxEditorPagePool::makeSpare() {
             return;
         }
         mReady = true;
+        mSpare->ExecuteJavaScript(QStringLiteral("window.warmEditor && warmEditor('chrome', 'markdown');"));
     });
     connect(mSpare, &QWebEnginePage::renderProcessTerminated, this, [this] {
         spareFailed(QStringLiteral("its renderer ended"));

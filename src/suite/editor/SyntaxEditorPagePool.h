@@ -5,19 +5,18 @@
 
 class WebPageHost;
 
-// A source editor's page made ready before the document that will show it asks for it. The page
-// is megabytes of editor libraries, every mode and theme: loading it takes the engine seconds on a
-// busy machine, and until it has the source pane can show nothing. The pool keeps one page that
-// has loaded (resting while nobody looks at it) for the next editor whose page is first asked for,
-// which then shows its text by script at once.
+// A source editor's page made ready before the document that will show it asks for it. Loading the
+// page starts the editors' renderer and runs the editor library, a few hundred milliseconds on an
+// idle machine and seconds on a busy one, and until it has the source pane can show nothing. The
+// pool keeps one page that has loaded (resting while nobody looks at it) for the next editor whose
+// page is first asked for, which then shows its text by script at once. The page carries only
+// what an editor needs at once (TarveshSyntaxEditor::HeadMarkup), so the page kept costs the
+// renderer's own memory and little more.
 //
-// A page is kept only for a user who works in the source: until an editor has made its page in
-// this process, none is made ahead (a renderer and the editor's libraries cost a hundred megabytes
-// or more, for nothing when the source is never shown). A taken page is not replaced at once: the
-// next one would load in the renderer of the editor the user is now typing in. It is made at the
-// next Prepare, which the application calls once a document has been shown. Nothing is kept
-// before the first Prepare or after Release (which also runs as the application ends, while the
-// engine is still there).
+// A taken page is not replaced at once: the next one would load in the renderer of the editor the
+// user is now typing in. It is made at the next Prepare, which the application calls a while after
+// a document has been shown. Nothing is kept before the first Prepare or after Release (which also
+// runs as the application ends, while the engine is still there).
 class SyntaxEditorPagePool : public QObject {
     Q_OBJECT
 
@@ -33,10 +32,6 @@ public:
     static WebPageHost* Take(const QString& objectName);
     // Whether a ready page is waiting.
     static bool IsReady();
-    // An editor has made or taken its page: from now on a page made ahead is worth its cost.
-    static void NoteEditorPage();
-    // Whether an editor has made or taken its page in this process.
-    static bool IsWanted();
     // Keeps no page any more and deletes the one it had.
     static void Release();
 

@@ -21,6 +21,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QUrl>
 #include <array>
 #include <mutex>
 
@@ -244,23 +245,46 @@ QStringList aceFiles(const QString& pattern) {
     return folder.entryList({pattern}, QDir::Files, QDir::Name);
 }
 
-QString buildHeadMarkup() {
-    // One script element per library file, so that a file that fails leaves the others in effect.
+// The themes the program's own windows give their editors; a theme loaded later would show the
+// library's default colours for a moment.
+constexpr std::array<const char*, 3> kProgramThemes = {"chrome", "clouds_midnight", "tomorrow_night_eighties"};
+
+// The library's modules, one script element per file, so that a file that fails leaves the others
+// in effect. The control's page carries the core, the Markdown mode (with the modes it colours code
+// blocks with) and the program's themes, and loads the rest from the library's folder when first
+// used (resources/editor/on-demand.js): the page starts in a tenth of the time. A page opened
+// outside the program (the print page, in the user's browser) carries them all.
+QString libraryMarkup(bool everything) {
     QString scripts;
     const auto add = [&scripts](const QString& text) { scripts += WebLibraries::ScriptBlock(text); };
-    add(WebLibraries::Text(QStringLiteral("jquery/jquery.min.js")));
     add(aceFile(QStringLiteral("ace.js")));
-    for (const QString& name : aceFiles(QStringLiteral("ext-*.js")))
-        add(aceFile(name));
-    for (const QString& name : aceFiles(QStringLiteral("keybinding-*.js")))
-        add(aceFile(name));
-    for (const QString& name : aceFiles(QStringLiteral("mode-*.js")))
-        add(aceFile(name));
+    if (!everything) {
+        const QString folder = QUrl::fromLocalFile(WebLibraries::Folder() + QStringLiteral("/ace/src-min/")).toString();
+        add(QStringLiteral("ace.config.set('basePath', ") + quoted(folder) + QStringLiteral(");"));
+        add(editorFile(QStringLiteral("on-demand.js")));
+        // The host's page program uses the completion tools as it starts; the host reads the
+        // static colouring at once when asked (toHTML), and the search box opens at the key.
+        for (const char* extension : {"language_tools", "searchbox", "static_highlight"})
+            add(aceFile(QStringLiteral("ext-%1.js").arg(QString::fromLatin1(extension))));
+        add(aceFile(QStringLiteral("mode-markdown.js")));
+    } else {
+        for (const QString& name : aceFiles(QStringLiteral("ext-*.js")))
+            add(aceFile(name));
+        for (const QString& name : aceFiles(QStringLiteral("keybinding-*.js")))
+            add(aceFile(name));
+        for (const QString& name : aceFiles(QStringLiteral("mode-*.js")))
+            add(aceFile(name));
+    }
     // The program's own language mode sits among the library's; then the repairs of library modes.
     add(editorFile(QStringLiteral("mode-corvel.js")));
     add(editorFile(QStringLiteral("ace-fixes.js")));
     // The page's own program, which the host starts once the page has loaded.
     add(editorFile(QStringLiteral("host.js")));
+    if (!everything) {
+        for (const char* theme : kProgramThemes)
+            add(aceFile(QStringLiteral("theme-%1.js").arg(QString::fromLatin1(theme))));
+        return scripts;
+    }
     QDir snippets(WebLibraries::Folder() + QStringLiteral("/ace/src-min/snippets"));
     for (const QString& name : snippets.entryList({QStringLiteral("*.js")}, QDir::Files, QDir::Name))
         add(aceFile(QStringLiteral("snippets/") + name));
@@ -275,7 +299,13 @@ QString buildHeadMarkup() {
     }
     for (const QString& name : aceFiles(QStringLiteral("theme-*.js")))
         add(aceFile(name));
-    return kHeadStyle + QString::fromLatin1(TarveshSyntaxEditor::PlatformLineEnding) + scripts;
+    return scripts;
+}
+
+// The page's head: its style, the platform's line ending and the libraries. The page's own template
+// carries jQuery already.
+QString buildHeadMarkup(bool everything) {
+    return kHeadStyle + QString::fromLatin1(TarveshSyntaxEditor::PlatformLineEnding) + libraryMarkup(everything);
 }
 
 // The editor element starts empty: the text reaches the page when it is ready (OnControlReady),
@@ -518,7 +548,6 @@ WebPageHost* TarveshSyntaxEditor::TakeReadyPage() {
     // A page made ahead holds the editor's own page text: a subclass may build another.
     if (metaObject() != &TarveshSyntaxEditor::staticMetaObject)
         return nullptr;
-    SyntaxEditorPagePool::NoteEditorPage();
     WebPageHost* page = SyntaxEditorPagePool::Take(objectName());
     if (page)
         setLines(mContent);
@@ -538,8 +567,12 @@ TarveshSyntaxEditor::~TarveshSyntaxEditor() {
 QString TarveshSyntaxEditor::HeadMarkup() {
     static std::once_flag once;
     static QString markup;
-    std::call_once(once, [] { markup = buildHeadMarkup(); });
+    std::call_once(once, [] { markup = buildHeadMarkup(false); });
     return markup;
+}
+
+QString TarveshSyntaxEditor::FullHeadMarkup() {
+    return buildHeadMarkup(true);
 }
 
 QStringList TarveshSyntaxEditor::splitLines(const QString& text) {

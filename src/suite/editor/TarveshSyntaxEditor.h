@@ -330,8 +330,11 @@ public:
 
     // The line break of texts the host builds.
     static constexpr const char* PlatformLineEnding = "\n";
-    // The editor page's head markup (libraries, modes, themes): built once per process.
+    // The editor page's head markup (libraries, modes, themes): built once per process. It carries
+    // what an editor of the program needs at once; other modes and themes load when first used.
     static QString HeadMarkup();
+    // A head that carries every mode, theme and extension, for a page opened outside the program.
+    static QString FullHeadMarkup();
     // The whole page of an editor of that object name, as a page made ahead loads it.
     static QString StandardPage(const QString& name);
     // How long the text may take before the pane says it is on its way.

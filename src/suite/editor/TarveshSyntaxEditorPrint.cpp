@@ -175,7 +175,8 @@ QString TarveshSyntaxEditor::PrintDocument1Page(const QString& title, Themes the
                  QStringLiteral(
                      ".ace_gutter-cell.ace_breakpoint{\r    background: rgba(255, 0, 0, 0.35); \r}") +
                  QStringLiteral("</style>");
-    parts << HeadMarkup();
+    parts << WebLibraries::ScriptBlock(WebLibraries::Text(QStringLiteral("jquery/jquery.min.js"))) +
+                 FullHeadMarkup();
     parts << QStringLiteral("</head><body><div id='editor'>") + TarveshHTMLExporter::HTMLEntityEncode(text) +
                  QStringLiteral("\n") + QStringLiteral("</div>");
     parts << QStringLiteral("<script>window.editor = ace.edit('editor');");

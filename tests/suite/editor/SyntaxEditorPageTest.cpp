@@ -261,6 +261,10 @@ TEST_F(SyntaxEditorPage, EveryModeAndThemeLoads) {
         const QString path = "ace/mode/" + TarveshSyntaxEditor::ModeToString(mode);
         const qsizetype errorsBefore = editor->errors().size();
         editor->setMode(mode);
+        // Modes the page does not carry load from the library's folder when first set.
+        EXPECT_TRUE(EventWait::Until(
+            [&] { return editor->eval("editor.session.getMode().$id") == path; }, 30000))
+            << path.toStdString();
         EXPECT_EQ(editor->eval(
                       "String((function(m) {return !!m.Mode && editor.session.getMode() instanceof m.Mode;})"
                       "(ace.require('" +
@@ -283,6 +287,9 @@ TEST_F(SyntaxEditorPage, EveryModeAndThemeLoads) {
         const auto theme = static_cast<Themes>(value);
         editor->setTheme(theme);
         const QString name = TarveshSyntaxEditor::ThemeToString(theme);
+        EXPECT_TRUE(EventWait::Until(
+            [&] { return editor->eval("editor.renderer.$themeId") == "ace/theme/" + name; }, 30000))
+            << name.toStdString();
         EXPECT_EQ(editor->eval("editor.renderer.$themeId + ' ' + !!editor.renderer.theme.cssClass"),
                   "ace/theme/" + name + " true");
     }
