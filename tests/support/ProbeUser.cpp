@@ -35,11 +35,11 @@
 //   logs "User: caret row <row>" and quits.
 // - "switch": once the document named on the command line is shown rendered and start-up has
 //   settled (and, with QUENDREL_PROBE_WAIT_POOL=1, has a source editor's page made ahead, as the
-//   program makes one a few seconds after a document shows), waits QUENDREL_PROBE_DELAY_MS (as a
-//   user reads),
-//   switches to the source and logs
-//   "User: source shown after <ms> ms" once the editor holds the text, then quits (a timed run, for
-//   the figures).
+//   program makes one a few seconds after a document shows; with QUENDREL_PROBE_WAIT_POOL=own, once
+//   the program has made that page itself), waits QUENDREL_PROBE_DELAY_MS (as a user reads),
+//   switches to the source, logs "User: editor ready at the switch: yes" (or "no", when the page
+//   is still to load) and "User: source shown after <ms> ms" once the editor holds the text, then
+//   quits (a timed run, for the figures).
 // - "lag": with the source and the rendered page side by side, types one key and logs how long the
 //   changed mark and the rendered page take to follow it, then types a key just after the editor's
 //   text report and logs how long it takes to reach the editor; three rounds, then quits without
@@ -700,7 +700,9 @@ private:
                 [this, doc] {
                     return window() && window()->isVisible() && doc && doc->path &&
                            doc->path->Name() != QStringLiteral("home.md") && doc->viewer->isLoaded() &&
-                           App::instance()->IsStartUpSettled();
+                           App::instance()->IsStartUpSettled() &&
+                           (qEnvironmentVariable("QUENDREL_PROBE_WAIT_POOL") != QStringLiteral("own") ||
+                            SyntaxEditorPagePool::IsReady());
                 },
                 [this] {
                     // The page the program makes ahead a few seconds after the document shows, asked
@@ -718,6 +720,8 @@ private:
                             clock->start();
                             doc->initView(1);
                             doc->editor->SetFocus();
+                            log(QStringLiteral("editor ready at the switch: %1")
+                                    .arg(doc->editor->isReady() ? QStringLiteral("yes") : QStringLiteral("no")));
                             // Looked at every few milliseconds: the tick is too coarse for the figure.
                             auto* poll = new QTimer(this);
                             connect(poll, &QTimer::timeout, this, [this, shown, clock, poll] {
