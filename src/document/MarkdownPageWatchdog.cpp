@@ -12,8 +12,11 @@ int MarkdownPageWatchdog::BoundMs(qsizetype characters) const {
     return int(std::min<qint64>(bound, MaxMs));
 }
 
-void MarkdownPageWatchdog::Watch(qsizetype characters) {
-    mTimer.start(BoundMs(characters));
+void MarkdownPageWatchdog::Watch(qsizetype characters, int patience) {
+    qint64 bound = BoundMs(characters);
+    for (int i = 0; i < patience && bound < MaxMs; ++i)
+        bound *= 2;
+    mTimer.start(int(std::min<qint64>(bound, MaxMs)));
 }
 
 void MarkdownPageWatchdog::Stop() {

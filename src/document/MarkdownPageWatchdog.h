@@ -21,7 +21,9 @@ public:
 
     // The bound for a text of that many characters.
     int BoundMs(qsizetype characters) const;
-    void Watch(qsizetype characters);
+    // Waits the bound for that text, doubled patience times (up to MaxMs): a page that already
+    // waited for its renderer, or whose renderer was ended, is given longer before it is judged.
+    void Watch(qsizetype characters, int patience = 0);
     void Stop();
     bool isWatching() const { return mTimer.isActive(); }
 

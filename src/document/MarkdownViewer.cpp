@@ -96,6 +96,7 @@ void MarkdownViewer::host_RendererEnded(bool normally) {
         return;
     }
     if (mHost->lostRendererOnPurpose() || normally) {
+        mPatience = std::min(mPatience + 1, MaxPatience);
         qInfo().noquote() << "The rendered page lost its renderer to another page's trouble; it shows the "
                              "document afresh"
                           << (isVisible() || !mIsLoaded ? "now" : "once shown");
@@ -493,6 +494,7 @@ void MarkdownViewer::PageLeft() {
 // that report. A page whose renderer is already gone is replaced at once.
 void MarkdownViewer::recoverPage(const QString& why, bool endRenderer) {
     stopWatching();
+    mPatience = std::min(mPatience + 1, MaxPatience);
     releaseBackgroundSlot();
     if (mEndingRenderer)
         return;
@@ -559,7 +561,7 @@ void MarkdownViewer::watchText(qsizetype characters) {
 void MarkdownViewer::watchAgain(qsizetype characters) {
     mRendererCpuAtWatch = mHost->RendererCpuMs();
     mWatchClock.start();
-    mWatchdog->Watch(characters);
+    mWatchdog->Watch(characters, mPatience);
 }
 
 void MarkdownViewer::stopWatching() {
@@ -592,7 +594,7 @@ void MarkdownViewer::watchdog_Expired(int boundMs) {
     if (WebPageHost::IsRendererPrinting(pid)) {
         if (mStarvedBounds++ == 0)
             qInfo().noquote() << "The rendered page waits behind a print in its renderer";
-        watchAgain(mMarkdown.size());
+        waitLonger();
         return;
     }
     const QString why =
@@ -608,7 +610,14 @@ void MarkdownViewer::watchdog_Expired(int boundMs) {
                                          .arg(pid)
                                          .arg(cpu - cpuBefore)
                                          .arg(wallMs);
-            watchAgain(mMarkdown.size());
+            waitLonger();
+            return;
+        }
+        // The first bound after the renderer was held up holds its backlog (pages that queued
+        // while it was stopped load now), which looks like spinning: it is waited out once more.
+        if (mHeldUp) {
+            waitLonger();
+            mHeldUp = false;
             return;
         }
         recoverPage(why + QStringLiteral(" and answered no script"), true);
@@ -628,6 +637,15 @@ void MarkdownViewer::watchdog_Expired(int boundMs) {
         self->mProbeOut = false;
         ++self->mAliveBounds;
     });
+    watchAgain(mMarkdown.size());
+}
+
+// The renderer was held up (stopped, starved, printing): what the page was asked is judged afresh
+// once it runs again, with a fresh probe and a longer bound.
+void MarkdownViewer::waitLonger() {
+    mHeldUp = true;
+    mProbeOut = false;
+    mPatience = std::min(mPatience + 1, MaxPatience);
     watchAgain(mMarkdown.size());
 }
 
@@ -663,6 +681,8 @@ QString MarkdownViewer::headingsMessage(const QJsonArray& parameters) {
             qWarning() << "The rendered page sent headings that are not JSON";
     }
     stopWatching();
+    mPatience = 0;
+    mHeldUp = false;
     mIsLoaded = true;
     releaseBackgroundSlot();
     if (mPageResting) {

@@ -163,6 +163,7 @@ private:
     void watchText(qsizetype characters);
     // The same text's wait, once more (the bound ran out on a page that is not hung).
     void watchAgain(qsizetype characters);
+    void waitLonger();
     void stopWatching();
     void watchdog_Expired(int boundMs);
     QByteArray pageDocument(const QString& markdown);
@@ -202,6 +203,14 @@ private:
     int mAliveBounds = 0;
     // Bounds it outran while its renderer was stopped, starved or printing.
     int mStarvedBounds = 0;
+    // How many times the bound is doubled: once for each bound the page waited out behind a
+    // stopped, starved or printing renderer, and for each renderer it lost, until it reports. A
+    // renderer that resumes has a backlog, and pages made again after an end load together on a
+    // machine that is already slow: with the first bound they would be judged hung again and again.
+    int mPatience = 0;
+    static constexpr int MaxPatience = 6;
+    // The last bound found the renderer held up; the next one may hold its backlog.
+    bool mHeldUp = false;
     // The renderer's processor time when the bound began (-1: unknown), and the bound's clock.
     qint64 mRendererCpuAtWatch = -1;
     QElapsedTimer mWatchClock;

@@ -170,7 +170,8 @@ TEST_F(MarkdownViewerTest, AnExportIsNotLostToADocumentOpenedMeanwhile) {
 
 // A renderer that gets no processor (stopped here, as a starved machine holds it) for longer than
 // the bound while documents are handed to it is waited for, not ended: once it runs again, every
-// document renders, the ones shown and the one behind them, and shows when it is looked at.
+// document renders, the ones shown and the one behind them, and shows when it is looked at. The
+// backlog it works through once it runs again is waited out too.
 TEST_F(MarkdownViewerTest, AStoppedRendererIsWaitedForAndEveryDocumentRenders) {
     show(QStringLiteral("# First\n\nWith *first*.\n"));
     RecordingViewer behind;
@@ -204,6 +205,9 @@ TEST_F(MarkdownViewerTest, AStoppedRendererIsWaitedForAndEveryDocumentRenders) {
     const int before = expiries;
     ASSERT_TRUE(waitUntil([&] { return expiries >= before + 6; }));
     EXPECT_EQ(recoveries, 0);
+    // The renderer resumes with a backlog: a script that keeps it busy past the bounds, as the
+    // pages that queued while it was stopped do on a slow machine. It is busy, not hung.
+    viewer->host()->ExecuteJavaScript(QStringLiteral("var until = Date.now() + 2500; while (Date.now() < until) {}"));
     resume.dismiss();
     ASSERT_EQ(::kill(pid_t(pid), SIGCONT), 0);
 
