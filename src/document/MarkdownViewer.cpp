@@ -201,14 +201,8 @@ void MarkdownViewer::LoadContent(const QString& markdown) {
         // A text kept until the view is shown is given to no page yet: nothing to wait for.
         stopWatching();
         mMarkdown = markdown;
-        if (!mLoadPending && mFirstLoad == FirstLoad::WhenShownOrSettled) {
-            App* app = App::instance();
-            if (!app || app->IsStartUpSettled())
-                QTimer::singleShot(0, this, &MarkdownViewer::startPendingLoad);
-            else
-                connect(app, &App::StartUpSettled, this, &MarkdownViewer::startPendingLoad,
-                        Qt::SingleShotConnection);
-        }
+        if (!mLoadPending && mHeadingsAsked)
+            QTimer::singleShot(0, this, &MarkdownViewer::startPendingLoad);
         mLoadPending = true;
         return;
     }
@@ -218,6 +212,14 @@ void MarkdownViewer::LoadContent(const QString& markdown) {
 
 bool MarkdownViewer::isSettled() const {
     return !mWatchdog->isWatching() && !mEditInFlight && !mEditQueued;
+}
+
+void MarkdownViewer::AskHeadings() {
+    if (mHeadingsAsked)
+        return;
+    mHeadingsAsked = true;
+    if (mLoadPending)
+        startPendingLoad();
 }
 
 // Hidden views make their first pages a few at a time (each page compiles its libraries; three

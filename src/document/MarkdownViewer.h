@@ -53,12 +53,16 @@ public:
     void Open();
 
     // When the first page of a hidden view is made. Now (the default): at the first LoadContent.
-    // WhenShown: the text waits in the view until it is first shown, so a document the user never
-    // looks at costs no page. WhenShownOrSettled: the same, or once the application's start-up has
-    // settled (its first document rendered), for hidden documents whose headings the explorer
-    // lists. Set before the first LoadContent.
-    enum class FirstLoad { Now, WhenShown, WhenShownOrSettled };
+    // WhenShown: the text waits in the view until it is first shown or its headings are asked for
+    // (AskHeadings), so a document the user never looks at costs no page. Set before the first
+    // LoadContent.
+    enum class FirstLoad { Now, WhenShown };
     void setFirstLoad(FirstLoad value) { mFirstLoad = value; }
+    // The headings of the document are wanted while the view may be hidden (the explorer lists
+    // them): a first text waiting for the view to be shown is rendered now (or, with other hidden
+    // views asked at once, a few at a time), once. A page that has rendered a text already
+    // reported its headings, and later texts report theirs as they come.
+    void AskHeadings();
     // A first text is waiting for the view to be shown.
     bool isLoadPending() const { return mLoadPending; }
     // Nothing is outstanding: the page reported the headings of the last text it was given (or was
@@ -187,6 +191,8 @@ private:
     QElapsedTimer mEditSent;
     static constexpr qint64 EditAnswerWaitMs = 5000;
     bool mLoadPending = false;
+    // The headings were asked for: a first text that arrives hidden is rendered at once.
+    bool mHeadingsAsked = false;
     FolderItemPtr mPath;
     // The page file shown or loading (the host writes and removes them).
     QString mCurrentPageFile;

@@ -56,6 +56,10 @@
 //   the file "quit" is there (tools/document_memory.sh runs it).
 // - "views": logs "User: shown: <document>" each time a rendered view is shown ("home" for the home
 //   page), and "User: settled" once start-up has settled; it does nothing else.
+// - "headings": once start-up has settled with the last document named on the command line shown
+//   rendered, logs for each document behind it "User: behind <name>: pending <true|false>" (its
+//   text still waits for a page), expands the row of the first of them and, once heading rows stand
+//   below it, logs "User: headings of <name>: <row texts joined by |>" and quits.
 // - "quit": chooses File > Exit QUENDREL_PROBE_DELAY_MS after the moment QUENDREL_PROBE_MOMENT names
 //   ("started": start-up is done, before the document is rendered; "settled": the first document
 //   has rendered and start-up has settled), and logs "User: quitting" as it does.
@@ -201,6 +205,8 @@ private:
             cycle();
         else if (mPlan == QStringLiteral("views"))
             views();
+        else if (mPlan == QStringLiteral("headings"))
+            headings();
     }
 
     static bool gateOpen(const QString& name) {
@@ -993,6 +999,48 @@ private:
         log(QStringLiteral("settled"));
     }
 
+    void headings() {
+        windowMain* w = window();
+        ExplorerList* list = w ? w->explorer() : nullptr;
+        switch (mStep) {
+        case 0:
+            return step(
+                [this, w] {
+                    App* app = App::instance();
+                    MarkdownFile* doc = document();
+                    return app && app->IsStartUpSettled() && doc && doc->IsEditable && doc->viewer->isLoaded() &&
+                           w->explorer()->RowCount() >= 3;
+                },
+                [this, w, list] {
+                    for (MarkdownFile* doc : w->Documents())
+                        if (doc->IsEditable && doc != document() && doc->path) {
+                            log(QStringLiteral("behind %1: pending %2")
+                                    .arg(doc->path->Name(), doc->viewer->isLoadPending() ? QStringLiteral("true")
+                                                                                         : QStringLiteral("false")));
+                            if (mHeadingsRow < 0)
+                                for (int row = 1; row <= list->LastRowIndex(); ++row)
+                                    if (list->CellTextAt(row) == doc->path->Name())
+                                        mHeadingsRow = row;
+                        }
+                    list->setRowExpandedAt(mHeadingsRow, true);
+                });
+        case 1:
+            return step(
+                [this, list] {
+                    return mHeadingsRow < list->LastRowIndex() && list->RowDepthAt(mHeadingsRow + 1) > 0;
+                },
+                [this, list] {
+                    QStringList texts;
+                    for (int row = mHeadingsRow + 1; row <= list->LastRowIndex() && list->RowDepthAt(row) > 0; ++row)
+                        texts << list->CellTextAt(row);
+                    log(QStringLiteral("headings of %1: %2").arg(list->CellTextAt(mHeadingsRow), texts.join(u'|')));
+                    quit();
+                });
+        default:
+            return;
+        }
+    }
+
     void recent() {
         switch (mStep) {
         case 0:
@@ -1062,6 +1110,8 @@ private:
     QString mRoundPath;
     int mMessages = 0;
     int mCycled = 0;
+    // The "headings" plan: the row of the document behind the shown one whose headings are asked for.
+    int mHeadingsRow = -1;
     qint64 mStoppedPid = 0;
     bool mPoolAsked = false;
     bool mResumed = false;
