@@ -253,7 +253,6 @@ def idle_many(quendrel, folder, display, count, later=60.0):
     files = sorted(os.path.join(folder, f) for f in os.listdir(folder))[:count]
     run = Launch([quendrel, files[0]], env, {"startup": "Start-up done"})
     result = {"kind": f"idle{count}"}
-    last = "Document rendered: " + files[-1]
     try:
         run.wait_mark("startup", 60)
         for start in range(1, len(files), 10):
@@ -261,13 +260,18 @@ def idle_many(quendrel, folder, display, count, later=60.0):
                                        stderr=subprocess.DEVNULL) for f in files[start:start + 10]]
             for p in handed:
                 p.wait(60)
+        # The later starts arrive in any order: the document shown last is the one handed over last.
         end = time.monotonic() + 300
+        handed = []
+        while len(handed) < len(files) - 1 and time.monotonic() < end and run.proc.poll() is None:
+            handed = [line for _, line in list(run.lines) if line.startswith("Instance message:")]
+            time.sleep(0.05)
+        result["opened"] = len(handed) + 1
+        last = "Document rendered: " + (handed[-1].partition("=")[2] if handed else files[0])
         rendered = None
         while rendered is None and time.monotonic() < end and run.proc.poll() is None:
             rendered = next((t for t, line in list(run.lines) if line.startswith(last)), None)
             time.sleep(0.05)
-        opened = sum(1 for _, line in run.lines if line.startswith("Instance message:"))
-        result["opened"] = opened + 1
         if rendered is None:
             result["error"] = "the last document never rendered"
             return result

@@ -41,12 +41,14 @@
 //   the figures).
 // - "lag": with the source and the rendered page side by side, types one key and logs how long the
 //   changed mark and the rendered page take to follow it, then types a key just after the editor's
-//   text report and logs how long it takes to reach the editor; three rounds, then quits without
-//   saving (a timed run, for the figures; tools/typing_lag.sh runs it).
+//   text report and logs how long it takes to reach the editor, and how long the rendered page took
+//   to follow that report; three rounds (QUENDREL_PROBE_ROUNDS), then quits without saving (a timed
+//   run, for the figures; tools/typing_lag.sh runs it).
 // - "burst": with the source and the rendered page side by side, types a burst of 101 characters at
 //   ten a second at the start of the source and logs how long the rendered page takes to show the
 //   whole burst, counted from the last key and from the editor's text report that carries it; three
-//   rounds, then quits without saving (a timed run; tools/typing_lag.sh runs it with "burst").
+//   rounds (QUENDREL_PROBE_ROUNDS), then quits without saving (a timed run; tools/typing_lag.sh runs
+//   it with "burst").
 // - "cycle": once the document named on the command line is shown, opens the files d01.md, d02.md,
 //   ... of QUENDREL_PROBE_FOLDER one after another (QUENDREL_PROBE_COUNT of them), each as a later
 //   start hands a file over; waits until its rendered page and editor are up, closes it with a click
@@ -330,6 +332,12 @@ private:
         return since.elapsed();
     }
 
+    // The rounds of the timed plans (lag, burst): QUENDREL_PROBE_ROUNDS, 3 when not set.
+    static int timedRounds() {
+        const int rounds = qEnvironmentVariableIntValue("QUENDREL_PROBE_ROUNDS");
+        return rounds > 0 ? rounds : 3;
+    }
+
     void lag() {
         MarkdownFile* doc = document();
         switch (mStep) {
@@ -354,7 +362,7 @@ private:
                     // Every round starts from a page at rest: the first is not timed while the page
                     // still scrolls to the top and reports the cursor.
                     QTest::qWait(1500);
-                    for (int round = 0; round < 3; ++round) {
+                    for (int round = 0; round < timedRounds(); ++round) {
                         const QString word = QStringLiteral("Quokka%1x").arg(round);
                         // The mark: from the keystroke to the document's first changed state.
                         QElapsedTimer clock;
@@ -363,15 +371,22 @@ private:
                             if (markMs < 0 && doc->IsChanged())
                                 markMs = clock.elapsed();
                         });
+                        // The editor's report that carries the whole word, from the last key.
+                        QElapsedTimer sinceLastKey;
+                        qint64 reportMs = -1;
+                        const auto report = connect(doc->editor, &TarveshSyntaxEditor::Change, this, [&] {
+                            if (reportMs < 0 && doc->editor->ReportedText().contains(word))
+                                reportMs = sinceLastKey.elapsed();
+                        });
                         clock.start();
                         QTest::keyClicks(target, word);
-                        QElapsedTimer sinceLastKey;
                         sinceLastKey.start();
                         while (markMs < 0 && clock.elapsed() < 60000)
                             QTest::qWait(1);
                         disconnect(watch);
                         // The word is typed at the start of the first block.
                         const qint64 previewMs = waitForPreview(doc, word, sinceLastKey, true);
+                        disconnect(report);
                         // A key typed just after the editor's text report (1 s after the last key).
                         QTest::qWait(1100);
                         QElapsedTimer keyClock;
@@ -379,11 +394,14 @@ private:
                         QTest::keyClicks(target, QStringLiteral("W"));
                         const qint64 keyMs = waitForEditor(doc, word + QStringLiteral("W"), keyClock);
                         log(QStringLiteral("lag round %1: mark %2 ms, preview %3 ms after the last key, "
-                                           "key after the report %4 ms")
+                                           "key after the report %4 ms, report %5 ms after the last key, "
+                                           "preview %6 ms after the report")
                                 .arg(round)
                                 .arg(markMs)
                                 .arg(previewMs)
-                                .arg(keyMs));
+                                .arg(keyMs)
+                                .arg(reportMs)
+                                .arg(reportMs < 0 ? -1 : previewMs - reportMs));
                         // The document back to its file, and the next round from a clean state.
                         doc->Reload();
                         QTest::qWait(1500);
@@ -418,7 +436,7 @@ private:
                 },
                 [this, doc] {
                     QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
-                    for (int round = 0; round < 3; ++round) {
+                    for (int round = 0; round < timedRounds(); ++round) {
                         QTest::keyClick(target, Qt::Key_Home, Qt::ControlModifier);
                         // Letters, digits and single spaces: the rendered page shows them as typed.
                         const QString text =
