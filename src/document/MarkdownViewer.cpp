@@ -262,6 +262,8 @@ void MarkdownViewer::startNextBackgroundLoad() {
 
 void MarkdownViewer::hideEvent(QHideEvent* event) {
     QWebEngineView::hideEvent(event);
+    if (mShownSince.isValid() && mShownSince.elapsed() >= GlimpseMs)
+        mLookedAt = true;
     restSoon();
 }
 
@@ -273,7 +275,7 @@ void MarkdownViewer::restSoon() {
         mRestTimer->setSingleShot(true);
         connect(mRestTimer, &QTimer::timeout, this, &MarkdownViewer::rest);
     }
-    mRestTimer->start(mEverShown ? RestAfterShownMs : 0);
+    mRestTimer->start(mLookedAt ? RestAfterShownMs : 0);
 }
 
 // The page gives its renderer side up: the engine discards it (script heap, document, layout). The
@@ -317,6 +319,7 @@ void MarkdownViewer::wakeRestingPage() {
 void MarkdownViewer::showEvent(QShowEvent* event) {
     QWebEngineView::showEvent(event);
     mEverShown = true;
+    mShownSince.start();
     if (mRestTimer)
         mRestTimer->stop();
     if (mFreshPageWhenShown) {

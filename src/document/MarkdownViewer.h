@@ -88,6 +88,10 @@ public:
     static void setHiddenPagesRest(bool value);
     static constexpr int BackgroundLoads = 2;
     static constexpr int RestAfterShownMs = 30000;
+    // A view shown for less than this, and never longer before, was only passed through (documents
+    // handed over one after another each show for a moment): its page rests as soon as it is
+    // hidden, as one never shown does, and not at a time when the user may be reading another.
+    static constexpr int GlimpseMs = 1000;
     // Whether the page has given its renderer side up while hidden.
     bool isPageResting() const { return mPageResting; }
 
@@ -217,6 +221,9 @@ private:
     bool mFreshPageWhenShown = false;
     bool mPageResting = false;
     bool mEverShown = false;
+    // Whether the view has been shown for GlimpseMs or longer at a time, and since when it shows.
+    bool mLookedAt = false;
+    QElapsedTimer mShownSince;
     bool mHoldsBackgroundSlot = false;
     QTimer* mRestTimer = nullptr;
     // Where the page was scrolled to when it went to rest.

@@ -94,4 +94,19 @@ TEST_F(MarkdownViewerTest, ARestingPageComesBackWhereItWasScrolled) {
     EXPECT_TRUE(waitUntil([&] { return eval(QStringLiteral("String(Math.round(window.scrollY))")) == QStringLiteral("2000"); }));
 }
 
+// Documents handed over one after another each show for a moment: a page only passed through rests
+// as soon as it is hidden, not half a minute later, when the user reads the last of them (a hundred
+// pages going to rest then kept the renderer busy for seconds).
+TEST_F(MarkdownViewerTest, APageOnlyPassedThroughRestsOnceHidden) {
+    show(QStringLiteral("# Shown\n"));
+    RecordingViewer passed;
+    passed.resize(600, 400);
+    QSignalSpy headings(&passed, &MarkdownViewer::HeadingsAvailable);
+    passed.LoadContent(smallDocument(1));
+    ASSERT_TRUE(headings.wait(WaitMs));
+    passed.show();
+    passed.hide();
+    EXPECT_TRUE(EventWait::Until([&] { return passed.isPageResting(); }, MarkdownViewer::RestAfterShownMs / 2));
+}
+
 } // namespace
