@@ -56,7 +56,8 @@ for line in open(sys.argv[1]):
     for name, pattern in (("after the last key", r"preview (-?\d+) ms after the last key"),
                           ("report after the last key", r"report (-?\d+) ms after the last key"),
                           ("after the report", r"preview (-?\d+) ms after the report"),
-                          ("key after the report", r"key after the report (-?\d+) ms")):
+                          ("key after the report", r"key after the report (-?\d+) ms"),
+                          ("page's own show of the text", r"page show (-?\d+) ms")):
         match = re.search(pattern, line)
         if match and int(match.group(1)) >= 0:
             figures.setdefault(name, {}).setdefault(label, []).append(int(match.group(1)))

@@ -745,6 +745,7 @@
   // headings (half a megabyte for 8,000) took the waiting call about a second to carry, against a
   // tenth over the channel.
   const show = function(markdown, change, headingsNow) {
+    const began = performance.now();
     const text = markdown.replace(/\r\n?/g, '\n').replace(/\0/g, '');
     payload.textContent = text;
     render(text === markdown ? change : undefined);
@@ -758,6 +759,9 @@
     // The first blocks' code is coloured in the same task: with every grammar to load and try,
     // that can take longer than the render.
     colourSoon();
+    // The time of the last text shown, for a look from outside (the typing probe); one entry kept.
+    performance.clearMeasures('corvel-show');
+    performance.measure('corvel-show', { start: began });
   };
   const page = Object.freeze({
     // Shows a new text: the blocks that changed are rendered again, the others stay as they are.

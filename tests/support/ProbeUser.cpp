@@ -338,6 +338,15 @@ private:
         return rounds > 0 ? rounds : 3;
     }
 
+    // How long the rendered page took to show the last text it was given, as it measures it.
+    static qint64 pageShowMs(MarkdownFile* doc) {
+        const std::optional<QString> ms = qobject_cast<WebPageHost*>(doc->viewer->page())
+                                              ->EvaluateText(QStringLiteral(
+                                                  "String(Math.round((performance.getEntriesByName('corvel-show')"
+                                                  ".pop() || { duration: -1 }).duration))"));
+        return ms ? ms->toLongLong() : -1;
+    }
+
     void lag() {
         MarkdownFile* doc = document();
         switch (mStep) {
@@ -387,6 +396,7 @@ private:
                         // The word is typed at the start of the first block.
                         const qint64 previewMs = waitForPreview(doc, word, sinceLastKey, true);
                         disconnect(report);
+                        const qint64 showMs = pageShowMs(doc);
                         // A key typed just after the editor's text report (1 s after the last key).
                         QTest::qWait(1100);
                         QElapsedTimer keyClock;
@@ -395,13 +405,14 @@ private:
                         const qint64 keyMs = waitForEditor(doc, word + QStringLiteral("W"), keyClock);
                         log(QStringLiteral("lag round %1: mark %2 ms, preview %3 ms after the last key, "
                                            "key after the report %4 ms, report %5 ms after the last key, "
-                                           "preview %6 ms after the report")
+                                           "preview %6 ms after the report, page show %7 ms")
                                 .arg(round)
                                 .arg(markMs)
                                 .arg(previewMs)
                                 .arg(keyMs)
                                 .arg(reportMs)
-                                .arg(reportMs < 0 ? -1 : previewMs - reportMs));
+                                .arg(reportMs < 0 ? -1 : previewMs - reportMs)
+                                .arg(showMs));
                         // The document back to its file, and the next round from a clean state.
                         doc->Reload();
                         QTest::qWait(1500);
@@ -461,15 +472,18 @@ private:
                         // read, not the whole text, so that the look costs the page next to nothing.
                         const qint64 previewMs = waitForPreview(doc, text, sinceLastKey, true);
                         disconnect(watch);
+                        const qint64 showMs = pageShowMs(doc);
                         const qint64 reportAfterKey = reportMs < 0 ? -1 : reportMs - lastKeyMs;
                         log(QStringLiteral("burst round %1: %2 keys in %3 ms; preview %4 ms after the last key, "
-                                           "report %5 ms after the last key, preview %6 ms after the report")
+                                           "report %5 ms after the last key, preview %6 ms after the report, "
+                                           "page show %7 ms")
                                 .arg(round)
                                 .arg(text.size())
                                 .arg(lastKeyMs)
                                 .arg(previewMs)
                                 .arg(reportAfterKey)
-                                .arg(reportAfterKey < 0 ? -1 : previewMs - reportAfterKey));
+                                .arg(reportAfterKey < 0 ? -1 : previewMs - reportAfterKey)
+                                .arg(showMs));
                         doc->Reload();
                         QTest::qWait(3000);
                     }
