@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i <= count; ++i) {
         auto view = std::make_unique<MarkdownViewer>();
         view->resize(800, 600);
-        view->setFirstLoad(MarkdownViewer::FirstLoad::WhenShownOrSettled);
+        view->setFirstLoad(MarkdownViewer::FirstLoad::WhenShown);
+        view->AskHeadings();
         QObject::connect(view.get(), &MarkdownViewer::HeadingsAvailable, [&] { ++reports; });
         QObject::connect(view.get(), &MarkdownViewer::PageRecovered, [&] { ++recovered; });
         view->LoadContent(smallDocument(i));

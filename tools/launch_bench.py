@@ -204,7 +204,51 @@ def measure(kind, argv, display, settle_memory=3.0):
     return result
 
 
-def idle_many(quendrel, folder, display, count, minute=60.0):
+def thread_seconds(pids):
+    """CPU seconds of every thread of the processes, keyed by (pid, tid), with a readable name:
+    the process's kind (its --type for the engine's helpers) and the thread's name."""
+    table = {}
+    for p in pids:
+        try:
+            with open(f"/proc/{p}/cmdline", "rb") as f:
+                args = f.read().split(b"\0")
+        except OSError:
+            continue
+        kind = os.path.basename(args[0].decode("utf-8", "replace")) if args and args[0] else str(p)
+        for a in args:
+            if a.startswith(b"--type="):
+                kind = a[7:].decode()
+        try:
+            tids = os.listdir(f"/proc/{p}/task")
+        except OSError:
+            continue
+        for tid in tids:
+            try:
+                with open(f"/proc/{p}/task/{tid}/stat") as f:
+                    text = f.read()
+            except OSError:
+                continue
+            name = text[text.index("(") + 1:text.rfind(")")]
+            fields = text[text.rfind(")") + 2:].split()
+            table[(p, int(tid))] = (f"{kind}/{name}", (int(fields[11]) + int(fields[12])) / CLK_TCK)
+    return table
+
+
+def busiest_threads(before, after, seconds, top=5):
+    """The threads that worked most between two thread tables, as percent of a core."""
+    spent = {}
+    for key, (name, value) in after.items():
+        spent[key] = (name, value - before.get(key, (name, 0.0))[1])
+    rows = sorted(spent.values(), key=lambda row: -row[1])[:top]
+    return [f"{name} {100 * value / seconds:.1f}%" for name, value in rows if value > 0]
+
+
+def idle_many(quendrel, folder, display, count, later=60.0):
+    """Hands `count` small documents over to one instance (the first on the command line, the rest
+    through later starts, ten at a time, as a file manager would), waits for the last one's
+    "Document rendered" and measures the whole tree's CPU over the 30 s after it (cpu30_percent,
+    with the busiest threads), over the `later` seconds after those (cpu_later_percent), and its
+    memory at the end."""
     home, env = private_env(display)
     files = sorted(os.path.join(folder, f) for f in os.listdir(folder))[:count]
     run = Launch([quendrel, files[0]], env, {"startup": "Start-up done"})
@@ -212,20 +256,39 @@ def idle_many(quendrel, folder, display, count, minute=60.0):
     try:
         run.wait_mark("startup", 60)
         for start in range(1, len(files), 10):
-            later = [subprocess.Popen([quendrel, f], env=env, stdout=subprocess.DEVNULL,
-                                      stderr=subprocess.DEVNULL) for f in files[start:start + 10]]
-            for p in later:
+            handed = [subprocess.Popen([quendrel, f], env=env, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL) for f in files[start:start + 10]]
+            for p in handed:
                 p.wait(60)
-        opened = sum(1 for _, line in run.lines if line.startswith("Instance message"))
-        result["opened"] = opened + 1
-        run.wait_settled(quiet=0.3, window=3.0, timeout=300)
-        time.sleep(2)
+        # The later starts arrive in any order: the document shown last is the one handed over last.
+        end = time.monotonic() + 300
+        handed = []
+        while len(handed) < len(files) - 1 and time.monotonic() < end and run.proc.poll() is None:
+            handed = [line for _, line in list(run.lines) if line.startswith("Instance message:")]
+            time.sleep(0.05)
+        result["opened"] = len(handed) + 1
+        last = "Document rendered: " + (handed[-1].partition("=")[2] if handed else files[0])
+        rendered = None
+        while rendered is None and time.monotonic() < end and run.proc.poll() is None:
+            rendered = next((t for t, line in list(run.lines) if line.startswith(last)), None)
+            time.sleep(0.05)
+        if rendered is None:
+            result["error"] = "the last document never rendered"
+            return result
+        # The sample closest to the line: it was read a few tens of milliseconds after.
         pids = tree(run.proc.pid)
-        before = cpu_seconds(pids)
-        t = time.monotonic()
-        time.sleep(minute)
+        t0, c0, threads0 = time.monotonic(), cpu_seconds(pids), thread_seconds(pids)
+        result["rendered_after_handover"] = (t0 - run.t0) - rendered
+        time.sleep(30.0)
         pids = tree(run.proc.pid)
-        result["cpu_percent"] = 100 * (cpu_seconds(pids) - before) / (time.monotonic() - t)
+        t1, c1, threads1 = time.monotonic(), cpu_seconds(pids), thread_seconds(pids)
+        result["cpu30_percent"] = 100 * (c1 - c0) / (t1 - t0)
+        result["threads30"] = busiest_threads(threads0, threads1, t1 - t0)
+        time.sleep(later)
+        pids = tree(run.proc.pid)
+        t2, c2, threads2 = time.monotonic(), cpu_seconds(pids), thread_seconds(pids)
+        result["cpu_later_percent"] = 100 * (c2 - c1) / (t2 - t1)
+        result["threads_later"] = busiest_threads(threads1, threads2, t2 - t1)
         rss, pss, n = memory(pids)
         result.update(rss=rss, pss=pss, processes=n)
     finally:
@@ -365,7 +428,7 @@ def main():
         rows = [r for r in results if r["kind"] == kind]
         line = [kind.ljust(18)]
         for key in ("mapped", "startup", "rendered", "settled", "rss", "pss", "processes", "cpu_total",
-                    "cpu_percent", "opened", "last_work_after_last_key"):
+                    "cpu_percent", "cpu30_percent", "cpu_later_percent", "opened", "last_work_after_last_key"):
             values = [r[key] for r in rows if r.get(key) is not None]
             if values:
                 line.append(f"{key}={statistics.median(values):.2f}")

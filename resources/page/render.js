@@ -243,8 +243,10 @@
     });
     return ids;
   };
-  const giveIds = function(headings, root) {
-    const ids = logic.uniqueIds(Array.from(headings, function(heading) { return slugs.get(heading); }), documentIds(root));
+  // The document's own ids are those under root, or taken when the caller knows them.
+  const giveIds = function(headings, root, taken) {
+    const ids = logic.uniqueIds(Array.from(headings, function(heading) { return slugs.get(heading); }),
+                                taken || documentIds(root));
     headings.forEach(function(heading, index) {
       const id = ids[index];
       if (id === undefined) return;
@@ -518,19 +520,26 @@
       requestAnimationFrame(function() { if (shownAtOnce === shown) settleShown(); });
     });
   };
-  const tracked = function() {
+  // Whether the content holds as many nodes as the blocks do, and those of the blocks from one
+  // index up to another (the changed stretch and its neighbours, where an update puts its nodes)
+  // are in it. Only this script changes the content's blocks; a look at every node of a long
+  // document's forty thousand blocks cost each keystroke's update tens of milliseconds.
+  const counted = function() {
     let count = 0;
-    for (const block of blocks) {
-      for (const node of block.nodes) {
-        const parent = grouped && node.parentNode ? node.parentNode.parentNode : node.parentNode;
-        if (parent !== content) return false;
-      }
-      count += block.nodes.length;
-    }
+    for (const block of blocks) count += block.nodes.length;
     if (!grouped) return count === content.childNodes.length;
     let held = 0;
     for (let box = content.firstChild; box; box = box.nextSibling) held += box.childNodes.length;
     return count === held;
+  };
+  const inPlace = function(from, to) {
+    for (let i = Math.max(0, from); i < Math.min(blocks.length, to); i++) {
+      for (const node of blocks[i].nodes) {
+        const parent = grouped && node.parentNode ? node.parentNode.parentNode : node.parentNode;
+        if (parent !== content) return false;
+      }
+    }
+    return true;
   };
   // Renders the text, or shows it as text when the page is to (or when the render failed: an
   // exception of the lexer, the sanitiser or the engine, a stack overflow on deep nesting), so that
@@ -575,12 +584,19 @@
     lexed = { text: text, tokens: tokens, shallow: deep.length === 0 };
     // Blocks rendered with their raw HTML shown otherwise are not kept.
     const links = JSON.stringify(tokens.links) + (logic.boundNesting(text, tokens) ? '\u0000as text' : '');
-    const incremental = blocks !== null && links === lastLinks && tracked();
+    const incremental = blocks !== null && links === lastLinks && counted();
     const regrouped = relexed && incremental ? logic.regroup(blocks, relexed, oldCount) : null;
     const groups = regrouped ? regrouped.groups : logic.group(tokens);
     let start = 0, endOld = 0, endNew = groups.length;
     if (incremental) {
       const span = logic.changed(blocks, groups, regrouped);
+      if (!inPlace(span.start - 1, span.endOld + 1)) {
+        // The content is not what the blocks say: the text is rendered whole.
+        blocks = null;
+        lexed = null;
+        render();
+        return;
+      }
       start = span.start;
       endOld = span.endOld;
       endNew = span.endNew;
@@ -641,9 +657,12 @@
       if (grouped) mendGroups(touched);
       blocks = blocks.slice(0, start).concat(fresh, blocks.slice(endOld));
       if (headings) {
-        const all = [];
-        blocks.forEach(function(block) { all.push.apply(all, headingsOf(block)); });
-        giveIds(all, content);
+        const all = [], taken = [];
+        blocks.forEach(function(block) {
+          all.push.apply(all, headingsOf(block));
+          if (block.raw) taken.push.apply(taken, ownIdsOf(block));
+        });
+        giveIds(all, content, taken);
       }
       // The links of the other blocks are hooked already.
       if (unhooked) {
@@ -666,6 +685,20 @@
       });
     }
     return block.headingNodes;
+  };
+  // The ids a block's raw HTML gives its elements, found once: raw HTML is the only source of the
+  // document's own ids, and a look through the whole content for them took a long document's
+  // update tens of milliseconds each time a heading came or went.
+  const ownIdsOf = function(block) {
+    if (!block.ownIds) {
+      block.ownIds = [];
+      block.nodes.forEach(function(node) {
+        if (node.nodeType !== 1) return;
+        if (node.hasAttribute('id') && !slugs.has(node)) block.ownIds.push(node.id);
+        block.ownIds.push.apply(block.ownIds, documentIds(node));
+      });
+    }
+    return block.ownIds;
   };
   const holdsHeading = function(list) {
     return list.some(function(block) { return headingsOf(block).length > 0; });
@@ -712,6 +745,7 @@
   // headings (half a megabyte for 8,000) took the waiting call about a second to carry, against a
   // tenth over the channel.
   const show = function(markdown, change, headingsNow) {
+    const began = performance.now();
     const text = markdown.replace(/\r\n?/g, '\n').replace(/\0/g, '');
     payload.textContent = text;
     render(text === markdown ? change : undefined);
@@ -725,6 +759,9 @@
     // The first blocks' code is coloured in the same task: with every grammar to load and try,
     // that can take longer than the render.
     colourSoon();
+    // The time of the last text shown, for a look from outside (the typing probe); one entry kept.
+    performance.clearMeasures('corvel-show');
+    performance.measure('corvel-show', { start: began });
   };
   const page = Object.freeze({
     // Shows a new text: the blocks that changed are rendered again, the others stay as they are.

@@ -80,10 +80,10 @@ MarkdownFile::MarkdownFile(BookmarkedFolderItemPtr file, bool editable, QWidget*
     if (App::instance()) {
         // In the program a pane's page is made when the pane is first seen: the editor of a
         // document shown rendered is no page until the source shows or something needs it, and a
-        // document behind another (the home page under the start-up document, pinned files)
-        // renders once shown, or, when the explorer lists its headings, after the first document.
-        viewer->setFirstLoad(editable ? MarkdownViewer::FirstLoad::WhenShownOrSettled
-                                      : MarkdownViewer::FirstLoad::WhenShown);
+        // document behind another (the home page under the start-up document, pinned files,
+        // documents handed over by later starts) renders once shown, or once the explorer asks
+        // for its headings (AskHeadings).
+        viewer->setFirstLoad(MarkdownViewer::FirstLoad::WhenShown);
         editor->setPageDeferred(true);
         // Pages of a document behind another rest once they have done what they were asked.
         viewer->host()->setFreezeWhenHidden(
@@ -170,6 +170,10 @@ void MarkdownFile::editor_Opening() {
 
 void MarkdownFile::viewer_ScrollChanged(const QString& id) {
     emit ScrollChanged(id);
+}
+
+void MarkdownFile::AskHeadings() {
+    viewer->AskHeadings();
 }
 
 void MarkdownFile::viewer_HeadingsAvailable(const HeadingTree& headings) {

@@ -95,6 +95,9 @@ public:
 
     // Moves the rendered view and the editor to one heading record of the heading tree.
     void ScrollTo(const Json::Value& heading);
+    // The headings are wanted (the explorer opened the document's row): a document not yet
+    // rendered renders now, hidden or not, and raises HeadingsAvailable.
+    void AskHeadings();
     void SetFocus();
 
     bool IsChanged() const { return mIsChanged; }

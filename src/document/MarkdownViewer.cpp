@@ -202,14 +202,8 @@ void MarkdownViewer::LoadContent(const QString& markdown) {
         // A text kept until the view is shown is given to no page yet: nothing to wait for.
         stopWatching();
         mMarkdown = markdown;
-        if (!mLoadPending && mFirstLoad == FirstLoad::WhenShownOrSettled) {
-            App* app = App::instance();
-            if (!app || app->IsStartUpSettled())
-                QTimer::singleShot(0, this, &MarkdownViewer::startPendingLoad);
-            else
-                connect(app, &App::StartUpSettled, this, &MarkdownViewer::startPendingLoad,
-                        Qt::SingleShotConnection);
-        }
+        if (!mLoadPending && mHeadingsAsked)
+            QTimer::singleShot(0, this, &MarkdownViewer::startPendingLoad);
         mLoadPending = true;
         return;
     }
@@ -219,6 +213,14 @@ void MarkdownViewer::LoadContent(const QString& markdown) {
 
 bool MarkdownViewer::isSettled() const {
     return !mWatchdog->isWatching() && !mEditInFlight && !mEditQueued;
+}
+
+void MarkdownViewer::AskHeadings() {
+    if (mHeadingsAsked)
+        return;
+    mHeadingsAsked = true;
+    if (mLoadPending)
+        startPendingLoad();
 }
 
 // Hidden views make their first pages a few at a time (each page compiles its libraries; three
@@ -261,6 +263,8 @@ void MarkdownViewer::startNextBackgroundLoad() {
 
 void MarkdownViewer::hideEvent(QHideEvent* event) {
     QWebEngineView::hideEvent(event);
+    if (mShownSince.isValid() && mShownSince.elapsed() >= GlimpseMs)
+        mLookedAt = true;
     restSoon();
 }
 
@@ -272,7 +276,7 @@ void MarkdownViewer::restSoon() {
         mRestTimer->setSingleShot(true);
         connect(mRestTimer, &QTimer::timeout, this, &MarkdownViewer::rest);
     }
-    mRestTimer->start(mEverShown ? RestAfterShownMs : 0);
+    mRestTimer->start(mLookedAt ? RestAfterShownMs : 0);
 }
 
 // The page gives its renderer side up: the engine discards it (script heap, document, layout). The
@@ -316,6 +320,7 @@ void MarkdownViewer::wakeRestingPage() {
 void MarkdownViewer::showEvent(QShowEvent* event) {
     QWebEngineView::showEvent(event);
     mEverShown = true;
+    mShownSince.start();
     if (mRestTimer)
         mRestTimer->stop();
     if (mFreshPageWhenShown) {

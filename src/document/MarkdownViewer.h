@@ -53,12 +53,16 @@ public:
     void Open();
 
     // When the first page of a hidden view is made. Now (the default): at the first LoadContent.
-    // WhenShown: the text waits in the view until it is first shown, so a document the user never
-    // looks at costs no page. WhenShownOrSettled: the same, or once the application's start-up has
-    // settled (its first document rendered), for hidden documents whose headings the explorer
-    // lists. Set before the first LoadContent.
-    enum class FirstLoad { Now, WhenShown, WhenShownOrSettled };
+    // WhenShown: the text waits in the view until it is first shown or its headings are asked for
+    // (AskHeadings), so a document the user never looks at costs no page. Set before the first
+    // LoadContent.
+    enum class FirstLoad { Now, WhenShown };
     void setFirstLoad(FirstLoad value) { mFirstLoad = value; }
+    // The headings of the document are wanted while the view may be hidden (the explorer lists
+    // them): a first text waiting for the view to be shown is rendered now (or, with other hidden
+    // views asked at once, a few at a time), once. A page that has rendered a text already
+    // reported its headings, and later texts report theirs as they come.
+    void AskHeadings();
     // A first text is waiting for the view to be shown.
     bool isLoadPending() const { return mLoadPending; }
     // Nothing is outstanding: the page reported the headings of the last text it was given (or was
@@ -84,6 +88,10 @@ public:
     static void setHiddenPagesRest(bool value);
     static constexpr int BackgroundLoads = 2;
     static constexpr int RestAfterShownMs = 30000;
+    // A view shown for less than this, and never longer before, was only passed through (documents
+    // handed over one after another each show for a moment): its page rests as soon as it is
+    // hidden, as one never shown does, and not at a time when the user may be reading another.
+    static constexpr int GlimpseMs = 1000;
     // Whether the page has given its renderer side up while hidden.
     bool isPageResting() const { return mPageResting; }
 
@@ -188,6 +196,8 @@ private:
     QElapsedTimer mEditSent;
     static constexpr qint64 EditAnswerWaitMs = 5000;
     bool mLoadPending = false;
+    // The headings were asked for: a first text that arrives hidden is rendered at once.
+    bool mHeadingsAsked = false;
     FolderItemPtr mPath;
     // The page file shown or loading (the host writes and removes them).
     QString mCurrentPageFile;
@@ -220,6 +230,9 @@ private:
     bool mFreshPageWhenShown = false;
     bool mPageResting = false;
     bool mEverShown = false;
+    // Whether the view has been shown for GlimpseMs or longer at a time, and since when it shows.
+    bool mLookedAt = false;
+    QElapsedTimer mShownSince;
     bool mHoldsBackgroundSlot = false;
     QTimer* mRestTimer = nullptr;
     // Where the page was scrolled to when it went to rest.

@@ -511,7 +511,13 @@ void windowMain::onExplorerSelectionChanged(int index) {
 }
 
 void windowMain::listExplorer_RowExpanded(int row) {
-    const auto tag = Json::Parse(listExplorer->CellTagAt(row));
+    const QString cell = listExplorer->CellTagAt(row);
+    // A document behind the shown one renders only when its headings are wanted: they come in
+    // later, and the expanded row lists them then (onDocumentHeadingsAvailable).
+    if (cell.isEmpty() && row > 0)
+        if (MarkdownFile* doc = documentAt(row))
+            doc->AskHeadings();
+    const auto tag = Json::Parse(cell);
     if (!tag)
         return;
     const Json::Value* list = &*tag;

@@ -111,6 +111,30 @@ TEST(StartupTest, TheFirstViewShownIsTheDocumentToShow) {
     }
 }
 
+// Documents behind the shown one (several named on the command line, as a file manager hands them
+// over) make no page while the user does nothing: a hundred of them rendering for the explorer kept
+// the renderer busy for a minute. Their headings come when the user opens their row.
+TEST(StartupTest, ADocumentBehindTheShownOneRendersWhenItsRowIsOpened) {
+    if (probe().isEmpty())
+        GTEST_SKIP() << "QUENDREL_PROBE is not set";
+    const QString root = TestEnvironment::Reset();
+    const std::pair<const char*, const char*> files[] = {
+        {"behind.md", "# Behind\n\nText.\n\n## Under it\n\n# Second\n"},
+        {"shown.md", "# Shown\n\nSome text.\n"},
+    };
+    for (const auto& [name, text] : files) {
+        QFile file(QDir(root).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    ProgramInstance program(root, {QStringLiteral("behind.md"), QStringLiteral("shown.md")}, root,
+                            {QStringLiteral("QUENDREL_PROBE_USER=headings")});
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("User: headings of"), 1, 120000)) << program.log().toStdString();
+    const QString log = program.log();
+    EXPECT_TRUE(log.contains(QStringLiteral("User: behind behind.md: pending true"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("User: headings of behind.md: Behind|Second"))) << log.toStdString();
+}
+
 // File > Exit chosen around the moment start-up settles (when the update check and the next
 // document's page start) ends the program, and a check it cut short is not taken for one that
 // reached the server (here nobody listens at the update address, so no check may be recorded).

@@ -1,5 +1,5 @@
-// Hidden documents, as pinned documents are at start: their pages are made a few at a time, every
-// one renders, and a hidden page that has shown its document gives its renderer side up until its
+// Hidden documents, as pinned documents are at start: those whose headings are asked for make
+// their pages a few at a time, every one renders, and a hidden page that has shown its document gives its renderer side up until its
 // view is shown again, when it shows its document (its newest text) once more.
 #include "MarkdownViewerFixture.h"
 
@@ -27,12 +27,21 @@ TEST_F(MarkdownViewerTest, ManyHiddenDocumentsAllRenderAFewAtATimeAndRestUntilSh
     for (int i = 1; i <= Count; ++i) {
         auto view = std::make_unique<RecordingViewer>();
         view->resize(600, 400);
-        view->setFirstLoad(MarkdownViewer::FirstLoad::WhenShownOrSettled);
+        view->setFirstLoad(MarkdownViewer::FirstLoad::WhenShown);
         QObject::connect(view.get(), &MarkdownViewer::HeadingsAvailable, [&] { ++reported; });
         QObject::connect(view.get(), &MarkdownViewer::PageRecovered, [&](const QString&) { ++recovered; });
+        // The headings asked for before the text comes, or after.
+        if (i % 2)
+            view->AskHeadings();
         view->LoadContent(smallDocument(i));
         hidden.push_back(std::move(view));
     }
+    for (int i = 1; i < Count; i += 2)
+        hidden[size_t(i)]->AskHeadings();
+    // A hidden document whose headings nobody asks for makes no page.
+    RecordingViewer unasked;
+    unasked.setFirstLoad(MarkdownViewer::FirstLoad::WhenShown);
+    unasked.LoadContent(smallDocument(0));
     // Pages under way: taken from their first text, given back by their report.
     int mostAtOnce = 0;
     ASSERT_TRUE(waitUntil([&] {
@@ -44,6 +53,8 @@ TEST_F(MarkdownViewerTest, ManyHiddenDocumentsAllRenderAFewAtATimeAndRestUntilSh
     }));
     EXPECT_LE(mostAtOnce, MarkdownViewer::BackgroundLoads);
     EXPECT_EQ(recovered, 0);
+    EXPECT_TRUE(unasked.isLoadPending());
+    EXPECT_TRUE(unasked.currentPageFile().isEmpty());
     ASSERT_TRUE(waitUntil([&] {
         return std::all_of(hidden.begin(), hidden.end(), [](const auto& view) { return view->isPageResting(); });
     })) << "hidden pages that showed their document still hold it";
@@ -81,6 +92,21 @@ TEST_F(MarkdownViewerTest, ARestingPageComesBackWhereItWasScrolled) {
     viewer->show();
     ASSERT_TRUE(waitUntil([&] { return trees.size() > before; }));
     EXPECT_TRUE(waitUntil([&] { return eval(QStringLiteral("String(Math.round(window.scrollY))")) == QStringLiteral("2000"); }));
+}
+
+// Documents handed over one after another each show for a moment: a page only passed through rests
+// as soon as it is hidden, not half a minute later, when the user reads the last of them (a hundred
+// pages going to rest then kept the renderer busy for seconds).
+TEST_F(MarkdownViewerTest, APageOnlyPassedThroughRestsOnceHidden) {
+    show(QStringLiteral("# Shown\n"));
+    RecordingViewer passed;
+    passed.resize(600, 400);
+    QSignalSpy headings(&passed, &MarkdownViewer::HeadingsAvailable);
+    passed.LoadContent(smallDocument(1));
+    ASSERT_TRUE(headings.wait(WaitMs));
+    passed.show();
+    passed.hide();
+    EXPECT_TRUE(EventWait::Until([&] { return passed.isPageResting(); }, MarkdownViewer::RestAfterShownMs / 2));
 }
 
 } // namespace

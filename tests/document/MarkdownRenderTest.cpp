@@ -399,7 +399,11 @@ TEST_F(MarkdownViewerTest, HeadingIdsGiveWayToIdsTheDocumentWrites) {
         {"the document's id taken away", "<a id=\"overview\"></a>\n\n", "", "overview>#overview details-1>#details-1"},
         {"an id the next number would take", "Paragraph 2.", "<p id=\"details-1\">y</p>",
          "overview>#overview details-2>#details-2"},
-        {"a heading's text typed", "## Details", "## Detail", "overview>#overview detail>#detail"},
+        // The document's ids stand in blocks the edit keeps.
+        {"a heading put in far from them", "Paragraph 4.", "## Details",
+         "overview>#overview details-2>#details-2 details-3>#details-3"},
+        {"a heading's text typed", "## Details", "## Detail",
+         "overview>#overview detail>#detail details-2>#details-2"},
     };
     for (const auto& edit : edits) {
         ASSERT_TRUE(text.contains(edit.from)) << edit.what;

@@ -42,12 +42,14 @@
 //   quits (a timed run, for the figures).
 // - "lag": with the source and the rendered page side by side, types one key and logs how long the
 //   changed mark and the rendered page take to follow it, then types a key just after the editor's
-//   text report and logs how long it takes to reach the editor; three rounds, then quits without
-//   saving (a timed run, for the figures; tools/typing_lag.sh runs it).
+//   text report and logs how long it takes to reach the editor, and how long the rendered page took
+//   to follow that report; three rounds (QUENDREL_PROBE_ROUNDS), then quits without saving (a timed
+//   run, for the figures; tools/typing_lag.sh runs it).
 // - "burst": with the source and the rendered page side by side, types a burst of 101 characters at
 //   ten a second at the start of the source and logs how long the rendered page takes to show the
 //   whole burst, counted from the last key and from the editor's text report that carries it; three
-//   rounds, then quits without saving (a timed run; tools/typing_lag.sh runs it with "burst").
+//   rounds (QUENDREL_PROBE_ROUNDS), then quits without saving (a timed run; tools/typing_lag.sh runs
+//   it with "burst").
 // - "cycle": once the document named on the command line is shown, opens the files d01.md, d02.md,
 //   ... of QUENDREL_PROBE_FOLDER one after another (QUENDREL_PROBE_COUNT of them), each as a later
 //   start hands a file over; waits until its rendered page and editor are up, closes it with a click
@@ -57,6 +59,10 @@
 //   the file "quit" is there (tools/document_memory.sh runs it).
 // - "views": logs "User: shown: <document>" each time a rendered view is shown ("home" for the home
 //   page), and "User: settled" once start-up has settled; it does nothing else.
+// - "headings": once start-up has settled with the last document named on the command line shown
+//   rendered, logs for each document behind it "User: behind <name>: pending <true|false>" (its
+//   text still waits for a page), expands the row of the first of them and, once heading rows stand
+//   below it, logs "User: headings of <name>: <row texts joined by |>" and quits.
 // - "quit": chooses File > Exit QUENDREL_PROBE_DELAY_MS after the moment QUENDREL_PROBE_MOMENT names
 //   ("started": start-up is done, before the document is rendered; "settled": the first document
 //   has rendered and start-up has settled), and logs "User: quitting" as it does.
@@ -202,6 +208,8 @@ private:
             cycle();
         else if (mPlan == QStringLiteral("views"))
             views();
+        else if (mPlan == QStringLiteral("headings"))
+            headings();
     }
 
     static bool gateOpen(const QString& name) {
@@ -325,6 +333,21 @@ private:
         return since.elapsed();
     }
 
+    // The rounds of the timed plans (lag, burst): QUENDREL_PROBE_ROUNDS, 3 when not set.
+    static int timedRounds() {
+        const int rounds = qEnvironmentVariableIntValue("QUENDREL_PROBE_ROUNDS");
+        return rounds > 0 ? rounds : 3;
+    }
+
+    // How long the rendered page took to show the last text it was given, as it measures it.
+    static qint64 pageShowMs(MarkdownFile* doc) {
+        const std::optional<QString> ms = qobject_cast<WebPageHost*>(doc->viewer->page())
+                                              ->EvaluateText(QStringLiteral(
+                                                  "String(Math.round((performance.getEntriesByName('corvel-show')"
+                                                  ".pop() || { duration: -1 }).duration))"));
+        return ms ? ms->toLongLong() : -1;
+    }
+
     void lag() {
         MarkdownFile* doc = document();
         switch (mStep) {
@@ -349,7 +372,7 @@ private:
                     // Every round starts from a page at rest: the first is not timed while the page
                     // still scrolls to the top and reports the cursor.
                     QTest::qWait(1500);
-                    for (int round = 0; round < 3; ++round) {
+                    for (int round = 0; round < timedRounds(); ++round) {
                         const QString word = QStringLiteral("Quokka%1x").arg(round);
                         // The mark: from the keystroke to the document's first changed state.
                         QElapsedTimer clock;
@@ -358,15 +381,23 @@ private:
                             if (markMs < 0 && doc->IsChanged())
                                 markMs = clock.elapsed();
                         });
+                        // The editor's report that carries the whole word, from the last key.
+                        QElapsedTimer sinceLastKey;
+                        qint64 reportMs = -1;
+                        const auto report = connect(doc->editor, &TarveshSyntaxEditor::Change, this, [&] {
+                            if (reportMs < 0 && doc->editor->ReportedText().contains(word))
+                                reportMs = sinceLastKey.elapsed();
+                        });
                         clock.start();
                         QTest::keyClicks(target, word);
-                        QElapsedTimer sinceLastKey;
                         sinceLastKey.start();
                         while (markMs < 0 && clock.elapsed() < 60000)
                             QTest::qWait(1);
                         disconnect(watch);
                         // The word is typed at the start of the first block.
                         const qint64 previewMs = waitForPreview(doc, word, sinceLastKey, true);
+                        disconnect(report);
+                        const qint64 showMs = pageShowMs(doc);
                         // A key typed just after the editor's text report (1 s after the last key).
                         QTest::qWait(1100);
                         QElapsedTimer keyClock;
@@ -374,11 +405,15 @@ private:
                         QTest::keyClicks(target, QStringLiteral("W"));
                         const qint64 keyMs = waitForEditor(doc, word + QStringLiteral("W"), keyClock);
                         log(QStringLiteral("lag round %1: mark %2 ms, preview %3 ms after the last key, "
-                                           "key after the report %4 ms")
+                                           "key after the report %4 ms, report %5 ms after the last key, "
+                                           "preview %6 ms after the report, page show %7 ms")
                                 .arg(round)
                                 .arg(markMs)
                                 .arg(previewMs)
-                                .arg(keyMs));
+                                .arg(keyMs)
+                                .arg(reportMs)
+                                .arg(reportMs < 0 ? -1 : previewMs - reportMs)
+                                .arg(showMs));
                         // The document back to its file, and the next round from a clean state.
                         doc->Reload();
                         QTest::qWait(1500);
@@ -413,7 +448,7 @@ private:
                 },
                 [this, doc] {
                     QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
-                    for (int round = 0; round < 3; ++round) {
+                    for (int round = 0; round < timedRounds(); ++round) {
                         QTest::keyClick(target, Qt::Key_Home, Qt::ControlModifier);
                         // Letters, digits and single spaces: the rendered page shows them as typed.
                         const QString text =
@@ -438,15 +473,18 @@ private:
                         // read, not the whole text, so that the look costs the page next to nothing.
                         const qint64 previewMs = waitForPreview(doc, text, sinceLastKey, true);
                         disconnect(watch);
+                        const qint64 showMs = pageShowMs(doc);
                         const qint64 reportAfterKey = reportMs < 0 ? -1 : reportMs - lastKeyMs;
                         log(QStringLiteral("burst round %1: %2 keys in %3 ms; preview %4 ms after the last key, "
-                                           "report %5 ms after the last key, preview %6 ms after the report")
+                                           "report %5 ms after the last key, preview %6 ms after the report, "
+                                           "page show %7 ms")
                                 .arg(round)
                                 .arg(text.size())
                                 .arg(lastKeyMs)
                                 .arg(previewMs)
                                 .arg(reportAfterKey)
-                                .arg(reportAfterKey < 0 ? -1 : previewMs - reportAfterKey));
+                                .arg(reportAfterKey < 0 ? -1 : previewMs - reportAfterKey)
+                                .arg(showMs));
                         doc->Reload();
                         QTest::qWait(3000);
                     }
@@ -999,6 +1037,48 @@ private:
         log(QStringLiteral("settled"));
     }
 
+    void headings() {
+        windowMain* w = window();
+        ExplorerList* list = w ? w->explorer() : nullptr;
+        switch (mStep) {
+        case 0:
+            return step(
+                [this, w] {
+                    App* app = App::instance();
+                    MarkdownFile* doc = document();
+                    return app && app->IsStartUpSettled() && doc && doc->IsEditable && doc->viewer->isLoaded() &&
+                           w->explorer()->RowCount() >= 3;
+                },
+                [this, w, list] {
+                    for (MarkdownFile* doc : w->Documents())
+                        if (doc->IsEditable && doc != document() && doc->path) {
+                            log(QStringLiteral("behind %1: pending %2")
+                                    .arg(doc->path->Name(), doc->viewer->isLoadPending() ? QStringLiteral("true")
+                                                                                         : QStringLiteral("false")));
+                            if (mHeadingsRow < 0)
+                                for (int row = 1; row <= list->LastRowIndex(); ++row)
+                                    if (list->CellTextAt(row) == doc->path->Name())
+                                        mHeadingsRow = row;
+                        }
+                    list->setRowExpandedAt(mHeadingsRow, true);
+                });
+        case 1:
+            return step(
+                [this, list] {
+                    return mHeadingsRow < list->LastRowIndex() && list->RowDepthAt(mHeadingsRow + 1) > 0;
+                },
+                [this, list] {
+                    QStringList texts;
+                    for (int row = mHeadingsRow + 1; row <= list->LastRowIndex() && list->RowDepthAt(row) > 0; ++row)
+                        texts << list->CellTextAt(row);
+                    log(QStringLiteral("headings of %1: %2").arg(list->CellTextAt(mHeadingsRow), texts.join(u'|')));
+                    quit();
+                });
+        default:
+            return;
+        }
+    }
+
     void recent() {
         switch (mStep) {
         case 0:
@@ -1068,6 +1148,8 @@ private:
     QString mRoundPath;
     int mMessages = 0;
     int mCycled = 0;
+    // The "headings" plan: the row of the document behind the shown one whose headings are asked for.
+    int mHeadingsRow = -1;
     qint64 mStoppedPid = 0;
     bool mPoolAsked = false;
     bool mResumed = false;
