@@ -127,6 +127,17 @@ int App::Main(int argc, char** argv, const QString& sentryDSN) {
 }
 
 bool App::notify(QObject* receiver, QEvent* event) {
+    if (mIdleWork.isActive()) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::Wheel:
+            mIdleWork.start();
+            break;
+        default:
+            break;
+        }
+    }
     try {
         return QApplication::notify(receiver, event);
     } catch (const RuntimeException& error) {
@@ -197,10 +208,13 @@ void App::Opening() {
             qInfo().noquote() << "Start-up done";
             scheduleInstanceMessage();
             emit StartedUp();
-            // Settled at the first document's render; a document that never renders (missing,
-            // unreadable) holds nothing back for long.
-            QTimer::singleShot(hasDocument ? SettleFallbackMs : MarkdownPagePool::RefillDelayMs, this,
-                               &App::settleStartUp);
+            // Settled once the first document is whole in its page; a document that never renders
+            // (missing, unreadable) holds nothing back for long. One that has rendered its first
+            // part is waited for (DocumentRendered bounds that wait).
+            QTimer::singleShot(hasDocument ? SettleFallbackMs : MarkdownPagePool::RefillDelayMs, this, [this] {
+                if (!mRendered)
+                    settleStartUp();
+            });
         });
     } else {
         ipc->Connect();
@@ -218,7 +232,12 @@ void App::Opening() {
 }
 
 void App::DocumentRendered() {
-    settleStartUp();
+    if (!mRendered) {
+        mRendered = true;
+        // A page that never says it is whole (its renderer lost on the way) holds nothing back for
+        // ever.
+        QTimer::singleShot(CompleteFallbackMs, this, &App::settleStartUp);
+    }
     // Once the user works in the source, the next switch to a document's source finds its editor
     // page loaded. It is made a while after a document shows, once that document's own work is
     // done, and not at once when a page is taken: it would load in the renderer of the editor the
@@ -229,13 +248,26 @@ void App::DocumentRendered() {
     });
 }
 
+void App::DocumentComplete() {
+    settleStartUp();
+    // Start-up may have settled before the document rendered (a long one on a busy machine): the
+    // idle work waits until it is whole all the same.
+    if (mIdleWork.isActive())
+        mIdleWork.start();
+}
+
 void App::settleStartUp() {
     if (mSettled || !mutexEntered)
         return;
     mSettled = true;
     emit StartUpSettled();
-    // The next document opened finds its page ready; it is made once the first one has rendered.
-    QTimer::singleShot(MarkdownPagePool::RefillDelayMs, this, [] { MarkdownPagePool::Prepare(); });
+    // The next document opened finds its page ready. Making it costs a renderer seconds of work
+    // (the page's libraries, every grammar, a sample render), so it waits until the user has left
+    // the program alone for a moment: it never competes with what the user looks at.
+    mIdleWork.setSingleShot(true);
+    mIdleWork.setInterval(IdleWorkMs);
+    connect(&mIdleWork, &QTimer::timeout, this, [] { MarkdownPagePool::Prepare(); });
+    mIdleWork.start();
     QTimer::singleShot(0, this, [this] { checkForUpdates(false); });
 }
 

@@ -637,6 +637,7 @@ void MarkdownViewer::watchdog_Expired(int boundMs) {
 const QHash<QString, MarkdownViewer::MessageHandler>& MarkdownViewer::messageHandlers() {
     static const QHash<QString, MessageHandler> handlers{
         {QStringLiteral("headings"), &MarkdownViewer::headingsMessage},
+        {QStringLiteral("complete"), &MarkdownViewer::completeMessage},
         {QStringLiteral("currentsection"), &MarkdownViewer::currentSectionMessage},
         {QStringLiteral("searchresults"), &MarkdownViewer::searchResultsMessage},
         {QStringLiteral("linkpressed"), &MarkdownViewer::linkPressedMessage},
@@ -673,6 +674,11 @@ QString MarkdownViewer::headingsMessage(const QJsonArray& parameters) {
         mRestScrollY = 0;
     }
     restSoon();
+    return {};
+}
+
+QString MarkdownViewer::completeMessage(const QJsonArray&) {
+    emit ContentComplete();
     return {};
 }
 
