@@ -15,6 +15,7 @@
 #include "menus/MenuCommands.h"
 #include "menus/MenuEnabling.h"
 #include "menus/SharedMenuBar.h"
+#include "platform/DeferredIconEngine.h"
 #include "platform/GraphicsBackend.h"
 #include "platform/IPCSocket.h"
 #include "platform/KnownFolders.h"
@@ -62,12 +63,12 @@ constexpr int SettleFallbackMs = 5000;
 // Seconds since 1970-01-01 00:00:00 UTC of the build this version stands for.
 constexpr qint64 BuildMoment = 1787329718;
 
+// Read when first drawn: the update check passes the largest one along on every check, and only a
+// check that finds an update shows it.
 QIcon loadIcon(const char* base) {
-    QIcon icon;
     const QDir resources(KnownFolders::Resources());
-    icon.addFile(resources.filePath(QStringLiteral("%1.png").arg(QLatin1String(base))));
-    icon.addFile(resources.filePath(QStringLiteral("%1@2x.png").arg(QLatin1String(base))));
-    return icon;
+    return DeferredIconEngine::Icon({resources.filePath(QStringLiteral("%1.png").arg(QLatin1String(base))),
+                                     resources.filePath(QStringLiteral("%1@2x.png").arg(QLatin1String(base)))});
 }
 } // namespace
 
