@@ -376,8 +376,11 @@
     const rest = pending;
     pending = null;
     clearTimeout(rest.timer);
-    const made = {};
-    if (!build(rest.groups, made)) {
+    // Most of a long document's rest is plain text, lists, tables and code: the sanitiser's pass
+    // over it is most of the work (4.6 of 5.4 s for a 5 MB document), and changes none of it.
+    const plain = [], checked = [];
+    rest.groups.forEach(function(g) { (logic.plainBlock(g) ? plain : checked).push(g); });
+    if (!build(checked, {}) || !build(plain, {}, true)) {
       renderWhole(rest.tokens);
     } else {
       // The first part's nodes come out of the page at once, and every block goes into the
