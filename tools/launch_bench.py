@@ -462,7 +462,10 @@ def main():
     results = []
     try:
         for round_index in range(args.rounds):
-            for kind, argv in cases:
+            # Each round starts one case further on, so that no case always follows the same one
+            # (a peer's long run, say, whose machine-wide after-effects the next launch would meet).
+            shift = round_index % len(cases)
+            for kind, argv in cases[shift:] + cases[:shift]:
                 r = measure(kind, argv, args.display, offscreen=args.offscreen)
                 r["round"] = round_index
                 results.append(r)
