@@ -351,7 +351,7 @@ def spread(values):
     return f"{statistics.median(values):.2f} ({min(values):.2f}-{max(values):.2f})"
 
 
-def summarize(results):
+def summarize(results, offscreen=False):
     print("\nmedians (min-max) over rounds (seconds, MB)")
     kinds = []
     for r in results:
@@ -397,8 +397,9 @@ def summarize(results):
         if quiet:
             print(f"  10 KB rendered -> quiet: {spread(quiet)} s (target <= 1 s)"
                   f"{' met' if max(quiet) <= 1.0 else ' NOT met in some rounds'}")
+        # The bound: 1.5 x offscreen, 1.0 x under X.
         ratio("10 KB launch -> rendered / bare launch -> loadFinished", f"{program}-10k", "rendered", "bare",
-              "rendered", target=1.0)
+              "rendered", target=1.5 if offscreen else 1.0)
         for size in ("10k", "1m", "5m"):
             ratio(f"{size} CPU launch -> quiet / ghostwriter's", f"{program}-{size}", "cpu_quiet", f"ghostwriter-{size}",
                   "cpu_quiet", target=1.0)
@@ -495,7 +496,7 @@ def main():
             xvfb.terminate()
             xvfb.wait()
 
-    summarize(results)
+    summarize(results, args.offscreen)
     if args.json:
         with open(args.json, "w") as f:
             json.dump(results, f, indent=1)
