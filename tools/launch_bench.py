@@ -6,9 +6,20 @@ Per launch it records, from the moment before the process is started:
   mapped     the first visible window of the process (xdotool)
   startup    the log line "Start-up done" (the program only)
   rendered   the log line "Document rendered" (the program), or "loadFinished" (the bare window)
+  complete   the log line "Document complete" (the program): the whole document is in its page
+  quiet      the start of the first second after "rendered" (the peer, which logs nothing: after
+             mapping) in which the whole process tree used less than 50 ms of processor time;
+             quiet_after is the same counted from "rendered"
+  cpu_quiet  processor time of the whole tree from launch to quiet
   settled    the start of the first three seconds after mapping in which the whole process tree used
-             less than 3 % of a core
+             less than 3 % of a core; cpu_settled, the tree's processor time from launch to then
 and, a few seconds after settling, RSS and PSS summed over the process tree and its process count.
+The tree's processor time is sampled every 100 ms from launch, in a thread of its own.
+
+--offscreen runs every program on Qt's offscreen platform (no window is mapped, nothing is drawn
+to a display); --cpus pins every launch to those cores (taskset). The summary gives medians and
+spreads (min-max) over the rounds, and the issue's ratios, each round's own where a target holds
+for every round.
 
 The idle cases open N small documents (the first on the command line, the rest through later
 starts, as a file manager would), wait until the tree settles, then measure a minute of CPU time
@@ -16,6 +27,7 @@ and the tree's memory; with --baseline the other build runs each idle case too.
 
 Needs the benchmark helpers: cmake -DQUENDREL_BUILD_BENCHMARKS=ON, targets bare_web_window and
 write_sample. Usage: tools/launch_bench.py [--rounds 5] [--display :134] [--no-peer] [--idle 1,100]
+[--baseline other/build] [--offscreen] [--cpus 6,7]
 """
 
 import argparse
@@ -90,16 +102,50 @@ def memory(pids):
 
 
 class Launch:
-    def __init__(self, argv, env, patterns, window_name=None):
+    def __init__(self, argv, env, patterns, window_name=None, sample=False):
         self.patterns = patterns
         self.marks = {}
         self.lines = []
+        # (seconds since launch, processor seconds of the whole tree), every 100 ms while sampling.
+        self.samples = []
+        self.sampling = sample
         self.t0 = time.monotonic()
         self.proc = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                      stdin=subprocess.DEVNULL, start_new_session=True)
         self.reader = threading.Thread(target=self.read, daemon=True)
         self.reader.start()
+        if sample:
+            self.sampler = threading.Thread(target=self.sample, daemon=True)
+            self.sampler.start()
         self.env = env
+
+    def sample(self):
+        while self.sampling and self.proc.poll() is None:
+            now = time.monotonic() - self.t0
+            self.samples.append((now, cpu_seconds(tree(self.proc.pid))))
+            time.sleep(0.1)
+
+    def quiet_after(self, start, window=1.0, budget=0.05):
+        """Start of the first `window` seconds from `start` on in which the tree used under `budget`
+        seconds of processor time, and the tree's processor time at that start; (None, None) when
+        the samples hold none."""
+        samples = list(self.samples)
+        j = 0
+        for i, (t, cpu) in enumerate(samples):
+            if t < start:
+                continue
+            j = max(j, i)
+            while j < len(samples) and samples[j][0] - t < window:
+                j += 1
+            if j == len(samples):
+                break
+            if samples[j][1] - cpu < budget:
+                return t, cpu
+        return None, None
+
+    def cpu_at(self, moment):
+        before = [cpu for t, cpu in self.samples if t <= moment]
+        return before[-1] if before else None
 
     def read(self):
         for raw in self.proc.stdout:
@@ -144,6 +190,7 @@ class Launch:
         return None
 
     def stop(self):
+        self.sampling = False
         pids = tree(self.proc.pid)
         try:
             os.killpg(self.proc.pid, signal.SIGTERM)
@@ -165,7 +212,7 @@ class Launch:
         self.proc.wait()
 
 
-def private_env(display):
+def private_env(display, offscreen=False):
     home = tempfile.mkdtemp(prefix="q34home-")
     runtime = os.path.join(home, "run")
     os.makedirs(runtime, mode=0o700)
@@ -173,19 +220,22 @@ def private_env(display):
     env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "XDG_"))}
     env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
                XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_DATA_HOME=os.path.join(home, ".local/share"),
-               XDG_RUNTIME_DIR=runtime, DISPLAY=display, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8")
+               XDG_RUNTIME_DIR=runtime, DISPLAY=display, QT_QPA_PLATFORM="offscreen" if offscreen else "xcb",
+               LC_ALL="C.UTF-8")
     if os.getuid() == 0:
         env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
     return home, env
 
 
-def measure(kind, argv, display, settle_memory=3.0):
-    home, env = private_env(display)
-    patterns = {"startup": "Start-up done", "rendered": "Document rendered", "loadFinished": "loadFinished"}
-    run = Launch(argv, env, patterns)
+def measure(kind, argv, display, settle_memory=3.0, offscreen=False):
+    home, env = private_env(display, offscreen)
+    patterns = {"startup": "Start-up done", "rendered": "Document rendered", "loadFinished": "loadFinished",
+                "complete": "Document complete"}
+    run = Launch(argv, env, patterns, sample=True)
     result = {"kind": kind}
     try:
-        result["mapped"] = run.wait_mapped()
+        # Offscreen, no window is ever mapped.
+        result["mapped"] = None if offscreen else run.wait_mapped()
         program = kind.startswith(("quendrel", "before"))
         if program and "nodoc" not in kind:
             result["rendered"] = run.wait_mark("rendered", 120)
@@ -193,7 +243,17 @@ def measure(kind, argv, display, settle_memory=3.0):
             result["rendered"] = run.wait_mark("loadFinished", 60)
         if program:
             result["startup"] = run.wait_mark("startup", 60)
+        if offscreen:
+            # Settling is counted from the first mark instead of mapping.
+            run.wait_mark("loadFinished" if kind == "bare" else "startup", 60)
         result["settled"] = run.wait_settled()
+        if program and "nodoc" not in kind:
+            result["complete"] = run.marks.get("complete")
+        anchor = result.get("rendered") or result.get("startup") or result.get("mapped") or 0.0
+        quiet, cpu = run.quiet_after(anchor)
+        result.update(quiet=quiet, cpu_quiet=cpu, quiet_after=None if quiet is None else quiet - anchor)
+        if result["settled"] is not None:
+            result["cpu_settled"] = run.cpu_at(result["settled"])
         time.sleep(settle_memory)
         pids = tree(run.proc.pid)
         rss, pss, count = memory(pids)
@@ -346,6 +406,80 @@ def burst(quendrel, document, display, characters=101, delay_ms=100, watch=20.0)
     return result
 
 
+KEYS = ("mapped", "startup", "rendered", "complete", "quiet", "quiet_after", "cpu_quiet", "settled", "cpu_settled",
+        "rss", "pss", "processes", "cpu_total", "cpu_percent", "cpu30_percent", "cpu_later_percent", "opened",
+        "last_work_after_last_key")
+
+
+def spread(values):
+    return f"{statistics.median(values):.2f} ({min(values):.2f}-{max(values):.2f})"
+
+
+def summarize(results, offscreen=False):
+    print("\nmedians (min-max) over rounds (seconds, MB)")
+    kinds = []
+    for r in results:
+        if r["kind"] not in kinds:
+            kinds.append(r["kind"])
+    for kind in kinds:
+        rows = [r for r in results if r["kind"] == kind]
+        line = [kind.ljust(18)]
+        for key in KEYS:
+            values = [r[key] for r in rows if r.get(key) is not None]
+            if values:
+                line.append(f"{key}={spread(values)}")
+        print(" ".join(line))
+
+    def value(kind, key, round_index):
+        for r in results:
+            if r["kind"] == kind and r.get("round") == round_index:
+                return r.get(key)
+        return None
+
+    rounds = sorted({r["round"] for r in results if "round" in r})
+
+    def ratio(line, kind, key, anchor, anchor_key, divisor=1.0, target=None):
+        """Each round's ratio of kind's key to anchor's anchor_key (divided by divisor)."""
+        ratios = []
+        for i in rounds:
+            a, b = value(kind, key, i), value(anchor, anchor_key, i)
+            if a is not None and b:
+                ratios.append(a / (b / divisor))
+        if not ratios:
+            return
+        met = "" if target is None else (" met" if max(ratios) <= target else
+                                         f" NOT met in {sum(1 for x in ratios if x > target)} of {len(ratios)} rounds")
+        print(f"  {line}: {spread(ratios)} x{'' if target is None else f' (target <= {target}, every round)'}{met}")
+
+    print("\nratios, round by round (median (min-max))")
+    for program in ("quendrel", "before"):
+        if not any(r["kind"].startswith(program) for r in results):
+            continue
+        print(f"{program}:")
+        quiet = [value(f"{program}-10k", "quiet_after", i) for i in rounds]
+        quiet = [q for q in quiet if q is not None]
+        if quiet:
+            print(f"  10 KB rendered -> quiet: {spread(quiet)} s (target <= 1 s)"
+                  f"{' met' if max(quiet) <= 1.0 else ' NOT met in some rounds'}")
+        # The issue's bound: 1.5 x offscreen, 1.0 x under X.
+        ratio("10 KB launch -> rendered / bare launch -> loadFinished", f"{program}-10k", "rendered", "bare",
+              "rendered", target=1.5 if offscreen else 1.0)
+        for size in ("10k", "1m", "5m"):
+            ratio(f"{size} CPU launch -> quiet / ghostwriter's", f"{program}-{size}", "cpu_quiet", f"ghostwriter-{size}",
+                  "cpu_quiet", target=1.0)
+            ratio(f"{size} CPU launch -> settled / ghostwriter's", f"{program}-{size}", "cpu_settled",
+                  f"ghostwriter-{size}", "cpu_settled")
+        ratio("1 MB launch -> complete / (ghostwriter launch -> settled / 3)", f"{program}-1m", "complete",
+              "ghostwriter-1m", "settled", divisor=3.0, target=1.0)
+        ratio("5 MB launch -> complete / (ghostwriter launch -> settled / 6)", f"{program}-5m", "complete",
+              "ghostwriter-5m", "settled", divisor=6.0, target=1.0)
+    if any(r["kind"].startswith("before") for r in results):
+        print("now / before:")
+        for size in ("10k", "1m", "5m"):
+            for key in ("rendered", "complete", "quiet_after", "cpu_quiet", "cpu_settled"):
+                ratio(f"{size} {key}", f"quendrel-{size}", key, f"before-{size}", key)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
@@ -357,6 +491,8 @@ def main():
     parser.add_argument("--baseline", default="", help="another build of the program, run as 'before-*'")
     parser.add_argument("--burst", type=int, default=0, help="typing bursts in the 1 MB document")
     parser.add_argument("--json", default="")
+    parser.add_argument("--offscreen", action="store_true", help="Qt's offscreen platform for every program")
+    parser.add_argument("--cpus", default="", help="pin every launch to these cores (taskset -c), e.g. 6,7")
     args = parser.parse_args()
 
     quendrel = os.path.join(args.build, "quendrel")
@@ -385,12 +521,17 @@ def main():
     if args.only:
         wanted = args.only.split(",")
         cases = [c for c in cases if c[0] in wanted]
+    if args.cpus:
+        cases = [(kind, ["taskset", "-c", args.cpus] + argv) for kind, argv in cases]
 
     results = []
     try:
         for round_index in range(args.rounds):
-            for kind, argv in cases:
-                r = measure(kind, argv, args.display)
+            # Each round starts one case further on, so that no case always follows the same one
+            # (a peer's long run, say, whose machine-wide after-effects the next launch would meet).
+            shift = round_index % len(cases)
+            for kind, argv in cases[shift:] + cases[:shift]:
+                r = measure(kind, argv, args.display, offscreen=args.offscreen)
                 r["round"] = round_index
                 results.append(r)
                 print(json.dumps(r), flush=True)
@@ -419,20 +560,7 @@ def main():
             xvfb.terminate()
             xvfb.wait()
 
-    print("\nmedians (seconds, MB)")
-    kinds = []
-    for r in results:
-        if r["kind"] not in kinds:
-            kinds.append(r["kind"])
-    for kind in kinds:
-        rows = [r for r in results if r["kind"] == kind]
-        line = [kind.ljust(18)]
-        for key in ("mapped", "startup", "rendered", "settled", "rss", "pss", "processes", "cpu_total",
-                    "cpu_percent", "cpu30_percent", "cpu_later_percent", "opened", "last_work_after_last_key"):
-            values = [r[key] for r in rows if r.get(key) is not None]
-            if values:
-                line.append(f"{key}={statistics.median(values):.2f}")
-        print(" ".join(line))
+    summarize(results, args.offscreen)
     if args.json:
         with open(args.json, "w") as f:
             json.dump(results, f, indent=1)

@@ -54,6 +54,14 @@
   let idleColouring = 0;
   // The blocks of a long document that are not in the page yet (see renderInParts), or null.
   let pending = null;
+  // Whether the host is still to hear that the whole of the text last loaded is in the page: at
+  // once for a text rendered whole, after its second part for one rendered in parts.
+  let completeDue = false;
+  const reportComplete = function() {
+    if (!completeDue || pending) return;
+    completeDue = false;
+    executeInCorvel('complete', payload ? payload.textContent.length : 0);
+  };
   // From this length of Markdown on, a document is rendered in two parts; the first part holds at
   // least this much of its start.
   const partsFrom = 96 * 1024, firstPartLength = 24 * 1024;
@@ -370,8 +378,11 @@
     const rest = pending;
     pending = null;
     clearTimeout(rest.timer);
-    const made = {};
-    if (!build(rest.groups, made)) {
+    // Most of a long document's rest is plain text, lists, tables and code: the sanitiser's pass
+    // over it is most of the work (4.6 of 5.4 s for a 5 MB document), and changes none of it.
+    const plain = [], checked = [];
+    rest.groups.forEach(function(g) { (logic.plainBlock(g) ? plain : checked).push(g); });
+    if (!build(checked, {}) || !build(plain, {}, true)) {
       renderWhole(rest.tokens);
     } else {
       // The first part's nodes come out of the page at once, and every block goes into the
@@ -388,6 +399,7 @@
     linksPending = null;
     page.captureLinks();
     colourSoon();
+    reportComplete();
   };
   // The text last lexed and its tokens.
   let lexed = null;
@@ -777,11 +789,13 @@
       window.scrollTo(0, 0);
       const ready = librariesReady;
       librariesReady = false;
+      completeDue = true;
       try {
         show(markdown, undefined, true);
       } finally {
         librariesReady = ready;
       }
+      reportComplete();
       setTimeout(colourSoon, 0);
     },
     // Shows the text that replaces removed characters at the offset with inserted ones, as update
@@ -870,9 +884,11 @@
   // The payload and the content element are parsed already: the document is rendered now, and its
   // headings and links go to the host before the rest of the page has loaded. The code is coloured
   // once the highlighter has loaded.
+  completeDue = true;
   render();
   reportHeadings();
   page.captureLinks();
+  reportComplete();
   document.addEventListener('DOMContentLoaded', function() {
     librariesReady = true;
     colourSoon();

@@ -15,6 +15,7 @@
 #include "menus/MenuCommands.h"
 #include "menus/MenuEnabling.h"
 #include "menus/SharedMenuBar.h"
+#include "platform/DeferredIconEngine.h"
 #include "platform/GraphicsBackend.h"
 #include "platform/IPCSocket.h"
 #include "platform/KnownFolders.h"
@@ -62,12 +63,12 @@ constexpr int SettleFallbackMs = 5000;
 // Seconds since 1970-01-01 00:00:00 UTC of the build this version stands for.
 constexpr qint64 BuildMoment = 1787329718;
 
+// Read when first drawn: the update check passes the largest one along on every check, and only a
+// check that finds an update shows it.
 QIcon loadIcon(const char* base) {
-    QIcon icon;
     const QDir resources(KnownFolders::Resources());
-    icon.addFile(resources.filePath(QStringLiteral("%1.png").arg(QLatin1String(base))));
-    icon.addFile(resources.filePath(QStringLiteral("%1@2x.png").arg(QLatin1String(base))));
-    return icon;
+    return DeferredIconEngine::Icon({resources.filePath(QStringLiteral("%1.png").arg(QLatin1String(base))),
+                                     resources.filePath(QStringLiteral("%1@2x.png").arg(QLatin1String(base)))});
 }
 } // namespace
 
@@ -127,6 +128,17 @@ int App::Main(int argc, char** argv, const QString& sentryDSN) {
 }
 
 bool App::notify(QObject* receiver, QEvent* event) {
+    if (mIdleWork.isActive()) {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::Wheel:
+            mIdleWork.start();
+            break;
+        default:
+            break;
+        }
+    }
     try {
         return QApplication::notify(receiver, event);
     } catch (const RuntimeException& error) {
@@ -197,10 +209,13 @@ void App::Opening() {
             qInfo().noquote() << "Start-up done";
             scheduleInstanceMessage();
             emit StartedUp();
-            // Settled at the first document's render; a document that never renders (missing,
-            // unreadable) holds nothing back for long.
-            QTimer::singleShot(hasDocument ? SettleFallbackMs : MarkdownPagePool::RefillDelayMs, this,
-                               &App::settleStartUp);
+            // Settled once the first document is whole in its page; a document that never renders
+            // (missing, unreadable) holds nothing back for long. One that has rendered its first
+            // part is waited for (DocumentRendered bounds that wait).
+            QTimer::singleShot(hasDocument ? SettleFallbackMs : MarkdownPagePool::RefillDelayMs, this, [this] {
+                if (!mRendered)
+                    settleStartUp();
+            });
         });
     } else {
         ipc->Connect();
@@ -218,12 +233,21 @@ void App::Opening() {
 }
 
 void App::DocumentRendered() {
+    if (!mRendered) {
+        mRendered = true;
+        // A page that never says it is whole (its renderer lost on the way) holds nothing back for
+        // ever.
+        QTimer::singleShot(CompleteFallbackMs, this, &App::settleStartUp);
+    }
+}
+
+void App::DocumentComplete() {
     settleStartUp();
-    // The next switch to a document's source finds its editor page loaded. It is made a while after
-    // a document shows, once that document's own work is done, and not at once when a page is
-    // taken: it would load in the renderer of the editor the user is typing in.
-    QTimer::singleShot(EditorPageDelayMs, this,
-                       [] { SyntaxEditorPagePool::Prepare(MarkdownFile::EditorName()); });
+    // Start-up may have settled before the document rendered (a long one on a busy machine): the
+    // idle work waits until it is whole all the same. Each later document's completion is a moment
+    // to make again what was taken meanwhile.
+    if (mSettled)
+        mIdleWork.start();
 }
 
 void App::settleStartUp() {
@@ -231,9 +255,23 @@ void App::settleStartUp() {
         return;
     mSettled = true;
     emit StartUpSettled();
-    // The next document opened finds its page ready; it is made once the first one has rendered.
-    QTimer::singleShot(MarkdownPagePool::RefillDelayMs, this, [] { MarkdownPagePool::Prepare(); });
+    // The next document opened finds its page ready. Making it costs a renderer seconds of work
+    // (the page's libraries, every grammar, a sample render), so it waits until the user has left
+    // the program alone for a moment: it never competes with what the user looks at.
+    mIdleWork.setSingleShot(true);
+    mIdleWork.setInterval(IdleWorkMs);
+    connect(&mIdleWork, &QTimer::timeout, this, &App::idleWork);
+    mIdleWork.start();
     QTimer::singleShot(0, this, [this] { checkForUpdates(false); });
+}
+
+// What the user will want next, made while the program is left alone: the next document's page,
+// then the editor page of the next switch to a source. A taken editor page is not replaced at
+// once: the next one would load in the renderer of the editor the user is typing in; it is made at
+// the next document's idle moment.
+void App::idleWork() {
+    MarkdownPagePool::Prepare();
+    SyntaxEditorPagePool::Prepare(MarkdownFile::EditorName());
 }
 
 BookmarkedFolderItemPtr App::CommandLineDocument(const QStringList& arguments) {

@@ -99,14 +99,19 @@ public:
     bool IsStartedUp() const { return mStartedUp; }
     // This instance was started with a document to open once start-up is done.
     bool HasStartUpDocument() const { return mStartUpDocument; }
-    // Start-up has settled once the first document has rendered (without one, shortly after
-    // start-up is done): what the user does not see yet (the update check, the ready page, hidden
-    // documents' pages) waits until then, so that it never delays the first document.
+    // Start-up has settled once the first document is whole in its page (without one, shortly
+    // after start-up is done): what the user does not see yet (the update check, hidden documents'
+    // pages) waits until then, so that it never delays the first document; the ready pages of the
+    // page pools (the next document's, the next source editor's) wait further, until the user has
+    // left the program alone for IdleWorkMs after a document is whole.
     bool IsStartUpSettled() const { return mSettled; }
-    // A main window's document has rendered for the first time.
+    // A main window's document has rendered for the first time (its first part, for a long one).
     void DocumentRendered();
-    // How long after a document has rendered a source editor's page is made ready.
-    static constexpr int EditorPageDelayMs = 3000;
+    // A main window's document is whole in its page for the first time.
+    void DocumentComplete();
+    static constexpr int IdleWorkMs = 2000;
+    // How long after its first part a document may take to be whole before start-up settles anyway.
+    static constexpr int CompleteFallbackMs = 30000;
 
     // Makes sure frontmostWindow holds a main window.
     virtual void getFrontmostWindow();
@@ -167,6 +172,7 @@ public:
 private:
     void checkForUpdates(bool force);
     void settleStartUp();
+    void idleWork();
     void doQuit();
     // False when the DSN is missing: the program is then ending with exit code 1.
     bool InitializeSentry(const QString& dsn);
@@ -203,6 +209,9 @@ private:
     // How often waiting messages look whether the nested loop has ended.
     static constexpr int NestedRetryMs = 50;
     bool mSettled = false;
+    bool mRendered = false;
+    // Runs the work kept for when the user leaves the program alone; restarted by every input.
+    QTimer mIdleWork;
     std::unique_ptr<NamedMutex> mx;
     std::unique_ptr<AppTrayItem> trayIcon;
     std::unique_ptr<SharedMenuBar> mMenuBar;

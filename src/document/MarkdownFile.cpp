@@ -779,6 +779,7 @@ void MarkdownFile::buildLayout() {
     connect(viewer, &MarkdownViewer::ScrollChanged, this, &MarkdownFile::viewer_ScrollChanged);
     connect(viewer, &MarkdownViewer::SearchResultsCount, this, &MarkdownFile::viewer_SearchResultsCount);
     connect(viewer, &MarkdownViewer::HeadingsAvailable, this, &MarkdownFile::viewer_HeadingsAvailable);
+    connect(viewer, &MarkdownViewer::ContentComplete, this, &MarkdownFile::ContentComplete);
     connect(viewer, &MarkdownViewer::HTMLReady, this, &MarkdownFile::viewer_HTMLReady);
     connect(splitterHorz, &TarveshSplitter::Moving, this, &MarkdownFile::splitterHorz_Moving);
     connect(editor, &TarveshSyntaxEditor::Opening, this, &MarkdownFile::editor_Opening);

@@ -174,6 +174,8 @@ public:
 signals:
     void Changed();
     void HeadingsAvailable(const HeadingTree& headings);
+    // The rendered page holds the whole document.
+    void ContentComplete();
     void HTMLReady(const QString& id, const QString& html);
     void Saved();
     void ScrollChanged(const QString& id);

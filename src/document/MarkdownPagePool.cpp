@@ -129,7 +129,10 @@ void MarkdownPagePool::spareFailed(const QString& why) {
         mRefill.start();
 }
 
-// Something of every kind of block and inline the renderer knows, so that its code has run once.
+// Something of every kind of block and inline the renderer knows, so that its code has run once;
+// its code names its language. Code that names none (an indented block) would have the page load
+// every grammar and try each over it: over a second of the renderer for every page made ready,
+// for documents that mostly need none of it (a page that does loads them as it renders).
 QString MarkdownPagePool::SampleText() {
     return QStringLiteral(R"MD(# Sample
 
@@ -152,8 +155,6 @@ Some *emphasis*, **strong** and `code`, a [link](https://example.com/ "title"), 
 ```js
 function sample(a, b) { return a + b; } // comment
 ```
-
-    indented code
 
 Setext heading
 --------------

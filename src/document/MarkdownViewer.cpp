@@ -660,6 +660,7 @@ void MarkdownViewer::waitLonger() {
 const QHash<QString, MarkdownViewer::MessageHandler>& MarkdownViewer::messageHandlers() {
     static const QHash<QString, MessageHandler> handlers{
         {QStringLiteral("headings"), &MarkdownViewer::headingsMessage},
+        {QStringLiteral("complete"), &MarkdownViewer::completeMessage},
         {QStringLiteral("currentsection"), &MarkdownViewer::currentSectionMessage},
         {QStringLiteral("searchresults"), &MarkdownViewer::searchResultsMessage},
         {QStringLiteral("linkpressed"), &MarkdownViewer::linkPressedMessage},
@@ -698,6 +699,11 @@ QString MarkdownViewer::headingsMessage(const QJsonArray& parameters) {
         mRestScrollY = 0;
     }
     restSoon();
+    return {};
+}
+
+QString MarkdownViewer::completeMessage(const QJsonArray&) {
+    emit ContentComplete();
     return {};
 }
 

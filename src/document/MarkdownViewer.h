@@ -23,7 +23,7 @@ class WebPageHost;
 // self-contained page (the Markdown HTML-encoded in a hidden element, rendered by the page's own
 // scripts), writes it to a page file in the program's temporary folder and loads it. Once the page
 // has reported its headings, later texts reach it as the characters that changed. The page's
-// messages ("headings", "currentSection", "searchResults", "linkPressed", "html") become the view's
+// messages ("headings", "complete", "currentSection", "searchResults", "linkPressed", "html") become the view's
 // signals; its links open neighbouring documents, recent files or, after a prompt, the system's
 // handler.
 //
@@ -111,6 +111,8 @@ public:
 
 signals:
     void HeadingsAvailable(const HeadingTree& headings);
+    // The whole of the text last loaded is in the page: a long document's second part too.
+    void ContentComplete();
     void HTMLReady(const QString& id, const QString& html);
     void Opening();
     void ScrollChanged(const QString& section);
@@ -142,6 +144,7 @@ private:
     using MessageHandler = QString (MarkdownViewer::*)(const QJsonArray&);
     static const QHash<QString, MessageHandler>& messageHandlers();
     QString headingsMessage(const QJsonArray& parameters);
+    QString completeMessage(const QJsonArray& parameters);
     QString currentSectionMessage(const QJsonArray& parameters);
     QString searchResultsMessage(const QJsonArray& parameters);
     QString linkPressedMessage(const QJsonArray& parameters);

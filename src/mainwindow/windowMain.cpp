@@ -306,6 +306,7 @@ MarkdownFile* windowMain::makeDocument(const BookmarkedFolderItemPtr& file, bool
     if (editable) {
         connect(doc, &MarkdownFile::HeadingsAvailable, this,
                 [this, doc](const HeadingTree& headings) { onDocumentHeadingsAvailable(doc, headings); });
+        connect(doc, &MarkdownFile::ContentComplete, this, [this, doc] { onDocumentComplete(doc); });
         connect(doc, &MarkdownFile::Saved, this, [this, doc] { onDocumentSaved(doc); });
         connect(doc, &MarkdownFile::Changed, this, [this, doc] { onDocumentChanged(doc); });
     }
@@ -571,6 +572,18 @@ void windowMain::onDocumentHeadingsAvailable(MarkdownFile* doc, const HeadingTre
     if (selectedInside || listExplorer->SelectedRowIndex() < 0)
         listExplorer->setSelectedRowIndex(row);
     listExplorer->viewport()->update();
+}
+
+// A long document's page shows its first part ("Document rendered") and the rest a moment later;
+// the log says when the whole of the document shown is in its page, once.
+void windowMain::onDocumentComplete(MarkdownFile* doc) {
+    if (doc != mcurrentViewer || !doc->path || !doc->property("quendrelRendered").toBool() ||
+        doc->property("quendrelComplete").toBool())
+        return;
+    doc->setProperty("quendrelComplete", true);
+    qInfo().noquote() << "Document complete:" << doc->path->NativePath();
+    if (App* app = App::instance())
+        app->DocumentComplete();
 }
 
 // ---- Painting and presses

@@ -124,6 +124,7 @@ private:
     MarkdownFile* documentAt(int row) const;
     int rowOf(const MarkdownFile* doc) const;
     void onDocumentHeadingsAvailable(MarkdownFile* doc, const HeadingTree& headings);
+    void onDocumentComplete(MarkdownFile* doc);
     void onDocumentChanged(MarkdownFile* doc);
     void onDocumentSaved(MarkdownFile* doc);
     bool isOverCloseIcon(int row, int x, int y) const;

@@ -247,6 +247,31 @@ TEST_F(SingleInstanceTest, CommandLineDocumentsOpenRenderedInTheFirstInstancesWi
     EXPECT_EQ(program.process().state(), QProcess::Running);
 }
 
+// The log says when the document shown is whole in its page, once: for a short document right
+// after its render, for a long one (shown in two parts) after "Document rendered", which marks its
+// first part.
+TEST_F(SingleInstanceTest, TheLogSaysWhenTheWholeDocumentIsInItsPage) {
+    const QString rendered = QStringLiteral("Document rendered: ");
+    const QString complete = QStringLiteral("Document complete: ");
+    const QString shortOne = document(QStringLiteral("docs/short.md"));
+    const QString longOne = document(QStringLiteral("docs/long.md"));
+    QByteArray text = "# Long\n\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "Paragraph " + QByteArray::number(i) + " of a document long enough to come in two parts.\n\n";
+    TestEnvironment::WriteFile(longOne, text);
+    Instance program(mRoot, {shortOne});
+    ASSERT_TRUE(program.waitForLog(complete + shortOne + u'\n', 1, 90000)) << program.log().toStdString();
+    handOver({longOne});
+    ASSERT_TRUE(program.waitForLog(complete + longOne + u'\n', 1, 90000)) << program.log().toStdString();
+    const QString log = program.log();
+    for (const QString& path : {shortOne, longOne}) {
+        EXPECT_EQ(log.count(complete + path + u'\n'), 1) << log.toStdString();
+        const qsizetype first = log.indexOf(rendered + path + u'\n');
+        EXPECT_GE(first, 0) << log.toStdString();
+        EXPECT_GT(log.indexOf(complete + path + u'\n'), first) << log.toStdString();
+    }
+}
+
 // Several files named on a command line all open, in order: on the first start, and handed over by a
 // later start, one "load=" message each.
 TEST_F(SingleInstanceTest, EveryFileNamedOnTheCommandLineOpens) {

@@ -7,7 +7,8 @@
 //   pageInTurn()       a function giving a page for each use, opened anew every few uses
 //   openPage()         a document tree (jsdom) holding the page's content and payload elements and
 //                      running its scripts as script elements, in the page's order; gives the
-//                      window, its corvelPage and the calls the page made to the host
+//                      window, its corvelPage and the calls the page made to the host (a
+//                      "complete" call with the content's text as it stood, last)
 //   referenceHtml(window, text)
 //                      what marked itself (a fresh instance, no page extensions) gives for the
 //                      text, through the page's sanitiser with the page's settings
@@ -73,7 +74,11 @@ const openPage = (markdown = '') => {
     beforeParse(window) {
       // The host's side of the page: calls are kept; the highlighter is not loaded, so code stays
       // as rendered; the engine's observer of the viewport sees nothing come near it.
-      window.executeInCorvel = (...args) => { calls.push(args); };
+      // A report that the text is whole keeps what the page then held.
+      window.executeInCorvel = (...args) => {
+        if (args[0] === 'complete') args.push(window.document.getElementById('content').textContent);
+        calls.push(args);
+      };
       window.executeInCorvelSync = (...args) => { calls.push(args); return ''; };
       window.hljs = { getLanguage: () => true, highlightElement: () => {} };
       window.IntersectionObserver = class { observe() {} unobserve() {} disconnect() {} };

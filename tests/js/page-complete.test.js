@@ -1,0 +1,61 @@
+'use strict';
+// The page tells the host once the whole of a loaded text is in it ("complete"), once per load: for
+// a long document rendered in two parts only after the second part, which the host logs as the
+// document being complete.
+const test = require('node:test');
+const assert = require('node:assert');
+const { openPage } = require('./harness');
+
+// Past 96 KB the page renders in two parts; the last paragraph is in the second.
+const longText = () => {
+  let text = '# Long\n\nStart.\n\n';
+  for (let i = 0; i < 2000; i++) text += 'Paragraph ' + i + ' of a document long enough to come in two parts.\n\n';
+  return text + 'The last paragraph.\n';
+};
+const completes = (page) => page.calls.filter((call) => call[0] === 'complete');
+const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+test('the page reports the text complete once, when its last block is in the page', async () => {
+  const deep = '>'.repeat(200) + ' too deep\n\nThe last paragraph.\n';
+  const cases = [
+    { name: 'short, rendered whole', text: '# Short\n\nThe last paragraph.\n', parts: false },
+    { name: 'long, in two parts', text: longText(), parts: true },
+    { name: 'shown as text', text: deep, parts: false },
+  ];
+  for (const { name, text, parts } of cases) {
+    // As a fresh page reads its text, and as a page made ready ahead is given one.
+    for (const how of ['fresh', 'load']) {
+      const page = openPage(how === 'fresh' ? text : '');
+      // A page made ready ahead has reported its own empty text.
+      const before = how === 'fresh' ? 0 : completes(page).length;
+      if (how === 'load') page.page.load(text);
+      assert.strictEqual(completes(page).length - before, parts ? 0 : 1, name + ', ' + how + ': at the render');
+      await tick();
+      await tick();
+      const reported = completes(page).slice(before);
+      assert.strictEqual(reported.length, 1, name + ', ' + how);
+      assert.ok(reported[0][2].includes('The last paragraph.'), name + ', ' + how + ': reported before the end was in');
+      // Updates and the host's later requests report nothing more.
+      page.page.update(text + '\nMore.\n');
+      page.page.html();
+      await tick();
+      assert.strictEqual(completes(page).length - before, 1, name + ', ' + how + ': after an update');
+      assert.deepStrictEqual(page.errors, []);
+      page.close();
+    }
+  }
+});
+
+test('an update ahead of the second part still reports the loaded text complete, with its end in', async () => {
+  const page = openPage();
+  const text = longText();
+  const before = completes(page).length;
+  page.page.load(text);
+  page.page.update(text.replace('Start.', 'Started.'));
+  const reported = completes(page).slice(before);
+  assert.strictEqual(reported.length, 1);
+  assert.ok(reported[0][2].includes('The last paragraph.'));
+  await tick();
+  assert.strictEqual(completes(page).length - before, 1);
+  page.close();
+});
