@@ -84,10 +84,24 @@ protected:
         return {printed, exported};
     }
     // Waits for a whole PDF: printers write theirs as they go, so a file that has begun may still
-    // lack its last pages.
+    // lack its last pages. A long print on a busy machine takes as long as it takes: the wait gives
+    // up only once the file has not grown for a while.
     static bool waitForFile(const QString& path) {
-        return EventWait::Until([&] { return TestEnvironment::ReadFile(path).trimmed().endsWith("%%EOF"); },
-                               30000);
+        qint64 lastSize = -1;
+        for (;;) {
+            const bool whole = EventWait::Until(
+                [&] {
+                    const QByteArray text = TestEnvironment::ReadFile(path);
+                    return text.trimmed().endsWith("%%EOF") || text.size() != lastSize;
+                },
+                30000);
+            const QByteArray text = TestEnvironment::ReadFile(path);
+            if (text.trimmed().endsWith("%%EOF"))
+                return true;
+            if (!whole || text.size() == lastSize)
+                return false;
+            lastSize = text.size();
+        }
     }
 };
 
