@@ -772,8 +772,11 @@
     // that can take longer than the render.
     colourSoon();
     // The time of the last text shown, for a look from outside (the typing probe); one entry kept.
-    performance.clearMeasures('corvel-show');
-    performance.measure('corvel-show', { start: began });
+    // A page without the timing interface shows its text all the same.
+    if (typeof performance.measure === 'function' && typeof performance.clearMeasures === 'function') {
+      performance.clearMeasures('corvel-show');
+      performance.measure('corvel-show', { start: began });
+    }
   };
   const page = Object.freeze({
     // Shows a new text: the blocks that changed are rendered again, the others stay as they are.
