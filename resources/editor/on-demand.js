@@ -17,13 +17,20 @@
         if (component !== "worker" || url.indexOf("file:") !== 0)
             return url;
         if (!workerUrls[name]) {
-            var request = new XMLHttpRequest();
-            request.open("GET", url, false);
-            request.send();
-            if (!request.responseText)
+            // A script that cannot be read leaves the mode without its worker (no error marks),
+            // never without the mode: a failed read throws here, inside the library's setMode.
+            var text = "";
+            try {
+                var request = new XMLHttpRequest();
+                request.open("GET", url, false);
+                request.send();
+                text = request.responseText;
+            } catch (e) {
+                console.log("The language worker " + url + " could not be read: " + e.message);
+            }
+            if (!text)
                 return url;
-            workerUrls[name] = URL.createObjectURL(
-                new Blob([request.responseText], {type: "application/javascript"}));
+            workerUrls[name] = URL.createObjectURL(new Blob([text], {type: "application/javascript"}));
         }
         return workerUrls[name];
     };
