@@ -10,15 +10,13 @@
 #include <QDebug>
 #include <QPointer>
 
-MarkdownPagePool::MarkdownPagePool() {
+MarkdownPagePool::MarkdownPagePool() : SparePagePool(QStringLiteral("The rendered page made ready")) {
     mRefill.setSingleShot(true);
     mRefill.setInterval(RefillDelayMs);
     connect(&mRefill, &QTimer::timeout, this, &MarkdownPagePool::makeSpare);
 }
 
-MarkdownPagePool::~MarkdownPagePool() {
-    discardSpare();
-}
+MarkdownPagePool::~MarkdownPagePool() = default;
 
 MarkdownPagePool*& MarkdownPagePool::instance() {
     static MarkdownPagePool* pool = nullptr;
@@ -40,15 +38,10 @@ void MarkdownPagePool::Prepare() {
 
 WebPageHost* MarkdownPagePool::Take() {
     MarkdownPagePool* pool = instance();
-    if (!pool || !pool->mReady)
+    WebPageHost* page = pool ? pool->takeSpare() : nullptr;
+    if (!page)
         return nullptr;
-    WebPageHost* page = pool->mSpare;
-    pool->mSpare = nullptr;
-    pool->mReady = false;
-    pool->mFailures = 0;
-    page->disconnect(pool);
     page->setRequestHandler({});
-    page->setParent(nullptr);
     pool->mRefill.start();
     return page;
 }
@@ -64,8 +57,7 @@ void MarkdownPagePool::Release() {
 }
 
 void MarkdownPagePool::makeSpare() {
-    discardSpare();
-    mSpare = new WebPageHost(WebPageHost::Kind::Rendered, this);
+    newSpare(WebPageHost::Kind::Rendered);
     // The sample's code is in the grammars the page starts with; any other that a page asks for is
     // given as a viewer would give it.
     mSpare->setRequestHandler([](const QString& method, const QJsonArray& parameters, bool) {
@@ -81,31 +73,20 @@ void MarkdownPagePool::makeSpare() {
             mRefill.start();
             return;
         }
-        spareFailed(QStringLiteral("its renderer ended"));
+        failed(QStringLiteral("its renderer ended"));
     });
     try {
         mSpare->LoadPageText(MarkdownPage::Document(SampleText()));
     } catch (const RuntimeException& error) {
         // Viewers load their own pages, as they do without the pool.
-        spareFailed(error.Message());
+        failed(error.Message());
     }
-}
-
-// The page may be the sender of the signal being handled: it goes once that is over (or with the
-// pool).
-void MarkdownPagePool::discardSpare() {
-    mReady = false;
-    if (!mSpare)
-        return;
-    mSpare->disconnect(this);
-    mSpare->deleteLater();
-    mSpare = nullptr;
 }
 
 // The page has rendered the sample; it is emptied and ready once that has run.
 void MarkdownPagePool::spare_LoadFinished(bool ok) {
     if (!ok) {
-        spareFailed(QStringLiteral("it did not load"));
+        failed(QStringLiteral("it did not load"));
         return;
     }
     QPointer<WebPageHost> spare(mSpare);
@@ -122,10 +103,8 @@ void MarkdownPagePool::spare_LoadFinished(bool ok) {
 
 // A page that failed is of no use; another is tried a moment later, but not for ever: viewers load
 // their own pages as they do without the pool.
-void MarkdownPagePool::spareFailed(const QString& why) {
-    qWarning().noquote() << "The rendered page made ready is dropped:" << why;
-    discardSpare();
-    if (++mFailures < MaxFailures)
+void MarkdownPagePool::failed(const QString& why) {
+    if (spareFailed(why))
         mRefill.start();
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QObject>
-#include <QTimer>
+#include "suite/web/SparePagePool.h"
 
-class WebPageHost;
+#include <QTimer>
 
 // A rendered page made ready before the document that will show it is known. Most of the time to
 // open a small document goes to the engine, not to the document: starting a renderer, parsing the
@@ -14,15 +13,12 @@ class WebPageHost;
 //
 // Nothing is kept before Prepare (the application calls it once start-up is done) or after
 // Release, which also runs as the application ends, while the engine is still there.
-class MarkdownPagePool : public QObject {
+class MarkdownPagePool : public SparePagePool {
     Q_OBJECT
 
 public:
     // After a page is taken, the next one is started this much later.
     static constexpr int RefillDelayMs = 1000;
-    // Pages that fail (did not load, renderer ended) with none taken between before the pool stops
-    // trying.
-    static constexpr int MaxFailures = 3;
 
     // Keeps one ready page from now on; starts it when there is none.
     static void Prepare();
@@ -42,12 +38,8 @@ private:
     static MarkdownPagePool*& instance();
 
     void makeSpare();
-    void discardSpare();
     void spare_LoadFinished(bool ok);
-    void spareFailed(const QString& why);
+    void failed(const QString& why);
 
-    WebPageHost* mSpare = nullptr;
-    bool mReady = false;
-    int mFailures = 0;
     QTimer mRefill;
 };

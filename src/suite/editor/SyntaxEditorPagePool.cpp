@@ -8,11 +8,10 @@
 #include <QCoreApplication>
 #include <QDebug>
 
-SyntaxEditorPagePool::SyntaxEditorPagePool() = default;
+SyntaxEditorPagePool::SyntaxEditorPagePool()
+    : SparePagePool(QStringLiteral("The source editor's page made ready")) {}
 
-SyntaxEditorPagePool::~SyntaxEditorPagePool() {
-    discardSpare();
-}
+SyntaxEditorPagePool::~SyntaxEditorPagePool() = default;
 
 SyntaxEditorPagePool*& SyntaxEditorPagePool::instance() {
     static SyntaxEditorPagePool* pool = nullptr;
@@ -30,7 +29,7 @@ void SyntaxEditorPagePool::Prepare(const QString& objectName) {
     }
     if (pool->mSpare && pool->mObjectName == objectName)
         return;
-    if (pool->mFailures >= MaxFailures)
+    if (!pool->mayTry())
         return;
     pool->mObjectName = objectName;
     pool->makeSpare();
@@ -38,15 +37,9 @@ void SyntaxEditorPagePool::Prepare(const QString& objectName) {
 
 WebPageHost* SyntaxEditorPagePool::Take(const QString& objectName) {
     SyntaxEditorPagePool* pool = instance();
-    if (!pool || !pool->mReady || pool->mObjectName != objectName)
+    if (!pool || pool->mObjectName != objectName)
         return nullptr;
-    WebPageHost* page = pool->mSpare;
-    pool->mSpare = nullptr;
-    pool->mReady = false;
-    pool->mFailures = 0;
-    page->disconnect(pool);
-    page->setParent(nullptr);
-    return page;
+    return pool->takeSpare();
 }
 
 bool SyntaxEditorPagePool::IsReady() {
@@ -60,8 +53,7 @@ void SyntaxEditorPagePool::Release() {
 }
 
 void SyntaxEditorPagePool::makeSpare() {
-    discardSpare();
-    mSpare = new WebPageHost(WebPageHost::Kind::Control, this);
+    newSpare(WebPageHost::Kind::Control);
     // Nobody looks at it: once loaded it rests (no timer, no animation) until an editor takes it.
     mSpare->setFreezeWhenHidden([] { return true; });
     connect(mSpare, &QWebEnginePage::loadFinished, this, [this](bool ok) {
@@ -72,29 +64,12 @@ void SyntaxEditorPagePool::makeSpare() {
         mReady = true;
         mSpare->ExecuteJavaScript(QStringLiteral("window.warmEditor && warmEditor('chrome', 'markdown');"));
     });
-    connect(mSpare, &QWebEnginePage::renderProcessTerminated, this, [this] {
-        spareFailed(QStringLiteral("its renderer ended"));
-    });
+    connect(mSpare, &QWebEnginePage::renderProcessTerminated, this,
+            [this] { spareFailed(QStringLiteral("its renderer ended")); });
     try {
         mSpare->LoadPageText(TarveshSyntaxEditor::StandardPage(mObjectName).toUtf8());
     } catch (const RuntimeException& error) {
         // Editors load their own pages, as they do without the pool.
         spareFailed(error.Message());
     }
-}
-
-// The page may be the sender of the signal being handled: it goes once that is over.
-void SyntaxEditorPagePool::discardSpare() {
-    mReady = false;
-    if (!mSpare)
-        return;
-    mSpare->disconnect(this);
-    mSpare->deleteLater();
-    mSpare = nullptr;
-}
-
-void SyntaxEditorPagePool::spareFailed(const QString& why) {
-    qWarning().noquote() << "The source editor's page made ready is dropped:" << why;
-    discardSpare();
-    ++mFailures;
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QObject>
-#include <QString>
+#include "suite/web/SparePagePool.h"
 
-class WebPageHost;
+#include <QString>
 
 // A source editor's page made ready before the document that will show it asks for it. Loading the
 // page starts the editors' renderer and runs the editor library, a few hundred milliseconds on an
@@ -17,14 +16,10 @@ class WebPageHost;
 // user is now typing in. It is made at the next Prepare, which the application calls a while after
 // a document has been shown. Nothing is kept before the first Prepare or after Release (which also
 // runs as the application ends, while the engine is still there).
-class SyntaxEditorPagePool : public QObject {
+class SyntaxEditorPagePool : public SparePagePool {
     Q_OBJECT
 
 public:
-    // Pages that fail (did not load, renderer ended) with none taken between before the pool stops
-    // trying.
-    static constexpr int MaxFailures = 3;
-
     // Keeps one ready page for editors of that object name; starts it when there is none.
     static void Prepare(const QString& objectName);
     // A ready page for an editor of that object name, the caller's from now on; nullptr when none
@@ -41,11 +36,6 @@ private:
     static SyntaxEditorPagePool*& instance();
 
     void makeSpare();
-    void discardSpare();
-    void spareFailed(const QString& why);
 
-    WebPageHost* mSpare = nullptr;
     QString mObjectName;
-    bool mReady = false;
-    int mFailures = 0;
 };
