@@ -88,6 +88,11 @@ void HomePage::Write(const QString& templatePath, const QString& pagePath,
         throw IOException(QStringLiteral("Cannot read the home page template \"%1\": %2")
                               .arg(templatePath, source.errorString()),
                           2);
-    const QString page = Generate(QString::fromUtf8(source.readAll()), files);
-    AtomicFile::WriteOrThrow(pagePath, page.toUtf8(), QStringLiteral("the home page"));
+    const QByteArray page = Generate(QString::fromUtf8(source.readAll()), files).toUtf8();
+    // The page is written at every start, before the first window: a whole write flushed to the
+    // disk took a busy machine a fifth of a second. A page that already says the same stays.
+    QFile written(pagePath);
+    if (written.size() == page.size() && written.open(QIODevice::ReadOnly) && written.readAll() == page)
+        return;
+    AtomicFile::WriteOrThrow(pagePath, page, QStringLiteral("the home page"));
 }

@@ -1,13 +1,14 @@
 #include "TestEnvironment.h"
 
-#include "services/HomePage.h"
-#include "platform/RuntimeException.h"
 #include "platform/KnownFolders.h"
+#include "platform/RuntimeException.h"
+#include "services/HomePage.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 class HomePageTest : public ::testing::Test {
@@ -97,6 +98,22 @@ TEST_F(HomePageTest, WriteReplacesThePageFromTheTemplate) {
 
     // A missing template is an error and leaves the page as it was.
     EXPECT_THROW(HomePage::Write(QDir(mRoot).filePath(QStringLiteral("missing.md")), page, {}), IOException);
+    EXPECT_EQ(TestEnvironment::ReadFile(page), QByteArray("Recent:\nNo recent files to display.\n"));
+
+    // A page that already says the same is left as it is (the same file, not a copy put in its
+    // place); one that differs, even only in length, is replaced.
+    const auto inode = [&page] {
+        struct stat status {};
+        return ::stat(page.toLocal8Bit().constData(), &status) == 0 ? status.st_ino : ino_t(0);
+    };
+    const ino_t before = inode();
+    HomePage::Write(templatePath, page, {});
+    EXPECT_EQ(inode(), before);
+    HomePage::Write(templatePath, page, {file(QStringLiteral("recent.md"))});
+    EXPECT_NE(inode(), before);
+    EXPECT_TRUE(TestEnvironment::ReadFile(page).contains("recent.md"));
+    TestEnvironment::WriteFile(page, "Recent:\nNo recent files to display!\n");
+    HomePage::Write(templatePath, page, {});
     EXPECT_EQ(TestEnvironment::ReadFile(page), QByteArray("Recent:\nNo recent files to display.\n"));
 }
 
