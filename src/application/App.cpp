@@ -24,9 +24,11 @@
 #include "platform/RuntimeException.h"
 #include "platform/SettingsLookup.h"
 #include "platform/SettingsValues.h"
+#include "platform/StartupClock.h"
 #include "suite/editor/SyntaxEditorPagePool.h"
 #include "suite/svg/TarveshFontAwesome.h"
 #include "suite/updater/TarveshUpdater.h"
+#include "suite/web/WebPageHost.h"
 #include "suite/web/WebProfiles.h"
 #include "windows/windowAbout.h"
 #include "windows/windowSettings.h"
@@ -114,12 +116,15 @@ int App::Main(int argc, char** argv, const QString& sentryDSN) {
     WebProfiles::SkipIdleForkServer();
     FileTypeGroup1::_Initialize();
     App app(argc, argv, sentryDSN);
+    StartupClock::Mark("application made");
     graphics.ApplicationMade();
     // The explorer's pictures are the first icons drawn, after the window's first paint.
     TarveshFontAwesome::Preload();
     // Opening is the first event of the loop.
     QTimer::singleShot(0, &app, &App::Opening);
     const int code = app.exec();
+    // Pages go while their profile exists.
+    delete app.mRendererAhead.data();
     // Windows (and their documents' web pages) go while the application and its web profiles
     // still exist.
     for (const QPointer<windowMain>& window : mainWindows())
@@ -158,6 +163,7 @@ void App::Opening() {
     settings = std::make_unique<SettingsProvider>(QString::fromLatin1(ApplicationIdentifier));
     // The controls and windows find the store here.
     SettingsLookup::Install(settings.get());
+    StartupClock::Mark("settings read");
     if (!InitializeSentry(mSentryDSN))
         return;
     setQuitOnLastWindowClosed(false);
@@ -172,8 +178,12 @@ void App::Opening() {
     // Each file named on the command line opens, in order.
     const QList<BookmarkedFolderItemPtr> documents = CommandLineDocuments(arguments().mid(1));
 
-    if (mx->TryEnter()) {
+    const bool first = mx->TryEnter();
+    StartupClock::Mark("single-instance check");
+    if (first) {
         mutexEntered = true;
+        if (!documents.isEmpty())
+            startRendererAhead();
         mMessageTimer.setSingleShot(true);
         connect(&mMessageTimer, &QTimer::timeout, this, &App::takeInstanceMessage);
         connect(ipc.get(), &IPCSocket::DataAvailable, this, &App::onIPCDataAvailable);
@@ -196,6 +206,7 @@ void App::Opening() {
         // The window shows before the web engine starts for the home document's view.
         frontmostWindow = new windowMain(true, nullptr, windowMain::Filling::AfterFirstPaint);
         frontmostWindow->Show();
+        StartupClock::Mark("window built");
         // This system has no document-open request of its own: the first instance hands its own
         // command-line document to DocumentOpened once start-up is done.
         if (!documents.isEmpty())
@@ -232,7 +243,32 @@ void App::Opening() {
     }
 }
 
+// The first document's page waits for the web engine to start (its threads, its network and drawing
+// services) and for a renderer process to come up before it reads a byte of its page. Both are
+// started here, on a blank page, before the window is built: the engine's threads and the renderer
+// (all local pages share one) then come up while the window and the document are built, and the
+// document's page finds them ready.
+void App::startRendererAhead() {
+    try {
+        auto* page = new WebPageHost(WebPageHost::Kind::Rendered, this);
+        mRendererAhead = page;
+        page->LoadPageText(QByteArrayLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head></html>"));
+    } catch (const RuntimeException& error) {
+        // Only a head start: the document's page starts them itself.
+        qInfo().noquote() << "The renderer is not started ahead:" << error.Message();
+        dropRendererAhead();
+    }
+    StartupClock::Mark("renderer started ahead");
+}
+
+void App::dropRendererAhead() {
+    if (mRendererAhead)
+        mRendererAhead->deleteLater();
+    mRendererAhead = nullptr;
+}
+
 void App::DocumentRendered() {
+    dropRendererAhead();
     if (!mRendered) {
         mRendered = true;
         // A page that never says it is whole (its renderer lost on the way) holds nothing back for
@@ -254,6 +290,8 @@ void App::settleStartUp() {
     if (mSettled || !mutexEntered)
         return;
     mSettled = true;
+    // A first document that never rendered (missing, unreadable) no longer needs it either.
+    dropRendererAhead();
     emit StartUpSettled();
     // The next document opened finds its page ready. Making it costs a renderer seconds of work
     // (the page's libraries, every grammar, a sample render), so it waits until the user has left
@@ -446,6 +484,7 @@ void App::DocumentOpened(const FolderItemPtr& item) {
         item->Extension().compare(QStringLiteral("md"), Qt::CaseInsensitive) != 0)
         return;
     qInfo().noquote() << "Document-open request:" << item->NativePath();
+    StartupClock::Mark("document opened");
     getFrontmostWindow();
     frontmostWindow->OpenDocument(BookmarkedFolderItem::FromFolderItem(item), true);
 }

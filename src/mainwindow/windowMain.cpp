@@ -15,6 +15,7 @@
 #include "platform/HeapRelease.h"
 #include "platform/Json.h"
 #include "platform/PopupMenu.h"
+#include "platform/StartupClock.h"
 #include "suite/colours/TarveshColors.h"
 
 #include <QCloseEvent>
@@ -150,14 +151,27 @@ bool windowMain::event(QEvent* event) {
 }
 
 void windowMain::fillExplorer() {
+    fillRows();
+    buildIcons();
+}
+
+// The rows only: a document opened by the filling has its page started before the pictures, which
+// the rows need only at their first paint, are rendered (buildIcons).
+void windowMain::fillRows() {
     if (mFilled)
         return;
     mFilled = true;
-    icons.Build(devicePixelRatioF());
     buildHome();
+    StartupClock::Mark("explorer rows made");
     if (loadPinnedFiles)
         loadPins();
     updatePinnedRows();
+}
+
+void windowMain::buildIcons() {
+    if (!icons.IsEmpty())
+        return;
+    icons.Build(devicePixelRatioF());
 }
 
 void windowMain::layoutControls() {
@@ -353,16 +367,23 @@ void windowMain::ReloadHome() {
 }
 
 void windowMain::OpenDocument(const BookmarkedFolderItemPtr& file, bool select) {
-    fillExplorer();
+    fillRows();
+    openDocument(file, select);
+    buildIcons();
+}
+
+void windowMain::openDocument(const BookmarkedFolderItemPtr& file, bool select) {
     if (!file)
         return;
     if (file->IsFolder()) {
+        buildIcons();
         OpenFolder(file);
         return;
     }
     if (!isMarkdown(file->Extension()))
         return;
     if (file->NameIsUndecodable()) {
+        buildIcons();
         // Opening it would show an empty document, and saving that would make a second file.
         DialogService::Message message;
         message.Title = QStringLiteral("Open File");
@@ -382,6 +403,7 @@ void windowMain::OpenDocument(const BookmarkedFolderItemPtr& file, bool select) 
         }
     }
     MarkdownFile* doc = makeDocument(file, true);
+    StartupClock::Mark("document view made");
     const int row = listExplorer->AddRow(RowLabel(file));
     listExplorer->setRowTagAt(row, QVariant::fromValue<QObject*>(doc));
     listExplorer->setRowExpandableAt(row, true);
@@ -545,6 +567,7 @@ void windowMain::onDocumentHeadingsAvailable(MarkdownFile* doc, const HeadingTre
     if (doc == mcurrentViewer && doc->path && !doc->property("quendrelRendered").toBool()) {
         doc->setProperty("quendrelRendered", true);
         qInfo().noquote() << "Document rendered:" << doc->path->NativePath();
+        StartupClock::Mark("rendered");
         if (App* app = App::instance())
             app->DocumentRendered();
     }
