@@ -57,6 +57,9 @@ QList<QPointer<windowMain>> mainWindows() {
 // of a new window only when the event loop next waits, which a zero-time call never lets it do.
 // Timers of equal time run in the order they were started.
 constexpr int WindowFirstMs = 15;
+// Long enough for the event loop to wait once (the window goes to the display), shorter than the
+// wait before the start-up document is built.
+constexpr int RendererAheadMs = 1;
 
 // How long start-up waits for its document to render before starting the work the user does not
 // see yet anyway.
@@ -182,8 +185,6 @@ void App::Opening() {
     StartupClock::Mark("single-instance check");
     if (first) {
         mutexEntered = true;
-        if (!documents.isEmpty())
-            startRendererAhead();
         mMessageTimer.setSingleShot(true);
         connect(&mMessageTimer, &QTimer::timeout, this, &App::takeInstanceMessage);
         connect(ipc.get(), &IPCSocket::DataAvailable, this, &App::onIPCDataAvailable);
@@ -207,6 +208,10 @@ void App::Opening() {
         frontmostWindow = new windowMain(true, nullptr, windowMain::Filling::AfterFirstPaint);
         frontmostWindow->Show();
         StartupClock::Mark("window built");
+        // Once the window has gone to the display (started before it, the engine held the window
+        // back by as long as it took to start), and before the document is built.
+        if (!documents.isEmpty())
+            QTimer::singleShot(RendererAheadMs, this, &App::startRendererAhead);
         // This system has no document-open request of its own: the first instance hands its own
         // command-line document to DocumentOpened once start-up is done.
         if (!documents.isEmpty())
@@ -243,11 +248,10 @@ void App::Opening() {
     }
 }
 
-// The first document's page waits for the web engine to start (its threads, its network and drawing
-// services) and for a renderer process to come up before it reads a byte of its page. Both are
-// started here, on a blank page, before the window is built: the engine's threads and the renderer
-// (all local pages share one) then come up while the window and the document are built, and the
-// document's page finds them ready.
+// The first document's page waits for a renderer process to come up before it reads a byte of its
+// page. The web engine and that renderer (all local pages share one) are started here, on a blank
+// page, just before the document is built: the renderer then comes up while the home row and the
+// document (its file read, its views) are built, and the document's page finds it ready.
 void App::startRendererAhead() {
     try {
         auto* page = new WebPageHost(WebPageHost::Kind::Rendered, this);
@@ -261,10 +265,9 @@ void App::startRendererAhead() {
     StartupClock::Mark("renderer started ahead");
 }
 
+// Never the sender of the signal being handled (it shows no document), so it goes at once.
 void App::dropRendererAhead() {
-    if (mRendererAhead)
-        mRendererAhead->deleteLater();
-    mRendererAhead = nullptr;
+    delete mRendererAhead.data();
 }
 
 void App::DocumentRendered() {
