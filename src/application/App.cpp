@@ -28,7 +28,6 @@
 #include "suite/editor/SyntaxEditorPagePool.h"
 #include "suite/svg/TarveshFontAwesome.h"
 #include "suite/updater/TarveshUpdater.h"
-#include "suite/web/WebPageHost.h"
 #include "suite/web/WebProfiles.h"
 #include "windows/windowAbout.h"
 #include "windows/windowSettings.h"
@@ -57,9 +56,6 @@ QList<QPointer<windowMain>> mainWindows() {
 // of a new window only when the event loop next waits, which a zero-time call never lets it do.
 // Timers of equal time run in the order they were started.
 constexpr int WindowFirstMs = 15;
-// Long enough for the event loop to wait once (the window goes to the display), shorter than the
-// wait before the start-up document is built.
-constexpr int RendererAheadMs = 1;
 
 // How long start-up waits for its document to render before starting the work the user does not
 // see yet anyway.
@@ -126,8 +122,6 @@ int App::Main(int argc, char** argv, const QString& sentryDSN) {
     // Opening is the first event of the loop.
     QTimer::singleShot(0, &app, &App::Opening);
     const int code = app.exec();
-    // Pages go while their profile exists.
-    delete app.mRendererAhead.data();
     // Windows (and their documents' web pages) go while the application and its web profiles
     // still exist.
     for (const QPointer<windowMain>& window : mainWindows())
@@ -208,10 +202,6 @@ void App::Opening() {
         frontmostWindow = new windowMain(true, nullptr, windowMain::Filling::AfterFirstPaint);
         frontmostWindow->Show();
         StartupClock::Mark("window built");
-        // Once the window has gone to the display (started before it, the engine held the window
-        // back by as long as it took to start), and before the document is built.
-        if (!documents.isEmpty())
-            QTimer::singleShot(RendererAheadMs, this, &App::startRendererAhead);
         // This system has no document-open request of its own: the first instance hands its own
         // command-line document to DocumentOpened once start-up is done.
         if (!documents.isEmpty())
@@ -248,30 +238,7 @@ void App::Opening() {
     }
 }
 
-// The first document's page waits for a renderer process to come up before it reads a byte of its
-// page. The web engine and that renderer (all local pages share one) are started here, on a blank
-// page, just before the document is built: the renderer then comes up while the home row and the
-// document (its file read, its views) are built, and the document's page finds it ready.
-void App::startRendererAhead() {
-    try {
-        auto* page = new WebPageHost(WebPageHost::Kind::Rendered, this);
-        mRendererAhead = page;
-        page->LoadPageText(QByteArrayLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head></html>"));
-    } catch (const RuntimeException& error) {
-        // Only a head start: the document's page starts them itself.
-        qInfo().noquote() << "The renderer is not started ahead:" << error.Message();
-        dropRendererAhead();
-    }
-    StartupClock::Mark("renderer started ahead");
-}
-
-// Never the sender of the signal being handled (it shows no document), so it goes at once.
-void App::dropRendererAhead() {
-    delete mRendererAhead.data();
-}
-
 void App::DocumentRendered() {
-    dropRendererAhead();
     if (!mRendered) {
         mRendered = true;
         // A page that never says it is whole (its renderer lost on the way) holds nothing back for
@@ -293,8 +260,6 @@ void App::settleStartUp() {
     if (mSettled || !mutexEntered)
         return;
     mSettled = true;
-    // A first document that never rendered (missing, unreadable) no longer needs it either.
-    dropRendererAhead();
     emit StartUpSettled();
     // The next document opened finds its page ready. Making it costs a renderer seconds of work
     // (the page's libraries, every grammar, a sample render), so it waits until the user has left

@@ -36,7 +36,6 @@ class AppTrayItem;
 class IPCSocket;
 class MainMenuBar;
 class MarkdownFile;
-class WebPageHost;
 class MenuCommands;
 class MenuEnabling;
 class NamedMutex;
@@ -173,8 +172,6 @@ public:
 private:
     void checkForUpdates(bool force);
     void settleStartUp();
-    void startRendererAhead();
-    void dropRendererAhead();
     void idleWork();
     void doQuit();
     // False when the DSN is missing: the program is then ending with exit code 1.
@@ -213,9 +210,6 @@ private:
     static constexpr int NestedRetryMs = 50;
     bool mSettled = false;
     bool mRendered = false;
-    // A blank local page that starts the web engine and the renderer of local pages while the
-    // first window is built (see startRendererAhead); gone once the first document has rendered.
-    QPointer<WebPageHost> mRendererAhead;
     // Runs the work kept for when the user leaves the program alone; restarted by every input.
     QTimer mIdleWork;
     std::unique_ptr<NamedMutex> mx;

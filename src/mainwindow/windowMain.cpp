@@ -151,27 +151,15 @@ bool windowMain::event(QEvent* event) {
 }
 
 void windowMain::fillExplorer() {
-    fillRows();
-    buildIcons();
-}
-
-// The rows only: a document opened by the filling has its page started before the pictures, which
-// the rows need only at their first paint, are rendered (buildIcons).
-void windowMain::fillRows() {
     if (mFilled)
         return;
     mFilled = true;
+    icons.Build(devicePixelRatioF());
     buildHome();
     StartupClock::Mark("explorer rows made");
     if (loadPinnedFiles)
         loadPins();
     updatePinnedRows();
-}
-
-void windowMain::buildIcons() {
-    if (!icons.IsEmpty())
-        return;
-    icons.Build(devicePixelRatioF());
 }
 
 void windowMain::layoutControls() {
@@ -367,23 +355,16 @@ void windowMain::ReloadHome() {
 }
 
 void windowMain::OpenDocument(const BookmarkedFolderItemPtr& file, bool select) {
-    fillRows();
-    openDocument(file, select);
-    buildIcons();
-}
-
-void windowMain::openDocument(const BookmarkedFolderItemPtr& file, bool select) {
+    fillExplorer();
     if (!file)
         return;
     if (file->IsFolder()) {
-        buildIcons();
         OpenFolder(file);
         return;
     }
     if (!isMarkdown(file->Extension()))
         return;
     if (file->NameIsUndecodable()) {
-        buildIcons();
         // Opening it would show an empty document, and saving that would make a second file.
         DialogService::Message message;
         message.Title = QStringLiteral("Open File");

@@ -108,9 +108,6 @@ private:
     // reads rows calls it first, so a window filled after its first paint acts as one filled at
     // its opening.
     void fillExplorer();
-    void fillRows();
-    void openDocument(const BookmarkedFolderItemPtr& file, bool select);
-    void buildIcons();
     void buildHome();
     void loadPins();
     void updatePinnedRows();

@@ -109,8 +109,6 @@ TEST(StartupTest, TheFirstViewShownIsTheDocumentToShow) {
         const QString shown = log.mid(first + 13).section(u'\n', 0, 0).trimmed();
         EXPECT_EQ(shown, c.firstShown) << log.toStdString();
         EXPECT_EQ(log.contains(QStringLiteral("User: shown: home")), c.homeShown) << log.toStdString();
-        // Whatever start-up made ahead for the first document is gone once it has settled.
-        EXPECT_TRUE(log.contains(QStringLiteral("User: settled, pages without a view: 0"))) << log.toStdString();
     }
 }
 
@@ -120,8 +118,7 @@ TEST(StartupTest, TheStepsOfStartUpAreLoggedInOrderWhenAsked) {
     if (probe().isEmpty())
         GTEST_SKIP() << "QUENDREL_PROBE is not set";
     const QStringList steps{QStringLiteral("application made"),   QStringLiteral("settings read"),
-                            QStringLiteral("single-instance check"), QStringLiteral("renderer started ahead"),
-                            QStringLiteral("window built"),       QStringLiteral("document opened"),
+                            QStringLiteral("single-instance check"), QStringLiteral("window built"),       QStringLiteral("document opened"),
                             QStringLiteral("document view made"), QStringLiteral("page load started"),
                             QStringLiteral("rendered")};
     const QStringList pageSteps{QStringLiteral("navigation"), QStringLiteral("responseEnd"),

@@ -58,8 +58,7 @@
 //   exists (the measuring script writes it once it has read the processes' memory); it quits once
 //   the file "quit" is there (tools/document_memory.sh runs it).
 // - "views": logs "User: shown: <document>" each time a rendered view is shown ("home" for the home
-//   page), and "User: settled, pages without a view: <n>" once start-up has settled (the pages of
-//   the program's windows and of the application object that no view shows); it does nothing else.
+//   page), and "User: settled" once start-up has settled; it does nothing else.
 // - "headings": once start-up has settled with the last document named on the command line shown
 //   rendered, logs for each document behind it "User: behind <name>: pending <true|false>" (its
 //   text still waits for a page), expands the row of the first of them and, once heading rows stand
@@ -101,8 +100,6 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTest>
-#include <QWebEngineView>
-#include <algorithm>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <csignal>
@@ -1037,12 +1034,7 @@ private:
         if (!app || !app->IsStartUpSettled())
             return;
         mTick.stop();
-        QList<WebPageHost*> pages = qApp->findChildren<WebPageHost*>();
-        for (QWidget* top : QApplication::topLevelWidgets())
-            pages += top->findChildren<WebPageHost*>();
-        const auto unshown = std::count_if(pages.cbegin(), pages.cend(),
-                                           [](const WebPageHost* page) { return !QWebEngineView::forPage(page); });
-        log(QStringLiteral("settled, pages without a view: %1").arg(unshown));
+        log(QStringLiteral("settled"));
     }
 
     void headings() {
