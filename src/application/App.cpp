@@ -107,6 +107,8 @@ QDateTime App::BuildDateTime() {
 }
 
 int App::Main(int argc, char** argv, const QString& sentryDSN) {
+    // Where main has not started the clock already (another program around the application).
+    StartupClock::Start();
     GraphicsBackend graphics(QProcessEnvironment::systemEnvironment(), GraphicsBackend::HasGraphicsDevice());
     graphics.ApplyBeforeApplication();
     if (graphics.kind() == GraphicsBackend::Kind::Software)

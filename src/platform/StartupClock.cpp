@@ -13,6 +13,8 @@ bool gEnabled = false;
 } // namespace
 
 void StartupClock::Start() {
+    if (gClock.isValid())
+        return;
     gClock.start();
     gEpochMs = QDateTime::currentMSecsSinceEpoch();
     const QByteArray value = qgetenv("QUENDREL_STARTUP_TIMES");

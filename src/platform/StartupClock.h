@@ -6,7 +6,7 @@
 // first document's time goes. Logged only when QUENDREL_STARTUP_TIMES is set in the environment
 // (to anything but "0"); otherwise each step costs one test of a flag.
 namespace StartupClock {
-// The moment counted from; the first line of main calls it.
+// The moment counted from; the first line of main calls it. Later calls change nothing.
 void Start();
 // Whether the steps are logged.
 bool Enabled();
