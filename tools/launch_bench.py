@@ -16,6 +16,11 @@ Per launch it records, from the moment before the process is started:
 and, a few seconds after settling, RSS and PSS summed over the process tree and its process count.
 The tree's processor time is sampled every 100 ms from launch, in a thread of its own.
 
+--timeline has the program and the bare window log the times of their start-up steps (from main's
+first line: application made, settings read, single-instance check, window built, web page made,
+page load started, render process up, the page's own times, rendered), adds "main" (launch to main's
+first line, from when the first step's line arrived), and prints each step's median per kind.
+
 --offscreen runs every program on Qt's offscreen platform (no window is mapped, nothing is drawn
 to a display); --cpus pins every launch to those cores (taskset). The summary gives medians and
 spreads (min-max) over the rounds, and the issue's ratios, each round's own where a target holds
@@ -212,6 +217,31 @@ class Launch:
         self.proc.wait()
 
 
+def steps_of(lines):
+    """The start-up steps a launch logged ("Start-up time <step>: <ms> ms"), in seconds from launch:
+    each step's time from main's first line plus the launch's time to main, the least of (arrival of
+    a step's line - its time) over the steps."""
+    steps = {}
+    to_main = None
+    for arrived, line in lines:
+        at = line.find("Start-up time ")
+        if at < 0 or not line.endswith(" ms"):
+            continue
+        name, _, value = line[at + len("Start-up time "):-3].rpartition(": ")
+        try:
+            ms = float(value)
+        except ValueError:
+            continue
+        steps[name] = ms / 1000
+        if not name.startswith("page "):
+            to_main = arrived - ms / 1000 if to_main is None else min(to_main, arrived - ms / 1000)
+    if to_main is None:
+        return {}
+    result = {"main": to_main}
+    result.update({name: to_main + value for name, value in steps.items()})
+    return result
+
+
 def private_env(display, offscreen=False):
     home = tempfile.mkdtemp(prefix="q34home-")
     runtime = os.path.join(home, "run")
@@ -227,8 +257,10 @@ def private_env(display, offscreen=False):
     return home, env
 
 
-def measure(kind, argv, display, settle_memory=3.0, offscreen=False):
+def measure(kind, argv, display, settle_memory=3.0, offscreen=False, timeline=False):
     home, env = private_env(display, offscreen)
+    if timeline:
+        env["QUENDREL_STARTUP_TIMES"] = "1"
     patterns = {"startup": "Start-up done", "rendered": "Document rendered", "loadFinished": "loadFinished",
                 "complete": "Document complete"}
     run = Launch(argv, env, patterns, sample=True)
@@ -258,6 +290,8 @@ def measure(kind, argv, display, settle_memory=3.0, offscreen=False):
         pids = tree(run.proc.pid)
         rss, pss, count = memory(pids)
         result.update(rss=rss, pss=pss, processes=count, cpu_total=cpu_seconds(pids))
+        if timeline:
+            result["steps"] = steps_of(run.lines)
     finally:
         run.stop()
         shutil.rmtree(home, ignore_errors=True)
@@ -430,6 +464,16 @@ def summarize(results, offscreen=False):
                 line.append(f"{key}={spread(values)}")
         print(" ".join(line))
 
+    for kind in kinds:
+        rows = [r["steps"] for r in results if r["kind"] == kind and r.get("steps")]
+        if not rows:
+            continue
+        print(f"\ntimeline of {kind}: seconds from launch, median (min-max) over {len(rows)} rounds")
+        names = sorted({name for row in rows for name in row},
+                       key=lambda name: statistics.median([row[name] for row in rows if name in row]))
+        for name in names:
+            print(f"  {name.ljust(28)} {spread([row[name] for row in rows if name in row])}")
+
     def value(kind, key, round_index):
         for r in results:
             if r["kind"] == kind and r.get("round") == round_index:
@@ -492,6 +536,7 @@ def main():
     parser.add_argument("--burst", type=int, default=0, help="typing bursts in the 1 MB document")
     parser.add_argument("--json", default="")
     parser.add_argument("--offscreen", action="store_true", help="Qt's offscreen platform for every program")
+    parser.add_argument("--timeline", action="store_true", help="log and summarise the start-up steps")
     parser.add_argument("--cpus", default="", help="pin every launch to these cores (taskset -c), e.g. 6,7")
     args = parser.parse_args()
 
@@ -531,7 +576,7 @@ def main():
             # (a peer's long run, say, whose machine-wide after-effects the next launch would meet).
             shift = round_index % len(cases)
             for kind, argv in cases[shift:] + cases[:shift]:
-                r = measure(kind, argv, args.display, offscreen=args.offscreen)
+                r = measure(kind, argv, args.display, offscreen=args.offscreen, timeline=args.timeline)
                 r["round"] = round_index
                 results.append(r)
                 print(json.dumps(r), flush=True)

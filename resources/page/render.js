@@ -888,7 +888,14 @@
   // headings and links go to the host before the rest of the page has loaded. The code is coloured
   // once the highlighter has loaded.
   completeDue = true;
+  // The moments of the first render, for the program's start-up timeline; a page without the
+  // timing interface renders all the same.
+  const mark = function(name) {
+    if (typeof performance.mark === 'function') performance.mark(name);
+  };
+  mark('corvel-first-render');
   render();
+  mark('corvel-first-render-end');
   reportHeadings();
   page.captureLinks();
   reportComplete();

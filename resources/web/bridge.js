@@ -5,6 +5,11 @@
 (function(QWebChannel, marker) {
 'use strict';
 if (window.executeInCorvel) return;
+// Moments of the page's start, for the program's start-up timeline (read from outside).
+const mark = function(name) {
+  if (typeof performance !== 'undefined' && typeof performance.mark === 'function') performance.mark(name);
+};
+mark('corvel-script-start');
 const promptFunction = window.prompt.bind(window);
 const stringify = JSON.stringify;
 const parse = JSON.parse;
@@ -44,6 +49,7 @@ const connect = function() {
     return;
   }
   new QWebChannel(qt.webChannelTransport, function(channel) {
+    mark('corvel-channel-up');
     bridge = channel.objects.corvelBridge;
     while (queue.length) {
       const call = parse(queue.shift());

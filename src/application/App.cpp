@@ -24,6 +24,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/SettingsLookup.h"
 #include "platform/SettingsValues.h"
+#include "platform/StartupClock.h"
 #include "suite/editor/SyntaxEditorPagePool.h"
 #include "suite/svg/TarveshFontAwesome.h"
 #include "suite/updater/TarveshUpdater.h"
@@ -106,6 +107,8 @@ QDateTime App::BuildDateTime() {
 }
 
 int App::Main(int argc, char** argv, const QString& sentryDSN) {
+    // Where main has not started the clock already (another program around the application).
+    StartupClock::Start();
     GraphicsBackend graphics(QProcessEnvironment::systemEnvironment(), GraphicsBackend::HasGraphicsDevice());
     graphics.ApplyBeforeApplication();
     if (graphics.kind() == GraphicsBackend::Kind::Software)
@@ -114,6 +117,7 @@ int App::Main(int argc, char** argv, const QString& sentryDSN) {
     WebProfiles::SkipIdleForkServer();
     FileTypeGroup1::_Initialize();
     App app(argc, argv, sentryDSN);
+    StartupClock::Mark("application made");
     graphics.ApplicationMade();
     // The explorer's pictures are the first icons drawn, after the window's first paint.
     TarveshFontAwesome::Preload();
@@ -158,6 +162,7 @@ void App::Opening() {
     settings = std::make_unique<SettingsProvider>(QString::fromLatin1(ApplicationIdentifier));
     // The controls and windows find the store here.
     SettingsLookup::Install(settings.get());
+    StartupClock::Mark("settings read");
     if (!InitializeSentry(mSentryDSN))
         return;
     setQuitOnLastWindowClosed(false);
@@ -172,7 +177,9 @@ void App::Opening() {
     // Each file named on the command line opens, in order.
     const QList<BookmarkedFolderItemPtr> documents = CommandLineDocuments(arguments().mid(1));
 
-    if (mx->TryEnter()) {
+    const bool first = mx->TryEnter();
+    StartupClock::Mark("single-instance check");
+    if (first) {
         mutexEntered = true;
         mMessageTimer.setSingleShot(true);
         connect(&mMessageTimer, &QTimer::timeout, this, &App::takeInstanceMessage);
@@ -196,6 +203,7 @@ void App::Opening() {
         // The window shows before the web engine starts for the home document's view.
         frontmostWindow = new windowMain(true, nullptr, windowMain::Filling::AfterFirstPaint);
         frontmostWindow->Show();
+        StartupClock::Mark("window built");
         // This system has no document-open request of its own: the first instance hands its own
         // command-line document to DocumentOpened once start-up is done.
         if (!documents.isEmpty())
@@ -446,6 +454,7 @@ void App::DocumentOpened(const FolderItemPtr& item) {
         item->Extension().compare(QStringLiteral("md"), Qt::CaseInsensitive) != 0)
         return;
     qInfo().noquote() << "Document-open request:" << item->NativePath();
+    StartupClock::Mark("document opened");
     getFrontmostWindow();
     frontmostWindow->OpenDocument(BookmarkedFolderItem::FromFolderItem(item), true);
 }

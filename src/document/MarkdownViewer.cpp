@@ -13,6 +13,8 @@
 #include "platform/KnownFolders.h"
 #include "platform/PaperLayout.h"
 #include "platform/RuntimeException.h"
+#include "platform/Json.h"
+#include "platform/StartupClock.h"
 #include "suite/web/WebPageHost.h"
 
 #include <QCoreApplication>
@@ -26,6 +28,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUuid>
+#include <cstdio>
 
 namespace {
 // Schemes that name something inside the browser engine; handing them to the system could only
@@ -41,6 +44,45 @@ bool isEngineScheme(const QString& scheme) {
 QString optionsJson(const Json::Value& options) {
     return Json::Dump(options);
 }
+
+// The page's own times of its first load, on the start-up clock: when its navigation began, its
+// file was read, its scripts ran and its text showed.
+void logPageTimes(QWebEnginePage* page) {
+    static bool logged = false;
+    if (logged)
+        return;
+    logged = true;
+    page->runJavaScript(
+        QStringLiteral("(function() {"
+                       "  const n = performance.getEntriesByType('navigation')[0] || {};"
+                       "  const show = performance.getEntriesByName('corvel-show')[0];"
+                       "  return JSON.stringify({origin: performance.timeOrigin, responseEnd: n.responseEnd,"
+                       "    domInteractive: n.domInteractive, domContentLoaded: n.domContentLoadedEventStart,"
+                       "    load: n.loadEventEnd, showStart: show ? show.startTime : null,"
+                       "    showEnd: show ? show.startTime + show.duration : null,"
+                       "    marks: performance.getEntriesByType('mark').map(function(m) { return [m.name, m.startTime]; })});"
+                       "})()"),
+        [](const QVariant& answer) {
+            const std::optional<Json::Value> times = Json::Parse(answer.toString());
+            if (!times || !times->is_object())
+                return;
+            const double origin = (*times)["origin"].is_number() ? (*times)["origin"].get<double>() : 0;
+            const double start = double(StartupClock::StartedAtEpochMs());
+            for (const char* key : {"responseEnd", "domInteractive", "showStart", "showEnd", "domContentLoaded"}) {
+                const Json::Value& value = (*times)[key];
+                if (value.is_number())
+                    std::fprintf(stderr, "Start-up time page %s: %.1f ms\n", key,
+                                 origin + value.get<double>() - start);
+            }
+            std::fprintf(stderr, "Start-up time page navigation: %.1f ms\n", origin - start);
+            if ((*times)["marks"].is_array())
+                for (const Json::Value& mark : (*times)["marks"])
+                    if (mark.is_array() && mark.size() == 2 && mark[0].is_string() && mark[1].is_number())
+                        std::fprintf(stderr, "Start-up time page %s: %.1f ms\n",
+                                     mark[0].get<std::string>().c_str(), origin + mark[1].get<double>() - start);
+            std::fflush(stderr);
+        });
+}
 } // namespace
 
 MarkdownViewer::MarkdownViewer(QWidget* parent) : QWebEngineView(parent) {
@@ -51,6 +93,7 @@ MarkdownViewer::MarkdownViewer(QWidget* parent) : QWebEngineView(parent) {
         mHost->setParent(this);
     else
         mHost = new WebPageHost(WebPageHost::Kind::Rendered, this);
+    StartupClock::Mark("web page made");
     setPage(mHost);
     setContextMenuPolicy(Qt::NoContextMenu);
     mWatchdog = new MarkdownPageWatchdog(this);
@@ -71,6 +114,11 @@ void MarkdownViewer::attachHost() {
         QTimer::singleShot(0, this, [this, text] { handleURL(text, true); });
     });
     connect(mHost, &QWebEnginePage::loadFinished, this, &MarkdownViewer::DocumentComplete);
+    if (StartupClock::Enabled()) {
+        connect(mHost, &QWebEnginePage::renderProcessPidChanged, this,
+                [] { StartupClock::Mark("render process up"); });
+        connect(mHost, &QWebEnginePage::loadFinished, this, [] { StartupClock::Mark("page loaded"); });
+    }
     connect(mHost, &WebPageHost::PageLeft, this, [this] { PageLeft(); });
     mHost->setErrorSink([](const RuntimeException& error) {
         if (auto* app = App::instance())
@@ -358,6 +406,7 @@ void MarkdownViewer::loadFirst(const QString& markdown) {
         return;
     }
     mCurrentPageFile = mHost->LoadPageText(pageDocument(markdown));
+    StartupClock::Mark("page load started");
 }
 
 QByteArray MarkdownViewer::pageDocument(const QString& markdown) {
@@ -679,6 +728,8 @@ QString MarkdownViewer::JavaScriptRequest(const QString& method, const QJsonArra
 
 QString MarkdownViewer::headingsMessage(const QJsonArray& parameters) {
     static const QMetaMethod signal = QMetaMethod::fromSignal(&MarkdownViewer::HeadingsAvailable);
+    if (StartupClock::Enabled() && mPath)
+        logPageTimes(mHost);
     if (isSignalConnected(signal)) {
         const std::optional<Json::Value> tree = Json::Parse(parameters.at(0).toString());
         if (tree && tree->is_array())

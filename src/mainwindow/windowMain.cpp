@@ -15,6 +15,7 @@
 #include "platform/HeapRelease.h"
 #include "platform/Json.h"
 #include "platform/PopupMenu.h"
+#include "platform/StartupClock.h"
 #include "suite/colours/TarveshColors.h"
 
 #include <QCloseEvent>
@@ -155,6 +156,7 @@ void windowMain::fillExplorer() {
     mFilled = true;
     icons.Build(devicePixelRatioF());
     buildHome();
+    StartupClock::Mark("explorer rows made");
     if (loadPinnedFiles)
         loadPins();
     updatePinnedRows();
@@ -382,6 +384,7 @@ void windowMain::OpenDocument(const BookmarkedFolderItemPtr& file, bool select) 
         }
     }
     MarkdownFile* doc = makeDocument(file, true);
+    StartupClock::Mark("document view made");
     const int row = listExplorer->AddRow(RowLabel(file));
     listExplorer->setRowTagAt(row, QVariant::fromValue<QObject*>(doc));
     listExplorer->setRowExpandableAt(row, true);
@@ -545,6 +548,7 @@ void windowMain::onDocumentHeadingsAvailable(MarkdownFile* doc, const HeadingTre
     if (doc == mcurrentViewer && doc->path && !doc->property("quendrelRendered").toBool()) {
         doc->setProperty("quendrelRendered", true);
         qInfo().noquote() << "Document rendered:" << doc->path->NativePath();
+        StartupClock::Mark("rendered");
         if (App* app = App::instance())
             app->DocumentRendered();
     }

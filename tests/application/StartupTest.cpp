@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -108,6 +109,64 @@ TEST(StartupTest, TheFirstViewShownIsTheDocumentToShow) {
         const QString shown = log.mid(first + 13).section(u'\n', 0, 0).trimmed();
         EXPECT_EQ(shown, c.firstShown) << log.toStdString();
         EXPECT_EQ(log.contains(QStringLiteral("User: shown: home")), c.homeShown) << log.toStdString();
+    }
+}
+
+// The timeline of start-up (QUENDREL_STARTUP_TIMES): every step once, in the order start-up takes
+// them, the page's own times with them; nothing of it without the variable.
+TEST(StartupTest, TheStepsOfStartUpAreLoggedInOrderWhenAsked) {
+    if (probe().isEmpty())
+        GTEST_SKIP() << "QUENDREL_PROBE is not set";
+    const QStringList steps{QStringLiteral("application made"),   QStringLiteral("settings read"),
+                            QStringLiteral("single-instance check"), QStringLiteral("window built"),       QStringLiteral("document opened"),
+                            QStringLiteral("document view made"), QStringLiteral("page load started"),
+                            QStringLiteral("rendered")};
+    const QStringList pageSteps{QStringLiteral("navigation"), QStringLiteral("responseEnd"),
+                                QStringLiteral("corvel-script-start"), QStringLiteral("corvel-first-render"),
+                                QStringLiteral("corvel-first-render-end")};
+    for (const bool asked : {true, false}) {
+        SCOPED_TRACE(asked ? "asked" : "not asked");
+        const QString root = TestEnvironment::Reset();
+        QFile file(QDir(root).filePath(QStringLiteral("a.md")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("# Title\n\nSome text.\n");
+        file.close();
+        QStringList environment{QStringLiteral("QUENDREL_PROBE_USER=views")};
+        if (asked)
+            environment << QStringLiteral("QUENDREL_STARTUP_TIMES=1");
+        ProgramInstance program(root, {QStringLiteral("a.md")}, root, environment);
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("User: settled"), 1, 120000)) << program.log().toStdString();
+        if (!asked) {
+            EXPECT_FALSE(program.log().contains(QStringLiteral("Start-up time"))) << program.log().toStdString();
+            continue;
+        }
+        ASSERT_TRUE(program.waitForLog(QStringLiteral("Start-up time page navigation:"), 1, 120000))
+            << program.log().toStdString();
+        const QString log = program.log();
+        const auto timeOf = [&log](const QString& step) -> double {
+            const QString line = QStringLiteral("Start-up time %1: ").arg(step);
+            const qsizetype at = log.indexOf(line);
+            if (at < 0 || log.indexOf(line, at + 1) >= 0)
+                return -1;
+            bool ok = false;
+            const double ms = log.mid(at + line.size()).section(u' ', 0, 0).toDouble(&ok);
+            return ok ? ms : -1;
+        };
+        double before = 0;
+        for (const QString& step : steps) {
+            const double at = timeOf(step);
+            EXPECT_GE(at, before) << step.toStdString() << "\n" << log.toStdString();
+            before = std::max(before, at);
+        }
+        // The page's times are on the wall clock, read to the millisecond.
+        before = timeOf(QStringLiteral("document view made")) - 2;
+        for (const QString& step : pageSteps) {
+            const double at = timeOf(QStringLiteral("page ") + step);
+            EXPECT_GE(at, before) << step.toStdString() << "\n" << log.toStdString();
+            before = std::max(before, at);
+        }
+        EXPECT_LE(timeOf(QStringLiteral("page corvel-first-render-end")), timeOf(QStringLiteral("rendered")) + 2)
+            << log.toStdString();
     }
 }
 
