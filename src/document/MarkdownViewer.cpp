@@ -265,7 +265,31 @@ void MarkdownViewer::hideEvent(QHideEvent* event) {
     QWebEngineView::hideEvent(event);
     if (mShownSince.isValid() && mShownSince.elapsed() >= GlimpseMs)
         mLookedAt = true;
+    if (isFirstLoadPassedBy()) {
+        dropFirstLoad();
+        return;
+    }
     restSoon();
+}
+
+// Documents handed over one after another each show for a moment, and each started its page: a
+// hundred of them queued in the renderer ahead of the one the user ends up looking at, and every
+// page had to render before it could rest. A view hidden again before its first page reported,
+// and never looked at, was only passed by; nothing else waits for that page.
+bool MarkdownViewer::isFirstLoadPassedBy() const {
+    return gHiddenPagesRest && mFirstLoad == FirstLoad::WhenShown && !mLookedAt && !mHeadingsAsked &&
+           !mIsLoaded && !mLoadPending && !mPageResting && !mFreshPageWhenShown && !mShownAsText &&
+           !mEndingRenderer && !mCurrentPageFile.isEmpty() && mHost->pendingPrints() == 0;
+}
+
+// The page goes before it has rendered; the text waits again, as a document behind the shown one
+// does, until the view is shown or its headings are asked for.
+void MarkdownViewer::dropFirstLoad() {
+    stopWatching();
+    replaceHost();
+    mCurrentPageFile.clear();
+    mPageFolderUrl.clear();
+    mLoadPending = true;
 }
 
 void MarkdownViewer::restSoon() {
@@ -530,9 +554,9 @@ void MarkdownViewer::replaceHungPage() {
     emit PageRecovered(mRecoveryWhy);
 }
 
-// The old page goes once this call is over (it may be the sender; see releasePage); a fresh one,
-// with the view's handlers, loads the text last shown.
-void MarkdownViewer::freshPage() {
+// The old page goes once this call is over (it may be the sender; see releasePage); an empty one
+// takes its place, with the view's handlers.
+void MarkdownViewer::replaceHost() {
     WebPageHost* old = mHost;
     const std::function<bool()> settled = old->freezeWhenHidden();
     old->DropOwner();
@@ -546,6 +570,11 @@ void MarkdownViewer::freshPage() {
     mPageReady = false;
     mEditInFlight = false;
     mEditQueued = false;
+}
+
+// A fresh page loads the text last shown.
+void MarkdownViewer::freshPage() {
+    replaceHost();
     mPageText = PageText(mMarkdown);
     watchText(mMarkdown.size());
     try {
