@@ -188,6 +188,7 @@ void MarkdownViewer::Open() {
 // ---- Loading --------------------------------------------------------------------------------
 
 void MarkdownViewer::LoadContent(const QString& markdown) {
+    forgetHiddenScroll();
     if (mFreshPageWhenShown) {
         // The page is gone; the fresh one made when the view shows takes the newest text.
         mMarkdown = markdown;
@@ -269,7 +270,26 @@ void MarkdownViewer::hideEvent(QHideEvent* event) {
         dropFirstLoad();
         return;
     }
+    // Where the page was scrolled to is read now, while the page still runs: its rest then needs
+    // no wake of a page frozen meanwhile, which set its renderer to work for nothing.
+    mHiddenScrollY.reset();
+    if (gHiddenPagesRest && mLookedAt && mIsLoaded && !mFreshPageWhenShown) {
+        const QPointer<MarkdownViewer> self(this);
+        const QPointer<WebPageHost> host(mHost);
+        const quint64 hidden = ++mHiddenGeneration;
+        mHost->runJavaScript(QStringLiteral("window.scrollY"), [self, host, hidden](const QVariant& scrolled) {
+            if (self && host == self->mHost && hidden == self->mHiddenGeneration && !self->isVisible() &&
+                scrolled.isValid())
+                self->mHiddenScrollY = scrolled.toDouble();
+        });
+    }
     restSoon();
+}
+
+// Something may move the page while its view is hidden: its place is read again at its rest.
+void MarkdownViewer::forgetHiddenScroll() {
+    ++mHiddenGeneration;
+    mHiddenScrollY.reset();
 }
 
 // Documents handed over one after another each show for a moment, and each started its page: a
@@ -330,6 +350,10 @@ void MarkdownViewer::rest() {
         discard(QVariant(0.0));
         return;
     }
+    if (mHiddenScrollY) {
+        discard(QVariant(*mHiddenScrollY));
+        return;
+    }
     mHost->Wake();
     mHost->runJavaScript(QStringLiteral("window.scrollY"), discard);
 }
@@ -343,6 +367,7 @@ void MarkdownViewer::wakeRestingPage() {
 
 void MarkdownViewer::showEvent(QShowEvent* event) {
     QWebEngineView::showEvent(event);
+    forgetHiddenScroll();
     mEverShown = true;
     mShownSince.start();
     if (mRestTimer)
@@ -802,6 +827,7 @@ QString MarkdownViewer::toSlug(const QString& text) {
 }
 
 void MarkdownViewer::ScrollTo(qint64 index) {
+    forgetHiddenScroll();
     if (isUpdatingScroll)
         return;
     Json::Value options = Json::Value::object();
@@ -817,6 +843,7 @@ void MarkdownViewer::ScrollTo(qint64 index) {
 }
 
 void MarkdownViewer::ScrollTo(const QString& anchor) {
+    forgetHiddenScroll();
     if (isUpdatingScroll)
         return;
     Json::Value options = Json::Value::object();
@@ -830,6 +857,7 @@ void MarkdownViewer::ScrollTo(const QString& anchor) {
 }
 
 void MarkdownViewer::Search(const QString& text) {
+    forgetHiddenScroll();
     Json::Value keywords = Json::Value::array();
     for (const QString& piece : text.split(QLatin1Char(',')))
         keywords.push_back(Json::Std(piece));
@@ -852,6 +880,7 @@ void MarkdownViewer::Search(const QString& text) {
 }
 
 void MarkdownViewer::SearchClear() {
+    forgetHiddenScroll();
     mHost->ExecuteJavaScript(QStringLiteral("  (function() {"
                                             "    setTimeout(() => {"
                                             "      corvelPage.searchClear();"

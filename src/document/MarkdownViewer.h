@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QWebEngineView>
 #include <functional>
+#include <optional>
 
 class MarkdownPageWatchdog;
 class QTimer;
@@ -166,6 +167,7 @@ private:
     void replaceHost();
     bool isFirstLoadPassedBy() const;
     void dropFirstLoad();
+    void forgetHiddenScroll();
     void host_RendererEnded(bool normally);
     void freshPageNowOrWhenShown();
     // Background first loads (see setHiddenPagesRest).
@@ -245,6 +247,9 @@ private:
     QTimer* mRestTimer = nullptr;
     // Where the page was scrolled to when it went to rest.
     double mRestScrollY = 0;
+    // Where it was scrolled to when its view was hidden, while nothing has moved it since.
+    std::optional<double> mHiddenScrollY;
+    quint64 mHiddenGeneration = 0;
     bool mShownAsText = false;
     // The hung page's renderer was ended; the fresh page waits for the report of its end.
     bool mEndingRenderer = false;
