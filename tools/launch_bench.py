@@ -373,14 +373,27 @@ def idle_many(quendrel, folder, display, count, later=60.0):
         pids = tree(run.proc.pid)
         t0, c0, threads0 = time.monotonic(), cpu_seconds(pids), thread_seconds(pids)
         result["rendered_after_handover"] = (t0 - run.t0) - rendered
-        time.sleep(30.0)
+        # The tree's CPU in each 10 s after the line, in percent of a core: when the work lands.
+        timeline, (tb, cb) = [], (t0, c0)
+
+        def wait_until(moment):
+            nonlocal tb, cb
+            while time.monotonic() < moment:
+                time.sleep(min(0.5, max(0.0, moment - time.monotonic())))
+                if time.monotonic() - tb >= 10.0:
+                    t, c = time.monotonic(), cpu_seconds(tree(run.proc.pid))
+                    timeline.append(round(100 * (c - cb) / (t - tb), 1))
+                    tb, cb = t, c
+
+        wait_until(t0 + 30.0)
         pids = tree(run.proc.pid)
         t1, c1, threads1 = time.monotonic(), cpu_seconds(pids), thread_seconds(pids)
         result["cpu30_percent"] = 100 * (c1 - c0) / (t1 - t0)
         result["threads30"] = busiest_threads(threads0, threads1, t1 - t0)
-        time.sleep(later)
+        wait_until(t1 + later)
         pids = tree(run.proc.pid)
         t2, c2, threads2 = time.monotonic(), cpu_seconds(pids), thread_seconds(pids)
+        result["cpu_by_10s"] = timeline
         result["cpu_later_percent"] = 100 * (c2 - c1) / (t2 - t1)
         result["threads_later"] = busiest_threads(threads1, threads2, t2 - t1)
         rss, pss, n = memory(pids)
@@ -388,6 +401,11 @@ def idle_many(quendrel, folder, display, count, later=60.0):
     finally:
         run.stop()
         shutil.rmtree(home, ignore_errors=True)
+        # IDLE_LOG=path keeps the program's log of the run (seconds since launch, line), appended.
+        if os.environ.get("IDLE_LOG"):
+            with open(os.environ["IDLE_LOG"], "a") as f:
+                f.write(f"==== {quendrel} idle{count}\n")
+                f.writelines(f"{t:9.3f} {line}\n" for t, line in list(run.lines))
     return result
 
 

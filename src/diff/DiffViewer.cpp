@@ -173,6 +173,11 @@ void DiffViewer::handleOpening() {
     autoHideTimer->setInterval(200);
     connect(autoHideTimer, &QTimer::timeout, this, &DiffViewer::autoHideTimer_Action);
     autoHideTimer->start();
+    // The check has nothing to do while no bar shows: it ticks from a bar's showing until every
+    // bar is hidden again. A window with a hundred documents holds a hundred of these views, whose
+    // ticks kept an idle program waking five hundred times a second.
+    scrollbarY->installEventFilter(this);
+    scrollbarX->installEventFilter(this);
     autoScrollTimer = new QTimer(this);
     autoScrollTimer->setInterval(30);
     connect(autoScrollTimer, &QTimer::timeout, this, &DiffViewer::autoScrollTimer_Action);
@@ -349,6 +354,15 @@ void DiffViewer::autoHideTimer_Action() {
     for (QScrollBar* bar : {scrollbarY.data(), scrollbarX.data()})
         if (isShown(bar))
             bar->hide();
+    if (autoHideTimer && !isShown(scrollbarY) && !isShown(scrollbarX))
+        autoHideTimer->stop();
+}
+
+bool DiffViewer::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && autoHideTimer && !mClosed && !autoHideTimer->isActive() &&
+        (watched == scrollbarY || watched == scrollbarX))
+        autoHideTimer->start();
+    return BaseCanvas::eventFilter(watched, event);
 }
 
 bool DiffViewer::MouseWheel(int deltaX, int deltaY) {

@@ -236,6 +236,7 @@ void MarkdownViewer::Open() {
 // ---- Loading --------------------------------------------------------------------------------
 
 void MarkdownViewer::LoadContent(const QString& markdown) {
+    forgetHiddenScroll();
     if (mFreshPageWhenShown) {
         // The page is gone; the fresh one made when the view shows takes the newest text.
         mMarkdown = markdown;
@@ -313,7 +314,50 @@ void MarkdownViewer::hideEvent(QHideEvent* event) {
     QWebEngineView::hideEvent(event);
     if (mShownSince.isValid() && mShownSince.elapsed() >= GlimpseMs)
         mLookedAt = true;
+    if (isFirstLoadPassedBy()) {
+        dropFirstLoad();
+        return;
+    }
+    // Where the page was scrolled to is read now, while the page still runs: its rest then needs
+    // no wake of a page frozen meanwhile, which set its renderer to work for nothing.
+    mHiddenScrollY.reset();
+    if (gHiddenPagesRest && mLookedAt && mIsLoaded && !mFreshPageWhenShown) {
+        const QPointer<MarkdownViewer> self(this);
+        const QPointer<WebPageHost> host(mHost);
+        const quint64 hidden = ++mHiddenGeneration;
+        mHost->runJavaScript(QStringLiteral("window.scrollY"), [self, host, hidden](const QVariant& scrolled) {
+            if (self && host == self->mHost && hidden == self->mHiddenGeneration && !self->isVisible() &&
+                scrolled.isValid())
+                self->mHiddenScrollY = scrolled.toDouble();
+        });
+    }
     restSoon();
+}
+
+// Something may move the page while its view is hidden: its place is read again at its rest.
+void MarkdownViewer::forgetHiddenScroll() {
+    ++mHiddenGeneration;
+    mHiddenScrollY.reset();
+}
+
+// Documents handed over one after another each show for a moment, and each started its page: a
+// hundred of them queued in the renderer ahead of the one the user ends up looking at, and every
+// page had to render before it could rest. A view hidden again before its first page reported,
+// and never looked at, was only passed by; nothing else waits for that page.
+bool MarkdownViewer::isFirstLoadPassedBy() const {
+    return gHiddenPagesRest && mFirstLoad == FirstLoad::WhenShown && !mLookedAt && !mHeadingsAsked &&
+           !mIsLoaded && !mLoadPending && !mPageResting && !mFreshPageWhenShown && !mShownAsText &&
+           !mEndingRenderer && !mCurrentPageFile.isEmpty() && mHost->pendingPrints() == 0;
+}
+
+// The page goes before it has rendered; the text waits again, as a document behind the shown one
+// does, until the view is shown or its headings are asked for.
+void MarkdownViewer::dropFirstLoad() {
+    stopWatching();
+    replaceHost();
+    mCurrentPageFile.clear();
+    mPageFolderUrl.clear();
+    mLoadPending = true;
 }
 
 void MarkdownViewer::restSoon() {
@@ -354,6 +398,10 @@ void MarkdownViewer::rest() {
         discard(QVariant(0.0));
         return;
     }
+    if (mHiddenScrollY) {
+        discard(QVariant(*mHiddenScrollY));
+        return;
+    }
     mHost->Wake();
     mHost->runJavaScript(QStringLiteral("window.scrollY"), discard);
 }
@@ -367,6 +415,7 @@ void MarkdownViewer::wakeRestingPage() {
 
 void MarkdownViewer::showEvent(QShowEvent* event) {
     QWebEngineView::showEvent(event);
+    forgetHiddenScroll();
     mEverShown = true;
     mShownSince.start();
     if (mRestTimer)
@@ -579,9 +628,9 @@ void MarkdownViewer::replaceHungPage() {
     emit PageRecovered(mRecoveryWhy);
 }
 
-// The old page goes once this call is over (it may be the sender; see releasePage); a fresh one,
-// with the view's handlers, loads the text last shown.
-void MarkdownViewer::freshPage() {
+// The old page goes once this call is over (it may be the sender; see releasePage); an empty one
+// takes its place, with the view's handlers.
+void MarkdownViewer::replaceHost() {
     WebPageHost* old = mHost;
     const std::function<bool()> settled = old->freezeWhenHidden();
     old->DropOwner();
@@ -595,6 +644,11 @@ void MarkdownViewer::freshPage() {
     mPageReady = false;
     mEditInFlight = false;
     mEditQueued = false;
+}
+
+// A fresh page loads the text last shown.
+void MarkdownViewer::freshPage() {
+    replaceHost();
     mPageText = PageText(mMarkdown);
     watchText(mMarkdown.size());
     try {
@@ -824,6 +878,7 @@ QString MarkdownViewer::toSlug(const QString& text) {
 }
 
 void MarkdownViewer::ScrollTo(qint64 index) {
+    forgetHiddenScroll();
     if (isUpdatingScroll)
         return;
     Json::Value options = Json::Value::object();
@@ -839,6 +894,7 @@ void MarkdownViewer::ScrollTo(qint64 index) {
 }
 
 void MarkdownViewer::ScrollTo(const QString& anchor) {
+    forgetHiddenScroll();
     if (isUpdatingScroll)
         return;
     Json::Value options = Json::Value::object();
@@ -852,6 +908,7 @@ void MarkdownViewer::ScrollTo(const QString& anchor) {
 }
 
 void MarkdownViewer::Search(const QString& text) {
+    forgetHiddenScroll();
     Json::Value keywords = Json::Value::array();
     for (const QString& piece : text.split(QLatin1Char(',')))
         keywords.push_back(Json::Std(piece));
@@ -874,6 +931,7 @@ void MarkdownViewer::Search(const QString& text) {
 }
 
 void MarkdownViewer::SearchClear() {
+    forgetHiddenScroll();
     mHost->ExecuteJavaScript(QStringLiteral("  (function() {"
                                             "    setTimeout(() => {"
                                             "      corvelPage.searchClear();"

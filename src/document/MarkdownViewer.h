@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QWebEngineView>
 #include <functional>
+#include <optional>
 
 class MarkdownPageWatchdog;
 class QTimer;
@@ -90,7 +91,9 @@ public:
     static constexpr int RestAfterShownMs = 30000;
     // A view shown for less than this, and never longer before, was only passed through (documents
     // handed over one after another each show for a moment): its page rests as soon as it is
-    // hidden, as one never shown does, and not at a time when the user may be reading another.
+    // hidden, as one never shown does, and not at a time when the user may be reading another. A
+    // first page it started and that has not rendered yet goes then, unless its headings were
+    // asked for: the text waits for the view to be shown again or for its headings.
     static constexpr int GlimpseMs = 1000;
     // Whether the page has given its renderer side up while hidden.
     bool isPageResting() const { return mPageResting; }
@@ -161,6 +164,10 @@ private:
     void recoverPage(const QString& why, bool endRenderer);
     void replaceHungPage();
     void freshPage();
+    void replaceHost();
+    bool isFirstLoadPassedBy() const;
+    void dropFirstLoad();
+    void forgetHiddenScroll();
     void host_RendererEnded(bool normally);
     void freshPageNowOrWhenShown();
     // Background first loads (see setHiddenPagesRest).
@@ -240,6 +247,9 @@ private:
     QTimer* mRestTimer = nullptr;
     // Where the page was scrolled to when it went to rest.
     double mRestScrollY = 0;
+    // Where it was scrolled to when its view was hidden, while nothing has moved it since.
+    std::optional<double> mHiddenScrollY;
+    quint64 mHiddenGeneration = 0;
     bool mShownAsText = false;
     // The hung page's renderer was ended; the fresh page waits for the report of its end.
     bool mEndingRenderer = false;

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -257,6 +258,30 @@ TEST_F(DiffViewerScrollTest, IdleBarsHideAndScrollingShowsThemAgain) {
     EXPECT_TRUE(y->isHidden());
     Wheel(0, -120);
     EXPECT_FALSE(y->isHidden());
+}
+
+// A view out of sight (the difference pane of a document not shown) hides its bars after a pause
+// and then stops checking: a window of a hundred documents holds a hundred of these views, whose
+// checks kept an idle program waking five hundred times a second. Scrolling starts it again.
+TEST_F(DiffViewerScrollTest, TheHideCheckRestsWhileNoBarShows) {
+    DiffViewer& v = hundredRows();
+    QScrollBar* y = v.ScrollBarY();
+    QTimer* check = nullptr;
+    for (QTimer* timer : v.findChildren<QTimer*>())
+        if (timer->interval() == 200)
+            check = timer;
+    ASSERT_NE(check, nullptr);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Wheel(0, -120);
+        EXPECT_FALSE(y->isHidden());
+        EXPECT_TRUE(check->isActive());
+        v.hide();
+        clock->Advance(1501);
+        EXPECT_TRUE(EventWait::Until([&] { return y->isHidden(); }, 60000)) << "the bar stayed";
+        EXPECT_TRUE(EventWait::Until([&] { return !check->isActive(); }, 60000)) << "the check ticks on, with no bar";
+        v.show();
+    }
 }
 
 // ---- selection, keys and the clipboard --------------------------------------------------------

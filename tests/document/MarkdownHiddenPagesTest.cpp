@@ -3,6 +3,7 @@
 // view is shown again, when it shows its document (its newest text) once more.
 #include "MarkdownViewerFixture.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 namespace {
@@ -107,6 +108,76 @@ TEST_F(MarkdownViewerTest, APageOnlyPassedThroughRestsOnceHidden) {
     passed.show();
     passed.hide();
     EXPECT_TRUE(EventWait::Until([&] { return passed.isPageResting(); }, MarkdownViewer::RestAfterShownMs / 2));
+}
+
+// Documents handed over one after another each show for a moment before the next replaces them: a
+// page started for one that is hidden again before it has rendered goes, and the text waits as a
+// hidden document's does, until the view is shown again or its headings are asked for. A document
+// whose headings the explorer asked for keeps its page going.
+TEST_F(MarkdownViewerTest, APageStartedForADocumentPassedByGoesBeforeItRenders) {
+    enum class Then { ShownAgain, HeadingsAsked, NewTextThenShown };
+    const struct Case {
+        const char* what;
+        bool askedBefore;
+        Then then;
+        int shownItem;
+    } cases[] = {
+        {"shown again", false, Then::ShownAgain, 1},
+        {"its headings asked for while hidden", false, Then::HeadingsAsked, 1},
+        {"a newer text, then shown", false, Then::NewTextThenShown, 2},
+        {"headings asked for before it showed", true, Then::HeadingsAsked, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingViewer passed;
+        passed.resize(600, 400);
+        passed.setFirstLoad(MarkdownViewer::FirstLoad::WhenShown);
+        int reported = 0;
+        QString headings;
+        QObject::connect(&passed, &MarkdownViewer::HeadingsAvailable, [&](const HeadingTree& tree) {
+            ++reported;
+            headings = Json::Dump(tree.Nodes);
+        });
+        if (c.askedBefore)
+            passed.AskHeadings();
+        passed.LoadContent(smallDocument(1));
+        if (c.askedBefore)
+            ASSERT_TRUE(waitUntil([&] { return !passed.isLoadPending(); }));
+        ASSERT_TRUE(passed.isLoadPending() || c.askedBefore);
+        passed.show();
+        // Its page is under way, and has not rendered yet (a page takes far longer than a turn of
+        // the loop to report).
+        ASSERT_TRUE(waitUntil([&] { return !passed.isLoadPending(); }));
+        ASSERT_EQ(reported, 0);
+        const QString pageFile = passed.currentPageFile();
+        ASSERT_FALSE(pageFile.isEmpty());
+        passed.hide();
+        if (c.askedBefore) {
+            EXPECT_FALSE(passed.isLoadPending());
+            EXPECT_EQ(passed.currentPageFile(), pageFile);
+        } else {
+            EXPECT_TRUE(passed.isLoadPending());
+            EXPECT_TRUE(passed.currentPageFile().isEmpty());
+            EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(pageFile); })) << "the page passed by is still there";
+            EXPECT_EQ(reported, 0);
+        }
+        switch (c.then) {
+        case Then::ShownAgain:
+            passed.show();
+            break;
+        case Then::HeadingsAsked:
+            passed.AskHeadings();
+            break;
+        case Then::NewTextThenShown:
+            passed.LoadContent(smallDocument(2));
+            passed.show();
+            break;
+        }
+        ASSERT_TRUE(waitUntil([&] { return reported > 0; }));
+        EXPECT_FALSE(passed.isShownAsText());
+        EXPECT_TRUE(headings.contains(QStringLiteral("Document %1").arg(c.shownItem))) << headings.toStdString();
+        passed.hide();
+    }
 }
 
 } // namespace
