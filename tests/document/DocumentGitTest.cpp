@@ -108,8 +108,9 @@ TEST(PopupMenuPlacementTest, NextToTheButtonInsideWindowAndScreen) {
         const QRect shownWindow = c.screen.contains(window) ? window : QRect(c.screen.topLeft(), c.screen.size());
         const QPoint at = PopupMenu::PlaceBeside(c.button, menu, shownWindow, c.screen);
         EXPECT_EQ(at, c.expected);
-        if (c.screen.width() >= menu.width())
+        if (c.screen.width() >= menu.width()) {
             EXPECT_TRUE(c.screen.contains(QRect(at, menu))) << at.x() << "," << at.y();
+        }
     }
 }
 

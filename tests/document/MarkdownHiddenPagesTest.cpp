@@ -141,8 +141,9 @@ TEST_F(MarkdownViewerTest, APageStartedForADocumentPassedByGoesBeforeItRenders) 
         if (c.askedBefore)
             passed.AskHeadings();
         passed.LoadContent(smallDocument(1));
-        if (c.askedBefore)
+        if (c.askedBefore) {
             ASSERT_TRUE(waitUntil([&] { return !passed.isLoadPending(); }));
+        }
         ASSERT_TRUE(passed.isLoadPending() || c.askedBefore);
         passed.show();
         // Its page is under way, and has not rendered yet (a page takes far longer than a turn of
