@@ -156,6 +156,13 @@ QVariant ExplorerList::RowTagAt(int row) const {
     return item ? item->data(0, TagRole) : QVariant();
 }
 
+QList<QVariant> ExplorerList::RowTags() const {
+    QList<QVariant> tags;
+    for (const QTreeWidgetItem* item : visibleItems())
+        tags.append(item->data(0, TagRole));
+    return tags;
+}
+
 void ExplorerList::setRowTagAt(int row, const QVariant& tag) {
     if (QTreeWidgetItem* item = ItemAtRow(row))
         item->setData(0, TagRole, tag);

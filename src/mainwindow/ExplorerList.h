@@ -50,6 +50,8 @@ public:
     QString CellTextAt(int row) const;
     void setCellTextAt(int row, const QString& text);
     QVariant RowTagAt(int row) const;
+    // Every row's tag, top to bottom, in one walk of the list.
+    QList<QVariant> RowTags() const;
     void setRowTagAt(int row, const QVariant& tag);
     QString CellTagAt(int row) const;
     void setCellTagAt(int row, const QString& tag);

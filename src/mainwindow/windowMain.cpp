@@ -272,11 +272,13 @@ int windowMain::rowOf(const MarkdownFile* doc) const {
     return -1;
 }
 
+// One walk of the list: a lookup by row walks it each time, and the file poll asks every second.
 QList<MarkdownFile*> windowMain::Documents() const {
     QList<MarkdownFile*> documents;
-    for (int row = 0, last = listExplorer->LastRowIndex(); row <= last; ++row)
-        if (MarkdownFile* doc = documentAt(row))
-            documents.append(doc);
+    for (const QVariant& tag : listExplorer->RowTags())
+        if (tag.typeId() == QMetaType::QObjectStar)
+            if (auto* doc = qobject_cast<MarkdownFile*>(tag.value<QObject*>()))
+                documents.append(doc);
     return documents;
 }
 
@@ -889,13 +891,20 @@ void windowMain::timerFileCheck_Action() {
     if (mPollAsking || QThread::currentThread()->loopLevel() > 1)
         return;
     const QPointer<windowMain> self(this);
-    const int last = listExplorer->LastRowIndex();
-    for (int row = 1; row <= last && row <= listExplorer->LastRowIndex(); ++row) {
-        MarkdownFile* doc = documentAt(row);
+    // The documents as they are now; one closed meanwhile (in a question's or a reload's nested
+    // loop) is passed over, one opened meanwhile waits for the next pass. The Home row, the first,
+    // has no file of the user's to watch.
+    const MarkdownFile* home = documentAt(0);
+    QList<QPointer<MarkdownFile>> documents;
+    for (MarkdownFile* doc : Documents())
+        if (doc != home)
+            documents.append(doc);
+    for (const QPointer<MarkdownFile>& doc : documents) {
         if (!doc)
             continue;
         if (doc->IsChanged())
-            listExplorer->viewport()->update(listExplorer->visualItemRect(listExplorer->ItemAtRow(row)));
+            if (const int row = rowOf(doc); row >= 0)
+                listExplorer->viewport()->update(listExplorer->visualItemRect(listExplorer->ItemAtRow(row)));
         // The question and the reload run nested loops, in which this window may be closed.
         pollDocument(doc);
         if (!self)
