@@ -38,7 +38,7 @@ test('real documents edited in place show what a fresh page of the text shows', 
   const documents = readmes().map((d) => ({ name: d.name, text: start(d.text) }));
   assert.ok(documents.length >= 20, documents.length + ' documents');
   const next = random(47);
-  const pieces = ['', 'x', ' ', '\n', '\n\n', '# ', '- ', '> ', '```\n', '*', '`', '[', '](x)', '<b>', '|'];
+  const pieces = ['', 'x', ' ', '\n', '\n\n', '# ', '- ', '> ', '```\n', '*', '`', '[', '](x)', '<b>', '|', '\r\n', 'y\r'];
   const edited = pageInTurn(6), fresh = pageInTurn(20);
   const wrong = [];
   for (const document of documents) {
@@ -52,7 +52,11 @@ test('real documents edited in place show what a fresh page of the text shows', 
       const removed = Math.min(text.length - at, Math.floor(next() * 40));
       const inserted = pieces[Math.floor(next() * pieces.length)];
       assert.ok(page.edit(text.length, at, removed, inserted));
-      text = text.slice(0, at) + inserted + text.slice(at + removed);
+      // The page takes line ends as the HTML parser would ("\r\n" and a lone "\r" each one "\n").
+      text = (text.slice(0, at) + inserted + text.slice(at + removed)).replace(/\r\n?/g, '\n');
+      // The page's payload holds the text as edited (it takes each edit in place).
+      if (window.document.getElementById('raw-markdown-payload').textContent !== text)
+        wrong.push({ document: document.name, edit: i, payload: true });
       if (i !== 2 && i !== 5) continue;
       const reference = fresh();
       reference.page.load(text);
