@@ -341,9 +341,11 @@ const corvelBlocks = function(marked) {
   const relex = function(lexed, text, change) {
     if (!lexed || lexed.text.length - change.removed + change.inserted !== text.length) return null;
     const old = lexed.tokens;
-    const starts = [];
+    // Where each token starts, in an array of fixed size: a list grown token by token took a long
+    // document's keystroke several milliseconds.
+    const starts = new Float64Array(old.length);
     let offset = 0;
-    for (const token of old) { starts.push(offset); offset += token.raw.length; }
+    for (let i = 0; i < old.length; i++) { starts[i] = offset; offset += old[i].raw.length; }
     if (offset !== lexed.text.length || old.length < 6) return null;
     const end = change.at + change.removed;
     let first = 0;
@@ -388,9 +390,9 @@ const corvelBlocks = function(marked) {
   // null when the blocks do not hold the tokens of the text before.
   const regroup = function(blocks, relexed, oldCount) {
     let at = 0, first = -1, last = -1;
-    const starts = [];
+    const starts = new Float64Array(blocks.length);
     for (let i = 0; i < blocks.length; i++) {
-      starts.push(at);
+      starts[i] = at;
       at += blocks[i].tokens.length;
       if (first < 0 && at > relexed.from) first = i;
       if (last < 0 && at >= relexed.to) last = i;
