@@ -41,6 +41,11 @@
   let reported = false;
   // The report of an update that waits for the frame showing it (see reportHeadingsSoon), or null.
   let headingsDue = null;
+  // Whether the last render left every heading as it was (its level, text and id, and the order):
+  // the host then hears that its headings stand, not all of them again. On a long document
+  // gathering and sending 8,000 headings cost each keystroke a tenth of a second, in the page and
+  // on the host, while the next key waited.
+  let headingsKept = false;
   // The nodes of the content whose links may not have their click hooked yet (see captureLinks);
   // null for the whole content.
   let linksPending = null;
@@ -581,6 +586,7 @@
   // the page always shows the text and reports its headings.
   const render = function(change) {
     reported = false;
+    headingsKept = false;
     // An update that keeps blocks adds the nodes it put in to what is still to hook.
     const unhooked = linksPending;
     linksPending = null;
@@ -666,6 +672,9 @@
       // document giving all 8,000 headings their ids again cost each such update tens of
       // milliseconds.
       const removed = blocks.slice(start, endOld);
+      // The headings the blocks taken away showed, read before their nodes may take the new
+      // blocks' content.
+      const headingsBefore = headingsKey(removed);
       // The stems of the ids the blocks taken away held, read before their nodes may take the new
       // blocks' content.
       const stems = new Set();
@@ -698,6 +707,9 @@
       if (grouped) mendGroups(touched);
       blocks = blocks.slice(0, start).concat(fresh, blocks.slice(endOld));
       fresh.forEach(function(block) { idStemsOf(block).forEach(function(stem) { stems.add(stem); }); });
+      let othersKept = true;
+      const freshHeadings = new Set();
+      fresh.forEach(function(block) { headingsOf(block).forEach(function(heading) { freshHeadings.add(heading); }); });
       if (stems.size) {
         // Most blocks hold no heading and no id: each is passed over by its stems, found once.
         const all = [], taken = [];
@@ -710,8 +722,12 @@
           });
           if (block.raw) ownIdsOf(block).forEach(function(id) { if (stems.has(logic.idStem(id))) taken.push(id); });
         }
+        const others = all.filter(function(heading) { return !freshHeadings.has(heading); });
+        const idsBefore = others.map(function(heading) { return heading.id; });
         giveIds(all, content, taken);
+        othersKept = others.every(function(heading, index) { return heading.id === idsBefore[index]; });
       }
+      headingsKept = othersKept && headingsKey(fresh) === headingsBefore;
       // The links of the other blocks are hooked already.
       if (unhooked) {
         linksPending = unhooked.slice();
@@ -760,6 +776,16 @@
       block.idStems = stems;
     }
     return block.idStems;
+  };
+  // The headings of blocks as the host is told them, in one string.
+  const headingsKey = function(list) {
+    let key = '';
+    list.forEach(function(block) {
+      headingsOf(block).forEach(function(heading) {
+        key += heading.tagName + '\u0000' + (heading.id || '') + '\u0000' + headingText(heading).trim() + '\u0001';
+      });
+    });
+    return key;
   };
   const reportHeadings = function(asynchronous) {
     const nodes = Array.from(content.querySelectorAll('h1, h2, h3, h4, h5, h6')).map(function(heading) {
@@ -815,10 +841,15 @@
     else
       payload.textContent = text;
     payloadText = text;
+    const wasReported = reported;
     render(text === markdown ? change : undefined);
     if (headingsNow) {
       headingsDue = null;
       reportHeadings(true);
+    } else if (headingsKept && (wasReported || headingsDue)) {
+      // A report still due reads the content as it will then stand; one sent holds.
+      reported = wasReported;
+      if (wasReported) executeInCorvel('headings', null);
     } else {
       reportHeadingsSoon();
     }
