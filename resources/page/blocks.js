@@ -48,27 +48,53 @@ const corvelBlocks = function(marked) {
   const maxNesting = 128, maxTemplateNesting = 64;
   const anyTag = /<(\/?)([a-zA-Z][a-zA-Z0-9-]*)/g;
   const uncounted = /^(?:p|li|dt|dd|tr|td|th|thead|tbody|tfoot|option|optgroup|rb|rt|rp|rtc|colgroup|caption|html|head|body|area|base|br|col|embed|hr|img|input|link|meta|source|track|wbr|param|keygen)$/;
+  // The raw HTML tokens of a top-level token and the steps its tags take (1 opens an element, -1
+  // closes one, 2 and -2 a template), found once: the top-level tokens an edit leaves are kept as
+  // they were, and a walk through every token of a long document with raw HTML cost each update
+  // tens of milliseconds.
+  const htmlOf = new WeakMap();
+  const noHtml = { tokens: [], steps: [] };
+  const htmlIn = function(token) {
+    let found = htmlOf.get(token);
+    if (found) return found;
+    const tokens = [], steps = [];
+    marked.walkTokens([token], function(t) {
+      if (t.type !== 'html') return;
+      tokens.push(t);
+      anyTag.lastIndex = 0;
+      let match;
+      while ((match = anyTag.exec(t.raw))) {
+        const name = match[2].toLowerCase();
+        if (uncounted.test(name)) continue;
+        const step = name === 'template' ? 2 : 1;
+        steps.push(match[1] ? -step : step);
+      }
+    });
+    found = tokens.length ? { tokens: tokens, steps: steps } : noHtml;
+    htmlOf.set(token, found);
+    return found;
+  };
   // Marks every raw HTML token of the text as shown as text or not; true when it is.
   const boundNesting = function(text, tokens) {
     const html = [];
     if (text.indexOf('<') >= 0) {
-      marked.walkTokens(tokens, function(token) { if (token.type === 'html') html.push(token); });
+      for (let i = 0; i < tokens.length; i++) {
+        const found = htmlIn(tokens[i]);
+        if (found !== noHtml) html.push(found);
+      }
     }
     let depth = 0, templates = 0, deep = false;
     for (let i = 0; i < html.length && !deep; i++) {
-      anyTag.lastIndex = 0;
-      let match;
-      while ((match = anyTag.exec(html[i].raw)) && !deep) {
-        const name = match[2].toLowerCase();
-        if (uncounted.test(name)) continue;
-        const step = match[1] ? -1 : 1;
+      const steps = html[i].steps;
+      for (let j = 0; j < steps.length && !deep; j++) {
+        const step = steps[j] > 0 ? 1 : -1;
         depth = Math.max(0, depth + step);
-        if (name === 'template') templates = Math.max(0, templates + step);
+        if (steps[j] === 2 || steps[j] === -2) templates = Math.max(0, templates + step);
         deep = depth > maxNesting || templates > maxTemplateNesting;
       }
     }
     if (deep || tokensAsText) {
-      marked.walkTokens(tokens, function(token) { if (token.type === 'html') token.asText = deep; });
+      html.forEach(function(found) { found.tokens.forEach(function(token) { token.asText = deep; }); });
     }
     tokensAsText = deep;
     return deep;

@@ -95,3 +95,43 @@ test('a long document rendered in two parts comes out as rendered by blocks at o
   assert.strictEqual(reported, parts.window.document.querySelectorAll('#content :is(h1, h2, h3, h4, h5, h6)').length);
   assert.deepStrictEqual(parts.errors.concat(blocks.errors), []);
 });
+
+test('edits around raw HTML nested near the bound show what a fresh page of the text shows', () => {
+  // Raw HTML nested past the bound is shown as text, the whole text's; what an edit leaves of the
+  // tokens must come out as a fresh page gives it, on either side of the bound.
+  const nested = (depth) => '<div>'.repeat(depth) + 'deep' + '</div>'.repeat(depth);
+  const text = (depth, extra = '') =>
+    'Intro <b>bold</b>.\n\n' + nested(depth) + '\n\nMiddle <i>it</i>.\n\n' + extra + '<span>x</span> end.\n';
+  // Each case: the text loaded, then the texts it is edited into, one after another.
+  const cases = [
+    { name: 'typing beside HTML nested past the bound', texts: [text(130), text(130).replace('Middle', 'Midle'), text(130).replace('Intro', 'Outro')] },
+    { name: 'nesting brought under the bound and back', texts: [text(130), text(100), text(130), text(100)] },
+    { name: 'elements left open before nesting under the bound', texts: [text(100), text(100).replace('Intro', '<section>'.repeat(30) + 'Intro'), text(100), text(100).replace('Intro', '<section>'.repeat(28) + 'Intro')] },
+    { name: 'templates nested past their bound and back', texts: [text(1).replace('<div>deep', '<div>' + '<template>'.repeat(65) + 'deep' + '</template>'.repeat(65)),
+                                                             text(1).replace('<div>deep', '<div>' + '<template>'.repeat(60) + 'deep' + '</template>'.repeat(60)),
+                                                             text(1).replace('<div>deep', '<div>' + '<template>'.repeat(65) + 'deep' + '</template>'.repeat(65))] },
+    { name: 'typing beside HTML nested under the bound', texts: [text(128), text(128).replace('end', 'the end')] },
+  ];
+  const edited = pageInTurn(6), fresh = pageInTurn(20);
+  const wrong = [];
+  for (const c of cases) {
+    const { window, page } = edited();
+    let shown = c.texts[0];
+    page.load(shown);
+    for (let i = 1; i < c.texts.length; i++) {
+      const next = c.texts[i];
+      let at = 0;
+      while (at < shown.length && at < next.length && shown[at] === next[at]) at++;
+      let end = 0;
+      while (end < shown.length - at && end < next.length - at && shown[shown.length - 1 - end] === next[next.length - 1 - end]) end++;
+      assert.ok(page.edit(shown.length, at, shown.length - at - end, next.slice(at, next.length - end)));
+      shown = next;
+      const reference = fresh();
+      reference.page.load(shown);
+      if (sortedAttributes(window, page.html()) !== sortedAttributes(reference.window, reference.page.html()))
+        wrong.push({ name: c.name, edit: i });
+    }
+  }
+  assert.deepStrictEqual(wrong, []);
+  assert.deepStrictEqual(edited.errors.concat(fresh.errors), []);
+});
