@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
-const { root, openPage, pageInTurn, sortedAttributes } = require('./harness');
+const { root, openPage, pageInTurn, sortedAttributes, changeBetween } = require('./harness');
 
 const modules = path.join(root, 'web', 'node_modules');
 const readmes = () => {
@@ -120,11 +120,8 @@ test('edits around raw HTML nested near the bound show what a fresh page of the 
     page.load(shown);
     for (let i = 1; i < c.texts.length; i++) {
       const next = c.texts[i];
-      let at = 0;
-      while (at < shown.length && at < next.length && shown[at] === next[at]) at++;
-      let end = 0;
-      while (end < shown.length - at && end < next.length - at && shown[shown.length - 1 - end] === next[next.length - 1 - end]) end++;
-      assert.ok(page.edit(shown.length, at, shown.length - at - end, next.slice(at, next.length - end)));
+      const { at, removed, inserted } = changeBetween(shown, next);
+      assert.ok(page.edit(shown.length, at, removed, inserted));
       shown = next;
       const reference = fresh();
       reference.page.load(shown);
