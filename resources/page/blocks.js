@@ -48,27 +48,53 @@ const corvelBlocks = function(marked) {
   const maxNesting = 128, maxTemplateNesting = 64;
   const anyTag = /<(\/?)([a-zA-Z][a-zA-Z0-9-]*)/g;
   const uncounted = /^(?:p|li|dt|dd|tr|td|th|thead|tbody|tfoot|option|optgroup|rb|rt|rp|rtc|colgroup|caption|html|head|body|area|base|br|col|embed|hr|img|input|link|meta|source|track|wbr|param|keygen)$/;
+  // The raw HTML tokens of a top-level token and the steps its tags take (1 opens an element, -1
+  // closes one, 2 and -2 a template), found once: the top-level tokens an edit leaves are kept as
+  // they were, and a walk through every token of a long document with raw HTML cost each update
+  // tens of milliseconds.
+  const htmlOf = new WeakMap();
+  const noHtml = { tokens: [], steps: [] };
+  const htmlIn = function(token) {
+    let found = htmlOf.get(token);
+    if (found) return found;
+    const tokens = [], steps = [];
+    marked.walkTokens([token], function(t) {
+      if (t.type !== 'html') return;
+      tokens.push(t);
+      anyTag.lastIndex = 0;
+      let match;
+      while ((match = anyTag.exec(t.raw))) {
+        const name = match[2].toLowerCase();
+        if (uncounted.test(name)) continue;
+        const step = name === 'template' ? 2 : 1;
+        steps.push(match[1] ? -step : step);
+      }
+    });
+    found = tokens.length ? { tokens: tokens, steps: steps } : noHtml;
+    htmlOf.set(token, found);
+    return found;
+  };
   // Marks every raw HTML token of the text as shown as text or not; true when it is.
   const boundNesting = function(text, tokens) {
     const html = [];
     if (text.indexOf('<') >= 0) {
-      marked.walkTokens(tokens, function(token) { if (token.type === 'html') html.push(token); });
+      for (let i = 0; i < tokens.length; i++) {
+        const found = htmlIn(tokens[i]);
+        if (found !== noHtml) html.push(found);
+      }
     }
     let depth = 0, templates = 0, deep = false;
     for (let i = 0; i < html.length && !deep; i++) {
-      anyTag.lastIndex = 0;
-      let match;
-      while ((match = anyTag.exec(html[i].raw)) && !deep) {
-        const name = match[2].toLowerCase();
-        if (uncounted.test(name)) continue;
-        const step = match[1] ? -1 : 1;
+      const steps = html[i].steps;
+      for (let j = 0; j < steps.length && !deep; j++) {
+        const step = steps[j] > 0 ? 1 : -1;
         depth = Math.max(0, depth + step);
-        if (name === 'template') templates = Math.max(0, templates + step);
+        if (steps[j] === 2 || steps[j] === -2) templates = Math.max(0, templates + step);
         deep = depth > maxNesting || templates > maxTemplateNesting;
       }
     }
     if (deep || tokensAsText) {
-      marked.walkTokens(tokens, function(token) { if (token.type === 'html') token.asText = deep; });
+      html.forEach(function(found) { found.tokens.forEach(function(token) { token.asText = deep; }); });
     }
     tokensAsText = deep;
     return deep;
@@ -341,9 +367,11 @@ const corvelBlocks = function(marked) {
   const relex = function(lexed, text, change) {
     if (!lexed || lexed.text.length - change.removed + change.inserted !== text.length) return null;
     const old = lexed.tokens;
-    const starts = [];
+    // Where each token starts, in an array of fixed size: a list grown token by token took a long
+    // document's keystroke several milliseconds.
+    const starts = new Float64Array(old.length);
     let offset = 0;
-    for (const token of old) { starts.push(offset); offset += token.raw.length; }
+    for (let i = 0; i < old.length; i++) { starts[i] = offset; offset += old[i].raw.length; }
     if (offset !== lexed.text.length || old.length < 6) return null;
     const end = change.at + change.removed;
     let first = 0;
@@ -388,9 +416,9 @@ const corvelBlocks = function(marked) {
   // null when the blocks do not hold the tokens of the text before.
   const regroup = function(blocks, relexed, oldCount) {
     let at = 0, first = -1, last = -1;
-    const starts = [];
+    const starts = new Float64Array(blocks.length);
     for (let i = 0; i < blocks.length; i++) {
-      starts.push(at);
+      starts[i] = at;
       at += blocks[i].tokens.length;
       if (first < 0 && at > relexed.from) first = i;
       if (last < 0 && at >= relexed.to) last = i;
@@ -434,6 +462,21 @@ const corvelBlocks = function(marked) {
       }
       return id;
     });
+  };
+  // The stem of an id: the id without the "-<digits>" groups at its end. The ids a slug can get
+  // ("intro", "intro-1", ...) all have the slug's stem, so headings (and ids of the document's own)
+  // whose stems differ never compete for an id: uniqueIds over the headings of each stem alone
+  // gives each heading the id it gets among all of them, and an edit moves the ids of the stems it
+  // touches only. Read from the end, one character at a time: an expression for it would look for
+  // the groups again from every "-" of a long run of them.
+  const idStem = function(id) {
+    let end = id.length;
+    for (;;) {
+      let digits = end;
+      while (digits > 0 && id.charCodeAt(digits - 1) >= 48 && id.charCodeAt(digits - 1) <= 57) digits--;
+      if (digits === end || digits === 0 || id.charCodeAt(digits - 1) !== 45) return id.slice(0, end);
+      end = digits - 1;
+    }
   };
   // The blocks shown (old) that an update replaces, and the groups that replace them: the blocks
   // from start up to endOld give way to the groups from start up to endNew; those before and after
@@ -481,6 +524,7 @@ const corvelBlocks = function(marked) {
     regroup: regroup,
     changed: changed,
     uniqueIds: uniqueIds,
+    idStem: idStem,
     buildHeadingTree: buildHeadingTree
   });
 };

@@ -41,6 +41,11 @@
   let reported = false;
   // The report of an update that waits for the frame showing it (see reportHeadingsSoon), or null.
   let headingsDue = null;
+  // Whether the last render left every heading as it was (its level, text and id, and the order):
+  // the host then hears that its headings stand, not all of them again. On a long document
+  // gathering and sending 8,000 headings cost each keystroke a tenth of a second, in the page and
+  // on the host, while the next key waited.
+  let headingsKept = false;
   // The nodes of the content whose links may not have their click hooked yet (see captureLinks);
   // null for the whole content.
   let linksPending = null;
@@ -61,6 +66,16 @@
     if (!completeDue || pending) return;
     completeDue = false;
     executeInCorvel('complete', payload ? payload.textContent.length : 0);
+    setTimeout(warmUpdate, 0);
+  };
+  // The first update after a long document loaded took tens of milliseconds longer than the later
+  // ones: it ran the sanitiser for the first time (a load of plain blocks needs none), so its code
+  // was compiled then, and it counted every container's nodes for the first time. Both are done
+  // once the whole text is in the page, before the first key.
+  const warmUpdate = function() {
+    if (!blocks || typeof marked === 'undefined' || typeof DOMPurify === 'undefined') return;
+    sanitize(marked.parser(marked.lexer('# a\n\n*b* [c](d) `e` <i>f</i>\n\n- g\n\n| h |\n|---|\n| i |\n\n```j\nk\n```\n')));
+    counted();
   };
   // From this length of Markdown on, a document is rendered in two parts; the first part holds at
   // least this much of its start.
@@ -286,13 +301,20 @@
       if (node.nodeType === 1 && isMarker(node)) {
         fragment.removeChild(node);
         index++;
-        if (index < groups.length) groups[index].headingNodes = [];
+        // A block without raw HTML has no ids of its own: its stems are its headings'.
+        if (index < groups.length) {
+          groups[index].headingNodes = [];
+          groups[index].idStems = groups[index].raw === false ? [] : undefined;
+        }
       } else if (index < 0 || index >= groups.length) {
         return false;
       } else {
         groups[index].nodes.push(node);
-        while (heading < headings.length && (headings[heading] === node || node.contains(headings[heading])))
-          groups[index].headingNodes.push(headings[heading++]);
+        while (heading < headings.length && (headings[heading] === node || node.contains(headings[heading]))) {
+          const found = headings[heading++], slug = slugs.get(found);
+          groups[index].headingNodes.push(found);
+          if (groups[index].idStems && slug !== undefined) groups[index].idStems.push(logic.idStem(slug));
+        }
       }
     }
     if (index !== groups.length || fragment.querySelector('hr[data-corvel-block]')) return false;
@@ -403,6 +425,12 @@
   };
   // The text last lexed and its tokens.
   let lexed = null;
+  // The payload's text as this script last wrote it, or null before it has: a read of the
+  // element's text copies a megabyte out of it each time.
+  let payloadText = null;
+  const textShown = function() {
+    return payloadText !== null ? payloadText : payload.textContent;
+  };
   const renderWhole = function(tokens) {
     const fragment = sanitize(marked.parser(tokens));
     finish(fragment);
@@ -558,6 +586,7 @@
   // the page always shows the text and reports its headings.
   const render = function(change) {
     reported = false;
+    headingsKept = false;
     // An update that keeps blocks adds the nodes it put in to what is still to hook.
     const unhooked = linksPending;
     linksPending = null;
@@ -581,7 +610,7 @@
       return;
     }
     logic.register();
-    const text = payload.textContent;
+    const text = textShown();
     // A change to a text with no line too deep can only make the lines it touches so.
     const before = change && lexed && lexed.text.length - change.removed + change.inserted === text.length ? lexed : null;
     const deep = before && before.shallow && !logic.deepAround(text, change) ? [] : logic.deepLines(text);
@@ -638,16 +667,25 @@
     } else {
       // Ids are given again only when a block with a heading or with raw HTML (which may give
       // elements ids of the document's own) was taken away or put in: otherwise every heading
-      // keeps its place among the others, and its id.
+      // keeps its place among the others, and its id. Even then only the headings whose ids share
+      // a stem with those of the blocks taken away or put in can change (see idStem): on a long
+      // document giving all 8,000 headings their ids again cost each such update tens of
+      // milliseconds.
       const removed = blocks.slice(start, endOld);
-      const raw = function(block) { return block.raw; };
-      const headings = holdsHeading(removed) || holdsHeading(fresh) || removed.some(raw) || fresh.some(raw);
+      // The headings the blocks taken away showed, read before their nodes may take the new
+      // blocks' content.
+      const headingsBefore = headingsKey(removed);
+      // The stems of the ids the blocks taken away held, read before their nodes may take the new
+      // blocks' content.
+      const stems = new Set();
+      removed.forEach(function(block) { idStemsOf(block).forEach(function(stem) { stems.add(stem); }); });
       const touched = new Set();
       if (morph(removed, fresh)) {
         // The blocks' nodes are now those they took the content of; a paragraph that starts a
         // container may have taken attributes.
         fresh.forEach(function(block) {
           block.headingNodes = undefined;
+          block.idStems = undefined;
           block.nodes.forEach(function(node) { touched.add(node.parentNode); });
         });
       } else {
@@ -668,14 +706,28 @@
       }
       if (grouped) mendGroups(touched);
       blocks = blocks.slice(0, start).concat(fresh, blocks.slice(endOld));
-      if (headings) {
+      fresh.forEach(function(block) { idStemsOf(block).forEach(function(stem) { stems.add(stem); }); });
+      let othersKept = true;
+      const freshHeadings = new Set();
+      fresh.forEach(function(block) { headingsOf(block).forEach(function(heading) { freshHeadings.add(heading); }); });
+      if (stems.size) {
+        // Most blocks hold no heading and no id: each is passed over by its stems, found once.
         const all = [], taken = [];
-        blocks.forEach(function(block) {
-          all.push.apply(all, headingsOf(block));
-          if (block.raw) taken.push.apply(taken, ownIdsOf(block));
-        });
+        for (let i = 0; i < blocks.length; i++) {
+          const block = blocks[i], own = block.idStems || idStemsOf(block);
+          if (!own.length) continue;
+          headingsOf(block).forEach(function(heading) {
+            const slug = slugs.get(heading);
+            if (slug !== undefined && stems.has(logic.idStem(slug))) all.push(heading);
+          });
+          if (block.raw) ownIdsOf(block).forEach(function(id) { if (stems.has(logic.idStem(id))) taken.push(id); });
+        }
+        const others = all.filter(function(heading) { return !freshHeadings.has(heading); });
+        const idsBefore = others.map(function(heading) { return heading.id; });
         giveIds(all, content, taken);
+        othersKept = others.every(function(heading, index) { return heading.id === idsBefore[index]; });
       }
+      headingsKept = othersKept && headingsKey(fresh) === headingsBefore;
       // The links of the other blocks are hooked already.
       if (unhooked) {
         linksPending = unhooked.slice();
@@ -712,8 +764,28 @@
     }
     return block.ownIds;
   };
-  const holdsHeading = function(list) {
-    return list.some(function(block) { return headingsOf(block).length > 0; });
+  // The stems of the ids a block's headings get and of its own ids, found once.
+  const idStemsOf = function(block) {
+    if (!block.idStems) {
+      const stems = [];
+      headingsOf(block).forEach(function(heading) {
+        const slug = slugs.get(heading);
+        if (slug !== undefined) stems.push(logic.idStem(slug));
+      });
+      if (block.raw) ownIdsOf(block).forEach(function(id) { stems.push(logic.idStem(id)); });
+      block.idStems = stems;
+    }
+    return block.idStems;
+  };
+  // The headings of blocks as the host is told them, in one string.
+  const headingsKey = function(list) {
+    let key = '';
+    list.forEach(function(block) {
+      headingsOf(block).forEach(function(heading) {
+        key += heading.tagName + '\u0000' + (heading.id || '') + '\u0000' + headingText(heading).trim() + '\u0001';
+      });
+    });
+    return key;
   };
   const reportHeadings = function(asynchronous) {
     const nodes = Array.from(content.querySelectorAll('h1, h2, h3, h4, h5, h6')).map(function(heading) {
@@ -756,14 +828,28 @@
   // drawn. Either way over the channel, not as a call that waits for the host: a long document's
   // headings (half a megabyte for 8,000) took the waiting call about a second to carry, against a
   // tenth over the channel.
-  const show = function(markdown, change, headingsNow) {
+  // A text known to hold neither (an edit of the text shown that inserts neither) is not looked
+  // through for them: two passes over a megabyte at each keystroke.
+  const show = function(markdown, change, headingsNow, normal, edit) {
     const began = performance.now();
-    const text = markdown.replace(/\r\n?/g, '\n').replace(/\0/g, '');
-    payload.textContent = text;
+    const text = normal ? markdown : markdown.replace(/\r\n?/g, '\n').replace(/\0/g, '');
+    // An edit goes into the payload's text node in place: a megabyte handed over to the element at
+    // each keystroke cost the update tens of milliseconds.
+    const node = payload.firstChild;
+    if (edit && node && node === payload.lastChild && node.nodeType === 3 && node.length === textShown().length)
+      node.replaceData(edit.at, edit.removed, edit.inserted);
+    else
+      payload.textContent = text;
+    payloadText = text;
+    const wasReported = reported;
     render(text === markdown ? change : undefined);
     if (headingsNow) {
       headingsDue = null;
       reportHeadings(true);
+    } else if (headingsKept && (wasReported || headingsDue)) {
+      // A report still due reads the content as it will then stand; one sent holds.
+      reported = wasReported;
+      if (wasReported) executeInCorvel('headings', null);
     } else {
       reportHeadingsSoon();
     }
@@ -805,10 +891,12 @@
     // would; length is that of the text the caller believes the page holds. False, with nothing
     // changed, when the page holds a text of another length.
     edit: function(length, at, removed, inserted) {
-      const text = payload.textContent;
+      const text = textShown();
       if (text.length !== length || at < 0 || removed < 0 || at + removed > length) return false;
-      page.update(text.slice(0, at) + inserted + text.slice(at + removed),
-                  { at: at, removed: removed, inserted: inserted.length });
+      const normal = !/[\r\0]/.test(inserted);
+      show(text.slice(0, at) + inserted + text.slice(at + removed),
+           { at: at, removed: removed, inserted: inserted.length }, false, normal,
+           normal ? { at: at, removed: removed, inserted: inserted } : null);
       return true;
     },
     // The document's HTML, as exported: without the marks of a search, which are the view's.

@@ -103,6 +103,9 @@ MarkdownViewer::MarkdownViewer(QWidget* parent) : QWebEngineView(parent) {
 
 // The view's handlers on its page, whether the first or one made after a recovery.
 void MarkdownViewer::attachHost() {
+    // A page reports its headings unchanged only after it reported them whole, to this view.
+    mLastHeadingsJson.clear();
+    mLastHeadings.reset();
     mHost->setRequestHandler([this](const QString& method, const QJsonArray& parameters, bool) {
         return JavaScriptRequest(method, parameters);
     });
@@ -784,12 +787,22 @@ QString MarkdownViewer::headingsMessage(const QJsonArray& parameters) {
     static const QMetaMethod signal = QMetaMethod::fromSignal(&MarkdownViewer::HeadingsAvailable);
     if (StartupClock::Enabled() && mPath)
         logPageTimes(mHost);
+    // An update that left every heading as it was reports null: the page does not gather them
+    // again, and the tree last reported holds (parsed once, when first wanted).
+    if (!parameters.at(0).isNull()) {
+        mLastHeadingsJson = parameters.at(0).toString();
+        mLastHeadings.reset();
+    }
     if (isSignalConnected(signal)) {
-        const std::optional<Json::Value> tree = Json::Parse(parameters.at(0).toString());
-        if (tree && tree->is_array())
-            emit HeadingsAvailable(HeadingTree{*tree});
-        else
-            qWarning() << "The rendered page sent headings that are not JSON";
+        if (!mLastHeadings) {
+            const std::optional<Json::Value> tree = Json::Parse(mLastHeadingsJson);
+            if (tree && tree->is_array())
+                mLastHeadings = HeadingTree{*tree};
+            else
+                qWarning() << "The rendered page sent headings that are not JSON";
+        }
+        if (mLastHeadings)
+            emit HeadingsAvailable(*mLastHeadings);
     }
     stopWatching();
     mPatience = 0;

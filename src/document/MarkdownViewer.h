@@ -208,6 +208,9 @@ private:
     bool mLoadPending = false;
     // The headings were asked for: a first text that arrives hidden is rendered at once.
     bool mHeadingsAsked = false;
+    // The headings the page last reported, carried again when it reports them unchanged.
+    QString mLastHeadingsJson;
+    std::optional<HeadingTree> mLastHeadings;
     FolderItemPtr mPath;
     // The page file shown or loading (the host writes and removes them).
     QString mCurrentPageFile;

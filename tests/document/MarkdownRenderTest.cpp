@@ -329,6 +329,14 @@ TEST_F(MarkdownViewerTest, EditsGiveTheHeadingIdsOfAFreshRender) {
         {"a heading renamed", "## Intro\n\nParagraph 7", "## Outro\n\nParagraph 7"},
         {"typing in a heading's paragraph", "Paragraph 9 about", "Paragraph 9 just about"},
         {"a quoted heading taken back", "> ## Intro", "> quoted 4"},
+        // Slugs that ids of another slug's numbers take, put in, renamed and taken away: the
+        // headings of the same stem move their numbers, the others keep their ids.
+        {"a heading whose slug a number gives", "Paragraph 4 about the intro.", "## Intro 1"},
+        {"a heading made a number of that one", "Paragraph 6 about the intro.", "## Intro-1 1"},
+        {"the first of them renamed", "## Intro 1\n", "## Intro 2\n"},
+        {"a heading of another stem put in first", "## Intro\n\nParagraph 0", "## Outro 7\n\n## Intro\n\nParagraph 0"},
+        {"the numbered ones taken away", "## Intro 2\n", "Intro 2\n"},
+        {"and the other", "## Intro-1 1\n", "Intro-1 1\n"},
     };
     for (const auto& edit : edits) {
         ASSERT_TRUE(text.contains(edit.from)) << edit.what;

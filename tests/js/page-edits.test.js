@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
-const { root, openPage, pageInTurn, sortedAttributes } = require('./harness');
+const { root, openPage, pageInTurn, sortedAttributes, changeBetween } = require('./harness');
 
 const modules = path.join(root, 'web', 'node_modules');
 const readmes = () => {
@@ -38,7 +38,7 @@ test('real documents edited in place show what a fresh page of the text shows', 
   const documents = readmes().map((d) => ({ name: d.name, text: start(d.text) }));
   assert.ok(documents.length >= 20, documents.length + ' documents');
   const next = random(47);
-  const pieces = ['', 'x', ' ', '\n', '\n\n', '# ', '- ', '> ', '```\n', '*', '`', '[', '](x)', '<b>', '|'];
+  const pieces = ['', 'x', ' ', '\n', '\n\n', '# ', '- ', '> ', '```\n', '*', '`', '[', '](x)', '<b>', '|', '\r\n', 'y\r'];
   const edited = pageInTurn(6), fresh = pageInTurn(20);
   const wrong = [];
   for (const document of documents) {
@@ -52,7 +52,11 @@ test('real documents edited in place show what a fresh page of the text shows', 
       const removed = Math.min(text.length - at, Math.floor(next() * 40));
       const inserted = pieces[Math.floor(next() * pieces.length)];
       assert.ok(page.edit(text.length, at, removed, inserted));
-      text = text.slice(0, at) + inserted + text.slice(at + removed);
+      // The page takes line ends as the HTML parser would ("\r\n" and a lone "\r" each one "\n").
+      text = (text.slice(0, at) + inserted + text.slice(at + removed)).replace(/\r\n?/g, '\n');
+      // The page's payload holds the text as edited (it takes each edit in place).
+      if (window.document.getElementById('raw-markdown-payload').textContent !== text)
+        wrong.push({ document: document.name, edit: i, payload: true });
       if (i !== 2 && i !== 5) continue;
       const reference = fresh();
       reference.page.load(text);
@@ -90,4 +94,41 @@ test('a long document rendered in two parts comes out as rendered by blocks at o
   assert.strictEqual(html, blocks.page.html());
   assert.strictEqual(reported, parts.window.document.querySelectorAll('#content :is(h1, h2, h3, h4, h5, h6)').length);
   assert.deepStrictEqual(parts.errors.concat(blocks.errors), []);
+});
+
+test('edits around raw HTML nested near the bound show what a fresh page of the text shows', () => {
+  // Raw HTML nested past the bound is shown as text, the whole text's; what an edit leaves of the
+  // tokens must come out as a fresh page gives it, on either side of the bound.
+  const nested = (depth) => '<div>'.repeat(depth) + 'deep' + '</div>'.repeat(depth);
+  const text = (depth, extra = '') =>
+    'Intro <b>bold</b>.\n\n' + nested(depth) + '\n\nMiddle <i>it</i>.\n\n' + extra + '<span>x</span> end.\n';
+  // Each case: the text loaded, then the texts it is edited into, one after another.
+  const cases = [
+    { name: 'typing beside HTML nested past the bound', texts: [text(130), text(130).replace('Middle', 'Midle'), text(130).replace('Intro', 'Outro')] },
+    { name: 'nesting brought under the bound and back', texts: [text(130), text(100), text(130), text(100)] },
+    { name: 'elements left open before nesting under the bound', texts: [text(100), text(100).replace('Intro', '<section>'.repeat(30) + 'Intro'), text(100), text(100).replace('Intro', '<section>'.repeat(28) + 'Intro')] },
+    { name: 'templates nested past their bound and back', texts: [text(1).replace('<div>deep', '<div>' + '<template>'.repeat(65) + 'deep' + '</template>'.repeat(65)),
+                                                             text(1).replace('<div>deep', '<div>' + '<template>'.repeat(60) + 'deep' + '</template>'.repeat(60)),
+                                                             text(1).replace('<div>deep', '<div>' + '<template>'.repeat(65) + 'deep' + '</template>'.repeat(65))] },
+    { name: 'typing beside HTML nested under the bound', texts: [text(128), text(128).replace('end', 'the end')] },
+  ];
+  const edited = pageInTurn(6), fresh = pageInTurn(20);
+  const wrong = [];
+  for (const c of cases) {
+    const { window, page } = edited();
+    let shown = c.texts[0];
+    page.load(shown);
+    for (let i = 1; i < c.texts.length; i++) {
+      const next = c.texts[i];
+      const { at, removed, inserted } = changeBetween(shown, next);
+      assert.ok(page.edit(shown.length, at, removed, inserted));
+      shown = next;
+      const reference = fresh();
+      reference.page.load(shown);
+      if (sortedAttributes(window, page.html()) !== sortedAttributes(reference.window, reference.page.html()))
+        wrong.push({ name: c.name, edit: i });
+    }
+  }
+  assert.deepStrictEqual(wrong, []);
+  assert.deepStrictEqual(edited.errors.concat(fresh.errors), []);
 });
