@@ -76,17 +76,19 @@ def tree(pid):
     return result
 
 
+def stat_cpu(path):
+    """A /proc stat file's name and user + system CPU seconds, or None when it is gone."""
+    try:
+        with open(path) as f:
+            text = f.read()
+    except OSError:
+        return None
+    fields = text[text.rfind(")") + 2:].split()
+    return text[text.index("(") + 1:text.rfind(")")], (int(fields[11]) + int(fields[12])) / CLK_TCK
+
+
 def cpu_seconds(pids):
-    total = 0
-    for p in pids:
-        try:
-            with open(f"/proc/{p}/stat") as f:
-                text = f.read()
-        except OSError:
-            continue
-        fields = text[text.rfind(")") + 2:].split()
-        total += int(fields[11]) + int(fields[12])
-    return total / CLK_TCK
+    return sum(stat[1] for stat in (stat_cpu(f"/proc/{p}/stat") for p in pids) if stat)
 
 
 def memory(pids):
@@ -317,14 +319,9 @@ def thread_seconds(pids):
         except OSError:
             continue
         for tid in tids:
-            try:
-                with open(f"/proc/{p}/task/{tid}/stat") as f:
-                    text = f.read()
-            except OSError:
-                continue
-            name = text[text.index("(") + 1:text.rfind(")")]
-            fields = text[text.rfind(")") + 2:].split()
-            table[(p, int(tid))] = (f"{kind}/{name}", (int(fields[11]) + int(fields[12])) / CLK_TCK)
+            stat = stat_cpu(f"/proc/{p}/task/{tid}/stat")
+            if stat:
+                table[(p, int(tid))] = (f"{kind}/{stat[0]}", stat[1])
     return table
 
 
