@@ -266,8 +266,12 @@ MarkdownFile* windowMain::documentAt(int row) const {
 }
 
 int windowMain::rowOf(const MarkdownFile* doc) const {
-    for (int row = 0, last = listExplorer->LastRowIndex(); row <= last; ++row)
-        if (doc && documentAt(row) == doc)
+    if (!doc)
+        return -1;
+    // One walk of the list, as in Documents: a lookup by row walks it each time.
+    const QList<QVariant> tags = listExplorer->RowTags();
+    for (int row = 0; row < tags.size(); ++row)
+        if (tags[row].typeId() == QMetaType::QObjectStar && tags[row].value<QObject*>() == doc)
             return row;
     return -1;
 }
