@@ -82,7 +82,7 @@ const TarveshFontAwesome::Style& TarveshFontAwesome::style(IconTypes type) const
 
 QImage TarveshFontAwesome::Render(IconTypes type, const QString& name, const std::optional<ColorGroup>& color,
                                   double width, double height) {
-    const TarveshFontAwesome& set = shared();
+    TarveshFontAwesome& set = shared();
     if (name.isEmpty())
         throw RuntimeException(QStringLiteral("Empty icon name supplied."));
     const QString iconName =
@@ -99,10 +99,22 @@ QImage TarveshFontAwesome::Render(IconTypes type, const QString& name, const std
             QStringLiteral("Icon named '%1' does not appear to have any data.").arg(iconName));
     // Sizes beyond any picture truncate to 0 here and so give no picture.
     const auto whole = [](double size) { return size < 1e9 ? qint64(size) : 0; };
+    const QString key = QStringLiteral("%1 %2 %3 %4 %5")
+                            .arg(qint64(type))
+                            .arg(whole(width))
+                            .arg(whole(height))
+                            .arg(color ? QString::number(color->Value().ToInteger(), 16) : QStringLiteral("-"), iconName);
+    {
+        const QMutexLocker locker(&set.drawnLock);
+        const auto found = set.drawn.constFind(key);
+        if (found != set.drawn.constEnd())
+            return *found;
+    }
     const QImage icon = TarveshSVG::Render(it.value(), whole(width), whole(height));
-    if (!color || icon.isNull())
-        return icon;
-    return Colorize(icon, color->Value());
+    const QImage picture = !color || icon.isNull() ? icon : Colorize(icon, color->Value());
+    const QMutexLocker locker(&set.drawnLock);
+    set.drawn.insert(key, picture);
+    return picture;
 }
 
 QStringList TarveshFontAwesome::Names(IconTypes type) {

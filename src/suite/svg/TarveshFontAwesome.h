@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <future>
@@ -58,4 +59,8 @@ private:
     static std::unique_ptr<TarveshFontAwesome> instance;
     static std::future<IconData> pending;
     IconData icons;
+    // Pictures drawn before, by style, name, size and colour: every document's header draws the
+    // same icons again, and each opens before its page can start loading.
+    QHash<QString, QImage> drawn;
+    QMutex drawnLock;
 };
