@@ -9,6 +9,7 @@
 #include "crashreport/SentrySecretFilter.h"
 #include "crashreport/windowErrorReport.h"
 #include "document/MarkdownFile.h"
+#include "document/MarkdownPage.h"
 #include "document/MarkdownPagePool.h"
 #include "mainwindow/windowMain.h"
 #include "menus/MainMenuBar.h"
@@ -121,6 +122,8 @@ int App::Main(int argc, char** argv, const QString& sentryDSN) {
     graphics.ApplicationMade();
     // The explorer's pictures are the first icons drawn, after the window's first paint.
     TarveshFontAwesome::Preload();
+    // The first document's page is assembled while the window is built and the web engine starts.
+    MarkdownPage::Prepare();
     // Opening is the first event of the loop.
     QTimer::singleShot(0, &app, &App::Opening);
     const int code = app.exec();

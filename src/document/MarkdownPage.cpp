@@ -5,6 +5,7 @@
 #include "suite/web/WebLibraries.h"
 
 #include <QStringList>
+#include <future>
 
 namespace {
 // Blocks of the content outside the viewport skip style, layout and paint until they come near it:
@@ -116,18 +117,39 @@ const QString& MarkdownPage::Tail() {
     return tail;
 }
 
-// The fixed parts are converted once per process.
-QByteArray MarkdownPage::Document(const QString& markdown, Shown shown, const QString& folderUrl) {
-    static const QByteArray renderedHead = Head().toUtf8();
+namespace {
+// The page's fixed parts as the bytes of its file, made once per process (by whichever thread
+// asks first; another that asks meanwhile waits for them).
+struct FixedParts {
+    QByteArray renderedHead;
     // The payload element says that its text is shown as it stands.
-    static const QByteArray textHead = [] {
-        QByteArray text = renderedHead;
+    QByteArray textHead;
+    QByteArray tail;
+};
+
+const FixedParts& fixedParts() {
+    static const FixedParts parts = [] {
+        FixedParts made;
+        made.renderedHead = MarkdownPage::Head().toUtf8();
+        made.textHead = made.renderedHead;
         const QByteArray payload = "<div id=\"raw-markdown-payload\" ";
-        text.insert(text.lastIndexOf(payload) + payload.size(), "data-shown-as-text ");
-        return text;
+        made.textHead.insert(made.textHead.lastIndexOf(payload) + payload.size(), "data-shown-as-text ");
+        made.tail = MarkdownPage::Tail().toUtf8();
+        return made;
     }();
-    const QByteArray& head = shown == Shown::AsText ? textHead : renderedHead;
-    static const QByteArray tail = Tail().toUtf8();
+    return parts;
+}
+} // namespace
+
+void MarkdownPage::Prepare() {
+    // Waited for at the end of the process, should it still run then.
+    static std::future<void> making = std::async(std::launch::async, [] { fixedParts(); });
+}
+
+QByteArray MarkdownPage::Document(const QString& markdown, Shown shown, const QString& folderUrl) {
+    const FixedParts& parts = fixedParts();
+    const QByteArray& head = shown == Shown::AsText ? parts.textHead : parts.renderedHead;
+    const QByteArray& tail = parts.tail;
     // The document's text goes straight into the page's one buffer, escaped and in UTF-8.
     if (folderUrl.isEmpty())
         return TarveshHTMLExporter::HTMLEscapeUtf8(markdown, head, tail);
