@@ -154,12 +154,15 @@ void windowMain::fillExplorer() {
     if (mFilled)
         return;
     mFilled = true;
-    icons.Build(devicePixelRatioF());
+    // The home page's view starts the web engine, the longest step before the first document's
+    // page can load; the pictures, whose icon set is read on a thread of its own meanwhile, are
+    // made after it, and still before anything paints a row.
     buildHome();
     StartupClock::Mark("explorer rows made");
     if (loadPinnedFiles)
         loadPins();
     updatePinnedRows();
+    icons.Build(devicePixelRatioF());
 }
 
 void windowMain::layoutControls() {
