@@ -122,11 +122,11 @@ int App::Main(int argc, char** argv, const QString& sentryDSN) {
     graphics.ApplicationMade();
     // The explorer's pictures are the first icons drawn, after the window's first paint.
     TarveshFontAwesome::Preload();
-    // The first document's page is assembled while the window is built and the web engine starts.
-    MarkdownPage::Prepare();
     // Opening is the first event of the loop.
     QTimer::singleShot(0, &app, &App::Opening);
     const int code = app.exec();
+    // The page's parts may still be made when start-up ends the program at once.
+    MarkdownPage::FinishPreparing();
     // Windows (and their documents' web pages) go while the application and its web profiles
     // still exist.
     for (const QPointer<windowMain>& window : mainWindows())
@@ -201,6 +201,9 @@ void App::Opening() {
         });
         connect(recents.get(), &RecentFiles::Updated, this, [this] { onRecentsUpdated(recents.get()); });
         rebuildHome();
+        // The first document's page is assembled while the window is built and the web engine
+        // starts.
+        MarkdownPage::Prepare();
         ShowDiffs = SettingsValues::ShowDiffs(*settings);
         mStartUpDocument = !documents.isEmpty();
         // The window shows before the web engine starts for the home document's view.

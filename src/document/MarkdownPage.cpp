@@ -141,9 +141,21 @@ const FixedParts& fixedParts() {
 }
 } // namespace
 
+namespace {
+std::future<void>& preparing() {
+    static std::future<void> making;
+    return making;
+}
+} // namespace
+
 void MarkdownPage::Prepare() {
-    // Waited for at the end of the process, should it still run then.
-    static std::future<void> making = std::async(std::launch::async, [] { fixedParts(); });
+    if (!preparing().valid())
+        preparing() = std::async(std::launch::async, [] { fixedParts(); });
+}
+
+void MarkdownPage::FinishPreparing() {
+    if (preparing().valid())
+        preparing().wait();
 }
 
 QByteArray MarkdownPage::Document(const QString& markdown, Shown shown, const QString& folderUrl) {

@@ -25,7 +25,11 @@ public:
                                const QString& folderUrl = {});
     // Makes the fixed parts of Document on a thread of their own (the libraries read and converted),
     // so that the first page finds them ready; start-up asks for them while the web engine starts.
+    // Main thread only.
     static void Prepare();
+    // Waits until what Prepare started is done: it reads the application's folders, so it ends
+    // before the application does.
+    static void FinishPreparing();
     // Has the page resolve relative addresses (the document's pictures) against a folder, a file URL
     // ending in "/"; empty: against the page's own location. The page lives in the temporary folder,
     // while a document's pictures lie beside it. Links are not affected: the page reports them as
