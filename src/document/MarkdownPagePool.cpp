@@ -56,38 +56,8 @@ void MarkdownPagePool::Release() {
     instance() = nullptr;
 }
 
-bool MarkdownPagePool::GiveBack(WebPageHost* page) {
-    MarkdownPagePool* pool = instance();
-    if (!pool || pool->mReady || !pool->mayTry())
-        return false;
-    pool->mRefill.stop();
-    pool->adoptSpare(page);
-    pool->serveSpare();
-    // Emptied as a page made afresh is after its sample: the document's text goes, and the next
-    // text is a page of its own.
-    page->Wake();
-    const QPointer<MarkdownPagePool> self(pool);
-    const QPointer<WebPageHost> spare(page);
-    page->runJavaScript(MarkdownPage::LoadScript(QString()), [self, spare](const QVariant&) {
-        if (self && spare && spare == self->mSpare)
-            self->mReady = true;
-    });
-    return true;
-}
-
 void MarkdownPagePool::makeSpare() {
     newSpare(WebPageHost::Kind::Rendered);
-    serveSpare();
-    connect(mSpare, &QWebEnginePage::loadFinished, this, &MarkdownPagePool::spare_LoadFinished);
-    try {
-        mSpare->LoadPageText(MarkdownPage::Document(SampleText()));
-    } catch (const RuntimeException& error) {
-        // Viewers load their own pages, as they do without the pool.
-        failed(error.Message());
-    }
-}
-
-void MarkdownPagePool::serveSpare() {
     // The sample's code is in the grammars the page starts with; any other that a page asks for is
     // given as a viewer would give it.
     mSpare->setRequestHandler([](const QString& method, const QJsonArray& parameters, bool) {
@@ -95,6 +65,7 @@ void MarkdownPagePool::serveSpare() {
             return MarkdownPage::GrammarsScript(parameters.at(0).toString());
         return QString();
     });
+    connect(mSpare, &QWebEnginePage::loadFinished, this, &MarkdownPagePool::spare_LoadFinished);
     connect(mSpare, &QWebEnginePage::renderProcessTerminated, this, [this] {
         // A renderer ended for another page's sake says nothing about this one.
         if (mSpare->lostRendererOnPurpose()) {
@@ -104,6 +75,12 @@ void MarkdownPagePool::serveSpare() {
         }
         failed(QStringLiteral("its renderer ended"));
     });
+    try {
+        mSpare->LoadPageText(MarkdownPage::Document(SampleText()));
+    } catch (const RuntimeException& error) {
+        // Viewers load their own pages, as they do without the pool.
+        failed(error.Message());
+    }
 }
 
 // The page has rendered the sample; it is emptied and ready once that has run.

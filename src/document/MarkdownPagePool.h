@@ -24,12 +24,6 @@ public:
     static void Prepare();
     // A ready page, the caller's from now on (its parent included); nullptr when none is ready.
     static WebPageHost* Take();
-    // A page taken for a document that was passed by before it showed anything (documents handed
-    // over one after another): emptied again, it is as ready as one made afresh, and the next
-    // document needs no page made for it. The pool takes it unless it already has a ready page
-    // (one still being made is dropped for it); false when it does not, and the page is the
-    // caller's still. The page must have left its view and its owner (WebPageHost::DropOwner).
-    static bool GiveBack(WebPageHost* page);
     // Whether a ready page is waiting.
     static bool IsReady();
     // Keeps no page any more and deletes the one it had.
@@ -44,8 +38,6 @@ private:
     static MarkdownPagePool*& instance();
 
     void makeSpare();
-    // The pool's handlers on its spare page.
-    void serveSpare();
     void spare_LoadFinished(bool ok);
     void failed(const QString& why);
 

@@ -367,7 +367,7 @@ bool MarkdownViewer::isFirstLoadPassedBy() const {
 // does, until the view is shown or its headings are asked for.
 void MarkdownViewer::dropFirstLoad() {
     stopWatching();
-    replaceHost(mPageReady ? OldPage::BackToPool : OldPage::Release);
+    replaceHost();
     mCurrentPageFile.clear();
     mPageFolderUrl.clear();
     mLoadPending = true;
@@ -655,7 +655,7 @@ void MarkdownViewer::replaceHungPage() {
 
 // The old page goes once this call is over (it may be the sender; see releasePage); an empty one
 // takes its place, with the view's handlers.
-void MarkdownViewer::replaceHost(OldPage oldPage) {
+void MarkdownViewer::replaceHost() {
     WebPageHost* old = mHost;
     const std::function<bool()> settled = old->freezeWhenHidden();
     old->DropOwner();
@@ -664,14 +664,7 @@ void MarkdownViewer::replaceHost(OldPage oldPage) {
         mHost->setFreezeWhenHidden(settled);
     setPage(mHost);
     attachHost();
-    if (oldPage == OldPage::BackToPool) {
-        old->LeaveView();
-        old->disconnect(this);
-        if (!MarkdownPagePool::GiveBack(old))
-            releasePage(old, this, true);
-    } else {
-        releasePage(old, this, true);
-    }
+    releasePage(old, this, true);
     mIsLoaded = false;
     mPageReady = false;
     mEditInFlight = false;

@@ -174,10 +174,7 @@ private:
     void recoverPage(const QString& why, bool endRenderer);
     void replaceHungPage();
     void freshPage();
-    // The view's page is replaced by a new one; the old one goes, or, a page made ready ahead
-    // that has not rendered the view's text, back to the pool for the next view.
-    enum class OldPage { Release, BackToPool };
-    void replaceHost(OldPage oldPage = OldPage::Release);
+    void replaceHost();
     bool isFirstLoadPassedBy() const;
     void dropFirstLoad();
     void forgetHiddenScroll();

@@ -149,50 +149,6 @@ TEST_F(MarkdownPagePoolTest, EachPageGoesToOneViewAndTheNextFollows) {
     ASSERT_TRUE(thirdLoads.wait(WaitMs));
 }
 
-// Documents handed over one after another each show for a moment: the page made ready that one
-// took goes back to the pool when the document is passed by before it showed its text, so the next
-// view shows its own text in it, with nothing of the first, and no page is made for it meanwhile.
-TEST_F(MarkdownPagePoolTest, APagePassedByBeforeItRenderedServesTheNextView) {
-    MarkdownPagePool::Prepare();
-    ASSERT_TRUE(waitUntil([] { return MarkdownPagePool::IsReady(); })) << "no page was made ready";
-    RecordingViewer passed;
-    passed.resize(600, 400);
-    passed.setFirstLoad(MarkdownViewer::FirstLoad::WhenShown);
-    WebPageHost* const ready = passed.host();
-    ASSERT_FALSE(MarkdownPagePool::IsReady());
-    int passedReports = 0;
-    QObject::connect(&passed, &MarkdownViewer::HeadingsAvailable, [&] { ++passedReports; });
-    passed.LoadContent(QStringLiteral("# Passed by\n\nSeen for a moment.\n\n[ref]: https://example.com/passed\n"));
-    passed.show();
-    // Its text went into the page, which has not shown it yet (that takes the renderer far longer
-    // than a turn of the loop).
-    ASSERT_TRUE(waitUntil([&] { return !passed.isLoadPending(); }));
-    ASSERT_EQ(passedReports, 0);
-    passed.hide();
-    EXPECT_TRUE(passed.isLoadPending());
-    EXPECT_NE(passed.host(), ready);
-    ASSERT_TRUE(waitUntil([] { return MarkdownPagePool::IsReady(); }));
-
-    makeViewer();
-    EXPECT_EQ(viewer->host(), ready) << "the page passed by was not the next one given";
-    QSignalSpy loads(viewer->host(), &QWebEnginePage::loadFinished);
-    const QString next = QStringLiteral("# Next\n\nA [reference][ref].\n");
-    show(next);
-    EXPECT_EQ(loads.count(), 0) << "the view loaded a page of its own";
-    ASSERT_EQ(trees.back().size(), 1u);
-    EXPECT_EQ(Json::Dump(trees.back()[0]["id"]), QStringLiteral("\"next\""));
-    EXPECT_EQ(eval(QStringLiteral("document.getElementById('raw-markdown-payload').textContent")), next);
-    EXPECT_EQ(eval(QStringLiteral("corvelPage.html()")), ownPageRender(next));
-
-    // The document passed by shows its own text when it is shown again.
-    passed.show();
-    ASSERT_TRUE(waitUntil([&] { return passedReports > 0; }));
-    EXPECT_TRUE(passed.host()
-                    ->EvaluateText(QStringLiteral("document.querySelector('#content').textContent"), WaitMs)
-                    .value_or(QString())
-                    .contains(QStringLiteral("Seen for a moment.")));
-}
-
 // Edits, search, links, the HTML export and a page that leaves its address work on a page made
 // ready as on any other.
 TEST_F(MarkdownPagePoolTest, AReadyPageWorksAsAnyOther) {

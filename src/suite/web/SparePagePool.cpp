@@ -26,12 +26,6 @@ WebPageHost* SparePagePool::takeSpare() {
     return page;
 }
 
-void SparePagePool::adoptSpare(WebPageHost* page) {
-    discardSpare();
-    mSpare = page;
-    page->setParent(this);
-}
-
 void SparePagePool::discardSpare() {
     mReady = false;
     if (!mSpare)

@@ -26,9 +26,6 @@ protected:
     WebPageHost* newSpare(WebPageHost::Kind kind);
     // The ready page, the caller's from now on (its parent included), or nullptr when none is ready.
     WebPageHost* takeSpare();
-    // A page of the pool's kind that was taken and comes back: the pool's spare from now on, in
-    // place of one not yet ready; not ready until the pool says so.
-    void adoptSpare(WebPageHost* page);
     // The page may be the sender of the signal being handled: it goes once that is over (or with
     // the pool).
     void discardSpare();
