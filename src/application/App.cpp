@@ -26,6 +26,7 @@
 #include "platform/SettingsLookup.h"
 #include "platform/SettingsValues.h"
 #include "platform/StartupClock.h"
+#include "platform/UserInput.h"
 #include "suite/editor/SyntaxEditorPagePool.h"
 #include "suite/svg/TarveshFontAwesome.h"
 #include "suite/updater/TarveshUpdater.h"
@@ -135,16 +136,10 @@ int App::Main(int argc, char** argv, const QString& sentryDSN) {
 }
 
 bool App::notify(QObject* receiver, QEvent* event) {
-    if (mIdleWork.isActive()) {
-        switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::MouseButtonPress:
-        case QEvent::Wheel:
+    if (UserInput::IsInput(event)) {
+        UserInput::Note();
+        if (mIdleWork.isActive())
             mIdleWork.start();
-            break;
-        default:
-            break;
-        }
     }
     try {
         return QApplication::notify(receiver, event);

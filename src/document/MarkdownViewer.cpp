@@ -15,6 +15,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/Json.h"
 #include "platform/StartupClock.h"
+#include "platform/UserInput.h"
 #include "suite/web/WebPageHost.h"
 
 #include <QCoreApplication>
@@ -85,7 +86,7 @@ void logPageTimes(QWebEnginePage* page) {
 }
 } // namespace
 
-MarkdownViewer::MarkdownViewer(QWidget* parent) : QWebEngineView(parent) {
+MarkdownViewer::MarkdownViewer(QWidget* parent) : QWebEngineView(parent), mClock(TarveshClock::System()) {
     // A page made ready ahead shows the first text without loading anything.
     mHost = MarkdownPagePool::Take();
     mPageReady = mHost != nullptr;
@@ -213,6 +214,7 @@ void releasePage(WebPageHost* host, QObject* view, bool later) {
 } // namespace
 
 MarkdownViewer::~MarkdownViewer() {
+    cancelRest();
     releaseBackgroundSlot();
     backgroundQueue().removeAll(this);
     // The page and its files go first, before the view they are shown in.
@@ -234,6 +236,11 @@ void MarkdownViewer::PrintPageToPdf(const std::function<void(const QByteArray&)>
 
 void MarkdownViewer::Open() {
     emit Opening();
+}
+
+void MarkdownViewer::setClock(std::shared_ptr<TarveshClock> clock) {
+    cancelRest();
+    mClock = clock ? std::move(clock) : TarveshClock::System();
 }
 
 // ---- Loading --------------------------------------------------------------------------------
@@ -315,8 +322,11 @@ void MarkdownViewer::startNextBackgroundLoad() {
 
 void MarkdownViewer::hideEvent(QHideEvent* event) {
     QWebEngineView::hideEvent(event);
-    if (mShownSince.isValid() && mShownSince.elapsed() >= GlimpseMs)
-        mLookedAt = true;
+    if (mShownSinceUs >= 0) {
+        const double shown = (mClock->Microseconds() - mShownSinceUs) / 1000.0;
+        if (shown >= ReadMs || (shown >= GlimpseMs && UserInput::Count() != mInputWhenShown))
+            mLookedAt = true;
+    }
     if (isFirstLoadPassedBy()) {
         dropFirstLoad();
         return;
@@ -366,12 +376,24 @@ void MarkdownViewer::dropFirstLoad() {
 void MarkdownViewer::restSoon() {
     if (!gHiddenPagesRest || isVisible() || !mIsLoaded || mFreshPageWhenShown)
         return;
-    if (!mRestTimer) {
-        mRestTimer = new QTimer(this);
-        mRestTimer->setSingleShot(true);
-        connect(mRestTimer, &QTimer::timeout, this, &MarkdownViewer::rest);
-    }
-    mRestTimer->start(mLookedAt ? RestAfterShownMs : 0);
+    restAfter(mLookedAt ? RestAfterShownMs : 0);
+}
+
+void MarkdownViewer::restAfter(int milliseconds) {
+    cancelRest();
+    const QPointer<MarkdownViewer> self(this);
+    mRestCall = mClock->CallLater(milliseconds, [self] {
+        if (!self)
+            return;
+        self->mRestCall.reset();
+        self->rest();
+    });
+}
+
+void MarkdownViewer::cancelRest() {
+    if (mRestCall)
+        mClock->CancelCallLater(*mRestCall);
+    mRestCall.reset();
 }
 
 // The page gives its renderer side up: the engine discards it (script heap, document, layout). The
@@ -381,7 +403,7 @@ void MarkdownViewer::rest() {
     if (isVisible() || !mIsLoaded || mFreshPageWhenShown || mEndingRenderer)
         return;
     if (!isSettled() || mHost->pendingPrints() > 0 || mHost->isLoading()) {
-        mRestTimer->start(WebPageHost::FreezeDelayMs);
+        restAfter(WebPageHost::FreezeDelayMs);
         return;
     }
     const QPointer<MarkdownViewer> self(this);
@@ -420,9 +442,9 @@ void MarkdownViewer::showEvent(QShowEvent* event) {
     QWebEngineView::showEvent(event);
     forgetHiddenScroll();
     mEverShown = true;
-    mShownSince.start();
-    if (mRestTimer)
-        mRestTimer->stop();
+    mShownSinceUs = mClock->Microseconds();
+    mInputWhenShown = UserInput::Count();
+    cancelRest();
     if (mFreshPageWhenShown) {
         QTimer::singleShot(0, this, [this] {
             if (isVisible() && !mLoadPending)

@@ -3,6 +3,7 @@
 #include "services/BookmarkedFolderItem.h"
 #include "document/HeadingTree.h"
 #include "platform/FolderItem.h"
+#include "suite/base/TarveshClock.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -53,6 +54,10 @@ public:
     // The opening pass, run once before the view is first shown: raises Opening.
     void Open();
 
+    // The clock that times how long the view shows and when a hidden page rests: the system's
+    // unless another is given (nullptr gives the system's back). A rest already due is dropped.
+    void setClock(std::shared_ptr<TarveshClock> clock);
+
     // When the first page of a hidden view is made. Now (the default): at the first LoadContent.
     // WhenShown: the text waits in the view until it is first shown or its headings are asked for
     // (AskHeadings), so a document the user never looks at costs no page. Set before the first
@@ -95,6 +100,11 @@ public:
     // first page it started and that has not rendered yet goes then, unless its headings were
     // asked for: the text waits for the view to be shown again or for its headings.
     static constexpr int GlimpseMs = 1000;
+    // A view shown longer than GlimpseMs was looked at if the user gave the program any input while
+    // it showed (a key, a click, the wheel: scrolling it, or picking another document), or if it
+    // showed for ReadMs even without input (a short document read through). One shown for a few
+    // seconds while other programs handed documents over, untouched, was passed through too.
+    static constexpr int ReadMs = 20000;
     // Whether the page has given its renderer side up while hidden.
     bool isPageResting() const { return mPageResting; }
 
@@ -174,6 +184,8 @@ private:
     void releaseBackgroundSlot();
     static void startNextBackgroundLoad();
     void restSoon();
+    void restAfter(int milliseconds);
+    void cancelRest();
     void rest();
     // A resting page is made again now (something needs the page before the view is shown).
     void wakeRestingPage();
@@ -243,11 +255,14 @@ private:
     bool mFreshPageWhenShown = false;
     bool mPageResting = false;
     bool mEverShown = false;
-    // Whether the view has been shown for GlimpseMs or longer at a time, and since when it shows.
+    // Whether the view has been looked at (see GlimpseMs and ReadMs), and since when it shows.
     bool mLookedAt = false;
-    QElapsedTimer mShownSince;
+    double mShownSinceUs = -1;
+    // The user's inputs to the program counted when the view was last shown (see UserInput).
+    quint64 mInputWhenShown = 0;
     bool mHoldsBackgroundSlot = false;
-    QTimer* mRestTimer = nullptr;
+    std::shared_ptr<TarveshClock> mClock;
+    std::optional<TarveshClock::CallId> mRestCall;
     // Where the page was scrolled to when it went to rest.
     double mRestScrollY = 0;
     // Where it was scrolled to when its view was hidden, while nothing has moved it since.

@@ -3,6 +3,9 @@
 // view is shown again, when it shows its document (its newest text) once more.
 #include "MarkdownViewerFixture.h"
 
+#include "platform/UserInput.h"
+#include "suite/base/TarveshManualClock.h"
+
 #include <QFileInfo>
 #include <QPointer>
 
@@ -108,6 +111,56 @@ TEST_F(MarkdownViewerTest, APageOnlyPassedThroughRestsOnceHidden) {
     passed.show();
     passed.hide();
     EXPECT_TRUE(EventWait::Until([&] { return passed.isPageResting(); }, MarkdownViewer::RestAfterShownMs / 2));
+}
+
+// Whether the user looked at a document decides when its page rests once hidden: a page looked at
+// stays for RestAfterShownMs (the user may come straight back to it), one passed through rests at
+// once. Documents handed over by other programs while the user works elsewhere each show for a few
+// seconds, untouched: they were passed through, however long the next hand-over took to come.
+TEST_F(MarkdownViewerTest, OnlyADocumentTheUserWorkedWithOrReadLongIsKeptOnceHidden) {
+    const struct Case {
+        const char* what;
+        int shownMs;
+        bool input;
+        bool kept;
+    } cases[] = {
+        {"a glimpse, even with input", MarkdownViewer::GlimpseMs / 2, true, false},
+        {"shown a few seconds, untouched", 3 * MarkdownViewer::GlimpseMs, false, false},
+        {"shown a few seconds, with input", 3 * MarkdownViewer::GlimpseMs, true, true},
+        {"read long without input", MarkdownViewer::ReadMs, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto clock = std::make_shared<TarveshManualClock>();
+        RecordingViewer view;
+        view.setClock(clock);
+        view.resize(600, 400);
+        QSignalSpy headings(&view, &MarkdownViewer::HeadingsAvailable);
+        view.show();
+        view.LoadContent(smallDocument(1));
+        ASSERT_TRUE(headings.wait(WaitMs));
+        ASSERT_TRUE(waitUntil([&] { return pageRead(view) && view.isSettled() && !view.host()->isLoading(); }));
+        clock->Advance(c.shownMs);
+        if (c.input)
+            UserInput::Note();
+        view.hide();
+        clock->Advance(0);
+        if (c.kept) {
+            clock->Advance(MarkdownViewer::RestAfterShownMs - 1);
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(view.isPageResting());
+            EXPECT_EQ(clock->PendingCalls(), 1);
+            clock->Advance(1);
+        }
+        EXPECT_TRUE(waitUntil([&] { return view.isPageResting(); }));
+        EXPECT_EQ(clock->PendingCalls(), 0);
+        // Shown again, it shows its document.
+        const int before = int(headings.size());
+        view.show();
+        ASSERT_TRUE(waitUntil([&] { return headings.size() > before; }));
+        EXPECT_FALSE(view.isPageResting());
+        EXPECT_TRUE(contentText(view).contains(QStringLiteral("item 1")));
+    }
 }
 
 // Documents handed over one after another each show for a moment before the next replaces them: a

@@ -1,5 +1,8 @@
 #include "MarkdownViewerFixture.h"
 
+#include "platform/UserInput.h"
+#include "suite/base/TarveshManualClock.h"
+
 TEST(MarkdownViewerSlug, FollowsThePagesRule) {
     const std::vector<std::pair<QString, QString>> cases{
         {QStringLiteral("Hello, World!"), QStringLiteral("hello-world")},
@@ -421,6 +424,14 @@ TEST_F(MarkdownViewerTest, EachUpdateReportsItsHeadingsOnceShownOrHiddenAndHooks
     for (const char* name : {"next.md", "far.md", "back.md"})
         TestEnvironment::WriteFile(QDir(documentFolder()).filePath(QString::fromLatin1(name)), "# x\n");
     show(QStringLiteral("# One\n\nText\n"));
+    // The user works with the document: hidden, its page stays (one only passed through would
+    // rest at once), and its rest is timed on a clock that does not move here.
+    const auto clock = std::make_shared<TarveshManualClock>();
+    viewer->setClock(clock);
+    viewer->hide();
+    viewer->show();
+    clock->Advance(MarkdownViewer::GlimpseMs);
+    UserInput::Note();
     // Settled once the page has drawn two frames, when it draws, and run every timer the update
     // could have set.
     const auto settle = [this] {
