@@ -797,7 +797,7 @@ QString MarkdownViewer::headingsMessage(const QJsonArray& parameters) {
         if (!mLastHeadings) {
             const std::optional<Json::Value> tree = Json::Parse(mLastHeadingsJson);
             if (tree && tree->is_array())
-                mLastHeadings = HeadingTree{*tree};
+                mLastHeadings = HeadingTree{*tree, mLastHeadingsJson};
             else
                 qWarning() << "The rendered page sent headings that are not JSON";
         }
