@@ -561,7 +561,7 @@ void windowMain::onDocumentHeadingsAvailable(MarkdownFile* doc, const HeadingTre
     QString stored = listExplorer->CellTagAt(row);
     if (stored.isEmpty())
         stored = QStringLiteral("[]");
-    const QString fresh = headings.Text.isEmpty() ? Json::Dump(headings.Nodes) : headings.Text;
+    const QString& fresh = headings.Text();
     // Letter case counts: a heading retyped in other case shows as typed.
     if (fresh == stored)
         return;
