@@ -526,20 +526,12 @@ const corvelBlocks = function(marked) {
       return id;
     });
   };
-  // The stem of an id: the id without the "-<digits>" groups at its end. The ids a slug can get
-  // ("intro", "intro-1", ...) all have the slug's stem, so headings (and ids of the document's own)
-  // whose stems differ never compete for an id: uniqueIds over the headings of each stem alone
-  // gives each heading the id it gets among all of them, and an edit moves the ids of the stems it
-  // touches only. Read from the end, one character at a time: an expression for it would look for
-  // the groups again from every "-" of a long run of them.
-  const idStem = function(id) {
-    let end = id.length;
-    for (;;) {
-      let digits = end;
-      while (digits > 0 && id.charCodeAt(digits - 1) >= 48 && id.charCodeAt(digits - 1) <= 57) digits--;
-      if (digits === end || digits === 0 || id.charCodeAt(digits - 1) !== 45) return id.slice(0, end);
-      end = digits - 1;
-    }
+  // The id one "-<digits>" shorter ("intro-1-2" gives "intro-1"), or null for an id that does not
+  // end in one. The ids a slug can get are the slug and the slug with one "-<digits>" added.
+  const idParent = function(id) {
+    let digits = id.length;
+    while (digits > 0 && id.charCodeAt(digits - 1) >= 48 && id.charCodeAt(digits - 1) <= 57) digits--;
+    return digits === id.length || digits < 2 || id.charCodeAt(digits - 1) !== 45 ? null : id.slice(0, digits - 1);
   };
   // The blocks shown (old) that an update replaces, and the groups that replace them: the blocks
   // from start up to endOld give way to the groups from start up to endNew; those before and after
@@ -580,7 +572,7 @@ const corvelBlocks = function(marked) {
     regroup: regroup,
     changed: changed,
     uniqueIds: uniqueIds,
-    idStem: idStem,
+    idParent: idParent,
     buildHeadingTree: buildHeadingTree
   });
 };

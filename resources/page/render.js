@@ -55,14 +55,14 @@
   // What an update learns of the blocks, kept across updates so that a keystroke in a long
   // document does not look through all forty thousand of them again: where each block's tokens
   // start among the tokens (see logic.regroup), how many nodes the blocks hold together (or -1),
-  // and the blocks that hold ids of each stem (see idStem), or null. Each is found again when the
-  // blocks are replaced as a whole.
-  let blockStarts = null, blockNodes = -1, stemIndex = null;
+  // and the blocks that hold each heading slug or id of the document's own (see indexNames), or
+  // null. Each is found again when the blocks are replaced as a whole.
+  let blockStarts = null, blockNodes = -1, nameIndex = null;
   const setBlocks = function(list) {
     blocks = list;
     blockStarts = null;
     blockNodes = -1;
-    stemIndex = null;
+    nameIndex = null;
   };
   let allGrammars = false;
   const askedGrammars = new Set();
@@ -92,7 +92,7 @@
     if (lexed && !lexed.starts)
       lexed.starts = logic.startsOf(lexed.tokens.length, function(i) { return lexed.tokens[i].raw.length; });
     if (!blockStarts) blockStarts = logic.startsOf(blocks.length, function(i) { return blocks[i].tokens.length; });
-    indexAllStems();
+    indexAllNames();
   };
   // From this length of Markdown on, a document is rendered in two parts; the first part holds at
   // least this much of its start.
@@ -318,10 +318,10 @@
       if (node.nodeType === 1 && isMarker(node)) {
         fragment.removeChild(node);
         index++;
-        // A block without raw HTML has no ids of its own: its stems are its headings'.
+        // A block without raw HTML has no ids of its own: its names are its headings' slugs.
         if (index < groups.length) {
           groups[index].headingNodes = [];
-          groups[index].idStems = groups[index].raw === false ? [] : undefined;
+          groups[index].idNames = groups[index].raw === false ? [] : undefined;
         }
       } else if (index < 0 || index >= groups.length) {
         return false;
@@ -330,7 +330,7 @@
         while (heading < headings.length && (headings[heading] === node || node.contains(headings[heading]))) {
           const found = headings[heading++], slug = slugs.get(found);
           groups[index].headingNodes.push(found);
-          if (groups[index].idStems && slug !== undefined) groups[index].idStems.push(logic.idStem(slug));
+          if (groups[index].idNames && slug !== undefined) groups[index].idNames.push(slug);
         }
       }
     }
@@ -735,24 +735,24 @@
       // Ids are given again only when a block with a heading or with raw HTML (which may give
       // elements ids of the document's own) was taken away or put in: otherwise every heading
       // keeps its place among the others, and its id. Even then only the headings whose ids share
-      // a stem with those of the blocks taken away or put in can change (see idStem): on a long
+      // a stem with those of the blocks taken away or put in can change (see indexNames): on a long
       // document giving all 8,000 headings their ids again cost each such update tens of
       // milliseconds.
       const removed = blocks.slice(start, endOld);
       // The headings the blocks taken away showed, read before their nodes may take the new
       // blocks' content.
       const headingsBefore = headingsKey(removed);
-      // The stems of the ids the blocks taken away held, read before their nodes may take the new
+      // The slugs and ids the blocks taken away held, read before their nodes may take the new
       // blocks' content.
-      const stems = new Set();
-      removed.forEach(function(block) { idStemsOf(block).forEach(function(stem) { stems.add(stem); }); });
+      const names = new Set();
+      removed.forEach(function(block) { idNamesOf(block).forEach(function(name) { names.add(name); }); });
       const touched = new Set();
       if (morph(removed, fresh)) {
         // The blocks' nodes are now those they took the content of; a paragraph that starts a
         // container may have taken attributes.
         fresh.forEach(function(block) {
           block.headingNodes = undefined;
-          block.idStems = undefined;
+          block.idNames = undefined;
           block.nodes.forEach(function(node) { touched.add(node.parentNode); });
         });
       } else {
@@ -785,23 +785,24 @@
         removed.forEach(function(block) { blockNodes -= block.nodes.length; });
         fresh.forEach(function(block) { blockNodes += block.nodes.length; });
       }
-      if (stemIndex) {
-        removed.forEach(function(block) { indexStems(block, false); });
-        fresh.forEach(function(block) { indexStems(block, true); });
+      if (nameIndex) {
+        removed.forEach(function(block) { indexNames(block, false); });
+        fresh.forEach(function(block) { indexNames(block, true); });
       }
-      fresh.forEach(function(block) { idStemsOf(block).forEach(function(stem) { stems.add(stem); }); });
+      fresh.forEach(function(block) { idNamesOf(block).forEach(function(name) { names.add(name); }); });
       let othersKept = true;
       const freshHeadings = new Set();
       fresh.forEach(function(block) { headingsOf(block).forEach(function(heading) { freshHeadings.add(heading); }); });
-      if (stems.size) {
-        // Only the blocks that hold ids of these stems are looked at.
+      if (names.size) {
+        // Only the headings and ids whose names are linked to these are looked at.
+        const related = relatedNames(names);
         const all = [], taken = [];
-        for (const block of blocksWithStems(stems)) {
+        for (const block of blocksWithNames(related)) {
           headingsOf(block).forEach(function(heading) {
             const slug = slugs.get(heading);
-            if (slug !== undefined && stems.has(logic.idStem(slug))) all.push(heading);
+            if (slug !== undefined && related.has(slug)) all.push(heading);
           });
-          if (block.raw) ownIdsOf(block).forEach(function(id) { if (stems.has(logic.idStem(id))) taken.push(id); });
+          if (block.raw) ownIdsOf(block).forEach(function(id) { if (related.has(id)) taken.push(id); });
         }
         const others = all.filter(function(heading) { return !freshHeadings.has(heading); });
         const idsBefore = others.map(function(heading) { return heading.id; });
@@ -845,44 +846,81 @@
     }
     return block.ownIds;
   };
-  // The stems of the ids a block's headings get and of its own ids, found once.
-  const idStemsOf = function(block) {
-    if (!block.idStems) {
-      const stems = [];
+  // The slugs of a block's headings and its own ids, found once.
+  const idNamesOf = function(block) {
+    if (!block.idNames) {
+      const names = [];
       headingsOf(block).forEach(function(heading) {
         const slug = slugs.get(heading);
-        if (slug !== undefined) stems.push(logic.idStem(slug));
+        if (slug !== undefined) names.push(slug);
       });
-      if (block.raw) ownIdsOf(block).forEach(function(id) { stems.push(logic.idStem(id)); });
-      block.idStems = stems;
+      if (block.raw) ownIdsOf(block).forEach(function(id) { names.push(id); });
+      block.idNames = names;
     }
-    return block.idStems;
+    return block.idNames;
   };
-  // Notes a block's stems in the index, or takes them out.
-  const indexStems = function(block, add) {
-    idStemsOf(block).forEach(function(stem) {
-      let holders = stemIndex.get(stem);
+  // The blocks that hold each slug or id of the document's own ("names"), and for each name the
+  // names held that are it with one "-<digits>" more (see logic.idParent). A heading's id is its
+  // slug or its slug with "-<digits>" added, so the ids two names can give meet only where one is
+  // the other with "-<digits>" added: the headings whose ids an edit can change are those whose
+  // slugs are linked to the slugs and ids it took away or put in by a chain of names held, each
+  // one step from the next. On a long document with headings "Section 1" to "Section 8000" (all
+  // of one stem), an edit of one of them gave all of them ids again, tens of milliseconds.
+  let childNames = null;
+  const indexNames = function(block, add) {
+    idNamesOf(block).forEach(function(name) {
+      let holders = nameIndex.get(name);
+      const parent = logic.idParent(name);
       if (add) {
-        if (!holders) stemIndex.set(stem, holders = new Set());
+        if (!holders) {
+          nameIndex.set(name, holders = new Set());
+          if (parent !== null) {
+            let children = childNames.get(parent);
+            if (!children) childNames.set(parent, children = new Set());
+            children.add(name);
+          }
+        }
         holders.add(block);
       } else if (holders) {
         holders.delete(block);
-        if (!holders.size) stemIndex.delete(stem);
+        if (holders.size) return;
+        nameIndex.delete(name);
+        const children = parent === null ? null : childNames.get(parent);
+        if (children) {
+          children.delete(name);
+          if (!children.size) childNames.delete(parent);
+        }
       }
     });
   };
-  const indexAllStems = function() {
-    if (stemIndex || !blocks) return;
-    stemIndex = new Map();
-    for (const block of blocks) if ((block.idStems || idStemsOf(block)).length) indexStems(block, true);
+  const indexAllNames = function() {
+    if (nameIndex || !blocks) return;
+    nameIndex = new Map();
+    childNames = new Map();
+    for (const block of blocks) if ((block.idNames || idNamesOf(block)).length) indexNames(block, true);
   };
-  // The blocks that hold ids of any of the stems, in document order. A few are put in order by
-  // their places in the page; many, by a pass over the blocks.
-  const blocksWithStems = function(stems) {
-    indexAllStems();
+  // The names linked to these, they included.
+  const relatedNames = function(names) {
+    indexAllNames();
+    const related = new Set(), waiting = Array.from(names);
+    while (waiting.length) {
+      const name = waiting.pop();
+      if (related.has(name)) continue;
+      related.add(name);
+      const parent = logic.idParent(name);
+      if (parent !== null && nameIndex.has(parent)) waiting.push(parent);
+      const children = childNames.get(name);
+      if (children) children.forEach(function(child) { waiting.push(child); });
+    }
+    return related;
+  };
+  // The blocks that hold any of the names, in document order. A few are put in order by their
+  // places in the page; many, by a pass over the blocks.
+  const blocksWithNames = function(names) {
+    indexAllNames();
     const holders = new Set();
-    stems.forEach(function(stem) {
-      const found = stemIndex.get(stem);
+    names.forEach(function(name) {
+      const found = nameIndex.get(name);
       if (found) found.forEach(function(block) { holders.add(block); });
     });
     if (holders.size > 256) return blocks.filter(function(block) { return holders.has(block); });

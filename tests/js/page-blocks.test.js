@@ -282,27 +282,38 @@ test('heading slugs and ids', () => {
 // the ids of each stem, given among the headings and document ids of that stem alone, are those
 // given among all of them. Slugs made of a few stems, "-<digits>" groups and the ids such groups
 // make, so that generated ids and written ones collide often.
-test('the ids of each stem are those given among all headings', () => {
+test('the ids of each group of linked names are those given among all headings', () => {
+  // Names (slugs and the document's own ids) are linked where one is the other with one
+  // "-<digits>" more; the page gives ids again only to the headings of the groups an edit touches.
   const stems = ['a', 'a-', 'b2', '-1', 'x-y', '1'];
-  const tails = ['', '-1', '-2', '-1-1', '-01', '-1-', '-10'];
+  const tails = ['', '-1', '-2', '-1-1', '-01', '-1-', '-10', '-1-2', '-2-1'];
   let seed = 7;
   const next = (n) => { seed = (seed * 1103515245 + 12345) % 2147483648; return Math.floor(seed / 2147483648 * n); };
   const pick = () => stems[next(stems.length)] + tails[next(tails.length)];
-  for (const [id, stem] of [['intro-1-2', 'intro'], ['a--1', 'a-'], ['-5-1', ''], ['5', '5'], ['x-01', 'x'],
-                            ['a-1-', 'a-1-'], ['', ''], ['-'.repeat(2000) + '1', '-'.repeat(1999)]])
-    assert.strictEqual(blocks.idStem(id), stem, id);
+  for (const [id, parent] of [['intro-1-2', 'intro-1'], ['a--1', 'a-'], ['-5-1', '-5'], ['-5', null], ['5', null],
+                              ['x-01', 'x'], ['a-1-', null], ['', null], ['-'.repeat(2000) + '1', '-'.repeat(1999)]])
+    assert.strictEqual(blocks.idParent(id), parent, id);
   for (let round = 0; round < 300; round++) {
     const slugs = Array.from({ length: 1 + next(30) }, () => (next(10) ? pick() : next(2) ? '' : undefined));
     const taken = Array.from({ length: next(5) }, pick);
     const whole = blocks.uniqueIds(slugs, taken);
-    const byStem = slugs.map(() => undefined);
-    new Set(slugs.filter((slug) => slug !== undefined).map(blocks.idStem)).forEach((stem) => {
-      const mine = [];
-      slugs.forEach((slug, index) => { if (slug !== undefined && blocks.idStem(slug) === stem) mine.push(index); });
-      const ids = blocks.uniqueIds(mine.map((index) => slugs[index]), taken.filter((id) => blocks.idStem(id) === stem));
-      mine.forEach((index, n) => { byStem[index] = ids[n]; });
+    // Each name's group: the names reached through parents and children that are held.
+    const held = new Set(slugs.filter((slug) => slug !== undefined).concat(taken));
+    const group = new Map();
+    const root = (name) => (group.get(name) === name ? name : root(group.get(name)));
+    held.forEach((name) => group.set(name, name));
+    held.forEach((name) => {
+      const parent = blocks.idParent(name);
+      if (parent !== null && held.has(parent)) group.set(root(name), root(parent));
     });
-    assert.deepStrictEqual(byStem, whole, JSON.stringify({ slugs, taken }));
+    const byGroup = slugs.map(() => undefined);
+    new Set(slugs.filter((slug) => slug !== undefined).map(root)).forEach((key) => {
+      const mine = [];
+      slugs.forEach((slug, index) => { if (slug !== undefined && root(slug) === key) mine.push(index); });
+      const ids = blocks.uniqueIds(mine.map((index) => slugs[index]), taken.filter((id) => root(id) === key));
+      mine.forEach((index, n) => { byGroup[index] = ids[n]; });
+    });
+    assert.deepStrictEqual(byGroup, whole, JSON.stringify({ slugs, taken }));
   }
 });
 

@@ -85,10 +85,11 @@ test('an edit that keeps the headings leaves a report still due to go whole', as
   edited.close();
 });
 
-test('heading ids and reports stay those of a fresh page through a chain of edits, for stems of few and of many headings', async () => {
-  // The page finds the headings that share a stem with an edit's from what it kept of the blocks
-  // across updates (a few are put in order by their places, many by a pass over the blocks), and
-  // reports them from what it kept of each heading.
+test('heading ids and reports stay those of a fresh page through a chain of edits, names linked to few and to many headings', async () => {
+  // The page finds the headings whose ids an edit can change (slugs and ids of the document's own
+  // linked to the edit's by "-<digits>" steps) from what it kept of the blocks across updates (a
+  // few are put in order by their places, many by a pass over the blocks), and reports them from
+  // what it kept of each heading. "Part" has 300 headings, "Notes" a few, linked to "notes-1".
   const { pageInTurn, sortedAttributes } = require('./harness');
   let text = '# Notes\n\nIntro.\n\n<p id="notes-1">own id</p>\n\n## Notes 1\n\n';
   for (let i = 0; i < 300; i++) text += (i % 50 === 7 ? '## Notes\n\n' : '## Part\n\n') + 'Text ' + i + '.\n\n';
