@@ -75,9 +75,10 @@ const corvelBlocks = function(marked) {
     return found;
   };
   // Marks every raw HTML token of the text as shown as text or not; true when it is.
-  const boundNesting = function(text, tokens) {
+  // Whether the text may hold a "<" is given when the caller knows it.
+  const boundNesting = function(text, tokens, angle) {
     const html = [];
-    if (text.indexOf('<') >= 0) {
+    if (angle === undefined ? text.indexOf('<') >= 0 : angle) {
       for (let i = 0; i < tokens.length; i++) {
         const found = htmlIn(tokens[i]);
         if (found !== noHtml) html.push(found);
@@ -441,7 +442,11 @@ const corvelBlocks = function(marked) {
     const delta = change.inserted - change.removed;
     const lexer = new marked.Lexer(marked.defaults);
     Object.assign(lexer.tokens.links, old.links);
-    const fresh = lexer.lex(text.slice(starts.array[from], oldEnd + delta));
+    // The stretch is taken from the text before and the characters put in, when known (see changedLines).
+    const stretch = change.text !== undefined
+      ? lexed.text.slice(starts.array[from], change.at) + change.text + lexed.text.slice(end, oldEnd)
+      : text.slice(starts.array[from], oldEnd + delta);
+    const fresh = lexer.lex(stretch);
     let length = 0;
     for (const token of fresh) {
       if (holdsDefinition(token)) return null;
@@ -463,10 +468,23 @@ const corvelBlocks = function(marked) {
   };
   // Whether a line that the change touched opens more containers than the bound: the only lines of
   // the text that can, when no line of the text before the change did.
-  const deepAround = function(text, change) {
+  const deepAround = function(text, change, before) {
+    return deepLines(changedLines(text, change, before)).length > 0;
+  };
+  // The lines of text that a change touched, taken from the text before it (before) and the
+  // characters it put in (change.text) when the caller knows them: a text made by an edit is a
+  // join of the text before and those characters until it is first read, and a read of it copies
+  // a megabyte (and with it came the collector's pauses, tens of milliseconds under load).
+  const changedLines = function(text, change, before) {
+    if (before !== undefined && change.text !== undefined) {
+      const end = change.at + change.removed;
+      const start = change.at > 0 ? before.lastIndexOf('\n', change.at - 1) + 1 : 0;
+      const newline = before.indexOf('\n', end);
+      return before.slice(start, change.at) + change.text + before.slice(end, newline < 0 ? before.length : newline);
+    }
     const start = change.at > 0 ? text.lastIndexOf('\n', change.at - 1) + 1 : 0;
     const newline = text.indexOf('\n', change.at + change.inserted);
-    return deepLines(text.slice(start, newline < 0 ? text.length : newline)).length > 0;
+    return text.slice(start, newline < 0 ? text.length : newline);
   };
   // The groups of the tokens of a relexed text, while the blocks shown are those of the text
   // before: the blocks before and after the relexed stretch stay (their tokens are those of the

@@ -92,6 +92,9 @@
     if (lexed && !lexed.starts)
       lexed.starts = logic.startsOf(lexed.tokens.length, function(i) { return lexed.tokens[i].raw.length; });
     if (!blockStarts) blockStarts = logic.startsOf(blocks.length, function(i) { return blocks[i].tokens.length; });
+    // Moved by nothing, once: the code that moves them is compiled before the first key needs it.
+    if (lexed && lexed.starts) logic.spliceStarts(lexed.starts, 0, 0, [], 0);
+    logic.spliceStarts(blockStarts, 0, 0, [], 0);
     indexAllNames();
   };
   // From this length of Markdown on, a document is rendered in two parts; the first part holds at
@@ -452,6 +455,18 @@
     if (payloadText === null) payloadText = payload.textContent;
     return payloadText;
   };
+  // A text made by an edit is a join of the text before and the characters put in until it is
+  // first read whole (see logic.changedLines): that read, a copy of the whole text, is made once
+  // the frame showing the edit is drawn, off the keystroke's way, unless another edit comes first.
+  const wholeRead = /(?!)/y;
+  const joinSoon = function() {
+    requestAnimationFrame(function() {
+      setTimeout(function() {
+        wholeRead.lastIndex = 0;
+        if (payloadText !== null) wholeRead.test(payloadText);
+      }, 0);
+    });
+  };
   // The payload holds the text in pieces, text nodes of about this length, and an edit goes into
   // the pieces it touches: the payload's text in one node was copied whole at each keystroke (a
   // megabyte twice, and more under load than the rest of the update).
@@ -676,7 +691,10 @@
     const text = textShown();
     // A change to a text with no line too deep can only make the lines it touches so.
     const before = change && lexed && lexed.text.length - change.removed + change.inserted === text.length ? lexed : null;
-    const deep = before && before.shallow && !logic.deepAround(text, change) ? [] : logic.deepLines(text);
+    // The characters put in are read with the text lexed last only when that is the text edited.
+    if (before && change.text !== undefined && before.text !== change.before)
+      change = { at: change.at, removed: change.removed, inserted: change.inserted };
+    const deep = before && before.shallow && !logic.deepAround(text, change, before.text) ? [] : logic.deepLines(text);
     if (logic.tooDeep(text, deep)) {
       console.warn('The document is shown as text: a line of it opens more than ' + logic.maxContainers + ' lists or quotes');
       renderText();
@@ -690,7 +708,11 @@
     lexed = { text: text, tokens: tokens, shallow: deep.length === 0, starts: relexed ? relexed.starts : null,
               definitions: definitions };
     // Blocks rendered with their raw HTML shown otherwise are not kept.
-    const links = definitions + (logic.boundNesting(text, tokens) ? '\u0000as text' : '');
+    // Whether the text may hold a "<", known without a read of the whole text after a re-lex.
+    const angle = relexed && before.angle !== undefined && change.text !== undefined
+      ? before.angle || change.text.indexOf('<') >= 0 : text.indexOf('<') >= 0;
+    lexed.angle = angle;
+    const links = definitions + (logic.boundNesting(text, tokens, angle) ? '\u0000as text' : '');
     const incremental = blocks !== null && links === lastLinks && counted();
     const regrouped = relexed && incremental ? logic.regroup(blocks, relexed, oldCount, blockStarts) : null;
     const groups = regrouped ? null : logic.group(tokens);
@@ -1006,6 +1028,7 @@
     const text = normal ? markdown : markdown.replace(/\r\n?/g, '\n').replace(/\0/g, '');
     if (!(edit && editPayload(edit.at, edit.removed, edit.inserted))) writePayload(text);
     payloadText = text;
+    if (edit) joinSoon();
     const wasReported = reported;
     render(text === markdown ? change : undefined);
     if (headingsNow) {
@@ -1060,7 +1083,7 @@
       if (text.length !== length || at < 0 || removed < 0 || at + removed > length) return false;
       const normal = !/[\r\0]/.test(inserted);
       show(text.slice(0, at) + inserted + text.slice(at + removed),
-           { at: at, removed: removed, inserted: inserted.length }, false, normal,
+           { at: at, removed: removed, inserted: inserted.length, text: inserted, before: text }, false, normal,
            normal ? { at: at, removed: removed, inserted: inserted } : null);
       return true;
     },

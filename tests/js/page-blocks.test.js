@@ -152,7 +152,11 @@ test('the starts of the tokens and blocks kept across a chain of edits are those
     const inserted = pieces[Math.floor(next() * pieces.length)];
     const after = text.slice(0, at) + inserted + text.slice(at + removed);
     const count = lexed.tokens.length;
-    const relexed = blocks.relex(lexed, after, { at, removed, inserted: inserted.length });
+    // Every other edit gives the characters put in, which are then read with the text before.
+    const change = i % 2 ? { at, removed, inserted: inserted.length, text: inserted } : { at, removed, inserted: inserted.length };
+    if (i % 2 && blocks.deepAround(after, { at, removed, inserted: inserted.length }) !== blocks.deepAround(after, change, text))
+      wrong.push({ edit: i, deepAround: true });
+    const relexed = blocks.relex(lexed, after, change);
     const regrouped = relexed && blocks.regroup(groups, relexed, count, groupStarts);
     if (regrouped) {
       kept++;
