@@ -75,9 +75,10 @@ const corvelBlocks = function(marked) {
     return found;
   };
   // Marks every raw HTML token of the text as shown as text or not; true when it is.
-  const boundNesting = function(text, tokens) {
+  // Whether the text may hold a "<" is given when the caller knows it.
+  const boundNesting = function(text, tokens, angle) {
     const html = [];
-    if (text.indexOf('<') >= 0) {
+    if (angle === undefined ? text.indexOf('<') >= 0 : angle) {
       for (let i = 0; i < tokens.length; i++) {
         const found = htmlIn(tokens[i]);
         if (found !== noHtml) html.push(found);
@@ -356,35 +357,96 @@ const corvelBlocks = function(marked) {
     return found;
   };
   const sameToken = function(a, b) { return a.type === b.type && a.raw === b.raw; };
-  // The tokens of text, which differs from the text last lexed (lexed: { text, tokens }) by one change (removed characters
-  // at an offset replaced by inserted ones), from lexing only the top-level tokens around it: from
-  // two tokens before the change to two after it. The lexer decides a token from the token before
-  // it and the text up to a line or so past its end, so the tokens outside that stretch stay as
-  // they were when the stretch starts and ends with tokens that come out as they were; it is lexed
-  // with the document's link definitions, and a stretch that holds a definition (at the top level,
-  // in a quote or in a list), before or after the change, is not taken. Null when any of that does
-  // not hold: the caller lexes the whole text.
+  // Where each item of a list starts in what the items make together, in order: the offset of each
+  // token in the text, the index of each block's first token among the tokens. Kept across updates
+  // and moved by each edit: a long document's forty thousand tokens and blocks summed up again at
+  // every keystroke cost its update several milliseconds each, and the arrays made for it brought
+  // the collector's pauses. The array has room to grow; length and total say what holds.
+  const startsOf = function(count, lengthAt) {
+    const starts = { array: new Int32Array(count + (count >> 2) + 16), length: count, total: 0 };
+    let at = 0;
+    for (let i = 0; i < count; i++) {
+      starts.array[i] = at;
+      at += lengthAt(i);
+    }
+    starts.total = at;
+    return starts;
+  };
+  // The last item that starts before value (the first when none does).
+  const startingBefore = function(starts, value) {
+    let low = 0, high = starts.length - 1;
+    while (low < high) {
+      const middle = (low + high + 1) >> 1;
+      if (starts.array[middle] < value) low = middle; else high = middle - 1;
+    }
+    return low;
+  };
+  // The items from one index up to another give way to items of the given lengths; the items after
+  // them move by shift (what the new items take up less what the old ones did).
+  const spliceStarts = function(starts, from, to, lengths, shift) {
+    const count = starts.length - (to - from) + lengths.length;
+    let array = starts.array;
+    if (count > array.length) {
+      array = new Int32Array(count + (count >> 2) + 16);
+      array.set(starts.array.subarray(0, from));
+    }
+    const at = from < starts.length ? starts.array[from] : starts.total;
+    array.copyWithin(from + lengths.length, to, starts.length);
+    if (array !== starts.array) array.set(starts.array.subarray(to, starts.length), from + lengths.length);
+    for (let i = from + lengths.length; i < count; i++) array[i] += shift;
+    let offset = at;
+    for (let i = 0; i < lengths.length; i++) {
+      array[from + i] = offset;
+      offset += lengths[i];
+    }
+    starts.array = array;
+    starts.length = count;
+    starts.total += shift;
+  };
+  // Puts items into a list in place of others, without a copy of the whole list; a very long run
+  // of items goes through a copy, which a call with that many arguments could not take.
+  const spliceList = function(list, from, to, items) {
+    if (items.length <= 10000) {
+      list.splice.apply(list, [from, to - from].concat(items));
+      return;
+    }
+    const after = list.slice(to);
+    list.length = from;
+    for (const item of items) list.push(item);
+    for (const item of after) list.push(item);
+  };
+  // The tokens of text, which differs from the text last lexed (lexed: { text, tokens, starts },
+  // starts optional) by one change (removed characters at an offset replaced by inserted ones),
+  // from lexing only the top-level tokens around it: from two tokens before the change to two after
+  // it. The lexer decides a token from the token before it and the text up to a line or so past its
+  // end, so the tokens outside that stretch stay as they were when the stretch starts and ends with
+  // tokens that come out as they were; it is lexed with the document's link definitions, and a
+  // stretch that holds a definition (at the top level, in a quote or in a list), before or after
+  // the change, is not taken. Null when any of that does not hold: the caller lexes the whole text.
+  // Otherwise the tokens and starts of lexed become the new text's, in place (a copy of a long
+  // document's token list at each keystroke cost more than the lexing), and lexed no longer holds
+  // them.
   const relex = function(lexed, text, change) {
     if (!lexed || lexed.text.length - change.removed + change.inserted !== text.length) return null;
     const old = lexed.tokens;
-    // Where each token starts, in an array of fixed size: a list grown token by token took a long
-    // document's keystroke several milliseconds.
-    const starts = new Float64Array(old.length);
-    let offset = 0;
-    for (let i = 0; i < old.length; i++) { starts[i] = offset; offset += old[i].raw.length; }
-    if (offset !== lexed.text.length || old.length < 6) return null;
+    let starts = lexed.starts;
+    if (!starts || starts.length !== old.length || starts.total !== lexed.text.length)
+      starts = startsOf(old.length, function(i) { return old[i].raw.length; });
+    if (starts.total !== lexed.text.length || old.length < 6) return null;
     const end = change.at + change.removed;
-    let first = 0;
-    while (first + 1 < old.length && starts[first + 1] < change.at) first++;
-    let last = first;
-    while (last + 1 < old.length && starts[last + 1] < end) last++;
+    const first = startingBefore(starts, change.at);
+    const last = Math.max(first, startingBefore(starts, end));
     const from = Math.max(0, first - 2), to = Math.min(old.length, last + 3);
     for (let i = from; i < to; i++) if (holdsDefinition(old[i])) return null;
-    const oldEnd = to < old.length ? starts[to] : lexed.text.length;
+    const oldEnd = to < old.length ? starts.array[to] : lexed.text.length;
     const delta = change.inserted - change.removed;
     const lexer = new marked.Lexer(marked.defaults);
     Object.assign(lexer.tokens.links, old.links);
-    const fresh = lexer.lex(text.slice(starts[from], oldEnd + delta));
+    // The stretch is taken from the text before and the characters put in, when known (see changedLines).
+    const stretch = change.text !== undefined
+      ? lexed.text.slice(starts.array[from], change.at) + change.text + lexed.text.slice(end, oldEnd)
+      : text.slice(starts.array[from], oldEnd + delta);
+    const fresh = lexer.lex(stretch);
     let length = 0;
     for (const token of fresh) {
       if (holdsDefinition(token)) return null;
@@ -393,41 +455,60 @@ const corvelBlocks = function(marked) {
     // Two tokens are compared at each end that has tokens beyond it, each a token of its own: at
     // the start of the text (an edit in its first blocks) only the end is.
     const compared = (from > 0 ? 2 : 0) + (to < old.length ? 2 : 0);
-    if (length !== oldEnd + delta - starts[from] || fresh.length < compared) return null;
+    if (length !== oldEnd + delta - starts.array[from] || fresh.length < compared) return null;
     if (from > 0 && !(sameToken(fresh[0], old[from]) && sameToken(fresh[1], old[from + 1]))) return null;
     if (to < old.length && !(sameToken(fresh[fresh.length - 1], old[to - 1]) && sameToken(fresh[fresh.length - 2], old[to - 2])))
       return null;
-    const tokens = old.slice(0, from).concat(fresh, old.slice(to));
-    tokens.links = old.links;
-    return { tokens: tokens, from: from, to: to, end: from + fresh.length };
+    // The tokens and their starts become those of the new text, in place.
+    if (starts === lexed.starts) lexed.starts = null;
+    spliceStarts(starts, from, to, fresh.map(function(token) { return token.raw.length; }), delta);
+    spliceList(old, from, to, fresh);
+    lexed.tokens = null;
+    return { tokens: old, starts: starts, from: from, to: to, end: from + fresh.length };
   };
   // Whether a line that the change touched opens more containers than the bound: the only lines of
   // the text that can, when no line of the text before the change did.
-  const deepAround = function(text, change) {
+  const deepAround = function(text, change, before) {
+    return deepLines(changedLines(text, change, before)).length > 0;
+  };
+  // The lines of text that a change touched, taken from the text before it (before) and the
+  // characters it put in (change.text) when the caller knows them: a text made by an edit is a
+  // join of the text before and those characters until it is first read, and a read of it copies
+  // a megabyte (and with it came the collector's pauses, tens of milliseconds under load).
+  const changedLines = function(text, change, before) {
+    if (before !== undefined && change.text !== undefined) {
+      const end = change.at + change.removed;
+      const start = change.at > 0 ? before.lastIndexOf('\n', change.at - 1) + 1 : 0;
+      const newline = before.indexOf('\n', end);
+      return before.slice(start, change.at) + change.text + before.slice(end, newline < 0 ? before.length : newline);
+    }
     const start = change.at > 0 ? text.lastIndexOf('\n', change.at - 1) + 1 : 0;
     const newline = text.indexOf('\n', change.at + change.inserted);
-    return deepLines(text.slice(start, newline < 0 ? text.length : newline)).length > 0;
+    return text.slice(start, newline < 0 ? text.length : newline);
   };
   // The groups of the tokens of a relexed text, while the blocks shown are those of the text
   // before: the blocks before and after the relexed stretch stay (their tokens are those of the
   // same source, and where a group ends depends on the tokens at its ends only, which the relexed
-  // stretch gives as they were); only the tokens of the blocks that the stretch touches are
-  // grouped again. With the index of the first group made anew and of the first kept after them;
-  // null when the blocks do not hold the tokens of the text before.
-  const regroup = function(blocks, relexed, oldCount) {
-    let at = 0, first = -1, last = -1;
-    const starts = new Float64Array(blocks.length);
-    for (let i = 0; i < blocks.length; i++) {
-      starts[i] = at;
-      at += blocks[i].tokens.length;
-      if (first < 0 && at > relexed.from) first = i;
-      if (last < 0 && at >= relexed.to) last = i;
-    }
-    if (at !== oldCount || first < 0 || last < first) return null;
+  // stretch gives as they were); only the tokens of the blocks that the stretch touches (from the
+  // index first) are grouped again (made). Of those, the blocks whose keys are the same at both
+  // ends stay too: the blocks from start up to endOld give way to the groups made that would stand
+  // from start up to endNew in the new list. Every block put in is one made anew. starts (optional)
+  // gives where each block's tokens start among the tokens before, as kept across updates; the
+  // answer carries them (the caller moves them once it has put the new blocks in). Null when the
+  // blocks do not hold the tokens of the text before.
+  const regroup = function(blocks, relexed, oldCount, starts) {
+    if (!starts || starts.length !== blocks.length || starts.total !== oldCount)
+      starts = startsOf(blocks.length, function(i) { return blocks[i].tokens.length; });
+    if (starts.total !== oldCount || !blocks.length) return null;
+    const first = startingBefore(starts, relexed.from + 1), last = startingBefore(starts, relexed.to);
+    if (last < first) return null;
     const shift = relexed.end - relexed.to;
-    const tokenEnd = (last + 1 < blocks.length ? starts[last + 1] : oldCount) + shift;
-    const made = group(relexed.tokens.slice(starts[first], tokenEnd));
-    return { groups: blocks.slice(0, first).concat(made, blocks.slice(last + 1)), first: first, after: first + made.length };
+    const tokenEnd = (last + 1 < blocks.length ? starts.array[last + 1] : oldCount) + shift;
+    const made = group(relexed.tokens.slice(starts.array[first], tokenEnd));
+    let start = first, endOld = last + 1, endNew = first + made.length;
+    while (start < endNew && start < endOld && blocks[start].key === made[start - first].key) start++;
+    while (endOld > start && endNew > start && blocks[endOld - 1].key === made[endNew - 1 - first].key) { endOld--; endNew--; }
+    return { made: made, first: first, start: start, endOld: endOld, endNew: endNew, starts: starts };
   };
   const buildHeadingTree = function(list) {
     const roots = [], stack = [];
@@ -463,38 +544,20 @@ const corvelBlocks = function(marked) {
       return id;
     });
   };
-  // The stem of an id: the id without the "-<digits>" groups at its end. The ids a slug can get
-  // ("intro", "intro-1", ...) all have the slug's stem, so headings (and ids of the document's own)
-  // whose stems differ never compete for an id: uniqueIds over the headings of each stem alone
-  // gives each heading the id it gets among all of them, and an edit moves the ids of the stems it
-  // touches only. Read from the end, one character at a time: an expression for it would look for
-  // the groups again from every "-" of a long run of them.
-  const idStem = function(id) {
-    let end = id.length;
-    for (;;) {
-      let digits = end;
-      while (digits > 0 && id.charCodeAt(digits - 1) >= 48 && id.charCodeAt(digits - 1) <= 57) digits--;
-      if (digits === end || digits === 0 || id.charCodeAt(digits - 1) !== 45) return id.slice(0, end);
-      end = digits - 1;
-    }
+  // The id one "-<digits>" shorter ("intro-1-2" gives "intro-1"), or null for an id that does not
+  // end in one. The ids a slug can get are the slug and the slug with one "-<digits>" added.
+  const idParent = function(id) {
+    let digits = id.length;
+    while (digits > 0 && id.charCodeAt(digits - 1) >= 48 && id.charCodeAt(digits - 1) <= 57) digits--;
+    return digits === id.length || digits < 2 || id.charCodeAt(digits - 1) !== 45 ? null : id.slice(0, digits - 1);
   };
   // The blocks shown (old) that an update replaces, and the groups that replace them: the blocks
   // from start up to endOld give way to the groups from start up to endNew; those before and after
-  // stay, their keys being the same. Regrouped, the blocks outside the stretch are the very ones
-  // shown: the comparison starts at the stretch and does not run past it, so every block put in is
-  // one made anew.
-  const changed = function(old, groups, regrouped) {
+  // stay, their keys being the same.
+  const changed = function(old, groups) {
     let start = 0, endOld = old.length, endNew = groups.length;
-    let startLimit = endNew, endLimit = 0;
-    if (regrouped) {
-      start = regrouped.first;
-      startLimit = regrouped.after;
-      endOld -= endNew - regrouped.after;
-      endNew = regrouped.after;
-      endLimit = regrouped.first;
-    }
-    while (start < startLimit && start < endOld && old[start].key === groups[start].key) start++;
-    while (endOld > start && endNew > Math.max(start, endLimit) && old[endOld - 1].key === groups[endNew - 1].key) { endOld--; endNew--; }
+    while (start < endNew && start < endOld && old[start].key === groups[start].key) start++;
+    while (endOld > start && endNew > start && old[endOld - 1].key === groups[endNew - 1].key) { endOld--; endNew--; }
     return { start: start, endOld: endOld, endNew: endNew };
   };
   // A render starts with the whole budget of the inline rules.
@@ -521,10 +584,13 @@ const corvelBlocks = function(marked) {
     plainBlock: plainBlock,
     holdsDefinition: holdsDefinition,
     relex: relex,
+    startsOf: startsOf,
+    spliceStarts: spliceStarts,
+    spliceList: spliceList,
     regroup: regroup,
     changed: changed,
     uniqueIds: uniqueIds,
-    idStem: idStem,
+    idParent: idParent,
     buildHeadingTree: buildHeadingTree
   });
 };

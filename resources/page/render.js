@@ -52,6 +52,18 @@
   let markInstance = null;
   // The blocks shown: { key, nodes } in document order; null when the content was rendered whole.
   let blocks = null, lastLinks = null;
+  // What an update learns of the blocks, kept across updates so that a keystroke in a long
+  // document does not look through all forty thousand of them again: where each block's tokens
+  // start among the tokens (see logic.regroup), how many nodes the blocks hold together (or -1),
+  // and the blocks that hold each heading slug or id of the document's own (see indexNames), or
+  // null. Each is found again when the blocks are replaced as a whole.
+  let blockStarts = null, blockNodes = -1, nameIndex = null;
+  const setBlocks = function(list) {
+    blocks = list;
+    blockStarts = null;
+    blockNodes = -1;
+    nameIndex = null;
+  };
   let allGrammars = false;
   const askedGrammars = new Set();
   // Code blocks rendered but not coloured yet, in document order.
@@ -65,17 +77,25 @@
   const reportComplete = function() {
     if (!completeDue || pending) return;
     completeDue = false;
-    executeInCorvel('complete', payload ? payload.textContent.length : 0);
+    executeInCorvel('complete', payload ? textShown().length : 0);
     setTimeout(warmUpdate, 0);
   };
   // The first update after a long document loaded took tens of milliseconds longer than the later
   // ones: it ran the sanitiser for the first time (a load of plain blocks needs none), so its code
   // was compiled then, and it counted every container's nodes for the first time. Both are done
-  // once the whole text is in the page, before the first key.
+  // once the whole text is in the page, before the first key, with what updates keep of the
+  // tokens and blocks.
   const warmUpdate = function() {
     if (!blocks || typeof marked === 'undefined' || typeof DOMPurify === 'undefined') return;
     sanitize(marked.parser(marked.lexer('# a\n\n*b* [c](d) `e` <i>f</i>\n\n- g\n\n| h |\n|---|\n| i |\n\n```j\nk\n```\n')));
     counted();
+    if (lexed && !lexed.starts)
+      lexed.starts = logic.startsOf(lexed.tokens.length, function(i) { return lexed.tokens[i].raw.length; });
+    if (!blockStarts) blockStarts = logic.startsOf(blocks.length, function(i) { return blocks[i].tokens.length; });
+    // Moved by nothing, once: the code that moves them is compiled before the first key needs it.
+    if (lexed && lexed.starts) logic.spliceStarts(lexed.starts, 0, 0, [], 0);
+    logic.spliceStarts(blockStarts, 0, 0, [], 0);
+    indexAllNames();
   };
   // From this length of Markdown on, a document is rendered in two parts; the first part holds at
   // least this much of its start.
@@ -88,7 +108,7 @@
   const forgetRender = function() {
     if (pending) clearTimeout(pending.timer);
     pending = null;
-    blocks = null;
+    setBlocks(null);
     lexed = null;
     lastLinks = null;
     uncoloured = [];
@@ -96,7 +116,7 @@
   const renderText = function() {
     forgetRender();
     const fragment = document.createDocumentFragment();
-    const lines = payload.textContent.split('\n');
+    const lines = textShown().split('\n');
     const atx = /^ {0,3}(#{1,6})(?=[ \t]|$)/;
     let run = [];
     const flush = function() {
@@ -301,10 +321,10 @@
       if (node.nodeType === 1 && isMarker(node)) {
         fragment.removeChild(node);
         index++;
-        // A block without raw HTML has no ids of its own: its stems are its headings'.
+        // A block without raw HTML has no ids of its own: its names are its headings' slugs.
         if (index < groups.length) {
           groups[index].headingNodes = [];
-          groups[index].idStems = groups[index].raw === false ? [] : undefined;
+          groups[index].idNames = groups[index].raw === false ? [] : undefined;
         }
       } else if (index < 0 || index >= groups.length) {
         return false;
@@ -313,7 +333,7 @@
         while (heading < headings.length && (headings[heading] === node || node.contains(headings[heading]))) {
           const found = headings[heading++], slug = slugs.get(found);
           groups[index].headingNodes.push(found);
-          if (groups[index].idStems && slug !== undefined) groups[index].idStems.push(logic.idStem(slug));
+          if (groups[index].idNames && slug !== undefined) groups[index].idNames.push(slug);
         }
       }
     }
@@ -352,6 +372,7 @@
       });
       target.replaceChildren.apply(target, Array.from(source.childNodes));
       // What the render kept beside the new node goes with its content.
+      headingEntries.delete(target);
       if (slugs.has(source)) slugs.set(target, slugs.get(source)); else slugs.delete(target);
       if (anchors.has(source)) anchors.set(target, anchors.get(source)); else anchors.delete(target);
     }
@@ -387,7 +408,7 @@
     assignIds(fragment);
     content.replaceChildren(fragment);
     setGrouped(false);
-    blocks = groups;
+    setBlocks(groups);
     if (rest.length) {
       rest.forEach(function(g) { g.later = true; });
       pending = { groups: rest, tokens: tokens, timer: setTimeout(fill, 0) };
@@ -417,6 +438,7 @@
       });
       content.replaceChildren(groupNodes(nodes));
       setGrouped(true);
+      setBlocks(blocks);
     }
     linksPending = null;
     page.captureLinks();
@@ -425,11 +447,65 @@
   };
   // The text last lexed and its tokens.
   let lexed = null;
-  // The payload's text as this script last wrote it, or null before it has: a read of the
-  // element's text copies a megabyte out of it each time.
+  // The payload's text as this script last wrote or read it, or null before it has: a read of the
+  // element's text copies a megabyte out of it each time (the first keystroke after a load read it
+  // three times).
   let payloadText = null;
   const textShown = function() {
-    return payloadText !== null ? payloadText : payload.textContent;
+    if (payloadText === null) payloadText = payload.textContent;
+    return payloadText;
+  };
+  // A text made by an edit is a join of the text before and the characters put in until it is
+  // first read whole (see logic.changedLines): that read, a copy of the whole text, is made once
+  // the frame showing the edit is drawn, off the keystroke's way, unless another edit comes first.
+  const wholeRead = /(?!)/y;
+  const joinSoon = function() {
+    requestAnimationFrame(function() {
+      setTimeout(function() {
+        wholeRead.lastIndex = 0;
+        if (payloadText !== null) wholeRead.test(payloadText);
+      }, 0);
+    });
+  };
+  // The payload holds the text in pieces, text nodes of about this length, and an edit goes into
+  // the pieces it touches: the payload's text in one node was copied whole at each keystroke (a
+  // megabyte twice, and more under load than the rest of the update).
+  const payloadPiece = 32 * 1024;
+  const writePayload = function(text) {
+    const pieces = document.createDocumentFragment();
+    for (let at = 0; at < text.length; at += payloadPiece) pieces.appendChild(document.createTextNode(text.slice(at, at + payloadPiece)));
+    payload.replaceChildren(pieces);
+  };
+  // False, with nothing changed, when the payload does not hold the text shown as text nodes.
+  const editPayload = function(at, removed, inserted) {
+    let length = 0, piece = null, offset = 0;
+    for (let node = payload.firstChild; node; node = node.nextSibling) {
+      if (node.nodeType !== 3) return false;
+      if (!piece && at <= length + node.length) {
+        piece = node;
+        offset = length;
+      }
+      length += node.length;
+    }
+    if (!piece || length !== textShown().length) return false;
+    const here = Math.min(removed, piece.length - (at - offset));
+    piece.replaceData(at - offset, here, inserted);
+    // What is removed past the piece comes out of the pieces after it.
+    for (let left = removed - here, next = piece.nextSibling; left > 0; ) {
+      const after = next.nextSibling;
+      if (left >= next.length) {
+        left -= next.length;
+        next.remove();
+      } else {
+        next.deleteData(0, left);
+        left = 0;
+      }
+      next = after;
+    }
+    // A piece grown by a long paste is split; one emptied goes.
+    while (piece.length > 2 * payloadPiece) piece = piece.splitText(payloadPiece);
+    if (!piece.length && payload.childNodes.length > 1) piece.remove();
+    return true;
   };
   const renderWhole = function(tokens) {
     const fragment = sanitize(marked.parser(tokens));
@@ -437,7 +513,7 @@
     assignIds(fragment);
     content.replaceChildren(fragment);
     setGrouped(false);
-    blocks = null;
+    setBlocks(null);
   };
   // A content rendered by blocks is grouped: its nodes are in containers that skip their rendering
   // while off screen (see the page's style). Containers are a matter of layout only: the blocks and
@@ -565,12 +641,14 @@
   // are in it. Only this script changes the content's blocks; a look at every node of a long
   // document's forty thousand blocks cost each keystroke's update tens of milliseconds.
   const counted = function() {
-    let count = 0;
-    for (const block of blocks) count += block.nodes.length;
-    if (!grouped) return count === content.childNodes.length;
+    if (blockNodes < 0) {
+      blockNodes = 0;
+      for (const block of blocks) blockNodes += block.nodes.length;
+    }
+    if (!grouped) return blockNodes === content.childNodes.length;
     let held = 0;
     for (let box = content.firstChild; box; box = box.nextSibling) held += box.childNodes.length;
-    return count === held;
+    return blockNodes === held;
   };
   const inPlace = function(from, to) {
     for (let i = Math.max(0, from); i < Math.min(blocks.length, to); i++) {
@@ -606,34 +684,44 @@
     if (!payload || typeof marked === 'undefined' || typeof DOMPurify === 'undefined') {
       content.innerHTML = '<div class="alert alert-danger">Critical security library failed to process contents securely.</div>';
       setGrouped(false);
-      blocks = null;
+      setBlocks(null);
       return;
     }
     logic.register();
     const text = textShown();
     // A change to a text with no line too deep can only make the lines it touches so.
     const before = change && lexed && lexed.text.length - change.removed + change.inserted === text.length ? lexed : null;
-    const deep = before && before.shallow && !logic.deepAround(text, change) ? [] : logic.deepLines(text);
+    // The characters put in are read with the text lexed last only when that is the text edited.
+    if (before && change.text !== undefined && before.text !== change.before)
+      change = { at: change.at, removed: change.removed, inserted: change.inserted };
+    const deep = before && before.shallow && !logic.deepAround(text, change, before.text) ? [] : logic.deepLines(text);
     if (logic.tooDeep(text, deep)) {
       console.warn('The document is shown as text: a line of it opens more than ' + logic.maxContainers + ' lists or quotes');
       renderText();
       return;
     }
-    const relexed = before ? logic.relex(before, text, change) : null;
     const oldCount = before ? before.tokens.length : 0;
+    const relexed = before ? logic.relex(before, text, change) : null;
     const tokens = relexed ? relexed.tokens : marked.lexer(text);
-    lexed = { text: text, tokens: tokens, shallow: deep.length === 0 };
+    // A re-lex leaves the link definitions as they were (it refuses a stretch that holds one).
+    const definitions = relexed && before.definitions !== undefined ? before.definitions : JSON.stringify(tokens.links);
+    lexed = { text: text, tokens: tokens, shallow: deep.length === 0, starts: relexed ? relexed.starts : null,
+              definitions: definitions };
     // Blocks rendered with their raw HTML shown otherwise are not kept.
-    const links = JSON.stringify(tokens.links) + (logic.boundNesting(text, tokens) ? '\u0000as text' : '');
+    // Whether the text may hold a "<", known without a read of the whole text after a re-lex.
+    const angle = relexed && before.angle !== undefined && change.text !== undefined
+      ? before.angle || change.text.indexOf('<') >= 0 : text.indexOf('<') >= 0;
+    lexed.angle = angle;
+    const links = definitions + (logic.boundNesting(text, tokens, angle) ? '\u0000as text' : '');
     const incremental = blocks !== null && links === lastLinks && counted();
-    const regrouped = relexed && incremental ? logic.regroup(blocks, relexed, oldCount) : null;
-    const groups = regrouped ? regrouped.groups : logic.group(tokens);
-    let start = 0, endOld = 0, endNew = groups.length;
+    const regrouped = relexed && incremental ? logic.regroup(blocks, relexed, oldCount, blockStarts) : null;
+    const groups = regrouped ? null : logic.group(tokens);
+    let start = 0, endOld = 0, endNew = groups ? groups.length : 0;
     if (incremental) {
-      const span = logic.changed(blocks, groups, regrouped);
+      const span = regrouped || logic.changed(blocks, groups);
       if (!inPlace(span.start - 1, span.endOld + 1)) {
         // The content is not what the blocks say: the text is rendered whole.
-        blocks = null;
+        setBlocks(null);
         lexed = null;
         render();
         return;
@@ -642,7 +730,8 @@
       endOld = span.endOld;
       endNew = span.endNew;
     }
-    const fresh = groups.slice(start, endNew);
+    const fresh = regrouped ? regrouped.made.slice(start - regrouped.first, endNew - regrouped.first)
+                            : groups.slice(start, endNew);
     // Tokens kept from the last text serve only blocks that stay as they are; a render of more
     // than the changed blocks starts from a lexer pass over the whole text.
     if (relexed && !(incremental && fresh.every(logic.isolated))) {
@@ -663,29 +752,29 @@
       assignIds(made.fragment);
       content.replaceChildren(groupNodes(Array.from(made.fragment.childNodes)));
       setGrouped(true);
-      blocks = fresh;
+      setBlocks(fresh);
     } else {
       // Ids are given again only when a block with a heading or with raw HTML (which may give
       // elements ids of the document's own) was taken away or put in: otherwise every heading
       // keeps its place among the others, and its id. Even then only the headings whose ids share
-      // a stem with those of the blocks taken away or put in can change (see idStem): on a long
+      // a stem with those of the blocks taken away or put in can change (see indexNames): on a long
       // document giving all 8,000 headings their ids again cost each such update tens of
       // milliseconds.
       const removed = blocks.slice(start, endOld);
       // The headings the blocks taken away showed, read before their nodes may take the new
       // blocks' content.
       const headingsBefore = headingsKey(removed);
-      // The stems of the ids the blocks taken away held, read before their nodes may take the new
+      // The slugs and ids the blocks taken away held, read before their nodes may take the new
       // blocks' content.
-      const stems = new Set();
-      removed.forEach(function(block) { idStemsOf(block).forEach(function(stem) { stems.add(stem); }); });
+      const names = new Set();
+      removed.forEach(function(block) { idNamesOf(block).forEach(function(name) { names.add(name); }); });
       const touched = new Set();
       if (morph(removed, fresh)) {
         // The blocks' nodes are now those they took the content of; a paragraph that starts a
         // container may have taken attributes.
         fresh.forEach(function(block) {
           block.headingNodes = undefined;
-          block.idStems = undefined;
+          block.idNames = undefined;
           block.nodes.forEach(function(node) { touched.add(node.parentNode); });
         });
       } else {
@@ -705,22 +794,37 @@
         if (near) showAtOnce(added);
       }
       if (grouped) mendGroups(touched);
-      blocks = blocks.slice(0, start).concat(fresh, blocks.slice(endOld));
-      fresh.forEach(function(block) { idStemsOf(block).forEach(function(stem) { stems.add(stem); }); });
+      // The blocks are changed in place, and what is kept of them is moved along.
+      logic.spliceList(blocks, start, endOld, fresh);
+      if (regrouped) {
+        blockStarts = regrouped.starts;
+        logic.spliceStarts(blockStarts, start, endOld, fresh.map(function(block) { return block.tokens.length; }),
+                           relexed.end - relexed.to);
+      } else {
+        blockStarts = null;
+      }
+      if (blockNodes >= 0) {
+        removed.forEach(function(block) { blockNodes -= block.nodes.length; });
+        fresh.forEach(function(block) { blockNodes += block.nodes.length; });
+      }
+      if (nameIndex) {
+        removed.forEach(function(block) { indexNames(block, false); });
+        fresh.forEach(function(block) { indexNames(block, true); });
+      }
+      fresh.forEach(function(block) { idNamesOf(block).forEach(function(name) { names.add(name); }); });
       let othersKept = true;
       const freshHeadings = new Set();
       fresh.forEach(function(block) { headingsOf(block).forEach(function(heading) { freshHeadings.add(heading); }); });
-      if (stems.size) {
-        // Most blocks hold no heading and no id: each is passed over by its stems, found once.
+      if (names.size) {
+        // Only the headings and ids whose names are linked to these are looked at.
+        const related = relatedNames(names);
         const all = [], taken = [];
-        for (let i = 0; i < blocks.length; i++) {
-          const block = blocks[i], own = block.idStems || idStemsOf(block);
-          if (!own.length) continue;
+        for (const block of blocksWithNames(related)) {
           headingsOf(block).forEach(function(heading) {
             const slug = slugs.get(heading);
-            if (slug !== undefined && stems.has(logic.idStem(slug))) all.push(heading);
+            if (slug !== undefined && related.has(slug)) all.push(heading);
           });
-          if (block.raw) ownIdsOf(block).forEach(function(id) { if (stems.has(logic.idStem(id))) taken.push(id); });
+          if (block.raw) ownIdsOf(block).forEach(function(id) { if (related.has(id)) taken.push(id); });
         }
         const others = all.filter(function(heading) { return !freshHeadings.has(heading); });
         const idsBefore = others.map(function(heading) { return heading.id; });
@@ -764,18 +868,87 @@
     }
     return block.ownIds;
   };
-  // The stems of the ids a block's headings get and of its own ids, found once.
-  const idStemsOf = function(block) {
-    if (!block.idStems) {
-      const stems = [];
+  // The slugs of a block's headings and its own ids, found once.
+  const idNamesOf = function(block) {
+    if (!block.idNames) {
+      const names = [];
       headingsOf(block).forEach(function(heading) {
         const slug = slugs.get(heading);
-        if (slug !== undefined) stems.push(logic.idStem(slug));
+        if (slug !== undefined) names.push(slug);
       });
-      if (block.raw) ownIdsOf(block).forEach(function(id) { stems.push(logic.idStem(id)); });
-      block.idStems = stems;
+      if (block.raw) ownIdsOf(block).forEach(function(id) { names.push(id); });
+      block.idNames = names;
     }
-    return block.idStems;
+    return block.idNames;
+  };
+  // The blocks that hold each slug or id of the document's own ("names"), and for each name the
+  // names held that are it with one "-<digits>" more (see logic.idParent). A heading's id is its
+  // slug or its slug with "-<digits>" added, so the ids two names can give meet only where one is
+  // the other with "-<digits>" added: the headings whose ids an edit can change are those whose
+  // slugs are linked to the slugs and ids it took away or put in by a chain of names held, each
+  // one step from the next. On a long document with headings "Section 1" to "Section 8000" (all
+  // of one stem), an edit of one of them gave all of them ids again, tens of milliseconds.
+  let childNames = null;
+  const indexNames = function(block, add) {
+    idNamesOf(block).forEach(function(name) {
+      let holders = nameIndex.get(name);
+      const parent = logic.idParent(name);
+      if (add) {
+        if (!holders) {
+          nameIndex.set(name, holders = new Set());
+          if (parent !== null) {
+            let children = childNames.get(parent);
+            if (!children) childNames.set(parent, children = new Set());
+            children.add(name);
+          }
+        }
+        holders.add(block);
+      } else if (holders) {
+        holders.delete(block);
+        if (holders.size) return;
+        nameIndex.delete(name);
+        const children = parent === null ? null : childNames.get(parent);
+        if (children) {
+          children.delete(name);
+          if (!children.size) childNames.delete(parent);
+        }
+      }
+    });
+  };
+  const indexAllNames = function() {
+    if (nameIndex || !blocks) return;
+    nameIndex = new Map();
+    childNames = new Map();
+    for (const block of blocks) if ((block.idNames || idNamesOf(block)).length) indexNames(block, true);
+  };
+  // The names linked to these, they included.
+  const relatedNames = function(names) {
+    indexAllNames();
+    const related = new Set(), waiting = Array.from(names);
+    while (waiting.length) {
+      const name = waiting.pop();
+      if (related.has(name)) continue;
+      related.add(name);
+      const parent = logic.idParent(name);
+      if (parent !== null && nameIndex.has(parent)) waiting.push(parent);
+      const children = childNames.get(name);
+      if (children) children.forEach(function(child) { waiting.push(child); });
+    }
+    return related;
+  };
+  // The blocks that hold any of the names, in document order. A few are put in order by their
+  // places in the page; many, by a pass over the blocks.
+  const blocksWithNames = function(names) {
+    indexAllNames();
+    const holders = new Set();
+    names.forEach(function(name) {
+      const found = nameIndex.get(name);
+      if (found) found.forEach(function(block) { holders.add(block); });
+    });
+    if (holders.size > 256) return blocks.filter(function(block) { return holders.has(block); });
+    return Array.from(holders).sort(function(a, b) {
+      return a.nodes[0].compareDocumentPosition(b.nodes[0]) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1;
+    });
   };
   // The headings of blocks as the host is told them, in one string.
   const headingsKey = function(list) {
@@ -787,9 +960,29 @@
     });
     return key;
   };
+  // A heading's level and text as reported, found once for each node: a report of a long
+  // document's 8,000 headings read them all again, and looked through its whole content for them,
+  // while the next keystroke's update and the host's look at the page waited. A node that takes
+  // another's content (see morph) is read again.
+  const headingEntries = new WeakMap();
+  const headingEntry = function(heading) {
+    let entry = headingEntries.get(heading);
+    if (!entry) headingEntries.set(heading, entry = { level: parseInt(heading.tagName.substring(1), 10), text: headingText(heading).trim() });
+    return entry;
+  };
   const reportHeadings = function(asynchronous) {
-    const nodes = Array.from(content.querySelectorAll('h1, h2, h3, h4, h5, h6')).map(function(heading) {
-      return { level: parseInt(heading.tagName.substring(1), 10), id: heading.id || '', text: headingText(heading).trim(), children: [] };
+    const headings = [];
+    if (blocks && !pending) {
+      for (const block of blocks) {
+        const own = block.headingNodes || headingsOf(block);
+        for (let i = 0; i < own.length; i++) headings.push(own[i]);
+      }
+    } else {
+      headings.push.apply(headings, content.querySelectorAll(headingSelector));
+    }
+    const nodes = headings.map(function(heading) {
+      const entry = headingEntry(heading);
+      return { level: entry.level, id: heading.id || '', text: entry.text, children: [] };
     });
     reported = true;
     (asynchronous ? executeInCorvel : executeInCorvelSync)('headings', JSON.stringify(logic.buildHeadingTree(nodes)));
@@ -833,14 +1026,9 @@
   const show = function(markdown, change, headingsNow, normal, edit) {
     const began = performance.now();
     const text = normal ? markdown : markdown.replace(/\r\n?/g, '\n').replace(/\0/g, '');
-    // An edit goes into the payload's text node in place: a megabyte handed over to the element at
-    // each keystroke cost the update tens of milliseconds.
-    const node = payload.firstChild;
-    if (edit && node && node === payload.lastChild && node.nodeType === 3 && node.length === textShown().length)
-      node.replaceData(edit.at, edit.removed, edit.inserted);
-    else
-      payload.textContent = text;
+    if (!(edit && editPayload(edit.at, edit.removed, edit.inserted))) writePayload(text);
     payloadText = text;
+    if (edit) joinSoon();
     const wasReported = reported;
     render(text === markdown ? change : undefined);
     if (headingsNow) {
@@ -895,7 +1083,7 @@
       if (text.length !== length || at < 0 || removed < 0 || at + removed > length) return false;
       const normal = !/[\r\0]/.test(inserted);
       show(text.slice(0, at) + inserted + text.slice(at + removed),
-           { at: at, removed: removed, inserted: inserted.length }, false, normal,
+           { at: at, removed: removed, inserted: inserted.length, text: inserted, before: text }, false, normal,
            normal ? { at: at, removed: removed, inserted: inserted } : null);
       return true;
     },
@@ -971,7 +1159,11 @@
     Object.defineProperty(window, name, { value: value, writable: false, configurable: false, enumerable: false });
   };
   define('corvelPage', page);
-  define('loadData', render);
+  // Renders the payload as it then stands.
+  define('loadData', function() {
+    payloadText = null;
+    render();
+  });
   // The payload and the content element are parsed already: the document is rendered now, and its
   // headings and links go to the host before the rest of the page has loaded. The code is coloured
   // once the highlighter has loaded.

@@ -810,16 +810,16 @@ QString MarkdownViewer::headingsMessage(const QJsonArray& parameters) {
     if (StartupClock::Enabled() && mPath)
         logPageTimes(mHost);
     // An update that left every heading as it was reports null: the page does not gather them
-    // again, and the tree last reported holds (parsed once, when first wanted).
+    // again, and the tree last reported holds. The page's JSON text is read into nodes only by
+    // whoever asks for them (see HeadingTree); its shape is checked here.
     if (!parameters.at(0).isNull()) {
         mLastHeadingsJson = parameters.at(0).toString();
         mLastHeadings.reset();
     }
     if (isSignalConnected(signal)) {
         if (!mLastHeadings) {
-            const std::optional<Json::Value> tree = Json::Parse(mLastHeadingsJson);
-            if (tree && tree->is_array())
-                mLastHeadings = HeadingTree{*tree};
+            if (mLastHeadingsJson.startsWith(QLatin1Char('[')) && mLastHeadingsJson.endsWith(QLatin1Char(']')))
+                mLastHeadings = HeadingTree::FromText(mLastHeadingsJson);
             else
                 qWarning() << "The rendered page sent headings that are not JSON";
         }

@@ -564,7 +564,7 @@ void windowMain::onDocumentHeadingsAvailable(MarkdownFile* doc, const HeadingTre
     QString stored = listExplorer->CellTagAt(row);
     if (stored.isEmpty())
         stored = QStringLiteral("[]");
-    const QString fresh = Json::Dump(headings.Nodes);
+    const QString& fresh = headings.Text();
     // Letter case counts: a heading retyped in other case shows as typed.
     if (fresh == stored)
         return;

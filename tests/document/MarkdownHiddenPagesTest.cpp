@@ -189,7 +189,7 @@ TEST_F(MarkdownViewerTest, APageStartedForADocumentPassedByGoesBeforeItRenders) 
         QString headings;
         QObject::connect(&passed, &MarkdownViewer::HeadingsAvailable, [&](const HeadingTree& tree) {
             ++reported;
-            headings = Json::Dump(tree.Nodes);
+            headings = Json::Dump(tree.Nodes());
         });
         if (c.askedBefore)
             passed.AskHeadings();

@@ -79,7 +79,7 @@ protected:
         viewer->resize(900, 700);
         viewer->show();
         QObject::connect(viewer.get(), &MarkdownViewer::HeadingsAvailable,
-                         [this](const HeadingTree& tree) { trees.push_back(tree.Nodes); });
+                         [this](const HeadingTree& tree) { trees.push_back(tree.Nodes()); });
         QObject::connect(viewer.get(), &MarkdownViewer::SearchResultsCount,
                          [this](qint64 count) { counts.push_back(count); });
     }

@@ -100,25 +100,121 @@ test('the blocks an update replaces are those between the unchanged ones at both
     ['aa', 'a', [1, 2, 1]],
   ];
   for (const [before, after, expected] of cases) {
-    const span = blocks.changed(keyed(before), keyed(after), null);
+    const span = blocks.changed(keyed(before), keyed(after));
     assert.deepStrictEqual([span.start, span.endOld, span.endNew], expected, before + ' -> ' + after);
   }
-  // Regrouped, only the regrouped stretch is compared, even where the blocks around it match.
-  const span = blocks.changed(keyed('abcd'), keyed('abcd'), { first: 1, after: 3 });
-  assert.deepStrictEqual([span.start, span.endOld, span.endNew], [3, 3, 3]);
 });
+
+// The blocks after a regroup: those kept before start and from endOld on, the groups made between.
+const regroupedList = (old, regrouped) =>
+  old.slice(0, regrouped.start)
+    .concat(regrouped.made.slice(regrouped.start - regrouped.first, regrouped.endNew - regrouped.first), old.slice(regrouped.endOld));
 
 test('the groups of a re-lexed text are those of the whole text, with the blocks around kept', () => {
   const before = 'one\n\ntwo\n\nthree\nmore\n\nfour\n\nfive\n\nsix\n\nseven\n';
-  const after = before.replace('three\nmore', 'three\n\nmore');
-  const old = blocks.group(marked.lexer(before));
-  const relexed = relexTo(before, after);
-  assert.ok(relexed);
-  const regrouped = blocks.regroup(old, relexed, old.reduce((n, g) => n + g.tokens.length, 0));
-  assert.ok(regrouped);
-  assert.deepStrictEqual(regrouped.groups.map((g) => g.key), blocks.group(marked.lexer(after)).map((g) => g.key));
-  // The groups before the change are the very ones shown.
-  for (let i = 0; i < regrouped.first; i++) assert.strictEqual(regrouped.groups[i], old[i]);
+  const cases = [
+    // [text after, blocks taken out, blocks put in]
+    // Made again from the same tokens, the blocks around the edit compare equal: only those that
+    // changed are taken out, though their neighbours were grouped anew.
+    [before.replace('three\nmore', 'three\n\nmore'), 1, 3],
+    [before.replace('four', 'fourth'), 1, 1],
+    [before.replace('four\n\n', ''), 2, 0],
+    [before.replace('one', 'once'), 1, 1],
+  ];
+  for (const [after, out, put] of cases) {
+    const old = blocks.group(marked.lexer(before));
+    const relexed = relexTo(before, after);
+    assert.ok(relexed, after);
+    const regrouped = blocks.regroup(old, relexed, old.reduce((n, g) => n + g.tokens.length, 0));
+    assert.ok(regrouped, after);
+    assert.deepStrictEqual(regroupedList(old, regrouped).map((g) => g.key), blocks.group(marked.lexer(after)).map((g) => g.key));
+    assert.deepStrictEqual([regrouped.endOld - regrouped.start, regrouped.endNew - regrouped.start], [out, put], after);
+    // Every block put in is one made anew; the others are the very ones shown.
+    for (let i = regrouped.start; i < regrouped.endNew; i++) assert.ok(!old.includes(regroupedList(old, regrouped)[i]));
+  }
+});
+
+test('the starts of the tokens and blocks kept across a chain of edits are those of the text edited', () => {
+  // Each edit re-lexes and regroups from what the last one left (as the page does), never from a
+  // pass over the whole text: a start moved wrongly would put a later edit in the wrong tokens.
+  // Examples without link definitions, near which nothing is re-lexed.
+  const document = examples.filter((example) => !example.includes(']:')).slice(0, 300).join('\n');
+  const next = random(53);
+  const pieces = ['', 'x', '\n', '\n\n', '# ', '- ', '> ', '```\n', '    ', '*', '|', '1. ', '---\n', 'word '.repeat(40)];
+  let text = document;
+  let lexed = { text, tokens: marked.lexer(text), starts: null };
+  let groups = blocks.group(lexed.tokens), groupStarts = null;
+  let kept = 0;
+  const wrong = [];
+  for (let i = 0; i < 300; i++) {
+    const at = Math.floor(next() * text.length);
+    const removed = Math.min(text.length - at, Math.floor(next() * (next() < 0.03 ? 600 : 12)));
+    const inserted = pieces[Math.floor(next() * pieces.length)];
+    const after = text.slice(0, at) + inserted + text.slice(at + removed);
+    const count = lexed.tokens.length;
+    // Every other edit gives the characters put in, which are then read with the text before.
+    const change = i % 2 ? { at, removed, inserted: inserted.length, text: inserted } : { at, removed, inserted: inserted.length };
+    if (i % 2 && blocks.deepAround(after, { at, removed, inserted: inserted.length }) !== blocks.deepAround(after, change, text))
+      wrong.push({ edit: i, deepAround: true });
+    const relexed = blocks.relex(lexed, after, change);
+    const regrouped = relexed && blocks.regroup(groups, relexed, count, groupStarts);
+    if (regrouped) {
+      kept++;
+      const fresh = regrouped.made.slice(regrouped.start - regrouped.first, regrouped.endNew - regrouped.first);
+      blocks.spliceList(groups, regrouped.start, regrouped.endOld, fresh);
+      groupStarts = regrouped.starts;
+      blocks.spliceStarts(groupStarts, regrouped.start, regrouped.endOld, fresh.map((g) => g.tokens.length),
+                          relexed.end - relexed.to);
+      lexed = { text: after, tokens: relexed.tokens, starts: relexed.starts };
+    } else {
+      lexed = { text: after, tokens: marked.lexer(after), starts: null };
+      groups = blocks.group(lexed.tokens);
+      groupStarts = null;
+    }
+    text = after;
+    const whole = marked.lexer(text);
+    const tokenStarts = blocks.startsOf(whole.length, (n) => whole[n].raw.length);
+    const blockStarts = blocks.startsOf(groups.length, (n) => groups[n].tokens.length);
+    if (shape(lexed.tokens).join('\0') !== shape(whole).join('\0') ||
+        groups.map((g) => g.key).join('\0') !== blocks.group(whole).map((g) => g.key).join('\0') ||
+        (lexed.starts && String(lexed.starts.array.subarray(0, lexed.starts.length)) !== String(tokenStarts.array.subarray(0, whole.length))) ||
+        (lexed.starts && lexed.starts.total !== text.length) ||
+        (groupStarts && String(groupStarts.array.subarray(0, groupStarts.length)) !== String(blockStarts.array.subarray(0, groups.length))) ||
+        (groupStarts && groupStarts.total !== whole.length))
+      wrong.push({ edit: i, at, removed, inserted });
+  }
+  assert.deepStrictEqual(wrong, []);
+  assert.ok(kept > 150, 'kept ' + kept + ' of 300');
+});
+
+test('a list and its starts change in place, past the room they had and with long runs put in', () => {
+  const lengths = [3, 1, 4, 1, 5];
+  const list = ['a', 'b', 'c', 'd', 'e'];
+  const starts = blocks.startsOf(lengths.length, (i) => lengths[i]);
+  const check = (label) => {
+    let at = 0;
+    const expected = lengths.map((length) => { const start = at; at += length; return start; });
+    assert.deepStrictEqual(Array.from(starts.array.subarray(0, starts.length)), expected, label);
+    assert.strictEqual(starts.total, at, label);
+    assert.strictEqual(list.length, lengths.length, label);
+  };
+  const cases = [
+    // [from, to, lengths put in]
+    [1, 3, [2, 2, 2]],
+    [0, 0, [7]],
+    [lengths.length, lengths.length, [1, 1]],
+    [2, lengths.length, []],
+    [0, 2, Array.from({ length: 20000 }, (_, i) => i % 3)],
+    [100, 19990, [9]],
+    [0, 1, []],
+  ];
+  for (const [from, to, added] of cases) {
+    const shift = added.reduce((a, b) => a + b, 0) - lengths.slice(from, to).reduce((a, b) => a + b, 0);
+    blocks.spliceStarts(starts, from, to, added, shift);
+    blocks.spliceList(list, from, to, added.map((n) => 'x' + n));
+    lengths.splice(from, to - from, ...added);
+    check(from + '-' + to + ' +' + added.length);
+  }
 });
 
 test('raw HTML stays in its block only when it closes what it opens', () => {
@@ -190,27 +286,38 @@ test('heading slugs and ids', () => {
 // the ids of each stem, given among the headings and document ids of that stem alone, are those
 // given among all of them. Slugs made of a few stems, "-<digits>" groups and the ids such groups
 // make, so that generated ids and written ones collide often.
-test('the ids of each stem are those given among all headings', () => {
+test('the ids of each group of linked names are those given among all headings', () => {
+  // Names (slugs and the document's own ids) are linked where one is the other with one
+  // "-<digits>" more; the page gives ids again only to the headings of the groups an edit touches.
   const stems = ['a', 'a-', 'b2', '-1', 'x-y', '1'];
-  const tails = ['', '-1', '-2', '-1-1', '-01', '-1-', '-10'];
+  const tails = ['', '-1', '-2', '-1-1', '-01', '-1-', '-10', '-1-2', '-2-1'];
   let seed = 7;
   const next = (n) => { seed = (seed * 1103515245 + 12345) % 2147483648; return Math.floor(seed / 2147483648 * n); };
   const pick = () => stems[next(stems.length)] + tails[next(tails.length)];
-  for (const [id, stem] of [['intro-1-2', 'intro'], ['a--1', 'a-'], ['-5-1', ''], ['5', '5'], ['x-01', 'x'],
-                            ['a-1-', 'a-1-'], ['', ''], ['-'.repeat(2000) + '1', '-'.repeat(1999)]])
-    assert.strictEqual(blocks.idStem(id), stem, id);
+  for (const [id, parent] of [['intro-1-2', 'intro-1'], ['a--1', 'a-'], ['-5-1', '-5'], ['-5', null], ['5', null],
+                              ['x-01', 'x'], ['a-1-', null], ['', null], ['-'.repeat(2000) + '1', '-'.repeat(1999)]])
+    assert.strictEqual(blocks.idParent(id), parent, id);
   for (let round = 0; round < 300; round++) {
     const slugs = Array.from({ length: 1 + next(30) }, () => (next(10) ? pick() : next(2) ? '' : undefined));
     const taken = Array.from({ length: next(5) }, pick);
     const whole = blocks.uniqueIds(slugs, taken);
-    const byStem = slugs.map(() => undefined);
-    new Set(slugs.filter((slug) => slug !== undefined).map(blocks.idStem)).forEach((stem) => {
-      const mine = [];
-      slugs.forEach((slug, index) => { if (slug !== undefined && blocks.idStem(slug) === stem) mine.push(index); });
-      const ids = blocks.uniqueIds(mine.map((index) => slugs[index]), taken.filter((id) => blocks.idStem(id) === stem));
-      mine.forEach((index, n) => { byStem[index] = ids[n]; });
+    // Each name's group: the names reached through parents and children that are held.
+    const held = new Set(slugs.filter((slug) => slug !== undefined).concat(taken));
+    const group = new Map();
+    const root = (name) => (group.get(name) === name ? name : root(group.get(name)));
+    held.forEach((name) => group.set(name, name));
+    held.forEach((name) => {
+      const parent = blocks.idParent(name);
+      if (parent !== null && held.has(parent)) group.set(root(name), root(parent));
     });
-    assert.deepStrictEqual(byStem, whole, JSON.stringify({ slugs, taken }));
+    const byGroup = slugs.map(() => undefined);
+    new Set(slugs.filter((slug) => slug !== undefined).map(root)).forEach((key) => {
+      const mine = [];
+      slugs.forEach((slug, index) => { if (slug !== undefined && root(slug) === key) mine.push(index); });
+      const ids = blocks.uniqueIds(mine.map((index) => slugs[index]), taken.filter((id) => root(id) === key));
+      mine.forEach((index, n) => { byGroup[index] = ids[n]; });
+    });
+    assert.deepStrictEqual(byGroup, whole, JSON.stringify({ slugs, taken }));
   }
 });
 

@@ -84,3 +84,52 @@ test('an edit that keeps the headings leaves a report still due to go whole', as
   assert.deepStrictEqual(edited.errors, []);
   edited.close();
 });
+
+test('heading ids and reports stay those of a fresh page through a chain of edits, names linked to few and to many headings', async () => {
+  // The page finds the headings whose ids an edit can change (slugs and ids of the document's own
+  // linked to the edit's by "-<digits>" steps) from what it kept of the blocks across updates (a
+  // few are put in order by their places, many by a pass over the blocks), and reports them from
+  // what it kept of each heading. "Part" has 300 headings, "Notes" a few, linked to "notes-1".
+  const { pageInTurn, sortedAttributes } = require('./harness');
+  let text = '# Notes\n\nIntro.\n\n<p id="notes-1">own id</p>\n\n## Notes 1\n\n';
+  for (let i = 0; i < 300; i++) text += (i % 50 === 7 ? '## Notes\n\n' : '## Part\n\n') + 'Text ' + i + '.\n\n';
+  text += '## Part 2\n\n## Notes-2\n\nEnd.\n';
+  const random = (seed) => () => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed / 2147483648;
+  };
+  const next = random(61);
+  // Each step: what is looked for (its n-th place), what it becomes.
+  const edits = [
+    ['## Notes\n', '## Note\n'], ['## Note\n', '## Notes\n'], ['## Part\n', '## Notes\n'], ['## Part\n', 'Part\n'],
+    ['Text 1', '## Part\n\nText 1'], ['## Notes 1\n', '## Notes\n'], ['<p id="notes-1">', '<p id="part-3">'],
+    ['<p id="part-3">', '<p id="notes-1">'], ['## Part\n\n', ''], ['# Notes\n', '# Part\n'], ['Intro.', '## Notes-1'],
+    ['## Part 2\n', '## Part two\n'], ['## Part two\n', '## Part 2\n'], ['> ## Notes', '> ## Note'], ['End.', '> ## Notes\n\nEnd.'],
+  ];
+  const edited = openPage(), fresh = pageInTurn(8);
+  edited.page.load(text);
+  const reported = (opened) => JSON.parse(opened.calls.filter((call) => call[0] === 'headings' && call[1] !== null).pop()[1]);
+  let held = reported(edited);
+  const wrong = [];
+  for (let step = 0; step < 40; step++) {
+    const [before, after] = edits[Math.floor(next() * edits.length)];
+    const places = [];
+    for (let at = text.indexOf(before); at >= 0; at = text.indexOf(before, at + 1)) places.push(at);
+    if (!places.length) continue;
+    const at = places[Math.floor(next() * places.length)];
+    const from = edited.calls.length;
+    assert.ok(edited.page.edit(text.length, at, before.length, after));
+    text = text.slice(0, at) + after + text.slice(at + before.length);
+    edited.page.headings();
+    const report = await reportAfter(edited, from);
+    if (report[1] !== null) held = JSON.parse(report[1]);
+    const reference = fresh();
+    reference.page.load(text);
+    if (sortedAttributes(edited.window, edited.page.html()) !== sortedAttributes(reference.window, reference.page.html()) ||
+        JSON.stringify(held) !== JSON.stringify(reported(reference)))
+      wrong.push({ step, at, before, after });
+  }
+  assert.deepStrictEqual(wrong, []);
+  assert.deepStrictEqual(edited.errors.concat(fresh.errors), []);
+  edited.close();
+});

@@ -120,9 +120,7 @@ TEST_F(WindowMainTest, HeadingRowsComeWithExpansionAndGoWithCollapse) {
     doc->setSourceCode(QStringLiteral("# A\n\n## A1\n\n## A2\n\n### A2a\n\n# b\n"));
     ASSERT_TRUE(EventWait::Until([&] { return list->CellTextAt(3) == QStringLiteral("b"); }, 60000));
     // Any change of the tree rebuilds an expanded row, one of letter case alone too.
-    HeadingTree tree;
-    tree.Nodes = *Json::Parse(list->CellTagAt(1));
-    Json::Value renamed = tree.Nodes;
+    Json::Value renamed = *Json::Parse(list->CellTagAt(1));
     for (const char* text : {"B", "C"}) {
         renamed[1]["text"] = text;
         emit doc->HeadingsAvailable(HeadingTree{renamed});
