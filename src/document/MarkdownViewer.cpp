@@ -105,7 +105,6 @@ MarkdownViewer::MarkdownViewer(QWidget* parent) : QWebEngineView(parent), mClock
 // The view's handlers on its page, whether the first or one made after a recovery.
 void MarkdownViewer::attachHost() {
     // A page reports its headings unchanged only after it reported them whole, to this view.
-    mLastHeadingsJson.clear();
     mLastHeadings.reset();
     mHost->setRequestHandler([this](const QString& method, const QJsonArray& parameters, bool) {
         return JavaScriptRequest(method, parameters);
@@ -813,19 +812,15 @@ QString MarkdownViewer::headingsMessage(const QJsonArray& parameters) {
     // again, and the tree last reported holds. The page's JSON text is read into nodes only by
     // whoever asks for them (see HeadingTree); its shape is checked here.
     if (!parameters.at(0).isNull()) {
-        mLastHeadingsJson = parameters.at(0).toString();
+        const QString text = parameters.at(0).toString();
         mLastHeadings.reset();
+        if (text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']')))
+            mLastHeadings = HeadingTree::FromText(text);
+        else
+            qWarning() << "The rendered page sent headings that are not JSON";
     }
-    if (isSignalConnected(signal)) {
-        if (!mLastHeadings) {
-            if (mLastHeadingsJson.startsWith(QLatin1Char('[')) && mLastHeadingsJson.endsWith(QLatin1Char(']')))
-                mLastHeadings = HeadingTree::FromText(mLastHeadingsJson);
-            else
-                qWarning() << "The rendered page sent headings that are not JSON";
-        }
-        if (mLastHeadings)
-            emit HeadingsAvailable(*mLastHeadings);
-    }
+    if (mLastHeadings && isSignalConnected(signal))
+        emit HeadingsAvailable(*mLastHeadings);
     stopWatching();
     mPatience = 0;
     mHeldUp = false;

@@ -221,7 +221,6 @@ private:
     // The headings were asked for: a first text that arrives hidden is rendered at once.
     bool mHeadingsAsked = false;
     // The headings the page last reported, carried again when it reports them unchanged.
-    QString mLastHeadingsJson;
     std::optional<HeadingTree> mLastHeadings;
     FolderItemPtr mPath;
     // The page file shown or loading (the host writes and removes them).
