@@ -43,6 +43,7 @@ class RecentFiles;
 class RuntimeException;
 class SentryController;
 class SharedMenuBar;
+class StartUpSettling;
 class windowMain;
 
 // The one application object, reached through App::instance().
@@ -110,8 +111,6 @@ public:
     // A main window's document is whole in its page for the first time.
     void DocumentComplete();
     static constexpr int IdleWorkMs = 2000;
-    // How long after its first part a document may take to be whole before start-up settles anyway.
-    static constexpr int CompleteFallbackMs = 30000;
 
     // Makes sure frontmostWindow holds a main window.
     virtual void getFrontmostWindow();
@@ -209,7 +208,7 @@ private:
     // How often waiting messages look whether the nested loop has ended.
     static constexpr int NestedRetryMs = 50;
     bool mSettled = false;
-    bool mRendered = false;
+    StartUpSettling* mSettling = nullptr;
     // Runs the work kept for when the user leaves the program alone; restarted by every input.
     QTimer mIdleWork;
     std::unique_ptr<NamedMutex> mx;
