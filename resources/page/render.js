@@ -970,7 +970,15 @@
     if (!entry) headingEntries.set(heading, entry = { level: parseInt(heading.tagName.substring(1), 10), text: headingText(heading).trim() });
     return entry;
   };
-  const reportHeadings = function(asynchronous) {
+  // The headings last sent to the host, as it holds them (level, id and text in document order),
+  // and the name of that list; null when the next report goes whole. An update that changes a
+  // heading sends the stretch of the list that changed, and the host changes its own list the same
+  // way: a long document's 8,000 headings written out and sent at each such keystroke (half a
+  // megabyte) cost the page and the host tens of milliseconds, under load over a hundred, while
+  // the next look at the page waited.
+  let headingsSent = null, headingsName = '', headingsCount = 0;
+  const sameHeading = function(a, b) { return a.level === b.level && a.id === b.id && a.text === b.text; };
+  const reportHeadings = function(asynchronous, whole) {
     const headings = [];
     if (blocks && !pending) {
       for (const block of blocks) {
@@ -980,12 +988,27 @@
     } else {
       headings.push.apply(headings, content.querySelectorAll(headingSelector));
     }
-    const nodes = headings.map(function(heading) {
+    const list = headings.map(function(heading) {
       const entry = headingEntry(heading);
-      return { level: entry.level, id: heading.id || '', text: entry.text, children: [] };
+      return { level: entry.level, id: heading.id || '', text: entry.text };
     });
     reported = true;
-    (asynchronous ? executeInCorvel : executeInCorvelSync)('headings', JSON.stringify(logic.buildHeadingTree(nodes)));
+    const before = headingsSent, beforeName = headingsName;
+    headingsSent = list;
+    headingsName = nonce + '.' + headingsCount++;
+    const send = asynchronous ? executeInCorvel : executeInCorvelSync;
+    if (whole || !before) {
+      const nodes = list.map(function(entry) { return { level: entry.level, id: entry.id, text: entry.text, children: [] }; });
+      send('headings', JSON.stringify(logic.buildHeadingTree(nodes)), headingsName);
+      return;
+    }
+    // The stretch between the headings that stand at both ends.
+    let at = 0, end = 0;
+    const most = Math.min(before.length, list.length);
+    while (at < most && sameHeading(before[at], list[at])) at++;
+    while (end < most - at && sameHeading(before[before.length - 1 - end], list[list.length - 1 - end])) end++;
+    send('headingsChanged', beforeName, headingsName, at, before.length - at - end,
+         JSON.stringify(list.slice(at, list.length - end)));
   };
   // The headings of an update go once the frame that shows it has been drawn: on a long document
   // gathering and sending them (8,000 headings, half a megabyte) costs as much as the rest of the
@@ -1033,7 +1056,7 @@
     render(text === markdown ? change : undefined);
     if (headingsNow) {
       headingsDue = null;
-      reportHeadings(true);
+      reportHeadings(true, true);
     } else if (headingsKept && (wasReported || headingsDue)) {
       // A report still due reads the content as it will then stand; one sent holds.
       reported = wasReported;
@@ -1102,8 +1125,15 @@
       for (let box = root.firstElementChild; box; box = box.nextElementSibling) html += box.innerHTML;
       return html;
     },
-    headings: function() {
-      if (!reported && !headingsDue) reportHeadings();
+    // The headings, when no report of the content shown has gone or is due; whole when asked to (a
+    // host that lost track of the list its changes apply to), at once.
+    headings: function(whole) {
+      if (whole) {
+        headingsDue = null;
+        reportHeadings(true, true);
+      } else if (!reported && !headingsDue) {
+        reportHeadings();
+      }
     },
     // The link is reported as written in the document (its href attribute), not as the page
     // resolves it: the page lives in the temporary folder, and relative links are meant for the

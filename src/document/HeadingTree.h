@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 // The headings of a rendered page as HeadingsAvailable carries them: a JSON array of nodes in
 // document order, each {"level", "id", "text", "children"} in that key order. A heading nests
@@ -15,8 +17,18 @@
 // when asked for: a long document's 8,000 headings (half a megabyte) read into nodes, and written
 // out again to see whether they changed, cost the window tens of milliseconds at each update that
 // changed a heading, and the explorer needs only the text. Copies share the text and the nodes.
+//
+// After an edit the page sends only the stretch of headings that changed (Spliced): the tree then
+// keeps its headings as a list in document order and writes its text from that list when asked.
 class HeadingTree {
 public:
+    struct Heading {
+        int level = 1;
+        QString id;
+        QString text;
+        bool operator==(const Heading&) const = default;
+    };
+
     HeadingTree();
     explicit HeadingTree(Json::Value nodes);
     // The tree of a JSON text; a text that is not a JSON array gives no nodes.
@@ -25,11 +37,21 @@ public:
     const Json::Value& Nodes() const;
     // The tree as JSON text: the text it was made from, or its nodes written out.
     const QString& Text() const;
+    // The headings in document order, the tree's nesting left out.
+    const std::vector<Heading>& List() const;
+
+    // This tree with `removed` headings from index `at` on replaced by `added`, in document order;
+    // nothing when that stretch is not within the list. This tree is left as it is.
+    std::optional<HeadingTree> Spliced(qsizetype at, qsizetype removed, std::vector<Heading> added) const;
+    // The headings of a JSON array of {"level", "id", "text"} objects, as the page sends a changed
+    // stretch; nothing when the text is not such an array.
+    static std::optional<std::vector<Heading>> ListFromText(const QString& text);
 
 private:
     struct State {
         std::optional<Json::Value> nodes;
         std::optional<QString> text;
+        std::optional<std::vector<Heading>> list;
     };
     std::shared_ptr<State> mState;
 };
