@@ -96,11 +96,37 @@ TEST(HeadingTree, AChainOfChangedStretchesGivesTheTreeAWholeReportGives) {
         ASSERT_EQ(tree.Text(), before) << step;
         tree = *changed;
         ASSERT_EQ(tree.Text(), wholeText(expected)) << step;
-        ASSERT_EQ(tree.List(), expected) << step;
         ASSERT_EQ(tree.Nodes(), *Json::Parse(wholeText(expected))) << step;
     }
-    // Read back from its own text, as the next whole report is.
-    EXPECT_EQ(HeadingTree::FromText(tree.Text()).List(), expected);
+    // Read back from its own text, as a whole report is, and changed from there.
+    const HeadingTree read = HeadingTree::FromText(tree.Text());
+    const std::vector<HeadingTree::Heading> last{{2, QStringLiteral("last"), QStringLiteral("Last")}};
+    expected.insert(expected.end(), last.begin(), last.end());
+    EXPECT_EQ(read.Spliced(static_cast<qsizetype>(expected.size()) - 1, 0, last)->Text(), wholeText(expected));
+}
+
+// A tree written otherwise than the page writes it (keys in another order, spaces, nodes nested
+// against the level rule, members of no heading) is read through its nodes: a change of it gives
+// the headings in document order, nested by the level rule.
+TEST(HeadingTree, ATreeWrittenOtherwiseIsChangedThroughItsNodes) {
+    const std::vector<HeadingTree::Heading> expected{{1, QStringLiteral("a"), QStringLiteral("A")},
+                                                     {2, QStringLiteral("b"), QStringLiteral("B")},
+                                                     {1, QStringLiteral("c"), QStringLiteral("C")}};
+    for (const char* text :
+         {"[{\"id\":\"a\",\"level\":1,\"text\":\"A\",\"children\":[{\"level\":2,\"id\":\"b\",\"text\":\"B\",\"children\":[]}]},"
+          "{\"level\":1,\"id\":\"c\",\"text\":\"C\",\"children\":[]}]",
+          "[ {\"level\": 1, \"id\": \"a\", \"text\": \"A\", \"children\": [{\"level\":2,\"id\":\"b\",\"text\":\"B\",\"children\":[]}]},"
+          " {\"level\":1,\"id\":\"c\",\"text\":\"C\",\"children\":[]} ]",
+          "[{\"level\":1,\"id\":\"a\",\"text\":\"A\",\"children\":[]},{\"level\":2,\"id\":\"b\",\"text\":\"B\",\"children\":[]},"
+          "{\"level\":1,\"id\":\"c\",\"text\":\"C\",\"children\":[]}]",
+          "[{\"level\":1,\"id\":\"a\",\"text\":\"A\",\"children\":[{\"level\":2,\"id\":\"b\",\"text\":\"B\",\"children\":["
+          "{\"level\":1,\"id\":\"c\",\"text\":\"C\",\"children\":[]}]}]}]",
+          "[{\"level\":1,\"id\":\"a\",\"text\":\"A\",\"children\":[{\"level\":2,\"id\":\"b\",\"text\":\"B\",\"children\":[]}]},"
+          "7,{\"level\":1,\"id\":\"c\",\"text\":\"C\",\"children\":[]}]"}) {
+        const std::optional<HeadingTree> changed = HeadingTree::FromText(QString::fromUtf8(text)).Spliced(3, 0, {});
+        ASSERT_TRUE(changed) << text;
+        EXPECT_EQ(changed->Text(), wholeText(expected)) << text;
+    }
 }
 
 // A stretch outside the list, or a changed stretch that is no list of headings, changes nothing.
@@ -109,8 +135,15 @@ TEST(HeadingTree, AStretchOutsideTheListOrNoHeadingsIsRefused) {
         "[{\"level\":1,\"id\":\"a\",\"text\":\"A\",\"children\":[{\"level\":2,\"id\":\"b\",\"text\":\"B\",\"children\":[]}]}]"));
     for (const auto& [at, removed] : std::vector<std::pair<qsizetype, qsizetype>>{{-1, 0}, {3, 0}, {0, 3}, {2, 1}, {1, -1}})
         EXPECT_FALSE(tree.Spliced(at, removed, {})) << at << " " << removed;
-    EXPECT_TRUE(tree.Spliced(2, 0, {}));
-    EXPECT_EQ(tree.List().size(), 2u);
+    // Every cut-short text is read as no headings, whatever its last character.
+    for (qsizetype length = 0; length < tree.Text().size(); ++length) {
+        const std::optional<HeadingTree> cutShort = HeadingTree::FromText(tree.Text().left(length)).Spliced(0, 0, {});
+        ASSERT_TRUE(cutShort) << length;
+        EXPECT_EQ(cutShort->Text(), QStringLiteral("[]")) << length;
+    }
+    // The whole list, as it was: the text cut apart and written again.
+    ASSERT_TRUE(tree.Spliced(2, 0, {}));
+    EXPECT_EQ(tree.Spliced(2, 0, {})->Text(), tree.Text());
     for (const char* text : {"[{\"id\":\"a\"}]", "[1]", "{}", "[{\"level\":\"1\"}]", "[{\"level\":1"})
         EXPECT_FALSE(HeadingTree::ListFromText(QString::fromUtf8(text))) << text;
     const auto list = HeadingTree::ListFromText(QStringLiteral("[{\"level\":3,\"id\":\"x\",\"text\":\"X\"}]"));
