@@ -84,10 +84,17 @@
   // ones: it ran the sanitiser for the first time (a load of plain blocks needs none), so its code
   // was compiled then, and it counted every container's nodes for the first time. Both are done
   // once the whole text is in the page, before the first key, with what updates keep of the
-  // tokens and blocks.
+  // tokens and blocks. So are a first build of blocks, a re-lex and an edit of the payload: the
+  // first key's update waited 20 to 90 ms under load as the engine compiled them (traced between
+  // the update's steps), where later ones took a few milliseconds.
   const warmUpdate = function() {
     if (!blocks || typeof marked === 'undefined' || typeof DOMPurify === 'undefined') return;
     sanitize(marked.parser(marked.lexer('# a\n\n*b* [c](d) `e` <i>f</i>\n\n- g\n\n| h |\n|---|\n| i |\n\n```j\nk\n```\n')));
+    build(logic.group(marked.lexer('# a\n\n*b* [c](d) `e` <i>f</i>\n\n- g\n\n| h |\n|---|\n| i |\n')), {});
+    const sample = 'a\n\n# b\n\n- c\n\nd\n\ne\n\nf\n\ng\n';
+    logic.relex({ text: sample, tokens: marked.lexer(sample) }, 'x' + sample, { at: 0, removed: 0, inserted: 1, text: 'x' });
+    // An edit that changes nothing.
+    editPayload(0, 0, '');
     counted();
     if (lexed && !lexed.starts)
       lexed.starts = logic.startsOf(lexed.tokens.length, function(i) { return lexed.tokens[i].raw.length; });
