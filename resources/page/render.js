@@ -84,10 +84,17 @@
   // ones: it ran the sanitiser for the first time (a load of plain blocks needs none), so its code
   // was compiled then, and it counted every container's nodes for the first time. Both are done
   // once the whole text is in the page, before the first key, with what updates keep of the
-  // tokens and blocks.
+  // tokens and blocks. So are a first build of blocks, a re-lex and an edit of the payload: the
+  // first key's update waited 20 to 90 ms under load as the engine compiled them (traced between
+  // the update's steps), where later ones took a few milliseconds.
   const warmUpdate = function() {
     if (!blocks || typeof marked === 'undefined' || typeof DOMPurify === 'undefined') return;
     sanitize(marked.parser(marked.lexer('# a\n\n*b* [c](d) `e` <i>f</i>\n\n- g\n\n| h |\n|---|\n| i |\n\n```j\nk\n```\n')));
+    build(logic.group(marked.lexer('# a\n\n*b* [c](d) `e` <i>f</i>\n\n- g\n\n| h |\n|---|\n| i |\n')), {});
+    const sample = 'a\n\n# b\n\n- c\n\nd\n\ne\n\nf\n\ng\n';
+    logic.relex({ text: sample, tokens: marked.lexer(sample) }, 'x' + sample, { at: 0, removed: 0, inserted: 1, text: 'x' });
+    // An edit that changes nothing.
+    editPayload(0, 0, '');
     counted();
     if (lexed && !lexed.starts)
       lexed.starts = logic.startsOf(lexed.tokens.length, function(i) { return lexed.tokens[i].raw.length; });
@@ -970,7 +977,15 @@
     if (!entry) headingEntries.set(heading, entry = { level: parseInt(heading.tagName.substring(1), 10), text: headingText(heading).trim() });
     return entry;
   };
-  const reportHeadings = function(asynchronous) {
+  // The headings last sent to the host, as it holds them (level, id and text in document order),
+  // and the name of that list; null when the next report goes whole. An update that changes a
+  // heading sends the stretch of the list that changed, and the host changes its own list the same
+  // way: a long document's 8,000 headings written out and sent at each such keystroke (half a
+  // megabyte) cost the page and the host tens of milliseconds, under load over a hundred, while
+  // the next look at the page waited.
+  let headingsSent = null, headingsName = '', headingsCount = 0;
+  const sameHeading = function(a, b) { return a.level === b.level && a.id === b.id && a.text === b.text; };
+  const reportHeadings = function(asynchronous, whole) {
     const headings = [];
     if (blocks && !pending) {
       for (const block of blocks) {
@@ -980,12 +995,27 @@
     } else {
       headings.push.apply(headings, content.querySelectorAll(headingSelector));
     }
-    const nodes = headings.map(function(heading) {
+    const list = headings.map(function(heading) {
       const entry = headingEntry(heading);
-      return { level: entry.level, id: heading.id || '', text: entry.text, children: [] };
+      return { level: entry.level, id: heading.id || '', text: entry.text };
     });
     reported = true;
-    (asynchronous ? executeInCorvel : executeInCorvelSync)('headings', JSON.stringify(logic.buildHeadingTree(nodes)));
+    const before = headingsSent, beforeName = headingsName;
+    headingsSent = list;
+    headingsName = nonce + '.' + headingsCount++;
+    const send = asynchronous ? executeInCorvel : executeInCorvelSync;
+    if (whole || !before) {
+      const nodes = list.map(function(entry) { return { level: entry.level, id: entry.id, text: entry.text, children: [] }; });
+      send('headings', JSON.stringify(logic.buildHeadingTree(nodes)), headingsName);
+      return;
+    }
+    // The stretch between the headings that stand at both ends.
+    let at = 0, end = 0;
+    const most = Math.min(before.length, list.length);
+    while (at < most && sameHeading(before[at], list[at])) at++;
+    while (end < most - at && sameHeading(before[before.length - 1 - end], list[list.length - 1 - end])) end++;
+    send('headingsChanged', beforeName, headingsName, at, before.length - at - end,
+         JSON.stringify(list.slice(at, list.length - end)));
   };
   // The headings of an update go once the frame that shows it has been drawn: on a long document
   // gathering and sending them (8,000 headings, half a megabyte) costs as much as the rest of the
@@ -1033,7 +1063,7 @@
     render(text === markdown ? change : undefined);
     if (headingsNow) {
       headingsDue = null;
-      reportHeadings(true);
+      reportHeadings(true, true);
     } else if (headingsKept && (wasReported || headingsDue)) {
       // A report still due reads the content as it will then stand; one sent holds.
       reported = wasReported;
@@ -1102,8 +1132,15 @@
       for (let box = root.firstElementChild; box; box = box.nextElementSibling) html += box.innerHTML;
       return html;
     },
-    headings: function() {
-      if (!reported && !headingsDue) reportHeadings();
+    // The headings, when no report of the content shown has gone or is due; whole when asked to (a
+    // host that lost track of the list its changes apply to), at once.
+    headings: function(whole) {
+      if (whole) {
+        headingsDue = null;
+        reportHeadings(true, true);
+      } else if (!reported && !headingsDue) {
+        reportHeadings();
+      }
     },
     // The link is reported as written in the document (its href attribute), not as the page
     // resolves it: the page lives in the temporary folder, and relative links are meant for the

@@ -187,8 +187,8 @@ QString MarkdownPage::FolderScript(const QString& folderUrl) {
            Json::Quote(folderUrl) + QStringLiteral(");");
 }
 
-QString MarkdownPage::HeadingsScript() {
-    return QStringLiteral("corvelPage.headings();");
+QString MarkdownPage::HeadingsScript(bool whole) {
+    return whole ? QStringLiteral("corvelPage.headings(true);") : QStringLiteral("corvelPage.headings();");
 }
 
 QString MarkdownPage::LinkCaptureScript() {

@@ -36,8 +36,9 @@ public:
     // written, and the view resolves them itself.
     static QString FolderScript(const QString& folderUrl);
 
-    // Collects the headings of the content and posts them as "headings".
-    static QString HeadingsScript();
+    // Collects the headings of the content and posts them as "headings" when no report of the
+    // content shown has gone; whole, always, to a host that lost track of the list.
+    static QString HeadingsScript(bool whole = false);
     // Hooks the click of every link of the content and posts it as "linkPressed".
     static QString LinkCaptureScript();
     // Shows a text in a page that showed another before, as a fresh page of that text would.

@@ -787,6 +787,7 @@ void MarkdownViewer::waitLonger() {
 const QHash<QString, MarkdownViewer::MessageHandler>& MarkdownViewer::messageHandlers() {
     static const QHash<QString, MessageHandler> handlers{
         {QStringLiteral("headings"), &MarkdownViewer::headingsMessage},
+        {QStringLiteral("headingschanged"), &MarkdownViewer::headingsChangedMessage},
         {QStringLiteral("complete"), &MarkdownViewer::completeMessage},
         {QStringLiteral("currentsection"), &MarkdownViewer::currentSectionMessage},
         {QStringLiteral("searchresults"), &MarkdownViewer::searchResultsMessage},
@@ -805,7 +806,6 @@ QString MarkdownViewer::JavaScriptRequest(const QString& method, const QJsonArra
 }
 
 QString MarkdownViewer::headingsMessage(const QJsonArray& parameters) {
-    static const QMetaMethod signal = QMetaMethod::fromSignal(&MarkdownViewer::HeadingsAvailable);
     if (StartupClock::Enabled() && mPath)
         logPageTimes(mHost);
     // An update that left every heading as it was reports null: the page does not gather them
@@ -814,11 +814,41 @@ QString MarkdownViewer::headingsMessage(const QJsonArray& parameters) {
     if (!parameters.at(0).isNull()) {
         const QString text = parameters.at(0).toString();
         mLastHeadings.reset();
+        mLastHeadingsName = parameters.at(1).toString();
         if (text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']')))
             mLastHeadings = HeadingTree::FromText(text);
         else
             qWarning() << "The rendered page sent headings that are not JSON";
     }
+    headingsReported();
+    return {};
+}
+
+// An update changed some headings: the page sends the stretch that changed (where it starts, how
+// many headings it held, the headings it holds now) and names the list it changes. A change this
+// view cannot apply to the list it holds (another list, a stretch out of range) asks for the
+// headings whole; the tree last reported holds until they come.
+QString MarkdownViewer::headingsChangedMessage(const QJsonArray& parameters) {
+    const QString base = parameters.at(0).toString();
+    std::optional<HeadingTree> changed;
+    if (mLastHeadings && !base.isEmpty() && base == mLastHeadingsName && parameters.at(2).isDouble() &&
+        parameters.at(3).isDouble())
+        if (auto added = HeadingTree::ListFromText(parameters.at(4).toString()))
+            changed = mLastHeadings->Spliced(parameters.at(2).toInteger(), parameters.at(3).toInteger(),
+                                             std::move(*added));
+    if (!changed) {
+        mHost->ExecuteJavaScript(MarkdownPage::HeadingsScript(true));
+        return {};
+    }
+    mLastHeadings = std::move(changed);
+    mLastHeadingsName = parameters.at(1).toString();
+    headingsReported();
+    return {};
+}
+
+// The page has reported its headings, changed or not.
+void MarkdownViewer::headingsReported() {
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&MarkdownViewer::HeadingsAvailable);
     if (mLastHeadings && isSignalConnected(signal))
         emit HeadingsAvailable(*mLastHeadings);
     stopWatching();
@@ -834,7 +864,6 @@ QString MarkdownViewer::headingsMessage(const QJsonArray& parameters) {
         mRestScrollY = 0;
     }
     restSoon();
-    return {};
 }
 
 QString MarkdownViewer::completeMessage(const QJsonArray&) {

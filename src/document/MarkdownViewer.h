@@ -157,6 +157,8 @@ private:
     using MessageHandler = QString (MarkdownViewer::*)(const QJsonArray&);
     static const QHash<QString, MessageHandler>& messageHandlers();
     QString headingsMessage(const QJsonArray& parameters);
+    QString headingsChangedMessage(const QJsonArray& parameters);
+    void headingsReported();
     QString completeMessage(const QJsonArray& parameters);
     QString currentSectionMessage(const QJsonArray& parameters);
     QString searchResultsMessage(const QJsonArray& parameters);
@@ -222,6 +224,8 @@ private:
     bool mHeadingsAsked = false;
     // The headings the page last reported, carried again when it reports them unchanged.
     std::optional<HeadingTree> mLastHeadings;
+    // The page's name of the headings last reported, which its next change of them names.
+    QString mLastHeadingsName;
     FolderItemPtr mPath;
     // The page file shown or loading (the host writes and removes them).
     QString mCurrentPageFile;

@@ -467,6 +467,58 @@ TEST_F(MarkdownViewerTest, EachUpdateReportsItsHeadingsOnceShownOrHiddenAndHooks
     }
 }
 
+// An edit that changes headings sends the host only the stretch that changed; after each edit of a
+// chain the view carries the tree a fresh page of the text reports, text for text (what the explorer
+// keeps and compares). A change the view cannot place (it names another list than the one it
+// holds) gets the headings whole.
+TEST_F(MarkdownViewerTest, HeadingsChangedByEditsAreThoseAFreshPageReports) {
+    std::vector<QString> texts;
+    QObject::connect(viewer.get(), &MarkdownViewer::HeadingsAvailable,
+                     [&](const HeadingTree& tree) { texts.push_back(tree.Text()); });
+    const auto freshHeadings = [](const QString& markdown) {
+        RecordingViewer fresh;
+        fresh.resize(900, 700);
+        fresh.show();
+        QString text;
+        QObject::connect(&fresh, &MarkdownViewer::HeadingsAvailable, [&](const HeadingTree& tree) { text = tree.Text(); });
+        fresh.LoadContent(markdown);
+        EXPECT_TRUE(waitUntil([&] { return !text.isNull(); }));
+        return text;
+    };
+    QString text = QStringLiteral("# Sample\n\nIntro.\n\n## Notes \"q\" \\ é\n\nText.\n\n## Notes \"q\" \\ é\n\n"
+                                  "### Deep\ttab\n\nMore.\n\n# End\n");
+    show(text);
+    const struct {
+        const char *before, *after;
+    } edits[] = {
+        {"# Sample", "wombat# Sample"},       // the first heading made a paragraph
+        {"Intro.", "Intro.\n\n#### Four"},    // one put in, deeper than the next
+        {"## Notes", "# Notes"},              // a level up: the twin's id changes
+        {"### Deep", "Deep"},                 // one taken out of the middle
+        {"# End\n", "# End\n\n## After\n"}, // one at the end
+        {"Text.", "Text!"},                   // none changed
+        {"wombat# Sample", "# Sample"},       // the first back
+    };
+    for (const auto& e : edits) {
+        const qsizetype at = text.indexOf(QString::fromUtf8(e.before));
+        ASSERT_GE(at, 0) << e.before;
+        text.replace(at, qstrlen(e.before), QString::fromUtf8(e.after));
+        const size_t before = texts.size();
+        viewer->LoadContent(text);
+        ASSERT_TRUE(waitUntil([&] { return texts.size() > before; })) << e.after;
+        EXPECT_EQ(texts.back(), freshHeadings(text)) << e.after;
+    }
+    const size_t before = texts.size();
+    eval(QStringLiteral("executeInCorvel('headingsChanged', 'another', 'next', 0, 1, '[]'); ''"));
+    ASSERT_TRUE(waitUntil([&] { return texts.size() > before; }));
+    EXPECT_EQ(texts.back(), freshHeadings(text));
+    // The next change applies to the list the whole report gave.
+    text.replace(QStringLiteral("# End"), QStringLiteral("## End"));
+    viewer->LoadContent(text);
+    ASSERT_TRUE(waitUntil([&] { return texts.size() > before + 1; }));
+    EXPECT_EQ(texts.back(), freshHeadings(text));
+}
+
 // A long document's second part goes into the page in a task of its own; an update that comes
 // before it (a text typed as the document opens) puts the second part in first, and the links the
 // update brings are hooked all the same.

@@ -8,14 +8,55 @@ const { openPage } = require('./harness');
 
 const base = '# Intro\n\nText one.\n\n## Notes\n\nMore text.\n\n## Notes\n\nEnd <b>here</b>.\n\n- a\n- b\n';
 
+const isReport = (call) => call[0] === 'headings' || call[0] === 'headingsChanged';
+
 // The report that follows the calls from index on: the page sends an update's once it has drawn it.
 const reportAfter = async (opened, from) => {
   for (;;) {
-    const found = opened.calls.slice(from).find((call) => call[0] === 'headings');
+    const found = opened.calls.slice(from).find(isReport);
     if (found) return found;
     await new Promise((resolve) => setTimeout(resolve, 2));
   }
 };
+
+// The tree a list of headings in document order makes: each under the nearest one before it of a
+// smaller level.
+const treeOf = (list) => {
+  const roots = [], stack = [];
+  list.forEach((entry) => {
+    const node = { level: entry.level, id: entry.id, text: entry.text, children: [] };
+    while (stack.length && stack[stack.length - 1].level >= node.level) stack.pop();
+    if (stack.length) stack[stack.length - 1].children.push(node); else roots.push(node);
+    stack.push(node);
+  });
+  return roots;
+};
+const listOf = (tree, list = []) => {
+  tree.forEach((node) => { list.push({ level: node.level, id: node.id, text: node.text }); listOf(node.children, list); });
+  return list;
+};
+
+// What the host holds after the page's reports among the calls from index on, as the view keeps it:
+// a whole report replaces the list, a changed stretch that names the list held changes it, and one
+// that names another is refused (the host then asks for them whole).
+const follow = (held, calls, from = 0) => {
+  for (const call of calls.slice(from)) {
+    if (call[0] === 'headings' && call[1] !== null) {
+      held = { list: listOf(JSON.parse(call[1])), name: call[2], refused: held ? held.refused : 0 };
+    } else if (call[0] === 'headingsChanged') {
+      const [, base, name, at, removed, added] = call;
+      if (!held || base !== held.name || at < 0 || removed < 0 || at + removed > held.list.length) {
+        held = { list: held ? held.list : [], name: held ? held.name : '', refused: (held ? held.refused : 0) + 1 };
+        continue;
+      }
+      const list = held.list.slice();
+      list.splice(at, removed, ...JSON.parse(added));
+      held = { list, name, refused: held.refused };
+    }
+  }
+  return held;
+};
+const treeHeld = (held) => JSON.stringify(treeOf(held.list));
 
 const edit = (opened, text, before, after) => {
   const at = text.indexOf(before);
@@ -48,20 +89,22 @@ test('after each edit the host holds the headings a fresh page of the text repor
     const edited = openPage();
     edited.page.load(base);
     // The host's tree: the last one reported whole.
-    let held = JSON.parse(edited.calls.filter((call) => call[0] === 'headings').pop()[1]);
+    const loaded = follow(null, edited.calls);
     const from = edited.calls.length;
     const text = edit(edited, base, c.before, c.after);
     // The host asks after every update, as it does for a render that stopped short.
     edited.page.headings();
-    const report = await reportAfter(edited, from);
-    const whole = edited.calls.slice(from).filter((call) => call[0] === 'headings' && call[1] !== null);
-    if (report[1] !== null) held = JSON.parse(report[1]);
+    await reportAfter(edited, from);
+    const sent = edited.calls.slice(from).filter((call) => isReport(call) && call[1] !== null);
+    const held = follow(loaded, edited.calls, from);
     const fresh = openPage();
     fresh.page.load(text);
-    const expected = JSON.parse(fresh.calls.filter((call) => call[0] === 'headings').pop()[1]);
-    const kept = report[1] === null && whole.length === 0;
-    if (JSON.stringify(held) !== JSON.stringify(expected) || kept !== c.kept)
-      wrong.push({ name: c.name, kept, held, expected });
+    const expected = fresh.calls.filter((call) => call[0] === 'headings').pop()[1];
+    const kept = sent.length === 0;
+    // A changed heading goes as the stretch that changed, never whole again.
+    const whole = sent.filter((call) => call[0] === 'headings').length;
+    if (treeHeld(held) !== expected || kept !== c.kept || whole || held.refused)
+      wrong.push({ name: c.name, kept, whole, held: treeHeld(held), expected });
     assert.deepStrictEqual(edited.errors.concat(fresh.errors), []);
     edited.close();
     fresh.close();
@@ -80,7 +123,8 @@ test('an edit that keeps the headings leaves a report still due to go whole', as
   edited.page.headings();
   const report = await reportAfter(edited, from);
   assert.notStrictEqual(report[1], null);
-  assert.deepStrictEqual(JSON.parse(report[1]).map((node) => node.text), ['Start']);
+  assert.deepStrictEqual(follow(follow(null, edited.calls.slice(0, from)), edited.calls, from).list.map((entry) => entry.text),
+                         ['Start', 'Notes', 'Notes']);
   assert.deepStrictEqual(edited.errors, []);
   edited.close();
 });
@@ -108,8 +152,9 @@ test('heading ids and reports stay those of a fresh page through a chain of edit
   ];
   const edited = openPage(), fresh = pageInTurn(8);
   edited.page.load(text);
-  const reported = (opened) => JSON.parse(opened.calls.filter((call) => call[0] === 'headings' && call[1] !== null).pop()[1]);
-  let held = reported(edited);
+  const loaded = edited.calls.length;
+  const reported = (opened) => opened.calls.filter((call) => call[0] === 'headings' && call[1] !== null).pop()[1];
+  let held = follow(null, edited.calls);
   const wrong = [];
   for (let step = 0; step < 40; step++) {
     const [before, after] = edits[Math.floor(next() * edits.length)];
@@ -121,15 +166,18 @@ test('heading ids and reports stay those of a fresh page through a chain of edit
     assert.ok(edited.page.edit(text.length, at, before.length, after));
     text = text.slice(0, at) + after + text.slice(at + before.length);
     edited.page.headings();
-    const report = await reportAfter(edited, from);
-    if (report[1] !== null) held = JSON.parse(report[1]);
+    await reportAfter(edited, from);
+    held = follow(held, edited.calls, from);
     const reference = fresh();
     reference.page.load(text);
     if (sortedAttributes(edited.window, edited.page.html()) !== sortedAttributes(reference.window, reference.page.html()) ||
-        JSON.stringify(held) !== JSON.stringify(reported(reference)))
+        treeHeld(held) !== reported(reference))
       wrong.push({ step, at, before, after });
   }
   assert.deepStrictEqual(wrong, []);
+  // Every report after the load was a changed stretch of the list the host held.
+  assert.strictEqual(held.refused, 0);
+  assert.strictEqual(edited.calls.slice(loaded).filter((call) => call[0] === 'headings' && call[1] !== null).length, 0);
   assert.deepStrictEqual(edited.errors.concat(fresh.errors), []);
   edited.close();
 });
