@@ -340,10 +340,11 @@ def idle_many(quendrel, folder, display, count, later=60.0):
     "Document rendered" and measures the whole tree's CPU over the 30 s after it (cpu30_percent,
     with the busiest threads), over the `later` seconds after those (cpu_later_percent), and its
     memory at the end. The window starts at the line itself: the tree's CPU is sampled every 100 ms
-    from launch, since the line is only looked for once the last later starts have ended (a second
-    after their message), and a document that renders sooner would otherwise have the start of
-    its window cut off. The busiest threads are counted from when the line was seen
-    (rendered_after_handover: how much later that was)."""
+    from launch (the CPU at the line is read between the samples on either side), since the line is
+    only looked for once the last later starts have ended (a second after their message), and a
+    document that renders sooner would otherwise have the start of its window cut off. The
+    busiest threads are counted from when the line was seen (rendered_after_handover: how much
+    later that was)."""
     home, env = private_env(display)
     files = sorted(os.path.join(folder, f) for f in os.listdir(folder))[:count]
     run = Launch([quendrel, files[0]], env, {"startup": "Start-up done"}, sample=True)
@@ -373,10 +374,15 @@ def idle_many(quendrel, folder, display, count, later=60.0):
         pids = tree(run.proc.pid)
         seen, threads0 = time.monotonic(), thread_seconds(pids)
         result["rendered_after_handover"] = (seen - run.t0) - rendered
-        # The last sample at or before the line.
-        at_line = [(t, c) for t, c in list(run.samples) if t <= rendered]
-        if at_line:
-            t0, c0 = run.t0 + at_line[-1][0], at_line[-1][1]
+        # The tree's CPU at the line, between the samples on either side of it.
+        samples = list(run.samples)
+        before = [(t, c) for t, c in samples if t <= rendered]
+        after = [(t, c) for t, c in samples if t > rendered]
+        if before and after and after[0][0] > before[-1][0]:
+            (ta, ca), (tb_, cb_) = before[-1], after[0]
+            t0, c0 = run.t0 + rendered, ca + (cb_ - ca) * (rendered - ta) / (tb_ - ta)
+        elif before:
+            t0, c0 = run.t0 + before[-1][0], before[-1][1]
         else:
             t0, c0 = seen, cpu_seconds(pids)
         # The tree's CPU in each 10 s after the line, in percent of a core: when the work lands.
