@@ -5,6 +5,7 @@
 #include "services/HomePage.h"
 #include "services/RecentFiles.h"
 #include "application/AppTrayItem.h"
+#include "application/StartUpSettling.h"
 #include "crashreport/SentryController.h"
 #include "crashreport/SentrySecretFilter.h"
 #include "crashreport/windowErrorReport.h"
@@ -59,10 +60,6 @@ QList<QPointer<windowMain>> mainWindows() {
 // Timers of equal time run in the order they were started.
 constexpr int WindowFirstMs = 15;
 
-// How long start-up waits for its document to render before starting the work the user does not
-// see yet anyway.
-constexpr int SettleFallbackMs = 5000;
-
 // Seconds since 1970-01-01 00:00:00 UTC of the build this version stands for.
 constexpr qint64 BuildMoment = 1787329718;
 
@@ -84,6 +81,9 @@ App::App(int& argc, char** argv, QString sentryDSN)
     // The one menu bar exists before any window and before any command is bound.
     mMenuBar = std::make_unique<SharedMenuBar>();
     bindMenuHandlers();
+    // Without a document to show, start-up settles when the first ready page would be made.
+    mSettling = new StartUpSettling(MarkdownPagePool::RefillDelayMs, TarveshClock::System(), this);
+    connect(mSettling, &StartUpSettling::Settled, this, &App::settleStartUp);
 }
 
 App::~App() {
@@ -218,13 +218,7 @@ void App::Opening() {
             qInfo().noquote() << "Start-up done";
             scheduleInstanceMessage();
             emit StartedUp();
-            // Settled once the first document is whole in its page; a document that never renders
-            // (missing, unreadable) holds nothing back for long. One that has rendered its first
-            // part is waited for (DocumentRendered bounds that wait).
-            QTimer::singleShot(hasDocument ? SettleFallbackMs : MarkdownPagePool::RefillDelayMs, this, [this] {
-                if (!mRendered)
-                    settleStartUp();
-            });
+            mSettling->StartedUp(hasDocument);
         });
     } else {
         ipc->Connect();
@@ -242,16 +236,11 @@ void App::Opening() {
 }
 
 void App::DocumentRendered() {
-    if (!mRendered) {
-        mRendered = true;
-        // A page that never says it is whole (its renderer lost on the way) holds nothing back for
-        // ever.
-        QTimer::singleShot(CompleteFallbackMs, this, &App::settleStartUp);
-    }
+    mSettling->DocumentRendered();
 }
 
 void App::DocumentComplete() {
-    settleStartUp();
+    mSettling->DocumentComplete();
     // Start-up may have settled before the document rendered (a long one on a busy machine): the
     // idle work waits until it is whole all the same. Each later document's completion is a moment
     // to make again what was taken meanwhile.

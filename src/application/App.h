@@ -44,6 +44,7 @@ class RecentFiles;
 class RuntimeException;
 class SentryController;
 class SharedMenuBar;
+class StartUpSettling;
 class windowMain;
 
 // The one application object, reached through App::instance().
@@ -117,8 +118,6 @@ public:
     // been left alone for IdleWorkAfterBurstMs.
     static constexpr int HandOverBurstMs = 3000;
     static constexpr int IdleWorkAfterBurstMs = 60000;
-    // How long after its first part a document may take to be whole before start-up settles anyway.
-    static constexpr int CompleteFallbackMs = 30000;
 
     // Makes sure frontmostWindow holds a main window.
     virtual void getFrontmostWindow();
@@ -216,7 +215,7 @@ private:
     // How often waiting messages look whether the nested loop has ended.
     static constexpr int NestedRetryMs = 50;
     bool mSettled = false;
-    bool mRendered = false;
+    StartUpSettling* mSettling = nullptr;
     // Runs the work kept for when the user leaves the program alone; restarted by every input.
     QTimer mIdleWork;
     // When the last document was handed over, and whether a burst of them has come since the last

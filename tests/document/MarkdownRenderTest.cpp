@@ -247,11 +247,15 @@ TEST_F(MarkdownViewerTest, EditsReachThePageAsTheWholeTextWould) {
     }
     EXPECT_EQ(eval(QStringLiteral("String(%1.probe)").arg(paragraph5)), QStringLiteral("kept"));
 
-    // The page loses its text behind the view's back: the next edit is refused and the whole text
-    // follows, with one headings report.
-    eval(payload + QStringLiteral(" = 'something else'; ''"));
+    // The page is given another text behind the view's back: the next edit is refused and the
+    // whole text follows, with one headings report.
+    size_t before = trees.size();
+    eval(QStringLiteral("corvelPage.update('something else'); ''"));
+    ASSERT_EQ(eval(payload), QStringLiteral("something else"));
+    // Its own headings report (none left) comes first.
+    EXPECT_TRUE(waitUntil([&] { return trees.size() == before + 1; }));
     text.replace(QStringLiteral("Paragraph 9 with"), QStringLiteral("Paragraph nine with"));
-    const size_t before = trees.size();
+    before = trees.size();
     show(text);
     EXPECT_TRUE(waitUntil([&] { return eval(payload) == asPage(text); }));
     EXPECT_EQ(eval(QStringLiteral("corvelPage.html()")), freshRender(text));
