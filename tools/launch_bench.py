@@ -339,10 +339,15 @@ def idle_many(quendrel, folder, display, count, later=60.0):
     through later starts, ten at a time, as a file manager would), waits for the last one's
     "Document rendered" and measures the whole tree's CPU over the 30 s after it (cpu30_percent,
     with the busiest threads), over the `later` seconds after those (cpu_later_percent), and its
-    memory at the end."""
+    memory at the end. The window starts at the line itself: the tree's CPU is sampled every 100 ms
+    from launch (the CPU at the line is read between the samples on either side), since the line is
+    only looked for once the last later starts have ended (a second after their message), and a
+    document that renders sooner would otherwise have the start of its window cut off. The
+    busiest threads are counted from when the line was seen (rendered_after_handover: how much
+    later that was)."""
     home, env = private_env(display)
     files = sorted(os.path.join(folder, f) for f in os.listdir(folder))[:count]
-    run = Launch([quendrel, files[0]], env, {"startup": "Start-up done"})
+    run = Launch([quendrel, files[0]], env, {"startup": "Start-up done"}, sample=True)
     result = {"kind": f"idle{count}"}
     try:
         run.wait_mark("startup", 60)
@@ -366,10 +371,20 @@ def idle_many(quendrel, folder, display, count, later=60.0):
         if rendered is None:
             result["error"] = "the last document never rendered"
             return result
-        # The sample closest to the line: it was read a few tens of milliseconds after.
         pids = tree(run.proc.pid)
-        t0, c0, threads0 = time.monotonic(), cpu_seconds(pids), thread_seconds(pids)
-        result["rendered_after_handover"] = (t0 - run.t0) - rendered
+        seen, threads0 = time.monotonic(), thread_seconds(pids)
+        result["rendered_after_handover"] = (seen - run.t0) - rendered
+        # The tree's CPU at the line, between the samples on either side of it.
+        samples = list(run.samples)
+        before = [(t, c) for t, c in samples if t <= rendered]
+        after = [(t, c) for t, c in samples if t > rendered]
+        if before and after and after[0][0] > before[-1][0]:
+            (ta, ca), (tb_, cb_) = before[-1], after[0]
+            t0, c0 = run.t0 + rendered, ca + (cb_ - ca) * (rendered - ta) / (tb_ - ta)
+        elif before:
+            t0, c0 = run.t0 + before[-1][0], before[-1][1]
+        else:
+            t0, c0 = seen, cpu_seconds(pids)
         # The tree's CPU in each 10 s after the line, in percent of a core: when the work lands.
         timeline, (tb, cb) = [], (t0, c0)
 
@@ -386,7 +401,7 @@ def idle_many(quendrel, folder, display, count, later=60.0):
         pids = tree(run.proc.pid)
         t1, c1, threads1 = time.monotonic(), cpu_seconds(pids), thread_seconds(pids)
         result["cpu30_percent"] = 100 * (c1 - c0) / (t1 - t0)
-        result["threads30"] = busiest_threads(threads0, threads1, t1 - t0)
+        result["threads30"] = busiest_threads(threads0, threads1, t1 - seen)
         wait_until(t1 + later)
         pids = tree(run.proc.pid)
         t2, c2, threads2 = time.monotonic(), cpu_seconds(pids), thread_seconds(pids)

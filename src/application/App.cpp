@@ -257,7 +257,7 @@ void App::settleStartUp() {
     // (the page's libraries, every grammar, a sample render), so it waits until the user has left
     // the program alone for a moment: it never competes with what the user looks at.
     mIdleWork.setSingleShot(true);
-    mIdleWork.setInterval(IdleWorkMs);
+    mIdleWork.setInterval(mHandOverBurst ? IdleWorkAfterBurstMs : IdleWorkMs);
     connect(&mIdleWork, &QTimer::timeout, this, &App::idleWork);
     mIdleWork.start();
     QTimer::singleShot(0, this, [this] { checkForUpdates(false); });
@@ -268,6 +268,8 @@ void App::settleStartUp() {
 // once: the next one would load in the renderer of the editor the user is typing in; it is made at
 // the next document's idle moment.
 void App::idleWork() {
+    mHandOverBurst = false;
+    mIdleWork.setInterval(IdleWorkMs);
     MarkdownPagePool::Prepare();
     SyntaxEditorPagePool::Prepare(MarkdownFile::EditorName());
 }
@@ -384,7 +386,22 @@ void App::handleInstanceMessage(const QString& message) {
     }
 }
 
+// The pages made ready go to documents the user opens; a burst of hand-overs would use each up on
+// a document passed through and make the next while the last one renders.
+void App::noteHandOver() {
+    const bool burst = mLastHandOver.isValid() && mLastHandOver.elapsed() < HandOverBurstMs;
+    mLastHandOver.start();
+    if (!burst)
+        return;
+    mHandOverBurst = true;
+    MarkdownPagePool::HoldRefill();
+    mIdleWork.setInterval(IdleWorkAfterBurstMs);
+    if (mSettled)
+        mIdleWork.start();
+}
+
 void App::openReceivedPath(const QString& path) {
+    noteHandOver();
     BookmarkedFolderItemPtr file;
     try {
         file = std::make_shared<BookmarkedFolderItem>(path, FolderItem::PathMode::Shell, true);

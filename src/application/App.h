@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QPointer>
 #include <QQueue>
@@ -111,6 +112,12 @@ public:
     // A main window's document is whole in its page for the first time.
     void DocumentComplete();
     static constexpr int IdleWorkMs = 2000;
+    // Documents handed over by later starts less than HandOverBurstMs apart come in a burst (a
+    // file manager opening a selection): each shows only on the way to the last, which the user
+    // then reads. The ready pages are not made again meanwhile; that waits until the program has
+    // been left alone for IdleWorkAfterBurstMs.
+    static constexpr int HandOverBurstMs = 3000;
+    static constexpr int IdleWorkAfterBurstMs = 60000;
 
     // Makes sure frontmostWindow holds a main window.
     virtual void getFrontmostWindow();
@@ -211,6 +218,11 @@ private:
     StartUpSettling* mSettling = nullptr;
     // Runs the work kept for when the user leaves the program alone; restarted by every input.
     QTimer mIdleWork;
+    // When the last document was handed over, and whether a burst of them has come since the last
+    // idle work.
+    QElapsedTimer mLastHandOver;
+    bool mHandOverBurst = false;
+    void noteHandOver();
     std::unique_ptr<NamedMutex> mx;
     std::unique_ptr<AppTrayItem> trayIcon;
     std::unique_ptr<SharedMenuBar> mMenuBar;

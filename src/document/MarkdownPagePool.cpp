@@ -32,6 +32,7 @@ void MarkdownPagePool::Prepare() {
         pool = new MarkdownPagePool();
         qAddPostRoutine(&MarkdownPagePool::Release);
     }
+    pool->mHeld = false;
     if (!pool->mSpare && !pool->mRefill.isActive())
         pool->makeSpare();
 }
@@ -42,8 +43,21 @@ WebPageHost* MarkdownPagePool::Take() {
     if (!page)
         return nullptr;
     page->setRequestHandler({});
-    pool->mRefill.start();
+    if (!pool->mHeld)
+        pool->mRefill.start();
     return page;
+}
+
+void MarkdownPagePool::HoldRefill() {
+    if (MarkdownPagePool* pool = instance()) {
+        pool->mHeld = true;
+        pool->mRefill.stop();
+    }
+}
+
+bool MarkdownPagePool::IsRefillPending() {
+    const MarkdownPagePool* pool = instance();
+    return pool && pool->mRefill.isActive();
 }
 
 bool MarkdownPagePool::IsReady() {
@@ -70,7 +84,8 @@ void MarkdownPagePool::makeSpare() {
         // A renderer ended for another page's sake says nothing about this one.
         if (mSpare->lostRendererOnPurpose()) {
             discardSpare();
-            mRefill.start();
+            if (!mHeld)
+                mRefill.start();
             return;
         }
         failed(QStringLiteral("its renderer ended"));
@@ -104,7 +119,7 @@ void MarkdownPagePool::spare_LoadFinished(bool ok) {
 // A page that failed is of no use; another is tried a moment later, but not for ever: viewers load
 // their own pages as they do without the pool.
 void MarkdownPagePool::failed(const QString& why) {
-    if (spareFailed(why))
+    if (spareFailed(why) && !mHeld)
         mRefill.start();
 }
 

@@ -20,8 +20,15 @@ public:
     // After a page is taken, the next one is started this much later.
     static constexpr int RefillDelayMs = 1000;
 
-    // Keeps one ready page from now on; starts it when there is none.
+    // Keeps one ready page from now on; starts it when there is none. Ends a HoldRefill.
     static void Prepare();
+    // Documents are arriving one after another (handed over by other programs in a burst): each
+    // shows only on the way to the last, and a page made ready meanwhile would be taken by the
+    // next one passed through, or be made while the last one renders. A page taken from now on is
+    // not replaced until the next Prepare; a pending refill is called off.
+    static void HoldRefill();
+    // Whether a taken page is to be replaced (the refill's delay is running).
+    static bool IsRefillPending();
     // A ready page, the caller's from now on (its parent included); nullptr when none is ready.
     static WebPageHost* Take();
     // Whether a ready page is waiting.
@@ -42,4 +49,5 @@ private:
     void failed(const QString& why);
 
     QTimer mRefill;
+    bool mHeld = false;
 };

@@ -390,6 +390,7 @@ void MarkdownViewer::restAfter(int milliseconds) {
 }
 
 void MarkdownViewer::cancelRest() {
+    mRestWhenLoaded = false;
     if (mRestCall)
         mClock->CancelCallLater(*mRestCall);
     mRestCall.reset();
@@ -402,7 +403,11 @@ void MarkdownViewer::rest() {
     if (isVisible() || !mIsLoaded || mFreshPageWhenShown || mEndingRenderer)
         return;
     if (!isSettled() || mHost->pendingPrints() > 0 || mHost->isLoading()) {
+        // A page that has reported and only finishes its load (its pictures, say) rests as soon as
+        // that is over: a while later it could land when the user reads another document.
+        const bool onlyLoading = isSettled() && mHost->pendingPrints() == 0;
         restAfter(WebPageHost::FreezeDelayMs);
+        mRestWhenLoaded = onlyLoading;
         return;
     }
     const QPointer<MarkdownViewer> self(this);
@@ -593,6 +598,8 @@ void MarkdownViewer::sendEdit() {
 
 void MarkdownViewer::DocumentComplete(bool) {
     askHeadingsAndLinks();
+    if (mRestWhenLoaded)
+        restAfter(0);
 }
 
 // The page reports the headings and hooks the links of each text it renders; asking again after a

@@ -266,6 +266,8 @@ private:
     bool mHoldsBackgroundSlot = false;
     std::shared_ptr<TarveshClock> mClock;
     std::optional<TarveshClock::CallId> mRestCall;
+    // The rest waits only for the page's load to finish.
+    bool mRestWhenLoaded = false;
     // Where the page was scrolled to when it went to rest.
     double mRestScrollY = 0;
     // Where it was scrolled to when its view was hidden, while nothing has moved it since.

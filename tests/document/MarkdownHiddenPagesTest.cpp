@@ -113,6 +113,43 @@ TEST_F(MarkdownViewerTest, APageOnlyPassedThroughRestsOnceHidden) {
     EXPECT_TRUE(EventWait::Until([&] { return passed.isPageResting(); }, MarkdownViewer::RestAfterShownMs / 2));
 }
 
+// A hidden page that has reported its document but is still loading (a large picture on its way)
+// rests as soon as its load is over, not a fixed while later, when the user may be reading another.
+TEST_F(MarkdownViewerTest, AHiddenPageStillLoadingRestsOnceItsLoadIsOver) {
+    const QString picture = QDir(documentFolder()).filePath(QStringLiteral("large.png"));
+    {
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(192) << 20));
+    }
+    const auto clock = std::make_shared<TarveshManualClock>();
+    RecordingViewer view;
+    view.setClock(clock);
+    view.resize(600, 400);
+    view.setPath(std::make_shared<FolderItem>(QDir(documentFolder()).filePath(QStringLiteral("doc.md")),
+                                              FolderItem::PathMode::Native));
+    QSignalSpy headings(&view, &MarkdownViewer::HeadingsAvailable);
+    QSignalSpy loaded(view.host(), &QWebEnginePage::loadFinished);
+    view.LoadContent(smallDocument(1) + QStringLiteral("\n![large](large.png)\n"));
+    ASSERT_TRUE(headings.wait(WaitMs));
+    ASSERT_TRUE(view.host()->isLoading()) << "the picture did not hold the page's load";
+    clock->Advance(0);
+    EXPECT_FALSE(view.isPageResting());
+    EXPECT_EQ(clock->PendingCalls(), 1);
+
+    ASSERT_TRUE(loaded.count() > 0 || loaded.wait(WaitMs));
+    EXPECT_TRUE(waitUntil([&] {
+        clock->Advance(0);
+        return view.isPageResting();
+    })) << "the page waits for a later look";
+    EXPECT_EQ(clock->PendingCalls(), 0);
+    // Shown, it renders its document again.
+    const int before = int(headings.size());
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return headings.size() > before; }));
+    EXPECT_TRUE(contentText(view).contains(QStringLiteral("item 1")));
+}
+
 // Whether the user looked at a document decides when its page rests once hidden: a page looked at
 // stays for RestAfterShownMs (the user may come straight back to it), one passed through rests at
 // once. Documents handed over by other programs while the user works elsewhere each show for a few

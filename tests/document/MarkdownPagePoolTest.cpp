@@ -149,6 +149,35 @@ TEST_F(MarkdownPagePoolTest, EachPageGoesToOneViewAndTheNextFollows) {
     ASSERT_TRUE(thirdLoads.wait(WaitMs));
 }
 
+// While documents come in a burst, a page taken is replaced only when the pool is prepared again:
+// one made meanwhile would go to the next document passed through, or be made while the last one
+// renders. A refill already waiting is called off.
+TEST_F(MarkdownPagePoolTest, AHeldPoolReplacesATakenPageOnlyWhenPreparedAgain) {
+    makeViewerOnReadyPage();
+    EXPECT_TRUE(MarkdownPagePool::IsRefillPending());
+    MarkdownPagePool::HoldRefill();
+    EXPECT_FALSE(MarkdownPagePool::IsRefillPending());
+
+    MarkdownPagePool::Prepare();
+    ASSERT_TRUE(waitUntil([] { return MarkdownPagePool::IsReady(); }));
+    MarkdownPagePool::HoldRefill();
+    RecordingViewer second;
+    EXPECT_FALSE(MarkdownPagePool::IsReady()) << "the ready page was not taken";
+    EXPECT_FALSE(MarkdownPagePool::IsRefillPending());
+    // The view shows its text in the page it took.
+    QSignalSpy headings(&second, &MarkdownViewer::HeadingsAvailable);
+    second.LoadContent(QStringLiteral("# Second\n"));
+    ASSERT_TRUE(headings.wait(WaitMs));
+
+    // Prepared again, the pool is as before: a page taken is replaced by itself.
+    MarkdownPagePool::Prepare();
+    ASSERT_TRUE(waitUntil([] { return MarkdownPagePool::IsReady(); }));
+    RecordingViewer third;
+    EXPECT_FALSE(MarkdownPagePool::IsReady());
+    EXPECT_TRUE(MarkdownPagePool::IsRefillPending());
+    EXPECT_TRUE(waitUntil([] { return MarkdownPagePool::IsReady(); }));
+}
+
 // Edits, search, links, the HTML export and a page that leaves its address work on a page made
 // ready as on any other.
 TEST_F(MarkdownPagePoolTest, AReadyPageWorksAsAnyOther) {
