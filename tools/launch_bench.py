@@ -87,8 +87,29 @@ def stat_cpu(path):
     return text[text.index("(") + 1:text.rfind(")")], (int(fields[11]) + int(fields[12])) / CLK_TCK
 
 
-def cpu_seconds(pids):
-    return sum(stat[1] for stat in (stat_cpu(f"/proc/{p}/stat") for p in pids) if stat)
+class TreeCpu:
+    """The processor seconds a process tree has used, the processes that have ended included. A
+    sum over the processes alive at each reading would lose the whole work of a renderer that ends
+    between two readings (each page dropped ends one), and so read less than was spent; here each
+    process's last reading is kept, by process id and start time, and at most the work of an ended
+    process since its last reading is missed."""
+
+    def __init__(self, root):
+        self.root = root
+        self.last = {}
+        self.lock = threading.Lock()
+
+    def read(self):
+        with self.lock:
+            for p in tree(self.root):
+                try:
+                    with open(f"/proc/{p}/stat") as f:
+                        text = f.read()
+                except OSError:
+                    continue
+                fields = text[text.rfind(")") + 2:].split()
+                self.last[(p, fields[19])] = (int(fields[11]) + int(fields[12])) / CLK_TCK
+            return sum(self.last.values())
 
 
 def memory(pids):
@@ -119,6 +140,7 @@ class Launch:
         self.t0 = time.monotonic()
         self.proc = subprocess.Popen(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                      stdin=subprocess.DEVNULL, start_new_session=True)
+        self.cpu = TreeCpu(self.proc.pid)
         self.reader = threading.Thread(target=self.read, daemon=True)
         self.reader.start()
         if sample:
@@ -129,7 +151,7 @@ class Launch:
     def sample(self):
         while self.sampling and self.proc.poll() is None:
             now = time.monotonic() - self.t0
-            self.samples.append((now, cpu_seconds(tree(self.proc.pid))))
+            self.samples.append((now, self.cpu.read()))
             time.sleep(0.1)
 
     def quiet_after(self, start, window=1.0, budget=0.05):
@@ -186,7 +208,7 @@ class Launch:
         samples = []
         while time.monotonic() < end and self.proc.poll() is None:
             now = time.monotonic()
-            samples.append((now, cpu_seconds(tree(self.proc.pid))))
+            samples.append((now, self.cpu.read()))
             while len(samples) > 1 and samples[-1][0] - samples[1][0] >= window:
                 samples.pop(0)
             if samples[-1][0] - samples[0][0] >= window:
@@ -291,7 +313,7 @@ def measure(kind, argv, display, settle_memory=3.0, offscreen=False, timeline=Fa
         time.sleep(settle_memory)
         pids = tree(run.proc.pid)
         rss, pss, count = memory(pids)
-        result.update(rss=rss, pss=pss, processes=count, cpu_total=cpu_seconds(pids))
+        result.update(rss=rss, pss=pss, processes=count, cpu_total=run.cpu.read())
         if timeline:
             result["steps"] = steps_of(run.lines)
     finally:
@@ -384,7 +406,7 @@ def idle_many(quendrel, folder, display, count, later=60.0):
         elif before:
             t0, c0 = run.t0 + before[-1][0], before[-1][1]
         else:
-            t0, c0 = seen, cpu_seconds(pids)
+            t0, c0 = seen, run.cpu.read()
         # The tree's CPU in each 10 s after the line, in percent of a core: when the work lands.
         timeline, (tb, cb) = [], (t0, c0)
 
@@ -393,18 +415,18 @@ def idle_many(quendrel, folder, display, count, later=60.0):
             while time.monotonic() < moment:
                 time.sleep(min(0.5, max(0.0, moment - time.monotonic())))
                 if time.monotonic() - tb >= 10.0:
-                    t, c = time.monotonic(), cpu_seconds(tree(run.proc.pid))
+                    t, c = time.monotonic(), run.cpu.read()
                     timeline.append(round(100 * (c - cb) / (t - tb), 1))
                     tb, cb = t, c
 
         wait_until(t0 + 30.0)
         pids = tree(run.proc.pid)
-        t1, c1, threads1 = time.monotonic(), cpu_seconds(pids), thread_seconds(pids)
+        t1, c1, threads1 = time.monotonic(), run.cpu.read(), thread_seconds(pids)
         result["cpu30_percent"] = 100 * (c1 - c0) / (t1 - t0)
         result["threads30"] = busiest_threads(threads0, threads1, t1 - seen)
         wait_until(t1 + later)
         pids = tree(run.proc.pid)
-        t2, c2, threads2 = time.monotonic(), cpu_seconds(pids), thread_seconds(pids)
+        t2, c2, threads2 = time.monotonic(), run.cpu.read(), thread_seconds(pids)
         result["cpu_by_10s"] = timeline
         result["cpu_later_percent"] = 100 * (c2 - c1) / (t2 - t1)
         result["threads_later"] = busiest_threads(threads1, threads2, t2 - t1)
@@ -447,16 +469,15 @@ def burst(quendrel, document, display, characters=101, delay_ms=100, watch=20.0)
         subprocess.run(["xdotool", "key", "ctrl+Home", "Return", "Up"], env=env)
         time.sleep(1.5)
         text = ("typing burst " * 20)[:characters]
-        pids = tree(run.proc.pid)
         samples = []
         typer = subprocess.Popen(["xdotool", "type", "--delay", str(delay_ms), text], env=env)
         while typer.poll() is None:
-            samples.append((time.monotonic(), cpu_seconds(pids)))
+            samples.append((time.monotonic(), run.cpu.read()))
             time.sleep(0.1)
         last_key = time.monotonic()
         end = last_key + watch
         while time.monotonic() < end:
-            samples.append((time.monotonic(), cpu_seconds(pids)))
+            samples.append((time.monotonic(), run.cpu.read()))
             time.sleep(0.1)
         busy = [b for (a, ca), (b, cb) in zip(samples, samples[1:]) if (cb - ca) > 0.05 * (b - a)]
         after = [t for t in busy if t > last_key]
