@@ -93,6 +93,11 @@ void TarveshFontAwesome::Preload(const QList<Ahead>& ahead) {
         pending = std::async(std::launch::async, &TarveshFontAwesome::load, DataPath(), ahead);
 }
 
+void TarveshFontAwesome::FinishPreloading() {
+    if (pending.valid())
+        pending.wait();
+}
+
 TarveshFontAwesome& TarveshFontAwesome::shared() {
     // Stored only once made: a constructor that fails leaves no instance, so the next call tries
     // again.

@@ -51,6 +51,9 @@ public:
     // drawings instead of drawing again. A request that Render would refuse is passed over here.
     // Main thread only.
     static void Preload(const QList<Ahead>& ahead = {});
+    // Waits for a read started by Preload, whose drawing needs the application: called before the
+    // application goes, also when the program ends before any icon was asked for. Main thread only.
+    static void FinishPreloading();
 
 private:
     struct Style {
