@@ -12,6 +12,7 @@
 #include "document/MarkdownFile.h"
 #include "document/MarkdownPage.h"
 #include "document/MarkdownPagePool.h"
+#include "mainwindow/ExplorerIcons.h"
 #include "mainwindow/windowMain.h"
 #include "menus/MainMenuBar.h"
 #include "menus/MenuCommands.h"
@@ -121,13 +122,18 @@ int App::Main(int argc, char** argv, const QString& sentryDSN) {
     App app(argc, argv, sentryDSN);
     StartupClock::Mark("application made");
     graphics.ApplicationMade();
-    // The explorer's pictures are the first icons drawn, after the window's first paint.
-    TarveshFontAwesome::Preload();
+    // The first icons drawn are the first document's header (the home page's, hidden behind a
+    // start-up document) and the explorer's pictures, each before the start-up document's page can
+    // start loading: they are drawn ahead on the thread that reads the icon set, while the window
+    // is built and the web engine starts.
+    TarveshFontAwesome::Preload(MarkdownFile::HeaderIcons() + ExplorerIcons::Icons(app.devicePixelRatio()));
     // Opening is the first event of the loop.
     QTimer::singleShot(0, &app, &App::Opening);
     const int code = app.exec();
-    // The page's parts may still be made when start-up ends the program at once.
+    // The page's parts and the first icons may still be made when start-up ends the program at
+    // once.
     MarkdownPage::FinishPreparing();
+    TarveshFontAwesome::FinishPreloading();
     // Windows (and their documents' web pages) go while the application and its web profiles
     // still exist.
     for (const QPointer<windowMain>& window : mainWindows())

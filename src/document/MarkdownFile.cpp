@@ -49,6 +49,12 @@
 #include <utility>
 
 namespace {
+// The header's icons are all this size; the note's plus is smaller.
+constexpr double HeaderIconSize = 16;
+constexpr double NotePlusSize = 12;
+} // namespace
+
+namespace {
 
 // Sets a flag for the life of a scope, so every way out of a save clears it.
 class FlagScope {
@@ -590,7 +596,7 @@ void MarkdownFile::buttonNotes_Opening() {
     // A note with a plus cut out of it: the plus clears what the note drew beneath it.
     QImage picture = icon(1, QStringLiteral("note-sticky")).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QImage plus = TarveshFontAwesome::Render(TarveshFontAwesome::IconTypes::Solid, QStringLiteral("plus"),
-                                                   ColorGroup(ThemeColors::Text), 12, 12);
+                                                   ColorGroup(ThemeColors::Text), NotePlusSize, NotePlusSize);
     if (!picture.isNull() && !plus.isNull()) {
         QPainter painter(&picture);
         painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
@@ -831,9 +837,24 @@ void MarkdownFile::resizeEvent(QResizeEvent* event) {
     initView(-1);
 }
 
+QList<TarveshFontAwesome::Ahead> MarkdownFile::HeaderIcons() {
+    using T = TarveshFontAwesome::IconTypes;
+    QList<TarveshFontAwesome::Ahead> icons;
+    const std::pair<T, const char*> header[] = {
+        {T::Solid, "print"},        {T::Solid, "magnifying-glass"}, {T::Solid, "wand-magic"},
+        {T::Solid, "code-compare"}, {T::Brands, "git-alt"},         {T::Regular, "eye"},
+        {T::Solid, "code"},         {T::Solid, "table-columns"},    {T::Solid, "robot"},
+        {T::Solid, "note-sticky"},
+    };
+    for (const auto& [type, name] : header)
+        icons.append({type, QString::fromLatin1(name), HeaderIconSize, HeaderIconSize});
+    icons.append({T::Solid, QStringLiteral("plus"), NotePlusSize, NotePlusSize});
+    return icons;
+}
+
 QImage MarkdownFile::icon(qint64 type, const QString& name) {
     return TarveshFontAwesome::Render(static_cast<TarveshFontAwesome::IconTypes>(type), name,
-                                      ColorGroup(ThemeColors::Text), 16, 16);
+                                      ColorGroup(ThemeColors::Text), HeaderIconSize, HeaderIconSize);
 }
 
 // ---- Views and panes --------------------------------------------------------------------------

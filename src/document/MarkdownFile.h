@@ -7,6 +7,7 @@
 #include "document/HeadingTree.h"
 #include "document/MarkdownNote.h"
 #include "platform/Json.h"
+#include "suite/svg/TarveshFontAwesome.h"
 
 #include <QImage>
 #include <QList>
@@ -61,6 +62,8 @@ class MarkdownFile : public lsContainer {
     Q_OBJECT
 
 public:
+    // The icons of every document's header, for drawing them ahead of the first document.
+    static QList<TarveshFontAwesome::Ahead> HeaderIcons();
     MarkdownFile(BookmarkedFolderItemPtr file, bool editable, QWidget* parent = nullptr);
     ~MarkdownFile() override;
 

@@ -18,6 +18,29 @@ QImage render(const QString& name, Color colour, int width, int height, qreal ra
     return image;
 }
 
+// The pictures made of one icon each, by key.
+const struct Single {
+    const char* key;
+    const char* icon;
+    Color colour;
+    int width;
+    int height;
+} singles[] = {
+    {"home", "house-chimney-window", Light, 16, 14},
+    {"homeSelected", "house-chimney-window", Dark, 16, 14},
+    {"file", "file-lines", Light, 12, 14},
+    {"fileSelected", "file-lines", Dark, 12, 14},
+    {"heading", "heading", Light, 12, 14},
+    {"headingSelected", "heading", Dark, 12, 14},
+    {"close", "xmark", Light, 10, 14},
+    {"chevronDown", "chevron-down", Light, 10, 10},
+    {"chevronRight", "chevron-right", Light, 8, 10},
+    {"chevronDownSelected", "chevron-down", Dark, 10, 10},
+    {"chevronRightSelected", "chevron-right", Dark, 8, 10},
+};
+// The pin's icon, drawn into the two pin pictures.
+constexpr Single thumbtackIcon{"", "thumbtack", Light, 8, 10};
+
 QImage blank(int size, qreal ratio) {
     QImage image(QSize(size, size) * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
@@ -29,30 +52,12 @@ QImage blank(int size, qreal ratio) {
 void ExplorerIcons::Build(qreal ratio) {
     ratio = qMax<qreal>(1.0, ratio);
     QHash<QString, QImage> pictures;
-    const struct {
-        const char* key;
-        const char* icon;
-        Color colour;
-        int width;
-        int height;
-    } singles[] = {
-        {"home", "house-chimney-window", Light, 16, 14},
-        {"homeSelected", "house-chimney-window", Dark, 16, 14},
-        {"file", "file-lines", Light, 12, 14},
-        {"fileSelected", "file-lines", Dark, 12, 14},
-        {"heading", "heading", Light, 12, 14},
-        {"headingSelected", "heading", Dark, 12, 14},
-        {"close", "xmark", Light, 10, 14},
-        {"chevronDown", "chevron-down", Light, 10, 10},
-        {"chevronRight", "chevron-right", Light, 8, 10},
-        {"chevronDownSelected", "chevron-down", Dark, 10, 10},
-        {"chevronRightSelected", "chevron-right", Dark, 8, 10},
-    };
     for (const auto& entry : singles)
         pictures.insert(QString::fromLatin1(entry.key), render(QString::fromLatin1(entry.icon), entry.colour,
                                                                entry.width, entry.height, ratio));
 
-    const QImage thumbtack = render(QStringLiteral("thumbtack"), Light, 8, 10, ratio);
+    const QImage thumbtack = render(QString::fromLatin1(thumbtackIcon.icon), thumbtackIcon.colour,
+                                    thumbtackIcon.width, thumbtackIcon.height, ratio);
     QImage pin = blank(16, ratio);
     {
         QPainter g(&pin);
@@ -71,6 +76,17 @@ void ExplorerIcons::Build(qreal ratio) {
     pictures.insert(QStringLiteral("pin"), pin);
     pictures.insert(QStringLiteral("pinSet"), pinSet);
     mPictures = std::move(pictures);
+}
+
+QList<TarveshFontAwesome::Ahead> ExplorerIcons::Icons(qreal pixelRatio) {
+    pixelRatio = qMax<qreal>(1.0, pixelRatio);
+    QList<TarveshFontAwesome::Ahead> icons;
+    for (const Single& entry : singles)
+        icons.append({TarveshFontAwesome::IconTypes::Solid, QString::fromLatin1(entry.icon),
+                      entry.width * pixelRatio, entry.height * pixelRatio});
+    icons.append({TarveshFontAwesome::IconTypes::Solid, QString::fromLatin1(thumbtackIcon.icon),
+                  thumbtackIcon.width * pixelRatio, thumbtackIcon.height * pixelRatio});
+    return icons;
 }
 
 const QImage& ExplorerIcons::Picture(const QString& key) const {

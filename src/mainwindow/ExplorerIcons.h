@@ -1,6 +1,9 @@
 #pragma once
 
+#include "suite/svg/TarveshFontAwesome.h"
+
 #include <QHash>
+#include <QList>
 #include <QImage>
 #include <QString>
 
@@ -11,6 +14,9 @@ class ExplorerIcons {
 public:
     // Renders every picture; raises what the icon set raises when its data cannot be read.
     void Build(qreal pixelRatio);
+    // The icons Build draws at that ratio, by style, name and size (the same icon in two colours
+    // is one drawing), for drawing them ahead.
+    static QList<TarveshFontAwesome::Ahead> Icons(qreal pixelRatio);
     // The picture of a key; a null image for an unknown key or before Build.
     const QImage& Picture(const QString& key) const;
     // The layout size of a key's picture in points.

@@ -9,7 +9,7 @@
 #include <QPainter>
 
 std::unique_ptr<TarveshFontAwesome> TarveshFontAwesome::instance;
-std::future<TarveshFontAwesome::IconData> TarveshFontAwesome::pending;
+std::future<TarveshFontAwesome::Loaded> TarveshFontAwesome::pending;
 
 QString TarveshFontAwesome::DataPath() {
     return KnownFolders::Resources() + QStringLiteral("/lib/fontawesome/icons.json");
@@ -22,7 +22,13 @@ TarveshFontAwesome::TarveshFontAwesome() {
 void TarveshFontAwesome::Constructor() {
     TarveshSuite::BaseObject::Constructor();
     // A read under way is waited for; its error is raised here, as a read of our own would.
-    icons = pending.valid() ? pending.get() : readIconData(DataPath());
+    if (pending.valid()) {
+        Loaded loaded = pending.get();
+        icons = std::move(loaded.icons);
+        ahead = std::move(loaded.ahead);
+    } else {
+        icons = readIconData(DataPath());
+    }
     TarveshSVG::Initialize();
 }
 
@@ -47,9 +53,49 @@ TarveshFontAwesome::IconData TarveshFontAwesome::readIconData(const QString& pat
     return result;
 }
 
-void TarveshFontAwesome::Preload() {
+namespace {
+// Sizes beyond any picture truncate to 0 and so give no picture.
+qint64 whole(double size) {
+    return size < 1e9 ? qint64(size) : 0;
+}
+
+QString withoutPrefix(const QString& name) {
+    return name.left(3).compare(QLatin1String("fa-"), Qt::CaseInsensitive) == 0 ? name.mid(3) : name;
+}
+} // namespace
+
+QString TarveshFontAwesome::shapeKey(IconTypes type, const QString& name, qint64 width, qint64 height) {
+    return QStringLiteral("%1 %2 %3 %4").arg(qint64(type)).arg(width).arg(height).arg(name);
+}
+
+TarveshFontAwesome::Loaded TarveshFontAwesome::load(const QString& path, const QList<Ahead>& ahead) {
+    Loaded loaded{readIconData(path), {}};
+    // The first icons a window draws: on this thread they cost the window nothing.
+    for (const Ahead& icon : ahead) {
+        const QString name = withoutPrefix(icon.name);
+        const qint64 width = whole(icon.width), height = whole(icon.height);
+        const auto style = loaded.icons.constFind(typeToString(icon.type));
+        if (style == loaded.icons.constEnd() || width <= 0 || height <= 0)
+            continue;
+        const auto svg = style->svg.constFind(name);
+        const QString key = shapeKey(icon.type, name, width, height);
+        if (svg == style->svg.constEnd() || svg->isEmpty() || loaded.ahead.contains(key))
+            continue;
+        const QImage picture = TarveshSVG::ToPicture(*svg, width, height);
+        if (!picture.isNull())
+            loaded.ahead.insert(key, picture);
+    }
+    return loaded;
+}
+
+void TarveshFontAwesome::Preload(const QList<Ahead>& ahead) {
     if (!instance && !pending.valid())
-        pending = std::async(std::launch::async, &TarveshFontAwesome::readIconData, DataPath());
+        pending = std::async(std::launch::async, &TarveshFontAwesome::load, DataPath(), ahead);
+}
+
+void TarveshFontAwesome::FinishPreloading() {
+    if (pending.valid())
+        pending.wait();
 }
 
 TarveshFontAwesome& TarveshFontAwesome::shared() {
@@ -60,7 +106,7 @@ TarveshFontAwesome& TarveshFontAwesome::shared() {
     return *instance;
 }
 
-QString TarveshFontAwesome::typeToString(IconTypes type) const {
+QString TarveshFontAwesome::typeToString(IconTypes type) {
     switch (type) {
     case IconTypes::Brands:
         return QStringLiteral("brands");
@@ -85,8 +131,7 @@ QImage TarveshFontAwesome::Render(IconTypes type, const QString& name, const std
     TarveshFontAwesome& set = shared();
     if (name.isEmpty())
         throw RuntimeException(QStringLiteral("Empty icon name supplied."));
-    const QString iconName =
-        name.left(3).compare(QLatin1String("fa-"), Qt::CaseInsensitive) == 0 ? name.mid(3) : name;
+    const QString iconName = withoutPrefix(name);
     if (width <= 0 || height <= 0)
         throw RuntimeException(QStringLiteral("Invalid icon dimensions supplied: %1x%2")
                                    .arg(QString::number(width), QString::number(height)));
@@ -97,20 +142,21 @@ QImage TarveshFontAwesome::Render(IconTypes type, const QString& name, const std
     if (it.value().isEmpty())
         throw RuntimeException(
             QStringLiteral("Icon named '%1' does not appear to have any data.").arg(iconName));
-    // Sizes beyond any picture truncate to 0 here and so give no picture.
-    const auto whole = [](double size) { return size < 1e9 ? qint64(size) : 0; };
-    const QString key = QStringLiteral("%1 %2 %3 %4 %5")
-                            .arg(qint64(type))
-                            .arg(whole(width))
-                            .arg(whole(height))
-                            .arg(color ? QString::number(color->Value().ToInteger(), 16) : QStringLiteral("-"), iconName);
+    const QString shape = shapeKey(type, iconName, whole(width), whole(height));
+    const QString key =
+        shape + QLatin1Char(' ') + (color ? QString::number(color->Value().ToInteger(), 16) : QStringLiteral("-"));
+    QImage icon;
     {
         const QMutexLocker locker(&set.drawnLock);
         const auto found = set.drawn.constFind(key);
         if (found != set.drawn.constEnd())
             return *found;
+        const auto drawnAhead = set.ahead.constFind(shape);
+        if (drawnAhead != set.ahead.constEnd())
+            icon = *drawnAhead;
     }
-    const QImage icon = TarveshSVG::Render(it.value(), whole(width), whole(height));
+    if (icon.isNull())
+        icon = TarveshSVG::Render(it.value(), whole(width), whole(height));
     const QImage picture = !color || icon.isNull() ? icon : Colorize(icon, color->Value());
     const QMutexLocker locker(&set.drawnLock);
     set.drawn.insert(key, picture);

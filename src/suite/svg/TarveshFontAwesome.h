@@ -38,9 +38,22 @@ public:
     static QImage Colorize(const QImage& icon, Color color);
     // Where the icon data is read from.
     static QString DataPath();
+    // An icon drawn ahead: style, name and size as Render takes them.
+    struct Ahead {
+        IconTypes type;
+        QString name;
+        double width;
+        double height;
+    };
     // Starts reading the icon data on a thread of its own, so that the first icon drawn does not
-    // wait for the parse; the first use takes the result (or its error). Main thread only.
-    static void Preload();
+    // wait for the parse; the first use takes the result (or its error). The icons given are drawn
+    // there too, once the data is read: the first requests for them, in any colour, take those
+    // drawings instead of drawing again. A request that Render would refuse is passed over here.
+    // Main thread only.
+    static void Preload(const QList<Ahead>& ahead = {});
+    // Waits for a read started by Preload, whose drawing needs the application: called before the
+    // application goes, also when the program ends before any icon was asked for. Main thread only.
+    static void FinishPreloading();
 
 private:
     struct Style {
@@ -48,17 +61,27 @@ private:
         QHash<QString, QString> svg;
     };
     using IconData = QHash<QString, Style>;
+    // The data and the icons drawn ahead with it (black, as Render draws them without a colour),
+    // by style, name and whole-pixel size.
+    struct Loaded {
+        IconData icons;
+        QHash<QString, QImage> ahead;
+    };
     static IconData readIconData(const QString& path);
+    static Loaded load(const QString& path, const QList<Ahead>& ahead);
+    static QString shapeKey(IconTypes type, const QString& name, qint64 width, qint64 height);
 
     TarveshFontAwesome();
     void Constructor() override;
-    QString typeToString(IconTypes type) const;
+    static QString typeToString(IconTypes type);
     const Style& style(IconTypes type) const;
     static TarveshFontAwesome& shared();
 
     static std::unique_ptr<TarveshFontAwesome> instance;
-    static std::future<IconData> pending;
+    static std::future<Loaded> pending;
     IconData icons;
+    // What a request for one of these, in a colour not drawn yet, starts from.
+    QHash<QString, QImage> ahead;
     // Pictures drawn before, by style, name, size and colour: every document's header draws the
     // same icons again, and each opens before its page can start loading.
     QHash<QString, QImage> drawn;
