@@ -92,7 +92,7 @@ TEST(IconRenderTest, AnIconAskedAgainIsTheSamePictureAndNoOtherRequestGetsIt) {
     };
     QList<QImage> first;
     for (int pass = 0; pass < 2; ++pass) {
-        for (qsizetype i = 0; i < std::size(cases); ++i) {
+        for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
             const Case& c = cases[i];
             const QImage icon = TarveshFontAwesome::Render(c.type, c.name, c.colour, c.width, c.height);
             ASSERT_EQ(icon.size(), c.size) << "pass " << pass << ", case " << i;
