@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QProgressDialog>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QThread>
 #include <QTimer>
@@ -571,16 +572,41 @@ void windowMain::onDocumentHeadingsAvailable(MarkdownFile* doc, const HeadingTre
     listExplorer->setCellTagAt(row, fresh);
     if (!listExplorer->RowExpandedAt(row))
         return;
-    // The heading rows of an expanded document follow its new headings at once.
+    // The heading rows of an expanded document follow its new headings at once. The headings the
+    // user expanded stay expanded (by their ids): typing in the document must not fold them away.
     QTreeWidgetItem* item = listExplorer->ItemAtRow(row);
     bool selectedInside = false;
     for (QTreeWidgetItem* selected : listExplorer->selectedItems())
         for (QTreeWidgetItem* up = selected->parent(); up; up = up->parent())
             selectedInside = selectedInside || up == item;
+    QSet<QString> expanded;
+    const std::function<void(QTreeWidgetItem*)> collect = [&](QTreeWidgetItem* parent) {
+        for (int i = 0; i < parent->childCount(); ++i)
+            if (QTreeWidgetItem* child = parent->child(i); child->isExpanded()) {
+                expanded.insert(listExplorer->RowTagAt(listExplorer->RowOfItem(child)).toString());
+                collect(child);
+            }
+    };
+    collect(item);
     {
         const QSignalBlocker quiet(listExplorer);
         qDeleteAll(item->takeChildren());
         listExplorer_RowExpanded(row);
+        const std::function<void(QTreeWidgetItem*)> reopen = [&](QTreeWidgetItem* parent) {
+            for (int i = 0; i < parent->childCount(); ++i) {
+                QTreeWidgetItem* child = parent->child(i);
+                if (child->childIndicatorPolicy() != QTreeWidgetItem::ShowIndicator)
+                    continue;
+                const int childRow = listExplorer->RowOfItem(child);
+                if (!expanded.contains(listExplorer->RowTagAt(childRow).toString()))
+                    continue;
+                listExplorer->setRowExpandedAt(childRow, true);
+                listExplorer_RowExpanded(childRow);
+                reopen(child);
+            }
+        };
+        if (!expanded.isEmpty())
+            reopen(item);
     }
     if (selectedInside || listExplorer->SelectedRowIndex() < 0)
         listExplorer->setSelectedRowIndex(row);

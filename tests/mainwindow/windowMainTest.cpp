@@ -128,6 +128,17 @@ TEST_F(WindowMainTest, HeadingRowsComeWithExpansionAndGoWithCollapse) {
                                           QString::fromLatin1(text)}));
         EXPECT_EQ(Json::Parse(list->CellTagAt(1))->at(1)["text"], text);
     }
+    // A heading the user expanded stays expanded when the headings change.
+    list->setRowExpandedAt(2, true);
+    ASSERT_EQ(labels(w), (QStringList{QStringLiteral("Home"), QStringLiteral("h.md"), QStringLiteral("A"),
+                                      QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("C")}));
+    list->setRowExpandedAt(4, true);
+    renamed[0]["children"][0]["text"] = "A one";
+    emit doc->HeadingsAvailable(HeadingTree{renamed});
+    EXPECT_EQ(labels(w), (QStringList{QStringLiteral("Home"), QStringLiteral("h.md"), QStringLiteral("A"),
+                                      QStringLiteral("A one"), QStringLiteral("A2"), QStringLiteral("A2a"),
+                                      QStringLiteral("C")}));
+    list->setRowExpandedAt(2, false);
     // The same tree again leaves the rows as they are.
     QTreeWidgetItem* shown = list->ItemAtRow(3);
     emit doc->HeadingsAvailable(HeadingTree{renamed});
