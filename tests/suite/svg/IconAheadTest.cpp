@@ -1,3 +1,5 @@
+#include "RenderSupport.h"
+
 #include "suite/svg/TarveshFontAwesome.h"
 
 #include "platform/RuntimeException.h"
@@ -7,18 +9,6 @@
 #include <gtest/gtest.h>
 
 using T = TarveshFontAwesome::IconTypes;
-
-namespace {
-// The colours of a picture's opaque pixels.
-QSet<QRgb> inkOf(const QImage& icon) {
-    QSet<QRgb> ink;
-    for (int y = 0; y < icon.height(); ++y)
-        for (int x = 0; x < icon.width(); ++x)
-            if (const QColor c = icon.pixelColor(x, y); c.alpha() == 255)
-                ink.insert(c.rgb());
-    return ink;
-}
-} // namespace
 
 // Icons drawn ahead while the icon set is read (as the program does for its first window) answer
 // only the requests for their own style, name and size, in whatever colour is asked; everything

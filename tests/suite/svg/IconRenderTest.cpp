@@ -55,18 +55,6 @@ TEST(IconRenderTest, SvgFrontEndPictureHasTheViewBoxSize) {
     EXPECT_EQ(picture.pixelColor(19, 9), QColor(Qt::green));
 }
 
-namespace {
-// The colours of a picture's opaque pixels; empty when it has none.
-QSet<QRgb> inkOf(const QImage& icon) {
-    QSet<QRgb> ink;
-    for (int y = 0; y < icon.height(); ++y)
-        for (int x = 0; x < icon.width(); ++x)
-            if (const QColor c = icon.pixelColor(x, y); c.alpha() == 255)
-                ink.insert(c.rgb());
-    return ink;
-}
-} // namespace
-
 // Every window asks for the same few icons again; a picture drawn for one request must never stand
 // for another that differs in style, name, size or colour, and asking again gives the same picture.
 TEST(IconRenderTest, AnIconAskedAgainIsTheSamePictureAndNoOtherRequestGetsIt) {

@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 #include <QString>
 #include <cstdlib>
 
@@ -46,4 +47,14 @@ inline int paintedPixels(const QImage& image) {
             if (image.pixelColor(x, y).alpha() > 0)
                 ++count;
     return count;
+}
+
+// The colours of a picture's opaque pixels; empty when it has none.
+inline QSet<QRgb> inkOf(const QImage& icon) {
+    QSet<QRgb> ink;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            if (const QColor c = icon.pixelColor(x, y); c.alpha() == 255)
+                ink.insert(c.rgb());
+    return ink;
 }
