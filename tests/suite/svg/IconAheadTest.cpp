@@ -23,14 +23,7 @@ TEST(IconAheadTest, IconsDrawnAheadAnswerOnlyTheirOwnStyleNameAndSize) {
     });
     const ColorGroup red(Color::RGB(200, 30, 60));
     const QRgb redInk = qRgb(200, 30, 60);
-    struct Case {
-        T type;
-        const char* name;
-        std::optional<ColorGroup> colour;
-        double width, height;
-        QSize size;
-        QRgb ink;
-    };
+    using Case = IconRequest;
     const Case cases[] = {
         {T::Solid, "eye", red, 16, 16, {16, 16}, redInk},
         {T::Solid, "eye", std::nullopt, 16, 16, {16, 16}, qRgb(0, 0, 0)},

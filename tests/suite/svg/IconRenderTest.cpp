@@ -59,14 +59,7 @@ TEST(IconRenderTest, SvgFrontEndPictureHasTheViewBoxSize) {
 // for another that differs in style, name, size or colour, and asking again gives the same picture.
 TEST(IconRenderTest, AnIconAskedAgainIsTheSamePictureAndNoOtherRequestGetsIt) {
     const QRgb red = qRgb(200, 30, 60), blue = qRgb(10, 120, 240), black = qRgb(0, 0, 0);
-    struct Case {
-        T type;
-        const char* name;
-        std::optional<ColorGroup> colour;
-        double width, height;
-        QSize size;
-        QRgb ink;
-    };
+    using Case = IconRequest;
     const Case cases[] = {
         {T::Solid, "plus", ColorGroup(Color::RGB(200, 30, 60)), 32, 32, {32, 32}, red},
         {T::Solid, "plus", ColorGroup(Color::RGB(10, 120, 240)), 32, 32, {32, 32}, blue},

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "suite/svg/TarveshFontAwesome.h"
 #include "suite/svg/TarveshSVGPelmore.h"
 
 #include <QImage>
@@ -7,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <cstdlib>
+#include <optional>
 
 // Draws an SVG text 1:1 into a transparent picture of the given size.
 inline QImage renderSvg(const QString& svg, int width = 40, int height = 40) {
@@ -58,3 +60,14 @@ inline QSet<QRgb> inkOf(const QImage& icon) {
                 ink.insert(c.rgb());
     return ink;
 }
+
+// One icon asked of the icon set, and the picture it must give: its size and the one colour of its
+// opaque pixels.
+struct IconRequest {
+    TarveshFontAwesome::IconTypes type;
+    const char* name;
+    std::optional<ColorGroup> colour;
+    double width, height;
+    QSize size;
+    QRgb ink;
+};
