@@ -327,11 +327,11 @@ const corvelBlocks = function(marked) {
   // attribute the sanitiser would take away: no raw HTML, no picture (its text becomes an
   // attribute), links only to addresses of the plainest kinds (a web address or a path without a
   // scheme) with titles free of angle brackets and of white space at their ends, code only with a
-  // plain language name. The
+  // plain language name. A link definition renders as nothing. The
   // sanitiser would give its HTML back unchanged, so it needs none. Conservative: any token of
   // another kind (an extension's, one a later marked adds) makes the block not plain.
   const plainTypes = new Set(['space', 'paragraph', 'text', 'heading', 'strong', 'em', 'del', 'codespan', 'br', 'hr',
-                              'blockquote', 'list', 'list_item', 'checkbox', 'table', 'escape', 'code', 'link']);
+                              'blockquote', 'list', 'list_item', 'checkbox', 'table', 'escape', 'code', 'link', 'def']);
   const plainHref = /^(?:https?:\/\/[\w\-.\/#?=&%~+,;:@!*'()\[\]$]*|[\w\-.\/#?=&%~+,;]+)$/;
   const plainLanguage = /^[\w+#.\-]*$/;
   // The sanitiser trims attribute values and drops those with what could close a comment or a

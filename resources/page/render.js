@@ -309,12 +309,24 @@
       });
     });
   };
+  // Gives each element its attributes in the order the sanitiser leaves them: it takes each away
+  // and puts it back, from the last to the first, so their order is reversed.
+  const orderAsSanitised = function(fragment) {
+    fragment.querySelectorAll('*').forEach(function(element) {
+      for (let i = element.attributes.length - 2; i >= 0; i--) {
+        const attribute = element.attributes[i];
+        element.removeAttributeNode(attribute);
+        element.setAttributeNode(attribute);
+      }
+    });
+  };
   // The groups rendered and sanitised in one pass; each group gets its nodes. False when the
   // markers did not come out between the blocks.
-  const build = function(groups, target, plain) {
+  const build = function(groups, target, plain, ordered) {
     let html = marker;
     groups.forEach(function(g) { html += marked.parser(g.tokens) + marker; });
     const fragment = plain ? parse(html) : sanitize(html);
+    if (plain && ordered) orderAsSanitised(fragment);
     // Finished before it is split: a table's wrapper takes the table's place among the blocks.
     finish(fragment);
     const isMarker = function(node) { return node.nodeName === 'HR' && node.getAttribute('data-corvel-block') === nonce; };
@@ -345,6 +357,23 @@
       }
     }
     if (index !== groups.length || fragment.querySelector('hr[data-corvel-block]')) return false;
+    target.fragment = fragment;
+    return true;
+  };
+  // The groups of a text rendered anew, built as the rest of a long document is (see fill): the
+  // plain ones without the sanitiser, which would give their HTML back as it is, but for the
+  // order of the attributes, given here as it gives them. On a short
+  // document its pass (most of it its code compiled for the first time) was a third of the first
+  // render, before the document showed; one of plain blocks alone now runs it only once it shows.
+  const buildApart = function(groups, target) {
+    const plain = [], checked = [];
+    groups.forEach(function(g) { (logic.plainBlock(g) ? plain : checked).push(g); });
+    if ((checked.length && !build(checked, {})) || (plain.length && !build(plain, {}, true, true))) {
+      groups.forEach(function(g) { g.nodes = []; });
+      return false;
+    }
+    const fragment = document.createDocumentFragment();
+    groups.forEach(function(g) { g.nodes.forEach(function(node) { fragment.appendChild(node); }); });
     target.fragment = fragment;
     return true;
   };
@@ -752,7 +781,7 @@
       renderWhole(tokens);
     } else if (!incremental && renderInParts(fresh, tokens)) {
       // The rest follows.
-    } else if (!build(fresh, made)) {
+    } else if (!(incremental ? build(fresh, made) : buildApart(fresh, made))) {
       renderWhole(tokens);
     } else if (!incremental) {
       // Ids are given in the detached fragment: cheaper than on the page.

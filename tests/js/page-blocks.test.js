@@ -379,6 +379,8 @@ test('a block taken for plain comes out of the sanitiser as the renderer wrote i
     'Some *text* with `code`, **strong**, ~~gone~~ and a [link](https://example.com/a?b=1&c=2#d "Title").',
     '- [ ] task\n- [x] done\n\n1. one\n2. two', '> quote with [relative](../docs/other.md#part)',
     '| a | b |\n| :- | -: |\n| 1 | 2 |', '```js\nif (a < b && c > d) { return "<x>"; }\n```', 'A & B &amp; C &copy; <3',
+    // Definitions render as nothing, wherever they point.
+    '[a]: https://example.com "Title"\n\n[b]: javascript:alert(1)\n[c]: <x y> \'t\'',
   ];
   const next = pageInTurn(200);
   const differing = [];
