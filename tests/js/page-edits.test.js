@@ -132,3 +132,36 @@ test('edits around raw HTML nested near the bound show what a fresh page of the 
   assert.deepStrictEqual(wrong, []);
   assert.deepStrictEqual(edited.errors.concat(fresh.errors), []);
 });
+
+test('a loaded text shows what an update to it shows, its plain blocks not sanitised', () => {
+  // Plain blocks of every kind, with elements of more than one attribute (a link's title, a
+  // heading's anchor, a task's box, a cell's alignment and class), then blocks the sanitiser
+  // must see.
+  const plain = '# Title\n\nSome *text*, `code` and a [link](https://example.com/a "Tip").\n\n' +
+    '- [x] done\n- [ ] open\n\n3. three\n\n| a | b |\n| :- | -: |\n| 1 | 2 |\n\n> quote\n\n```js\nlet a = 1;\n```\n';
+  const cases = [
+    { text: plain, sanitised: [] },
+    { text: plain + '\n<div onclick="x()">raw</div>\n\n[bad](javascript:alert(1))\n\n## After\n',
+      sanitised: ['onclick', 'javascript'] },
+  ];
+  for (const { text, sanitised } of cases) {
+    const loaded = openPage('x');
+    const seen = [];
+    const sanitize = loaded.window.DOMPurify.sanitize;
+    loaded.window.DOMPurify.sanitize = function(html, ...rest) {
+      seen.push(html);
+      return sanitize.call(this, html, ...rest);
+    };
+    loaded.page.load(text);
+    // Only what is not plain went through the sanitiser.
+    const passed = seen.join('');
+    assert.ok(!passed.includes('Tip') && !passed.includes('quote'), passed);
+    sanitised.forEach((part) => assert.ok(passed.includes(part), part));
+    if (!sanitised.length) assert.deepStrictEqual(seen, []);
+    // A page that reaches the same text by an update renders every block through the sanitiser.
+    const updated = openPage('x');
+    updated.page.update(text);
+    assert.strictEqual(loaded.page.html(), updated.page.html());
+    assert.deepStrictEqual(loaded.errors.concat(updated.errors), []);
+  }
+});
