@@ -544,7 +544,9 @@ def summarize(results, offscreen=False):
             return
         met = "" if target is None else (" met" if max(ratios) <= target else
                                          f" NOT met in {sum(1 for x in ratios if x > target)} of {len(ratios)} rounds")
-        print(f"  {line}: {spread(ratios)} x{'' if target is None else f' (target <= {target}, every round)'}{met}")
+        each = ", ".join(f"{x:.2f}" for x in ratios)
+        print(f"  {line}: {spread(ratios)} x{'' if target is None else f' (target <= {target}, every round)'}{met}"
+              f"; by round: {each}")
 
     print("\nratios, round by round (median (min-max))")
     for program in ("quendrel", "before"):
