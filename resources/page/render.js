@@ -368,12 +368,19 @@
   const buildApart = function(groups, target) {
     const plain = [], checked = [];
     groups.forEach(function(g) { (logic.plainBlock(g) ? plain : checked).push(g); });
+    const coloured = uncoloured.length;
     if ((checked.length && !build(checked, {})) || (plain.length && !build(plain, {}, true, true))) {
       groups.forEach(function(g) { g.nodes = []; });
       return false;
     }
     const fragment = document.createDocumentFragment();
     groups.forEach(function(g) { g.nodes.forEach(function(node) { fragment.appendChild(node); }); });
+    // The code to colour in document order, as one build gives it: the first blocks' code is
+    // coloured first.
+    if (checked.length && plain.length) {
+      uncoloured.splice(coloured);
+      fragment.querySelectorAll('pre code').forEach(function(code) { uncoloured.push(code); });
+    }
     target.fragment = fragment;
     return true;
   };

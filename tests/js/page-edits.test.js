@@ -165,3 +165,15 @@ test('a loaded text shows what an update to it shows, its plain blocks not sanit
     assert.deepStrictEqual(loaded.errors.concat(updated.errors), []);
   }
 });
+
+test('a loaded text has its code coloured from the top, sanitised blocks among plain ones', async () => {
+  // The middle block's language name is not plain: its block goes through the sanitiser apart.
+  const text = '```js\none\n```\n\n```a/b\ntwo\n```\n\n' + Array.from({ length: 25 }, (_, i) => '```js\n' + i + '\n```\n').join('\n');
+  const { window, page, errors } = openPage('x');
+  const coloured = [];
+  window.hljs.highlightElement = (code) => { coloured.push(code.textContent.trim()); code.dataset.highlighted = 'yes'; };
+  page.load(text);
+  while (coloured.length < 27) await new Promise((resolve) => setImmediate(resolve));
+  assert.deepStrictEqual(coloured, ['one', 'two'].concat(Array.from({ length: 25 }, (_, i) => String(i))));
+  assert.deepStrictEqual(errors, []);
+});
