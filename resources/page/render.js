@@ -58,11 +58,19 @@
   // and the blocks that hold each heading slug or id of the document's own (see indexNames), or
   // null. Each is found again when the blocks are replaced as a whole.
   let blockStarts = null, blockNodes = -1, nameIndex = null;
+  // What the updates since the last report of the headings may have changed of them: how many
+  // headings at the start and at the end of the list stand as they were sent, and how many
+  // headings the blocks now hold; null when that is not known (the blocks were replaced as a whole,
+  // or an update gave ids again to headings outside the blocks it replaced), and the report then
+  // compares the whole list. A report on a long document read and compared all its 8,000 headings
+  // at each keystroke that changed one: 15 to 30 ms under load, while the next update waited.
+  let headingsStretch = null;
   const setBlocks = function(list) {
     blocks = list;
     blockStarts = null;
     blockNodes = -1;
     nameIndex = null;
+    headingsStretch = null;
   };
   let allGrammars = false;
   const askedGrammars = new Set();
@@ -771,6 +779,8 @@
       // The headings the blocks taken away showed, read before their nodes may take the new
       // blocks' content.
       const headingsBefore = headingsKey(removed);
+      let headingsRemoved = 0;
+      removed.forEach(function(block) { headingsRemoved += headingsOf(block).length; });
       // The slugs and ids the blocks taken away held, read before their nodes may take the new
       // blocks' content.
       const names = new Set();
@@ -839,6 +849,8 @@
         othersKept = others.every(function(heading, index) { return heading.id === idsBefore[index]; });
       }
       headingsKept = othersKept && headingsKey(fresh) === headingsBefore;
+      if (!othersKept) headingsStretch = null;
+      else if (headingsStretch) headingsStretch = narrowed(headingsStretch, start, fresh, headingsRemoved);
       // The links of the other blocks are hooked already.
       if (unhooked) {
         linksPending = unhooked.slice();
@@ -985,22 +997,70 @@
   // the next look at the page waited.
   let headingsSent = null, headingsName = '', headingsCount = 0;
   const sameHeading = function(a, b) { return a.level === b.level && a.id === b.id && a.text === b.text; };
-  const reportHeadings = function(asynchronous, whole) {
-    const headings = [];
-    if (blocks && !pending) {
-      for (const block of blocks) {
-        const own = block.headingNodes || headingsOf(block);
-        for (let i = 0; i < own.length; i++) headings.push(own[i]);
+  const reportedEntry = function(heading) {
+    const entry = headingEntry(heading);
+    return { level: entry.level, id: heading.id || '', text: entry.text };
+  };
+  const countHeadings = function(from, to) {
+    let count = 0;
+    for (let i = from; i < to; i++) count += (blocks[i].headingNodes || headingsOf(blocks[i])).length;
+    return count;
+  };
+  // The stretch after an update that replaced the blocks from start on (the removed ones held
+  // headingsRemoved headings) by fresh: the headings before and after those blocks stand as they
+  // were. The blocks on the shorter side are counted.
+  const narrowed = function(stretch, start, fresh, headingsRemoved) {
+    let added = 0;
+    fresh.forEach(function(block) { added += headingsOf(block).length; });
+    const others = stretch.total - headingsRemoved;
+    const after = start + fresh.length;
+    const ahead = start <= blocks.length - after ? countHeadings(0, start) : others - countHeadings(after, blocks.length);
+    return { prefix: Math.min(stretch.prefix, ahead), suffix: Math.min(stretch.suffix, others - ahead),
+             total: others + added };
+  };
+  // The headings of the blocks from the one holding heading number from (counted from the
+  // document's start) up to number to, as reported; null when the blocks hold fewer than to, or
+  // other than total in all.
+  const headingsBetween = function(from, to, total) {
+    const list = [];
+    let count = 0;
+    for (const block of blocks) {
+      const own = block.headingNodes || headingsOf(block);
+      if (count + own.length > from && count < to) {
+        for (let i = Math.max(0, from - count); i < own.length && count + i < to; i++) list.push(reportedEntry(own[i]));
       }
-    } else {
-      headings.push.apply(headings, content.querySelectorAll(headingSelector));
+      count += own.length;
     }
-    const list = headings.map(function(heading) {
-      const entry = headingEntry(heading);
-      return { level: entry.level, id: heading.id || '', text: entry.text };
-    });
+    return count === total && list.length === to - from ? list : null;
+  };
+  const reportHeadings = function(asynchronous, whole) {
     reported = true;
     const before = headingsSent, beforeName = headingsName;
+    const stretch = headingsStretch;
+    const fromBlocks = !!blocks && !pending;
+    let list = null, prefix = 0, suffix = 0, middle = null;
+    if (!whole && before && fromBlocks && stretch) {
+      // Only the headings between those known to stand are read.
+      prefix = Math.min(stretch.prefix, stretch.total, before.length);
+      suffix = Math.min(stretch.suffix, stretch.total - prefix, before.length - prefix);
+      middle = headingsBetween(prefix, stretch.total - suffix, stretch.total);
+    }
+    if (middle) {
+      list = before.slice(0, prefix).concat(middle, before.slice(before.length - suffix));
+    } else {
+      const headings = [];
+      if (fromBlocks) {
+        for (const block of blocks) {
+          const own = block.headingNodes || headingsOf(block);
+          for (let i = 0; i < own.length; i++) headings.push(own[i]);
+        }
+      } else {
+        headings.push.apply(headings, content.querySelectorAll(headingSelector));
+      }
+      list = headings.map(reportedEntry);
+      prefix = suffix = 0;
+    }
+    headingsStretch = fromBlocks ? { prefix: Infinity, suffix: Infinity, total: list.length } : null;
     headingsSent = list;
     headingsName = nonce + '.' + headingsCount++;
     const send = asynchronous ? executeInCorvel : executeInCorvelSync;
@@ -1009,10 +1069,12 @@
       send('headings', JSON.stringify(logic.buildHeadingTree(nodes)), headingsName);
       return;
     }
-    // The stretch between the headings that stand at both ends.
-    let at = 0, end = 0;
+    // The stretch between the headings that stand at both ends; those known to stand are not
+    // compared again.
+    let at = prefix, end = 0;
     const most = Math.min(before.length, list.length);
     while (at < most && sameHeading(before[at], list[at])) at++;
+    end = Math.min(suffix, most - at);
     while (end < most - at && sameHeading(before[before.length - 1 - end], list[list.length - 1 - end])) end++;
     send('headingsChanged', beforeName, headingsName, at, before.length - at - end,
          JSON.stringify(list.slice(at, list.length - end)));

@@ -83,6 +83,7 @@ test('after each edit the host holds the headings a fresh page of the text repor
     { name: 'a fence swallows the headings after it', before: 'Text one.', after: '```\nText one.', kept: false },
     { name: 'the paragraph between two headings taken away', before: 'More text.\n\n', after: '', kept: true },
     { name: 'a heading taken away', before: '## Notes\n\nMore text.\n\n', after: '', kept: false },
+    { name: 'a link definition added, a heading renamed with it', before: '# Intro\n\nText one.', after: '# Start\n\nText one.\n\n[r]: /x', kept: false },
   ];
   const wrong = [];
   for (const c of cases) {
@@ -180,4 +181,104 @@ test('heading ids and reports stay those of a fresh page through a chain of edit
   assert.strictEqual(edited.calls.slice(loaded).filter((call) => call[0] === 'headings' && call[1] !== null).length, 0);
   assert.deepStrictEqual(edited.errors.concat(fresh.errors), []);
   edited.close();
+});
+
+test('edits that come before the report of the last one still leave the host the headings of a fresh page', async () => {
+  // The page reads only the headings the updates since its last report may have changed; several
+  // updates may come between two reports, far apart or overlapping, and some render the whole text
+  // (a link definition changed) or give ids again to headings outside the blocks they replaced.
+  const { pageInTurn } = require('./harness');
+  let text = '# Top\n\n[ref]: https://example.org/a\n\n';
+  for (let i = 0; i < 60; i++) text += (i % 20 === 3 ? '## Same\n\n' : '## Part ' + i + '\n\n') + 'Text ' + i + ' [x][ref].\n\n';
+  text += '## End\n\nLast.\n';
+  const random = (seed) => () => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed / 2147483648;
+  };
+  const next = random(7);
+  // What is looked for (one of its places), what it becomes.
+  const edits = [
+    ['## Part 1', '## Part one'], ['## Part one', '## Part 1'], ['## Same\n', 'Same\n'], ['Text 4', '## Same\n\nText 4'],
+    ['## Part', '### Part'], ['### Part', '## Part'], ['# Top\n', 'Top\n'], ['Top\n', '# Top\n'], ['Last.', 'Last.\n\n## End'],
+    ['## End\n\n', ''], ['Text 2', '## Part 2\n\nText 2'], ['Text 5', 'Text 5!'], ['https://example.org/a', 'https://example.org/b'],
+    ['Text 3', '```\nText 3'], ['```\n', ''], ['## Same\n\n', ''],
+    // The whole text rendered, a heading renamed with it.
+    ['# Top\n\n[ref]: https://example.org/a', '# Tip\n\n[ref]: https://example.org/c'],
+    ['# Tip\n\n[ref]: https://example.org/c', '# Top\n\n[ref]: https://example.org/a'],
+  ];
+  const edited = openPage(), fresh = pageInTurn(8);
+  edited.page.load(text);
+  const loaded = edited.calls.length;
+  const reported = (opened) => opened.calls.filter((call) => call[0] === 'headings' && call[1] !== null).pop()[1];
+  let held = follow(null, edited.calls);
+  const wrong = [];
+  for (let step = 0; step < 40; step++) {
+    const from = edited.calls.length;
+    const count = 1 + Math.floor(next() * 4);
+    const done = [];
+    for (let n = 0; n < count; n++) {
+      const [before, after] = edits[Math.floor(next() * edits.length)];
+      const places = [];
+      for (let at = text.indexOf(before); at >= 0; at = text.indexOf(before, at + 1)) places.push(at);
+      if (!places.length) continue;
+      const at = places[Math.floor(next() * places.length)];
+      assert.ok(edited.page.edit(text.length, at, before.length, after));
+      text = text.slice(0, at) + after + text.slice(at + before.length);
+      done.push([before, after, at]);
+    }
+    edited.page.headings();
+    // The page's report goes after the frame that shows the updates; this waits for that frame too.
+    await new Promise((resolve) => edited.window.requestAnimationFrame(() => edited.window.setTimeout(resolve, 0)));
+    held = follow(held, edited.calls, from);
+    const reference = fresh();
+    reference.page.load(text);
+    if (treeHeld(held) !== reported(reference)) wrong.push({ step, done });
+  }
+  assert.deepStrictEqual(wrong, []);
+  assert.strictEqual(held.refused, 0);
+  assert.strictEqual(edited.calls.slice(loaded).filter((call) => call[0] === 'headings' && call[1] !== null).length, 0);
+  assert.deepStrictEqual(edited.errors.concat(fresh.errors), []);
+  edited.close();
+});
+
+test('the report after a heading changed in a long document reads the headings of the changed blocks, not all', async () => {
+  // A report that read and compared all 8,000 headings of a long document at each such keystroke
+  // held up the next update under load. Counted here: the ids of headings read while the report is
+  // made (the render itself is done once the edit returns).
+  let text = '# Start\n\n';
+  for (let i = 0; i < 3000; i++) text += '## Section ' + i + '\n\nSome *text* ' + i + '.\n\n';
+  const edited = openPage();
+  edited.page.load(text);
+  const held = [follow(null, edited.calls)];
+  const { get } = Object.getOwnPropertyDescriptor(edited.window.Element.prototype, 'id');
+  let reads = 0;
+  Object.defineProperty(edited.window.Element.prototype, 'id', {
+    configurable: true,
+    get() {
+      if (/^H[1-6]$/.test(this.tagName)) reads++;
+      return get.call(this);
+    },
+  });
+  const counted = [];
+  for (const [before, after] of [['## Section 1500\n', '## Section 1500!\n'], ['## Section 20\n', 'Section 20\n'],
+                                 ['## Section 2990\n', '### Section 2990\n']]) {
+    const at = text.indexOf(before);
+    assert.ok(edited.page.edit(text.length, at, before.length, after));
+    text = text.slice(0, at) + after + text.slice(at + before.length);
+    const from = edited.calls.length;
+    reads = 0;
+    edited.page.headings();
+    const report = await reportAfter(edited, from);
+    counted.push(reads);
+    assert.strictEqual(report[0], 'headingsChanged');
+    held.push(follow(held[held.length - 1], edited.calls, from));
+  }
+  const fresh = openPage();
+  fresh.page.load(text);
+  assert.strictEqual(treeHeld(held[held.length - 1]), fresh.calls.filter((call) => call[0] === 'headings').pop()[1]);
+  // The first report after the long document's second part came in compares the whole list once.
+  assert.ok(counted.slice(1).every((count) => count < 20), String(counted));
+  assert.deepStrictEqual(edited.errors.concat(fresh.errors), []);
+  edited.close();
+  fresh.close();
 });
