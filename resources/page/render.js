@@ -64,13 +64,16 @@
   // or an update gave ids again to headings outside the blocks it replaced), and the report then
   // compares the whole list. A report on a long document read and compared all its 8,000 headings
   // at each keystroke that changed one: 15 to 30 ms under load, while the next update waited.
-  let headingsStretch = null;
+  // How many headings each block holds (see headingCounts), or null: a pass over the 40,000 blocks
+  // reading each one's headings took 6 to 17 ms under load (traced), one over these numbers a fraction of one.
+  let headingsStretch = null, blockHeadings = null;
   const setBlocks = function(list) {
     blocks = list;
     blockStarts = null;
     blockNodes = -1;
     nameIndex = null;
     headingsStretch = null;
+    blockHeadings = null;
   };
   let allGrammars = false;
   const askedGrammars = new Set();
@@ -111,6 +114,7 @@
     if (lexed && lexed.starts) logic.spliceStarts(lexed.starts, 0, 0, [], 0);
     logic.spliceStarts(blockStarts, 0, 0, [], 0);
     indexAllNames();
+    headingCounts();
   };
   // From this length of Markdown on, a document is rendered in two parts; the first part holds at
   // least this much of its start.
@@ -820,6 +824,8 @@
       } else {
         blockStarts = null;
       }
+      if (blockHeadings)
+        logic.spliceList(blockHeadings, start, endOld, fresh.map(function(block) { return headingsOf(block).length; }));
       if (blockNodes >= 0) {
         removed.forEach(function(block) { blockNodes -= block.nodes.length; });
         fresh.forEach(function(block) { blockNodes += block.nodes.length; });
@@ -1001,9 +1007,14 @@
     const entry = headingEntry(heading);
     return { level: entry.level, id: heading.id || '', text: entry.text };
   };
+  const headingCounts = function() {
+    if (!blockHeadings && blocks) blockHeadings = blocks.map(function(block) { return (block.headingNodes || headingsOf(block)).length; });
+    return blockHeadings;
+  };
   const countHeadings = function(from, to) {
+    const counts = headingCounts();
     let count = 0;
-    for (let i = from; i < to; i++) count += (blocks[i].headingNodes || headingsOf(blocks[i])).length;
+    for (let i = from; i < to; i++) count += counts[i];
     return count;
   };
   // The stretch after an update that replaced the blocks from start on (the removed ones held
@@ -1022,14 +1033,14 @@
   // document's start) up to number to, as reported; null when the blocks hold fewer than to, or
   // other than total in all.
   const headingsBetween = function(from, to, total) {
-    const list = [];
+    const counts = headingCounts(), list = [];
     let count = 0;
-    for (const block of blocks) {
-      const own = block.headingNodes || headingsOf(block);
-      if (count + own.length > from && count < to) {
+    for (let b = 0; b < counts.length; b++) {
+      if (counts[b] && count + counts[b] > from && count < to) {
+        const own = blocks[b].headingNodes || headingsOf(blocks[b]);
         for (let i = Math.max(0, from - count); i < own.length && count + i < to; i++) list.push(reportedEntry(own[i]));
       }
-      count += own.length;
+      count += counts[b];
     }
     return count === total && list.length === to - from ? list : null;
   };
