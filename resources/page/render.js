@@ -1061,10 +1061,14 @@
     } else {
       const headings = [];
       if (fromBlocks) {
+        // The counts are taken on the way, for the next update.
+        const counts = blockHeadings ? null : [];
         for (const block of blocks) {
           const own = block.headingNodes || headingsOf(block);
           for (let i = 0; i < own.length; i++) headings.push(own[i]);
+          if (counts) counts.push(own.length);
         }
+        if (counts) blockHeadings = counts;
       } else {
         headings.push.apply(headings, content.querySelectorAll(headingSelector));
       }
