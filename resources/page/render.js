@@ -114,7 +114,23 @@
     if (lexed && lexed.starts) logic.spliceStarts(lexed.starts, 0, 0, [], 0);
     logic.spliceStarts(blockStarts, 0, 0, [], 0);
     indexAllNames();
-    headingCounts();
+    checkHeadingsSent();
+  };
+  // A long document's headings go with its first part, and the blocks that follow may hold more:
+  // once the whole text is in, the list sent is compared with the blocks' headings here, so that
+  // the first keystroke's report reads only what its update changed (it read and compared all
+  // 8,000 headings of a 1 MB document). The counts of each block's headings are taken on the way.
+  const checkHeadingsSent = function() {
+    const counts = [], list = [];
+    for (const block of blocks) {
+      const own = block.headingNodes || headingsOf(block);
+      counts.push(own.length);
+      if (headingsSent) for (let i = 0; i < own.length; i++) list.push(reportedEntry(own[i]));
+    }
+    blockHeadings = counts;
+    if (headingsSent && !headingsDue && !headingsStretch && list.length === headingsSent.length &&
+        list.every(function(entry, i) { return sameHeading(entry, headingsSent[i]); }))
+      headingsStretch = { prefix: Infinity, suffix: Infinity, total: list.length };
   };
   // From this length of Markdown on, a document is rendered in two parts; the first part holds at
   // least this much of its start.

@@ -248,7 +248,12 @@ test('the report after a heading changed in a long document reads the headings o
   let text = '# Start\n\n';
   for (let i = 0; i < 3000; i++) text += '## Section ' + i + '\n\nSome *text* ' + i + '.\n\n';
   const edited = openPage();
+  const loading = edited.calls.length;
   edited.page.load(text);
+  // The second part of the text comes in, and the page's work once it is whole is done, before the
+  // first key.
+  while (!edited.calls.slice(loading).some((call) => call[0] === 'complete')) await new Promise((resolve) => setTimeout(resolve, 2));
+  await new Promise((resolve) => edited.window.setTimeout(resolve, 0));
   const held = [follow(null, edited.calls)];
   const { get } = Object.getOwnPropertyDescriptor(edited.window.Element.prototype, 'id');
   let reads = 0;
@@ -276,8 +281,7 @@ test('the report after a heading changed in a long document reads the headings o
   const fresh = openPage();
   fresh.page.load(text);
   assert.strictEqual(treeHeld(held[held.length - 1]), fresh.calls.filter((call) => call[0] === 'headings').pop()[1]);
-  // The first report after the long document's second part came in compares the whole list once.
-  assert.ok(counted.slice(1).every((count) => count < 20), String(counted));
+  assert.ok(counted.every((count) => count < 20), String(counted));
   assert.deepStrictEqual(edited.errors.concat(fresh.errors), []);
   edited.close();
   fresh.close();
