@@ -57,6 +57,34 @@ const follow = (held, calls, from = 0) => {
   return held;
 };
 const treeHeld = (held) => JSON.stringify(treeOf(held.list));
+// The headings a page last reported whole.
+const reportedWhole = (opened) => opened.calls.filter((call) => call[0] === 'headings' && call[1] !== null).pop()[1];
+// A repeatable series of numbers in [0, 1).
+const random = (seed) => () => {
+  seed = (seed * 1103515245 + 12345) % 2147483648;
+  return seed / 2147483648;
+};
+// One of the places of before in text, picked by next; -1 when it has none.
+const somePlace = (text, before, next) => {
+  const places = [];
+  for (let at = text.indexOf(before); at >= 0; at = text.indexOf(before, at + 1)) places.push(at);
+  return places.length ? places[Math.floor(next() * places.length)] : -1;
+};
+// A page loaded with text for a chain of edits, pages for the fresh renders to compare with, and
+// the host's list after the load.
+const openChain = (text) => {
+  const { pageInTurn } = require('./harness');
+  const edited = openPage(), fresh = pageInTurn(8);
+  edited.page.load(text);
+  return { edited, fresh, loaded: edited.calls.length, held: follow(null, edited.calls) };
+};
+// After a chain of edits: every report after the load was a changed stretch of the list the host
+// held, and no page met an error.
+const assertOnlyStretchesWent = (edited, fresh, held, loaded) => {
+  assert.strictEqual(held.refused, 0);
+  assert.strictEqual(edited.calls.slice(loaded).filter((call) => call[0] === 'headings' && call[1] !== null).length, 0);
+  assert.deepStrictEqual(edited.errors.concat(fresh.errors), []);
+};
 
 const edit = (opened, text, before, after) => {
   const at = text.indexOf(before);
@@ -135,14 +163,10 @@ test('heading ids and reports stay those of a fresh page through a chain of edit
   // linked to the edit's by "-<digits>" steps) from what it kept of the blocks across updates (a
   // few are put in order by their places, many by a pass over the blocks), and reports them from
   // what it kept of each heading. "Part" has 300 headings, "Notes" a few, linked to "notes-1".
-  const { pageInTurn, sortedAttributes } = require('./harness');
+  const { sortedAttributes } = require('./harness');
   let text = '# Notes\n\nIntro.\n\n<p id="notes-1">own id</p>\n\n## Notes 1\n\n';
   for (let i = 0; i < 300; i++) text += (i % 50 === 7 ? '## Notes\n\n' : '## Part\n\n') + 'Text ' + i + '.\n\n';
   text += '## Part 2\n\n## Notes-2\n\nEnd.\n';
-  const random = (seed) => () => {
-    seed = (seed * 1103515245 + 12345) % 2147483648;
-    return seed / 2147483648;
-  };
   const next = random(61);
   // Each step: what is looked for (its n-th place), what it becomes.
   const edits = [
@@ -151,18 +175,13 @@ test('heading ids and reports stay those of a fresh page through a chain of edit
     ['<p id="part-3">', '<p id="notes-1">'], ['## Part\n\n', ''], ['# Notes\n', '# Part\n'], ['Intro.', '## Notes-1'],
     ['## Part 2\n', '## Part two\n'], ['## Part two\n', '## Part 2\n'], ['> ## Notes', '> ## Note'], ['End.', '> ## Notes\n\nEnd.'],
   ];
-  const edited = openPage(), fresh = pageInTurn(8);
-  edited.page.load(text);
-  const loaded = edited.calls.length;
-  const reported = (opened) => opened.calls.filter((call) => call[0] === 'headings' && call[1] !== null).pop()[1];
-  let held = follow(null, edited.calls);
+  const { edited, fresh, loaded, held: loadedHeld } = openChain(text);
+  let held = loadedHeld;
   const wrong = [];
   for (let step = 0; step < 40; step++) {
     const [before, after] = edits[Math.floor(next() * edits.length)];
-    const places = [];
-    for (let at = text.indexOf(before); at >= 0; at = text.indexOf(before, at + 1)) places.push(at);
-    if (!places.length) continue;
-    const at = places[Math.floor(next() * places.length)];
+    const at = somePlace(text, before, next);
+    if (at < 0) continue;
     const from = edited.calls.length;
     assert.ok(edited.page.edit(text.length, at, before.length, after));
     text = text.slice(0, at) + after + text.slice(at + before.length);
@@ -172,14 +191,11 @@ test('heading ids and reports stay those of a fresh page through a chain of edit
     const reference = fresh();
     reference.page.load(text);
     if (sortedAttributes(edited.window, edited.page.html()) !== sortedAttributes(reference.window, reference.page.html()) ||
-        treeHeld(held) !== reported(reference))
+        treeHeld(held) !== reportedWhole(reference))
       wrong.push({ step, at, before, after });
   }
   assert.deepStrictEqual(wrong, []);
-  // Every report after the load was a changed stretch of the list the host held.
-  assert.strictEqual(held.refused, 0);
-  assert.strictEqual(edited.calls.slice(loaded).filter((call) => call[0] === 'headings' && call[1] !== null).length, 0);
-  assert.deepStrictEqual(edited.errors.concat(fresh.errors), []);
+  assertOnlyStretchesWent(edited, fresh, held, loaded);
   edited.close();
 });
 
@@ -187,14 +203,9 @@ test('edits that come before the report of the last one still leave the host the
   // The page reads only the headings the updates since its last report may have changed; several
   // updates may come between two reports, far apart or overlapping, and some render the whole text
   // (a link definition changed) or give ids again to headings outside the blocks they replaced.
-  const { pageInTurn } = require('./harness');
   let text = '# Top\n\n[ref]: https://example.org/a\n\n';
   for (let i = 0; i < 60; i++) text += (i % 20 === 3 ? '## Same\n\n' : '## Part ' + i + '\n\n') + 'Text ' + i + ' [x][ref].\n\n';
   text += '## End\n\nLast.\n';
-  const random = (seed) => () => {
-    seed = (seed * 1103515245 + 12345) % 2147483648;
-    return seed / 2147483648;
-  };
   const next = random(7);
   // What is looked for (one of its places), what it becomes.
   const edits = [
@@ -206,11 +217,8 @@ test('edits that come before the report of the last one still leave the host the
     ['# Top\n\n[ref]: https://example.org/a', '# Tip\n\n[ref]: https://example.org/c'],
     ['# Tip\n\n[ref]: https://example.org/c', '# Top\n\n[ref]: https://example.org/a'],
   ];
-  const edited = openPage(), fresh = pageInTurn(8);
-  edited.page.load(text);
-  const loaded = edited.calls.length;
-  const reported = (opened) => opened.calls.filter((call) => call[0] === 'headings' && call[1] !== null).pop()[1];
-  let held = follow(null, edited.calls);
+  const { edited, fresh, loaded, held: loadedHeld } = openChain(text);
+  let held = loadedHeld;
   const wrong = [];
   for (let step = 0; step < 40; step++) {
     const from = edited.calls.length;
@@ -218,10 +226,8 @@ test('edits that come before the report of the last one still leave the host the
     const done = [];
     for (let n = 0; n < count; n++) {
       const [before, after] = edits[Math.floor(next() * edits.length)];
-      const places = [];
-      for (let at = text.indexOf(before); at >= 0; at = text.indexOf(before, at + 1)) places.push(at);
-      if (!places.length) continue;
-      const at = places[Math.floor(next() * places.length)];
+      const at = somePlace(text, before, next);
+      if (at < 0) continue;
       assert.ok(edited.page.edit(text.length, at, before.length, after));
       text = text.slice(0, at) + after + text.slice(at + before.length);
       done.push([before, after, at]);
@@ -232,12 +238,10 @@ test('edits that come before the report of the last one still leave the host the
     held = follow(held, edited.calls, from);
     const reference = fresh();
     reference.page.load(text);
-    if (treeHeld(held) !== reported(reference)) wrong.push({ step, done });
+    if (treeHeld(held) !== reportedWhole(reference)) wrong.push({ step, done });
   }
   assert.deepStrictEqual(wrong, []);
-  assert.strictEqual(held.refused, 0);
-  assert.strictEqual(edited.calls.slice(loaded).filter((call) => call[0] === 'headings' && call[1] !== null).length, 0);
-  assert.deepStrictEqual(edited.errors.concat(fresh.errors), []);
+  assertOnlyStretchesWent(edited, fresh, held, loaded);
   edited.close();
 });
 
