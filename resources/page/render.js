@@ -58,11 +58,22 @@
   // and the blocks that hold each heading slug or id of the document's own (see indexNames), or
   // null. Each is found again when the blocks are replaced as a whole.
   let blockStarts = null, blockNodes = -1, nameIndex = null;
+  // What the updates since the last report of the headings may have changed of them: how many
+  // headings at the start and at the end of the list stand as they were sent, and how many
+  // headings the blocks now hold; null when that is not known (the blocks were replaced as a whole,
+  // or an update gave ids again to headings outside the blocks it replaced), and the report then
+  // compares the whole list. A report on a long document read and compared all its 8,000 headings
+  // at each keystroke that changed one: 15 to 30 ms under load, while the next update waited.
+  // How many headings each block holds (see headingCounts), or null: a pass over the 40,000 blocks
+  // reading each one's headings took 6 to 17 ms under load (traced), one over these numbers a fraction of one.
+  let headingsStretch = null, blockHeadings = null;
   const setBlocks = function(list) {
     blocks = list;
     blockStarts = null;
     blockNodes = -1;
     nameIndex = null;
+    headingsStretch = null;
+    blockHeadings = null;
   };
   let allGrammars = false;
   const askedGrammars = new Set();
@@ -103,6 +114,23 @@
     if (lexed && lexed.starts) logic.spliceStarts(lexed.starts, 0, 0, [], 0);
     logic.spliceStarts(blockStarts, 0, 0, [], 0);
     indexAllNames();
+    checkHeadingsSent();
+  };
+  // A long document's headings go with its first part, and the blocks that follow may hold more:
+  // once the whole text is in, the list sent is compared with the blocks' headings here, so that
+  // the first keystroke's report reads only what its update changed (it read and compared all
+  // 8,000 headings of a 1 MB document). The counts of each block's headings are taken on the way.
+  const checkHeadingsSent = function() {
+    const counts = [], list = [];
+    for (const block of blocks) {
+      const own = block.headingNodes || headingsOf(block);
+      counts.push(own.length);
+      if (headingsSent) for (let i = 0; i < own.length; i++) list.push(reportedEntry(own[i]));
+    }
+    blockHeadings = counts;
+    if (headingsSent && !headingsDue && !headingsStretch && list.length === headingsSent.length &&
+        list.every(function(entry, i) { return sameHeading(entry, headingsSent[i]); }))
+      headingsStretch = { prefix: Infinity, suffix: Infinity, total: list.length };
   };
   // From this length of Markdown on, a document is rendered in two parts; the first part holds at
   // least this much of its start.
@@ -807,6 +835,8 @@
       // The headings the blocks taken away showed, read before their nodes may take the new
       // blocks' content.
       const headingsBefore = headingsKey(removed);
+      let headingsRemoved = 0;
+      removed.forEach(function(block) { headingsRemoved += headingsOf(block).length; });
       // The slugs and ids the blocks taken away held, read before their nodes may take the new
       // blocks' content.
       const names = new Set();
@@ -846,6 +876,8 @@
       } else {
         blockStarts = null;
       }
+      if (blockHeadings)
+        logic.spliceList(blockHeadings, start, endOld, fresh.map(function(block) { return headingsOf(block).length; }));
       if (blockNodes >= 0) {
         removed.forEach(function(block) { blockNodes -= block.nodes.length; });
         fresh.forEach(function(block) { blockNodes += block.nodes.length; });
@@ -875,6 +907,8 @@
         othersKept = others.every(function(heading, index) { return heading.id === idsBefore[index]; });
       }
       headingsKept = othersKept && headingsKey(fresh) === headingsBefore;
+      if (!othersKept) headingsStretch = null;
+      else if (headingsStretch) headingsStretch = narrowed(headingsStretch, start, fresh, headingsRemoved);
       // The links of the other blocks are hooked already.
       if (unhooked) {
         linksPending = unhooked.slice();
@@ -1021,22 +1055,79 @@
   // the next look at the page waited.
   let headingsSent = null, headingsName = '', headingsCount = 0;
   const sameHeading = function(a, b) { return a.level === b.level && a.id === b.id && a.text === b.text; };
-  const reportHeadings = function(asynchronous, whole) {
-    const headings = [];
-    if (blocks && !pending) {
-      for (const block of blocks) {
-        const own = block.headingNodes || headingsOf(block);
-        for (let i = 0; i < own.length; i++) headings.push(own[i]);
+  const reportedEntry = function(heading) {
+    const entry = headingEntry(heading);
+    return { level: entry.level, id: heading.id || '', text: entry.text };
+  };
+  const headingCounts = function() {
+    if (!blockHeadings && blocks) blockHeadings = blocks.map(function(block) { return (block.headingNodes || headingsOf(block)).length; });
+    return blockHeadings;
+  };
+  const countHeadings = function(from, to) {
+    const counts = headingCounts();
+    let count = 0;
+    for (let i = from; i < to; i++) count += counts[i];
+    return count;
+  };
+  // The stretch after an update that replaced the blocks from start on (the removed ones held
+  // headingsRemoved headings) by fresh: the headings before and after those blocks stand as they
+  // were. The blocks on the shorter side are counted.
+  const narrowed = function(stretch, start, fresh, headingsRemoved) {
+    let added = 0;
+    fresh.forEach(function(block) { added += headingsOf(block).length; });
+    const others = stretch.total - headingsRemoved;
+    const after = start + fresh.length;
+    const ahead = start <= blocks.length - after ? countHeadings(0, start) : others - countHeadings(after, blocks.length);
+    return { prefix: Math.min(stretch.prefix, ahead), suffix: Math.min(stretch.suffix, others - ahead),
+             total: others + added };
+  };
+  // The headings of the blocks from the one holding heading number from (counted from the
+  // document's start) up to number to, as reported; null when the blocks hold fewer than to, or
+  // other than total in all.
+  const headingsBetween = function(from, to, total) {
+    const counts = headingCounts(), list = [];
+    let count = 0;
+    for (let b = 0; b < counts.length; b++) {
+      if (counts[b] && count + counts[b] > from && count < to) {
+        const own = blocks[b].headingNodes || headingsOf(blocks[b]);
+        for (let i = Math.max(0, from - count); i < own.length && count + i < to; i++) list.push(reportedEntry(own[i]));
       }
-    } else {
-      headings.push.apply(headings, content.querySelectorAll(headingSelector));
+      count += counts[b];
     }
-    const list = headings.map(function(heading) {
-      const entry = headingEntry(heading);
-      return { level: entry.level, id: heading.id || '', text: entry.text };
-    });
+    return count === total && list.length === to - from ? list : null;
+  };
+  const reportHeadings = function(asynchronous, whole) {
     reported = true;
     const before = headingsSent, beforeName = headingsName;
+    const stretch = headingsStretch;
+    const fromBlocks = !!blocks && !pending;
+    let list = null, prefix = 0, suffix = 0, middle = null;
+    if (!whole && before && fromBlocks && stretch) {
+      // Only the headings between those known to stand are read.
+      prefix = Math.min(stretch.prefix, stretch.total, before.length);
+      suffix = Math.min(stretch.suffix, stretch.total - prefix, before.length - prefix);
+      middle = headingsBetween(prefix, stretch.total - suffix, stretch.total);
+    }
+    if (middle) {
+      list = before.slice(0, prefix).concat(middle, before.slice(before.length - suffix));
+    } else {
+      const headings = [];
+      if (fromBlocks) {
+        // The counts are taken on the way, for the next update.
+        const counts = blockHeadings ? null : [];
+        for (const block of blocks) {
+          const own = block.headingNodes || headingsOf(block);
+          for (let i = 0; i < own.length; i++) headings.push(own[i]);
+          if (counts) counts.push(own.length);
+        }
+        if (counts) blockHeadings = counts;
+      } else {
+        headings.push.apply(headings, content.querySelectorAll(headingSelector));
+      }
+      list = headings.map(reportedEntry);
+      prefix = suffix = 0;
+    }
+    headingsStretch = fromBlocks ? { prefix: Infinity, suffix: Infinity, total: list.length } : null;
     headingsSent = list;
     headingsName = nonce + '.' + headingsCount++;
     const send = asynchronous ? executeInCorvel : executeInCorvelSync;
@@ -1045,10 +1136,12 @@
       send('headings', JSON.stringify(logic.buildHeadingTree(nodes)), headingsName);
       return;
     }
-    // The stretch between the headings that stand at both ends.
-    let at = 0, end = 0;
+    // The stretch between the headings that stand at both ends; those known to stand are not
+    // compared again.
+    let at = prefix, end = 0;
     const most = Math.min(before.length, list.length);
     while (at < most && sameHeading(before[at], list[at])) at++;
+    end = Math.min(suffix, most - at);
     while (end < most - at && sameHeading(before[before.length - 1 - end], list[list.length - 1 - end])) end++;
     send('headingsChanged', beforeName, headingsName, at, before.length - at - end,
          JSON.stringify(list.slice(at, list.length - end)));

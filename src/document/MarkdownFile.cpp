@@ -273,9 +273,12 @@ void MarkdownFile::takeText(const QString& text) {
 void MarkdownFile::editor_Change() {
     // The report carries the text: a read of the page here would wait inside the page's own
     // message, which the page cannot answer before it returns.
+    // The rendered page takes the text first: the changed state's comparison with the saved text
+    // and the layout and handlers that follow it took several milliseconds of a 1 MB document's
+    // report, under load tens, while the page waited for its update.
     const QString text = editor->ReportedText();
-    applyChanged(mKeepChanged || differsFromSaved(text));
     takeText(text);
+    applyChanged(mKeepChanged || differsFromSaved(text));
 }
 
 void MarkdownFile::editor_Edited() {
