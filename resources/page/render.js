@@ -85,11 +85,22 @@
   // Whether the host is still to hear that the whole of the text last loaded is in the page: at
   // once for a text rendered whole, after its second part for one rendered in parts.
   let completeDue = false;
+  // The warm-up below serves edits only, so it waits until the host says edits can come (the
+  // document's editor shows): a document that is only read never needs it, and its compiling fell
+  // in the first seconds after every document shown, many handed over at once among them.
+  let editsExpected = false;
+  let warmDue = false;
+  const warmWhenEditsExpected = function() {
+    if (!warmDue || !editsExpected) return;
+    warmDue = false;
+    setTimeout(warmUpdate, 0);
+  };
   const reportComplete = function() {
     if (!completeDue || pending) return;
     completeDue = false;
     executeInCorvel('complete', payload ? textShown().length : 0);
-    setTimeout(warmUpdate, 0);
+    warmDue = true;
+    warmWhenEditsExpected();
   };
   // The first update after a long document loaded took tens of milliseconds longer than the later
   // ones: it ran the sanitiser for the first time (a load of plain blocks needs none), so its code
@@ -1310,6 +1321,11 @@
       executeInCorvelSync('searchResults', results.length, options.serial);
     },
     searchClear: function() { marks().unmark(); searchShown = null; },
+    // The document's editor shows: edits may come, and the first should not wait on compiling.
+    expectEdits: function() {
+      editsExpected = true;
+      warmWhenEditsExpected();
+    },
     scrollToIndex: function(index, serial) {
       if (serial !== undefined && serial !== searchShown) return;
       const target = content.getElementsByClassName('search-match-' + index)[0];

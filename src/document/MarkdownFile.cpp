@@ -953,6 +953,8 @@ void MarkdownFile::initView(qint64 view) {
         viewer->hide();
         editor->show();
         editor->setGeometry(area);
+        if (IsEditable)
+            viewer->ExpectEdits();
         break;
     default: {
         const int w = lastHorzPosition != -1 ? lastHorzPosition
@@ -965,6 +967,8 @@ void MarkdownFile::initView(qint64 view) {
         editor->show();
         editor->setGeometry(splitterHorz->x() + splitterHorz->width(), area.top(),
                             qMax(0, area.width() - w - splitterHorz->width()), area.height());
+        if (IsEditable)
+            viewer->ExpectEdits();
         break;
     }
     }

@@ -874,8 +874,23 @@ void MarkdownViewer::headingsReported() {
 }
 
 QString MarkdownViewer::completeMessage(const QJsonArray&) {
+    // Each page and each text it loads hears it again: the page's own note goes with the page.
+    sendEditsExpected();
     emit ContentComplete();
     return {};
+}
+
+void MarkdownViewer::ExpectEdits() {
+    if (mEditsExpected)
+        return;
+    mEditsExpected = true;
+    sendEditsExpected();
+}
+
+// Not a reason to wake a resting page: the script runs when it wakes.
+void MarkdownViewer::sendEditsExpected() {
+    if (mEditsExpected && mHost)
+        mHost->runJavaScript(QStringLiteral("window.corvelPage && corvelPage.expectEdits && corvelPage.expectEdits();"));
 }
 
 QString MarkdownViewer::currentSectionMessage(const QJsonArray& parameters) {

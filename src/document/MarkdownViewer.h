@@ -74,6 +74,9 @@ public:
     // Nothing is outstanding: the page reported the headings of the last text it was given (or was
     // given none), and no edit waits for its answer. A hidden page may rest then.
     bool isSettled() const;
+    // The document's editor shows, so edits may come: the page prepares its edit path once its
+    // text is whole (each text loaded from now on too), so that the first key does not wait on it.
+    void ExpectEdits();
 
     virtual void LoadContent(const QString& markdown);
     virtual void PrintToPDF();
@@ -217,6 +220,8 @@ private:
     // An edit sent to the page whose answer has not come, and whether a newer text waits for it.
     bool mEditInFlight = false;
     bool mEditQueued = false;
+    bool mEditsExpected = false;
+    void sendEditsExpected();
     QElapsedTimer mEditSent;
     static constexpr qint64 EditAnswerWaitMs = 5000;
     bool mLoadPending = false;

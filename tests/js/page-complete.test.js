@@ -59,3 +59,37 @@ test('an update ahead of the second part still reports the loaded text complete,
   assert.strictEqual(completes(page).length - before, 1);
   page.close();
 });
+
+// The edit path is compiled ahead (a sample run through the sanitiser among other things) only for
+// a document whose editor shows: one that is only read never needs it.
+test('the page prepares its edit path once its text is whole and edits are expected, and once', async () => {
+  const warmUps = (seen) => seen.filter((html) => html.includes('<i>f</i>')).length;
+  for (const when of ['before the load', 'after the text is whole']) {
+    const page = openPage('');
+    await tick();
+    const seen = [];
+    const sanitize = page.window.DOMPurify.sanitize;
+    page.window.DOMPurify.sanitize = function(html, ...rest) {
+      seen.push(String(html));
+      return sanitize.call(this, html, ...rest);
+    };
+    if (when === 'before the load') page.page.expectEdits();
+    const before = completes(page).length;
+    page.page.load(longText());
+    for (let i = 0; i < 5 && completes(page).length === before; i++) await tick();
+    assert.strictEqual(completes(page).length - before, 1, when);
+    await tick();
+    if (when !== 'before the load') {
+      assert.strictEqual(warmUps(seen), 0, when + ': prepared before edits were expected');
+      page.page.expectEdits();
+      await tick();
+    }
+    assert.ok(warmUps(seen) > 0, when + ': not prepared');
+    const prepared = warmUps(seen);
+    page.page.expectEdits();
+    await tick();
+    assert.strictEqual(warmUps(seen), prepared, when + ': prepared twice');
+    assert.deepStrictEqual(page.errors, []);
+    page.close();
+  }
+});

@@ -252,6 +252,8 @@ test('the report after a heading changed in a long document reads the headings o
   let text = '# Start\n\n';
   for (let i = 0; i < 3000; i++) text += '## Section ' + i + '\n\nSome *text* ' + i + '.\n\n';
   const edited = openPage();
+  // The document's editor shows, as the host tells the page.
+  edited.page.expectEdits();
   const loading = edited.calls.length;
   edited.page.load(text);
   // The second part of the text comes in, and the page's work once it is whole is done, before the
