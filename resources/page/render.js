@@ -132,16 +132,13 @@
   // the first keystroke's report reads only what its update changed (it read and compared all
   // 8,000 headings of a 1 MB document). The counts of each block's headings are taken on the way.
   const checkHeadingsSent = function() {
-    const counts = [], list = [];
-    for (const block of blocks) {
-      const own = block.headingNodes || headingsOf(block);
-      counts.push(own.length);
-      if (headingsSent) for (let i = 0; i < own.length; i++) list.push(reportedEntry(own[i]));
-    }
-    blockHeadings = counts;
-    if (headingsSent && !headingsDue && !headingsStretch && list.length === headingsSent.length &&
-        list.every(function(entry, i) { return sameHeading(entry, headingsSent[i]); }))
-      headingsStretch = { prefix: Infinity, suffix: Infinity, total: list.length };
+    blockHeadings = null;
+    headingCounts();
+    if (!headingsSent || headingsDue || headingsStretch) return;
+    const total = headingsSent.length;
+    const list = headingsBetween(0, total, total);
+    if (list && list.every(function(entry, i) { return sameHeading(entry, headingsSent[i]); }))
+      headingsStretch = { prefix: Infinity, suffix: Infinity, total: total };
   };
   // From this length of Markdown on, a document is rendered in two parts; the first part holds at
   // least this much of its start.
@@ -887,8 +884,9 @@
       } else {
         blockStarts = null;
       }
+      const headingsAdded = fresh.map(function(block) { return headingsOf(block).length; });
       if (blockHeadings)
-        logic.spliceList(blockHeadings, start, endOld, fresh.map(function(block) { return headingsOf(block).length; }));
+        logic.spliceList(blockHeadings, start, endOld, headingsAdded);
       if (blockNodes >= 0) {
         removed.forEach(function(block) { blockNodes -= block.nodes.length; });
         fresh.forEach(function(block) { blockNodes += block.nodes.length; });
@@ -919,7 +917,7 @@
       }
       headingsKept = othersKept && headingsKey(fresh) === headingsBefore;
       if (!othersKept) headingsStretch = null;
-      else if (headingsStretch) headingsStretch = narrowed(headingsStretch, start, fresh, headingsRemoved);
+      else if (headingsStretch) headingsStretch = narrowed(headingsStretch, start, headingsAdded, headingsRemoved);
       // The links of the other blocks are hooked already.
       if (unhooked) {
         linksPending = unhooked.slice();
@@ -1081,13 +1079,13 @@
     return count;
   };
   // The stretch after an update that replaced the blocks from start on (the removed ones held
-  // headingsRemoved headings) by fresh: the headings before and after those blocks stand as they
-  // were. The blocks on the shorter side are counted.
-  const narrowed = function(stretch, start, fresh, headingsRemoved) {
+  // headingsRemoved headings) by blocks holding headingsAdded headings each: the headings before
+  // and after those blocks stand as they were. The blocks on the shorter side are counted.
+  const narrowed = function(stretch, start, headingsAdded, headingsRemoved) {
     let added = 0;
-    fresh.forEach(function(block) { added += headingsOf(block).length; });
+    headingsAdded.forEach(function(count) { added += count; });
     const others = stretch.total - headingsRemoved;
-    const after = start + fresh.length;
+    const after = start + headingsAdded.length;
     const ahead = start <= blocks.length - after ? countHeadings(0, start) : others - countHeadings(after, blocks.length);
     return { prefix: Math.min(stretch.prefix, ahead), suffix: Math.min(stretch.suffix, others - ahead),
              total: others + added };
