@@ -83,6 +83,21 @@ protected:
         EXPECT_TRUE(waitForFile(exported));
         return {printed, exported};
     }
+    // Waits until a condition holds, for as long as a page's renderer works towards it: the engine
+    // lays a long document out for print and writes its PDF at once at the end, seconds of one
+    // core (ten on a busy machine), and nothing shows meanwhile. The wait gives up once the renderer
+    // has done next to nothing for a while, or is gone with the condition still false.
+    static bool untilWhileRendererWorks(const std::function<bool()>& condition, const QPointer<WebPageHost>& page) {
+        qint64 cpu = page ? page->RendererCpuMs() : -1;
+        for (;;) {
+            if (EventWait::Until(condition, 30000))
+                return true;
+            const qint64 now = page ? page->RendererCpuMs() : -1;
+            if (now < 0 || cpu < 0 || now - cpu < 500)
+                return condition();
+            cpu = now;
+        }
+    }
     // Waits for a whole PDF: printers write theirs as they go, so a file that has begun may still
     // lack its last pages. A long print on a busy machine takes as long as it takes: the wait gives
     // up only once the file has not grown for a while.
@@ -281,12 +296,13 @@ TEST_F(DocumentPrintTest, ClosingADocumentDuringItsExportOrPrintStillWritesTheFi
         doc->viewer->host()->setFreezeWhenHidden([view = doc->viewer] { return view->isSettled(); });
         const QString target = pathOf(QLatin1String(c.name));
         c.start(doc, mDialogs, target);
-        const QPointer<QWebEnginePage> page = doc->viewer->page();
+        const QPointer<WebPageHost> page = doc->viewer->host();
         mDocs.clear();
         ASSERT_FALSE(page.isNull()) << "the page went before its print answered";
-        ASSERT_TRUE(waitForFile(target));
+        // The page goes once its print has answered; the file is written whole just before.
+        EXPECT_TRUE(untilWhileRendererWorks([&] { return page.isNull(); }, page));
+        EXPECT_TRUE(TestEnvironment::ReadFile(target).trimmed().endsWith("%%EOF"));
         EXPECT_TRUE(pdfText(target).contains(QStringLiteral("Closed while printing")));
-        EXPECT_TRUE(EventWait::Until([&] { return page.isNull(); }, 60000));
         EXPECT_TRUE(mDialogs->MessageTexts().isEmpty()) << mDialogs->MessageTexts().join(u'\n').toStdString();
     }
 }
