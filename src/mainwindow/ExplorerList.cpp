@@ -73,7 +73,10 @@ QList<QTreeWidgetItem*> ExplorerList::visibleItems() const {
     QList<QTreeWidgetItem*> items;
     const std::function<void(QTreeWidgetItem*)> add = [&](QTreeWidgetItem* item) {
         items.append(item);
-        if (item->isExpanded())
+        // Whether a row is expanded is asked of the list's model (an index made and looked up):
+        // a document row without heading rows, most of them, is not asked. The window's poll walks
+        // every row once a second.
+        if (item->childCount() > 0 && item->isExpanded())
             for (int i = 0; i < item->childCount(); ++i)
                 add(item->child(i));
     };

@@ -14,8 +14,10 @@
 #include <utility>
 
 namespace {
-// How often the listener looks at its server and its peers.
-constexpr int WatchInterval = 500;
+// How often the listener looks at its server and its peers. Each look wakes the program, which
+// otherwise sleeps between its windows' once-a-second file polls while a document is read; a
+// failed server is rare, and a silent peer is dropped after seconds anyway.
+constexpr int WatchInterval = 2000;
 
 bool fitsSocketAddress(const QString& path) {
     return QFile::encodeName(path).size() < qsizetype(sizeof(sockaddr_un::sun_path));
