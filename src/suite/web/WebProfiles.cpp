@@ -59,3 +59,8 @@ void WebProfiles::ShareRenderers() {
 void WebProfiles::SkipIdleForkServer() {
     addEngineFlag("--no-unsandboxed-zygote");
 }
+
+void WebProfiles::CompileRegExpsOnceBusy() {
+    if (!qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--js-flags"))
+        addEngineFlag("--js-flags=--regexp-tier-up-ticks=100");
+}

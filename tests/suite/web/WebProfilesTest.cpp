@@ -11,10 +11,14 @@ TEST(WebProfilesTest, EngineFlagsAreAddedOnceAfterTheUsersOwn) {
         const char* before; // nullptr: not set
         const char* after;
     } cases[] = {
-        {nullptr, "--process-per-site --no-unsandboxed-zygote"},
-        {"", "--process-per-site --no-unsandboxed-zygote"},
-        {"--force-dark-mode", "--force-dark-mode --process-per-site --no-unsandboxed-zygote"},
-        {"--no-unsandboxed-zygote --process-per-site", "--no-unsandboxed-zygote --process-per-site"},
+        {nullptr, "--process-per-site --no-unsandboxed-zygote --js-flags=--regexp-tier-up-ticks=100"},
+        {"", "--process-per-site --no-unsandboxed-zygote --js-flags=--regexp-tier-up-ticks=100"},
+        {"--force-dark-mode",
+         "--force-dark-mode --process-per-site --no-unsandboxed-zygote --js-flags=--regexp-tier-up-ticks=100"},
+        {"--no-unsandboxed-zygote --process-per-site",
+         "--no-unsandboxed-zygote --process-per-site --js-flags=--regexp-tier-up-ticks=100"},
+        // The engine reads one set of script flags: the user's own stand alone.
+        {"--js-flags=--expose-gc", "--js-flags=--expose-gc --process-per-site --no-unsandboxed-zygote"},
     };
     for (const auto& c : cases) {
         if (c.before)
@@ -24,6 +28,7 @@ TEST(WebProfilesTest, EngineFlagsAreAddedOnceAfterTheUsersOwn) {
         for (int round = 0; round < 2; ++round) {
             WebProfiles::ShareRenderers();
             WebProfiles::SkipIdleForkServer();
+            WebProfiles::CompileRegExpsOnceBusy();
         }
         EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), QByteArray(c.after)) << (c.before ? c.before : "(unset)");
     }
