@@ -27,10 +27,11 @@ public:
     // The script engine runs a regular expression through its interpreter at first and compiles it
     // to machine code from its second run on (at once for a text of a thousand characters or
     // more). The first render of a document runs each of the Markdown library's inline
-    // expressions a few dozen times on short texts, so it compiled nearly all of them: that was
-    // half of the first lexer pass and of the first HTML build of a small document (40 to 90 ms of
-    // the launch, traced). An expression is compiled only after a hundred runs instead; those that
-    // a long document runs thousands of times still are, after a moment. The engine takes one set
-    // of script flags: where the user gave their own, those stand. Called before the engine starts.
+    // expressions a few dozen times on short texts, so it compiled nearly all of them: a 10 KB
+    // document's page took 285 ms from its load to its headings, 250 ms without those compilations
+    // (medians of ten launches each), and its colouring after that less too. An expression is
+    // compiled only after a hundred runs instead; those that a long document runs thousands of
+    // times still are, after a moment. The engine takes one set of script flags: where the user
+    // gave their own, those stand. Called before the engine starts.
     static void CompileRegExpsOnceBusy();
 };
