@@ -119,6 +119,7 @@ int App::Main(int argc, char** argv, const QString& sentryDSN) {
     WebProfiles::ShareRenderers();
     WebProfiles::SkipIdleForkServer();
     WebProfiles::CompileRegExpsOnceBusy();
+    WebProfiles::CompressIdleTextsQuickly();
     FileTypeGroup1::_Initialize();
     App app(argc, argv, sentryDSN);
     StartupClock::Mark("application made");

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     // Pages run in renderers as the program runs them (before the engine reads its flags).
     WebProfiles::ShareRenderers();
     WebProfiles::CompileRegExpsOnceBusy();
+    WebProfiles::CompressIdleTextsQuickly();
     ::testing::InitGoogleTest(&argc, argv);
     FileTypeGroup1::_Initialize();
     int result = 0;

@@ -64,3 +64,8 @@ void WebProfiles::CompileRegExpsOnceBusy() {
     if (!qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--js-flags"))
         addEngineFlag("--js-flags=--regexp-tier-up-ticks=100");
 }
+
+void WebProfiles::CompressIdleTextsQuickly() {
+    if (!qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--enable-features"))
+        addEngineFlag("--enable-features=UseSnappyForParkableStrings");
+}

@@ -34,4 +34,11 @@ public:
     // times still are, after a moment. The engine takes one set of script flags: where the user
     // gave their own, those stand. Called before the engine starts.
     static void CompileRegExpsOnceBusy();
+    // A few seconds after a page has loaded, the engine compresses the long texts it keeps but no
+    // longer reads: here the page's inline style sheets and libraries, over half a megabyte per
+    // page. Its default compressor took 35 to 70 ms of the renderer's workers for it, after every
+    // document shown; the engine's fast one takes about 9 ms and still keeps the texts out of the
+    // way. The engine takes one list of features to enable: where the user gave their own, it
+    // stands. Called before the engine starts.
+    static void CompressIdleTextsQuickly();
 };

@@ -11,14 +11,20 @@ TEST(WebProfilesTest, EngineFlagsAreAddedOnceAfterTheUsersOwn) {
         const char* before; // nullptr: not set
         const char* after;
     } cases[] = {
-        {nullptr, "--process-per-site --no-unsandboxed-zygote --js-flags=--regexp-tier-up-ticks=100"},
-        {"", "--process-per-site --no-unsandboxed-zygote --js-flags=--regexp-tier-up-ticks=100"},
-        {"--force-dark-mode",
-         "--force-dark-mode --process-per-site --no-unsandboxed-zygote --js-flags=--regexp-tier-up-ticks=100"},
+#define FAST_TEXTS " --enable-features=UseSnappyForParkableStrings"
+        {nullptr, "--process-per-site --no-unsandboxed-zygote --js-flags=--regexp-tier-up-ticks=100" FAST_TEXTS},
+        {"", "--process-per-site --no-unsandboxed-zygote --js-flags=--regexp-tier-up-ticks=100" FAST_TEXTS},
+        {"--force-dark-mode", "--force-dark-mode --process-per-site --no-unsandboxed-zygote "
+                              "--js-flags=--regexp-tier-up-ticks=100" FAST_TEXTS},
         {"--no-unsandboxed-zygote --process-per-site",
-         "--no-unsandboxed-zygote --process-per-site --js-flags=--regexp-tier-up-ticks=100"},
-        // The engine reads one set of script flags: the user's own stand alone.
-        {"--js-flags=--expose-gc", "--js-flags=--expose-gc --process-per-site --no-unsandboxed-zygote"},
+         "--no-unsandboxed-zygote --process-per-site --js-flags=--regexp-tier-up-ticks=100" FAST_TEXTS},
+        // The engine reads one set of script flags and one list of features: the user's own stand
+        // alone.
+        {"--js-flags=--expose-gc",
+         "--js-flags=--expose-gc --process-per-site --no-unsandboxed-zygote" FAST_TEXTS},
+        {"--enable-features=Foo",
+         "--enable-features=Foo --process-per-site --no-unsandboxed-zygote --js-flags=--regexp-tier-up-ticks=100"},
+#undef FAST_TEXTS
     };
     for (const auto& c : cases) {
         if (c.before)
@@ -29,6 +35,7 @@ TEST(WebProfilesTest, EngineFlagsAreAddedOnceAfterTheUsersOwn) {
             WebProfiles::ShareRenderers();
             WebProfiles::SkipIdleForkServer();
             WebProfiles::CompileRegExpsOnceBusy();
+            WebProfiles::CompressIdleTextsQuickly();
         }
         EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), QByteArray(c.after)) << (c.before ? c.before : "(unset)");
     }
