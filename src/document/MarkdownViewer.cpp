@@ -154,6 +154,15 @@ void MarkdownViewer::host_RendererEnded(bool normally) {
         freshPageNowOrWhenShown();
         return;
     }
+    if (++mLossesUnreported > MaxLossesUnreported) {
+        stopWatching();
+        qWarning().noquote() << QStringLiteral("The rendered page lost its renderer %1 times in a row before it showed "
+                                               "the document; a fresh page is made once the view is shown anew")
+                                    .arg(mLossesUnreported);
+        mLossesUnreported = 0;
+        mFreshPageWhenShown = true;
+        return;
+    }
     recoverPage(QStringLiteral("lost its renderer"), false);
 }
 
@@ -860,6 +869,7 @@ void MarkdownViewer::headingsReported() {
         emit HeadingsAvailable(*mLastHeadings);
     stopWatching();
     mPatience = 0;
+    mLossesUnreported = 0;
     mHeldUp = false;
     mIsLoaded = true;
     releaseBackgroundSlot();

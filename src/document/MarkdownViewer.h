@@ -36,7 +36,8 @@ class WebPageHost;
 // lays a page out for a print is busy with it), or whose renderer crashes, is replaced by a fresh
 // page that shows the document as text, with its headings; the log says so and PageRecovered is
 // raised. The view shows that document as text from then on, and a later loss of that page's
-// renderer makes it again. A hung page's renderer is ended first, so that the fresh page gets a
+// renderer makes it again (a few times in a row at most before a page reports; then once the view
+// is shown anew). A hung page's renderer is ended first, so that the fresh page gets a
 // renderer of its own; other views whose pages shared it render their documents afresh, as they
 // showed them: at once when shown, or when next shown.
 class MarkdownViewer : public QWebEngineView {
@@ -108,6 +109,11 @@ public:
     // showed for ReadMs even without input (a short document read through). One shown for a few
     // seconds while other programs handed documents over, untouched, was passed through too.
     static constexpr int ReadMs = 20000;
+    // Renderers that the view's own pages lost one after another, by their own crash, before any
+    // page reported: past this many the view makes no page until it is shown anew. A renderer
+    // that cannot run the page at all would otherwise be started and lost again ten times a
+    // second for as long as the program runs.
+    static constexpr int MaxLossesUnreported = 3;
     // Whether the page has given its renderer side up while hidden.
     bool isPageResting() const { return mPageResting; }
 
@@ -252,6 +258,8 @@ private:
     // machine that is already slow: with the first bound they would be judged hung again and again.
     int mPatience = 0;
     static constexpr int MaxPatience = 6;
+    // See MaxLossesUnreported.
+    int mLossesUnreported = 0;
     // The last bound found the renderer held up; the next one may hold its backlog.
     bool mHeldUp = false;
     // The renderer's processor time when the bound began (-1: unknown), and the bound's clock.

@@ -7,6 +7,8 @@
 #include <QPageLayout>
 #include <QPageRanges>
 #include <QPointer>
+#include <QSet>
+#include <QTimer>
 #include <csignal>
 #include <mutex>
 
@@ -190,6 +192,39 @@ TEST_F(MarkdownViewerTest, APageWhoseRendererEndsIsReplaced) {
     ASSERT_TRUE(waitUntil([&] { return trees.size() > before; }));
     EXPECT_EQ(trees.back()[0], node(1, "shown", "Shown"));
     EXPECT_EQ(viewer->url(), QUrl::fromLocalFile(viewer->currentPageFile()));
+}
+
+// A renderer that cannot run the page at all (here each one is ended as soon as it is up) is not
+// started for ever: after a few fresh pages in a row that lost theirs before reporting, the view
+// makes none until it is shown anew, and then shows the document once a renderer lasts.
+TEST_F(MarkdownViewerTest, AViewStopsMakingPagesWhoseRenderersAllEnd) {
+    show(QStringLiteral("# Shown\n"));
+    QSignalSpy recovered(viewer.get(), &MarkdownViewer::PageRecovered);
+    WarningLog warnings;
+    QSet<qint64> ended;
+    QTimer killer;
+    QObject::connect(&killer, &QTimer::timeout, [&] {
+        const qint64 pid = viewer->host()->renderProcessPid();
+        if (pid > 0 && !ended.contains(pid) && ::kill(pid_t(pid), SIGKILL) == 0)
+            ended.insert(pid);
+    });
+    killer.start(1);
+    const auto gaveUp = [&] {
+        return warnings.lines.filter(QStringLiteral("times in a row before it showed the document")).size() == 1;
+    };
+    ASSERT_TRUE(waitUntil(gaveUp));
+    killer.stop();
+    EXPECT_EQ(recovered.count(), MarkdownViewer::MaxLossesUnreported);
+    EXPECT_EQ(ended.size(), MarkdownViewer::MaxLossesUnreported + 1);
+    // A text that comes meanwhile is kept for the page made when the view shows.
+    viewer->LoadContent(QStringLiteral("# Kept\n"));
+    const size_t before = trees.size();
+    viewer->hide();
+    viewer->show();
+    ASSERT_TRUE(waitUntil([&] { return trees.size() > before; }));
+    EXPECT_EQ(trees.back()[0], node(1, "kept", "Kept"));
+    EXPECT_TRUE(gaveUp());
+    EXPECT_EQ(ended.size(), MarkdownViewer::MaxLossesUnreported + 1);
 }
 
 // A page whose bound runs out while it is laid out for a print is busy with the print, not hung:
