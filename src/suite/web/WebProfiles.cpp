@@ -50,6 +50,13 @@ void addEngineFlag(const QByteArray& flag) {
         flags += ' ' + flag;
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
 }
+
+// The engine reads some switches once (the last given wins): where the user gave their own, the
+// program's is left out rather than replacing it.
+void addEngineFlagUnlessUserGave(const QByteArray& engineSwitch, const QByteArray& flag) {
+    if (!qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains(engineSwitch))
+        addEngineFlag(flag);
+}
 } // namespace
 
 void WebProfiles::ShareRenderers() {
@@ -61,11 +68,9 @@ void WebProfiles::SkipIdleForkServer() {
 }
 
 void WebProfiles::CompileRegExpsOnceBusy() {
-    if (!qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--js-flags"))
-        addEngineFlag("--js-flags=--regexp-tier-up-ticks=100");
+    addEngineFlagUnlessUserGave("--js-flags", "--js-flags=--regexp-tier-up-ticks=100");
 }
 
 void WebProfiles::CompressIdleTextsQuickly() {
-    if (!qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--enable-features"))
-        addEngineFlag("--enable-features=UseSnappyForParkableStrings");
+    addEngineFlagUnlessUserGave("--enable-features", "--enable-features=UseSnappyForParkableStrings");
 }
