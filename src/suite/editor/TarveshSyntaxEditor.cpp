@@ -395,11 +395,14 @@ bool TarveshSyntaxEditor::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TarveshSyntaxEditor::WaitingForText() const {
-    return !isReady() || !TextTaken() || !mHeld.empty();
+    // While what waited is being handed over, the last of it (a command waiting for the page to see
+    // the keys before it) is out of the queue but not yet in: what the user does meanwhile still
+    // goes behind it.
+    return !isReady() || !TextTaken() || !mHeld.empty() || mReleasingKeys;
 }
 
 void TarveshSyntaxEditor::WhenTextIn(std::function<void()> action, const QString& kind) {
-    if (!WaitingForText() && !mReleasingKeys) {
+    if (!WaitingForText()) {
         action();
         return;
     }
@@ -486,6 +489,9 @@ void TarveshSyntaxEditor::releaseHeld() {
                   false);
     }
     mReleasingKeys = false;
+    // Input held while the last of the queue went in waits no longer than it.
+    if (!mHeld.empty())
+        scheduleRelease();
     updateWaitingNotice();
 }
 

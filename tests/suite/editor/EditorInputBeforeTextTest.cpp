@@ -8,6 +8,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <memory>
@@ -117,6 +118,41 @@ TEST(EditorInputBeforeText, KeysTypedWhileANewTextTravelsGoIntoIt) {
     ASSERT_TRUE(EventWait::Until([&] { return !editor.WaitingForText(); }, kPageTimeoutMs));
     ASSERT_TRUE(EventWait::Until([&] { return read(editor, "editor.getValue()") == ">new ne\ntext"; }, 30000))
         << read(editor, "editor.getValue()").toStdString();
+}
+
+// A command that waited last goes in after the keys before it, once the page has seen them; until
+// it has, the editor still says it waits, and a key typed meanwhile goes behind the command, not
+// before it. The key is typed at the first moment the editor no longer says it waits, from a timer
+// that also fires inside the wait for the page.
+TEST(EditorInputBeforeText, AKeyTypedAsTheWaitingEndsGoesAfterTheLastCommand) {
+    TarveshSyntaxEditor editor;
+    editor.resize(700, 400);
+    editor.setText(QStringLiteral("one\ntwo"));
+    editor.show();
+    ASSERT_TRUE(EventWait::Until([&] { return editor.isReady() && !editor.WaitingForText(); }, kPageTimeoutMs));
+    editor.setFocus();
+    StoppedRenderer stopped(editor.Host()->renderProcessPid());
+    editor.setText(QStringLiteral("one\ntwo"), 0, 0);
+    QTest::keyClicks(inputTarget(editor), QStringLiteral("ab"));
+    QTest::keyClick(inputTarget(editor), Qt::Key_End, Qt::ControlModifier);
+    editor.GotoLine(2);
+    ASSERT_TRUE(editor.WaitingForText());
+
+    bool typed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &editor, [&] {
+        if (typed || editor.WaitingForText())
+            return;
+        typed = true;
+        QTest::keyClicks(inputTarget(editor), QStringLiteral("Q"));
+    });
+    watch.start(0);
+    stopped.resume();
+    ASSERT_TRUE(EventWait::Until([&] { return typed && !editor.WaitingForText(); }, kPageTimeoutMs));
+    watch.stop();
+    ASSERT_TRUE(EventWait::Until([&] { return read(editor, "editor.getValue()").contains(u'Q'); }, 30000))
+        << read(editor, "editor.getValue()").toStdString();
+    EXPECT_EQ(read(editor, "editor.getValue()").toStdString(), "abone\nQtwo");
 }
 
 // With a page made ahead, the first show takes it: the editor is ready at once, with no page to
