@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QProgressDialog>
+#include <QHash>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QThread>
@@ -573,40 +574,66 @@ void windowMain::onDocumentHeadingsAvailable(MarkdownFile* doc, const HeadingTre
     if (!listExplorer->RowExpandedAt(row))
         return;
     // The heading rows of an expanded document follow its new headings at once. The headings the
-    // user expanded stay expanded (by their ids): typing in the document must not fold them away.
+    // user expanded stay expanded: typing in the document must not fold them away. They are known
+    // by their ids, and a heading being typed in (whose id changes with each key) by its place: the
+    // heading at the place of an expanded one whose id is gone from among its siblings, as many as
+    // before, is that one renamed.
     QTreeWidgetItem* item = listExplorer->ItemAtRow(row);
     bool selectedInside = false;
     for (QTreeWidgetItem* selected : listExplorer->selectedItems())
         for (QTreeWidgetItem* up = selected->parent(); up; up = up->parent())
             selectedInside = selectedInside || up == item;
+    struct ExpandedPlace {
+        QString id;
+        int siblings = 0;
+    };
     QSet<QString> expanded;
-    const std::function<void(QTreeWidgetItem*)> collect = [&](QTreeWidgetItem* parent) {
+    QHash<QString, ExpandedPlace> expandedAt;
+    const auto rowId = [&](QTreeWidgetItem* child) {
+        return listExplorer->RowTagAt(listExplorer->RowOfItem(child)).toString();
+    };
+    const std::function<void(QTreeWidgetItem*, const QString&)> collect = [&](QTreeWidgetItem* parent,
+                                                                             const QString& place) {
         for (int i = 0; i < parent->childCount(); ++i)
             if (QTreeWidgetItem* child = parent->child(i); child->isExpanded()) {
-                expanded.insert(listExplorer->RowTagAt(listExplorer->RowOfItem(child)).toString());
-                collect(child);
+                const QString id = rowId(child);
+                const QString childPlace = place + u'/' + QString::number(i);
+                expanded.insert(id);
+                expandedAt.insert(childPlace, ExpandedPlace{id, parent->childCount()});
+                collect(child, childPlace);
             }
     };
-    collect(item);
+    collect(item, QString());
     {
         const QSignalBlocker quiet(listExplorer);
         qDeleteAll(item->takeChildren());
         listExplorer_RowExpanded(row);
-        const std::function<void(QTreeWidgetItem*)> reopen = [&](QTreeWidgetItem* parent) {
+        const auto renamedInPlace = [&](QTreeWidgetItem* parent, const QString& place) {
+            const auto before = expandedAt.constFind(place);
+            if (before == expandedAt.constEnd() || before->siblings != parent->childCount())
+                return false;
+            for (int i = 0; i < parent->childCount(); ++i)
+                if (rowId(parent->child(i)) == before->id)
+                    return false;
+            return true;
+        };
+        const std::function<void(QTreeWidgetItem*, const QString&)> reopen = [&](QTreeWidgetItem* parent,
+                                                                                const QString& place) {
             for (int i = 0; i < parent->childCount(); ++i) {
                 QTreeWidgetItem* child = parent->child(i);
                 if (child->childIndicatorPolicy() != QTreeWidgetItem::ShowIndicator)
                     continue;
-                const int childRow = listExplorer->RowOfItem(child);
-                if (!expanded.contains(listExplorer->RowTagAt(childRow).toString()))
+                const QString childPlace = place + u'/' + QString::number(i);
+                if (!expanded.contains(rowId(child)) && !renamedInPlace(parent, childPlace))
                     continue;
+                const int childRow = listExplorer->RowOfItem(child);
                 listExplorer->setRowExpandedAt(childRow, true);
                 listExplorer_RowExpanded(childRow);
-                reopen(child);
+                reopen(child, childPlace);
             }
         };
         if (!expanded.isEmpty())
-            reopen(item);
+            reopen(item, QString());
     }
     if (selectedInside || listExplorer->SelectedRowIndex() < 0)
         listExplorer->setSelectedRowIndex(row);

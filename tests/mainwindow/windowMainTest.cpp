@@ -143,6 +143,22 @@ TEST_F(WindowMainTest, HeadingRowsComeWithExpansionAndGoWithCollapse) {
     QTreeWidgetItem* shown = list->ItemAtRow(3);
     emit doc->HeadingsAvailable(HeadingTree{renamed});
     EXPECT_EQ(list->ItemAtRow(3), shown);
+    // A heading typed in keeps its rows open, though its id changes with each key; one that goes
+    // opens none of the others in its place.
+    list->setRowExpandedAt(2, true);
+    for (const char* typed : {"A", "AK", "AK1"}) {
+        renamed[0]["text"] = typed;
+        renamed[0]["id"] = QString::fromLatin1(typed).toLower().toStdString();
+        emit doc->HeadingsAvailable(HeadingTree{renamed});
+        EXPECT_EQ(labels(w), (QStringList{QStringLiteral("Home"), QStringLiteral("h.md"), QString::fromLatin1(typed),
+                                          QStringLiteral("A one"), QStringLiteral("A2"), QStringLiteral("C")}))
+            << typed;
+    }
+    Json::Value fewer = Json::Value::array();
+    fewer.push_back(renamed[1]);
+    fewer[0]["children"] = renamed[0]["children"];
+    emit doc->HeadingsAvailable(HeadingTree{fewer});
+    EXPECT_EQ(labels(w), (QStringList{QStringLiteral("Home"), QStringLiteral("h.md"), QStringLiteral("C")}));
     // An empty first tree for a document stores nothing.
     w->NewDocument();
     const int fresh = list->LastRowIndex();
