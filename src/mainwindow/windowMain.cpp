@@ -24,10 +24,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLabel>
 #include <QLayout>
 #include <QProgressDialog>
-#include <QHash>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QThread>
