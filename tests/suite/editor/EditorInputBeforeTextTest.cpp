@@ -24,6 +24,17 @@ QWidget* inputTarget(TarveshSyntaxEditor& editor) {
     return editor.focusProxy() ? editor.focusProxy() : &editor;
 }
 
+// Shows the editor with the text and waits until its page holds it, with the keyboard on it.
+testing::AssertionResult showWithText(TarveshSyntaxEditor& editor, const QString& text) {
+    editor.resize(700, 400);
+    editor.setText(text);
+    editor.show();
+    if (!EventWait::Until([&] { return editor.isReady() && !editor.WaitingForText(); }, kPageTimeoutMs))
+        return testing::AssertionFailure() << "the editor's page never took the text";
+    editor.setFocus();
+    return testing::AssertionSuccess();
+}
+
 // Stops a renderer process for as long as it lives: the page then takes nothing, as on a machine
 // that gives it no time.
 class StoppedRenderer {
@@ -103,11 +114,7 @@ TEST(EditorInputBeforeText, KeysClicksAndCommandsWaitInOrderForTheText) {
 // of a word of the text open no completion list that would take the Return after them.
 TEST(EditorInputBeforeText, KeysTypedWhileANewTextTravelsGoIntoIt) {
     TarveshSyntaxEditor editor;
-    editor.resize(700, 400);
-    editor.setText(QStringLiteral("old text"));
-    editor.show();
-    ASSERT_TRUE(EventWait::Until([&] { return editor.isReady() && !editor.WaitingForText(); }, kPageTimeoutMs));
-    editor.setFocus();
+    ASSERT_TRUE(showWithText(editor, QStringLiteral("old text")));
     StoppedRenderer stopped(editor.Host()->renderProcessPid());
     editor.setText(QStringLiteral("new text"), 4, 0);
     QTest::keyClicks(inputTarget(editor), QStringLiteral("ne"));
@@ -126,11 +133,7 @@ TEST(EditorInputBeforeText, KeysTypedWhileANewTextTravelsGoIntoIt) {
 // that also fires inside the wait for the page.
 TEST(EditorInputBeforeText, AKeyTypedAsTheWaitingEndsGoesAfterTheLastCommand) {
     TarveshSyntaxEditor editor;
-    editor.resize(700, 400);
-    editor.setText(QStringLiteral("one\ntwo"));
-    editor.show();
-    ASSERT_TRUE(EventWait::Until([&] { return editor.isReady() && !editor.WaitingForText(); }, kPageTimeoutMs));
-    editor.setFocus();
+    ASSERT_TRUE(showWithText(editor, QStringLiteral("one\ntwo")));
     StoppedRenderer stopped(editor.Host()->renderProcessPid());
     editor.setText(QStringLiteral("one\ntwo"), 0, 0);
     QTest::keyClicks(inputTarget(editor), QStringLiteral("ab"));
