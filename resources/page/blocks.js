@@ -560,6 +560,23 @@ const corvelBlocks = function(marked) {
     while (endOld > start && endNew > start && old[endOld - 1].key === groups[endNew - 1].key) { endOld--; endNew--; }
     return { start: start, endOld: endOld, endNew: endNew };
   };
+  // The order in which code that names no language is tried against the grammars, which decides
+  // between those that fit it equally well: the common languages that the library's full build
+  // registers first, then the program's own, then the others by name. The order the grammars came
+  // in differs with what the page showed before, so it decides nothing.
+  const commonLanguages = ['bash', 'c', 'cpp', 'csharp', 'css', 'diff', 'go', 'graphql', 'ini', 'java', 'javascript',
+    'json', 'kotlin', 'less', 'lua', 'makefile', 'markdown', 'objectivec', 'perl', 'php', 'php-template',
+    'plaintext', 'python', 'python-repl', 'r', 'ruby', 'rust', 'scss', 'shell', 'sql', 'swift', 'typescript',
+    'vbnet', 'wasm', 'xml', 'yaml', 'corvel'];
+  const detectionOrder = function(names) {
+    const rank = function(name) {
+      const at = commonLanguages.indexOf(name);
+      return at < 0 ? commonLanguages.length : at;
+    };
+    return names.slice().sort(function(a, b) {
+      return rank(a) - rank(b) || (a < b ? -1 : a > b ? 1 : 0);
+    });
+  };
   // A render starts with the whole budget of the inline rules.
   const startRender = function() {
     inlineSpent = 0;
@@ -591,7 +608,8 @@ const corvelBlocks = function(marked) {
     changed: changed,
     uniqueIds: uniqueIds,
     idParent: idParent,
-    buildHeadingTree: buildHeadingTree
+    buildHeadingTree: buildHeadingTree,
+    detectionOrder: detectionOrder
   });
 };
 if (typeof module === 'object' && module && module.exports) module.exports = corvelBlocks;

@@ -107,9 +107,10 @@ const QString& MarkdownPage::Tail() {
         text += WebLibraries::ScriptBlock(own("render.js"));
         text += WebLibraries::ScriptBlock(lib("bootstrap/bootstrap.bundle.min.js"));
         text += WebLibraries::ScriptBlock(lib("markjs/mark.min.js"));
-        // The library with the program's own grammar only: the render asks for the grammars that
-        // the document's code needs.
-        text += WebLibraries::ScriptBlock(lib("highlightjs/highlight.min.js") + QStringLiteral("\n") +
+        // The library's core (made from its module when the resources are copied) with the
+        // program's own grammar only: the render asks for the grammars that the document's code
+        // needs.
+        text += WebLibraries::ScriptBlock(lib("highlightjs/core.min.js") + QStringLiteral("\n") +
                                           own("corvel-grammar.js"));
         text += QStringLiteral("</body></html>");
         return text;

@@ -35,7 +35,8 @@ TEST_F(MarkdownViewerTest, RendersTheCorpusAsCheckedInByALoadAndByAnUpdate) {
     EXPECT_EQ(eval(QStringLiteral("corvelPage.html()")), loaded);
 }
 
-// The library carries a few dozen common grammars; others come from the host as code names them.
+// The page carries the library's core and its own grammar; the others come from the host as code
+// names them, with the grammars they embed.
 TEST_F(MarkdownViewerTest, LoadsTheGrammarsItsCodeNames) {
     const auto languages = [&] {
         return eval(QStringLiteral("hljs.listLanguages().sort().join(',')")).split(u',');
@@ -46,7 +47,8 @@ TEST_F(MarkdownViewerTest, LoadsTheGrammarsItsCodeNames) {
     EXPECT_TRUE(first.contains(QStringLiteral("typescript")));
     EXPECT_TRUE(first.contains(QStringLiteral("corvel")));
     EXPECT_FALSE(first.contains(QStringLiteral("haskell")));
-    EXPECT_LT(first.size(), 60) << first.join(u',').toStdString();
+    EXPECT_FALSE(first.contains(QStringLiteral("python")));
+    EXPECT_LT(first.size(), 10) << first.join(u',').toStdString();
     EXPECT_EQ(
         eval(QStringLiteral("String(document.querySelectorAll('code.language-elixir .hljs-number').length)")),
         QStringLiteral("1"));

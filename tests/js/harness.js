@@ -80,7 +80,7 @@ const openPage = (markdown = '') => {
         calls.push(args);
       };
       window.executeInCorvelSync = (...args) => { calls.push(args); return ''; };
-      window.hljs = { getLanguage: () => true, highlightElement: () => {} };
+      window.hljs = { getLanguage: () => true, highlightElement: () => {}, listLanguages: () => [], configure: () => {} };
       window.IntersectionObserver = class { observe() {} unobserve() {} disconnect() {} };
       window.scrollTo = () => {};
       window.addEventListener('error', (event) => result.errors.push(String(event.error || event.message)));

@@ -411,3 +411,12 @@ test('a block taken for plain comes out of the sanitiser as the renderer wrote i
   }
   assert.deepStrictEqual(next.errors, []);
 });
+
+// Code that names no language goes to the first of the grammars that fit it best, so the order it
+// tries them in must not depend on the order they were loaded in.
+test('code is tried against the grammars in one order whatever order they came in', () => {
+  const expected = ['css', 'javascript', 'python', 'corvel', 'abnf', 'clean', 'elixir', 'haskell'];
+  for (const loaded of [['corvel', 'javascript', 'abnf', 'clean', 'css', 'elixir', 'haskell', 'python'],
+                        ['haskell', 'elixir', 'python', 'corvel', 'css', 'clean', 'abnf', 'javascript']])
+    assert.deepStrictEqual(blocks.detectionOrder(loaded), expected, loaded.join());
+});
