@@ -1,8 +1,9 @@
 // The rendered page's logic that needs no layout: how the text is lexed (with the bounds that keep
 // hostile text from taking minutes), how its top-level tokens make blocks, which tokens and blocks
 // an edit changes, whether a block's raw HTML stays inside it, the lines that open too many lists
-// or quotes, and the heading slugs and ids. The page's script (render.js) calls it with the page's
-// marked; Node loads the same file for the tests, where it is exported.
+// or quotes, the heading slugs and ids, and the order in which code that names no language meets
+// the grammars. The page's script (render.js) calls it with the page's marked; Node loads the same
+// file for the tests, where it is exported.
 //
 // Each call of the factory keeps its own state: whether the last tokens had their raw HTML shown
 // as text, and what the inline rules spent of their budget in the render under way.
@@ -564,14 +565,14 @@ const corvelBlocks = function(marked) {
   // between those that fit it equally well: the common languages that the library's full build
   // registers first, then the program's own, then the others by name. The order the grammars came
   // in differs with what the page showed before, so it decides nothing.
-  const commonLanguages = ['bash', 'c', 'cpp', 'csharp', 'css', 'diff', 'go', 'graphql', 'ini', 'java', 'javascript',
+  const preferredLanguages = ['bash', 'c', 'cpp', 'csharp', 'css', 'diff', 'go', 'graphql', 'ini', 'java', 'javascript',
     'json', 'kotlin', 'less', 'lua', 'makefile', 'markdown', 'objectivec', 'perl', 'php', 'php-template',
     'plaintext', 'python', 'python-repl', 'r', 'ruby', 'rust', 'scss', 'shell', 'sql', 'swift', 'typescript',
     'vbnet', 'wasm', 'xml', 'yaml', 'corvel'];
   const detectionOrder = function(names) {
     const rank = function(name) {
-      const at = commonLanguages.indexOf(name);
-      return at < 0 ? commonLanguages.length : at;
+      const at = preferredLanguages.indexOf(name);
+      return at < 0 ? preferredLanguages.length : at;
     };
     return names.slice().sort(function(a, b) {
       return rank(a) - rank(b) || (a < b ? -1 : a > b ? 1 : 0);

@@ -214,7 +214,7 @@
     if (wanted.has('*')) allGrammars = true;
     const text = executeInCorvelSync('grammars', JSON.stringify(names));
     if (text) (0, eval)(text);
-    if (allGrammars) hljs.configure({ languages: logic.detectionOrder(hljs.listLanguages()) });
+    if (wanted.has('*')) hljs.configure({ languages: logic.detectionOrder(hljs.listLanguages()) });
   };
   // A heading's text as the page shows it, without its anchor's.
   const headingText = function(heading) {
