@@ -90,17 +90,18 @@ def stat_cpu(path):
 class TreeCpu:
     """The processor seconds a process tree has used, the processes that have ended included. A
     sum over the processes alive at each reading would lose the whole work of a renderer that ends
-    between two readings (each page dropped ends one), and so read less than was spent; here each
-    process's last reading is kept, by process id and start time, and at most the work of an ended
-    process since its last reading is missed."""
+    between two readings (each page dropped ends one, and a renderer can live for less than a
+    reading's interval): each process's own time is read with that of its children that have
+    ended and been waited for, which the system adds to the parent's (every process of the tree
+    is waited for by its parent in the tree)."""
 
     def __init__(self, root):
         self.root = root
-        self.last = {}
         self.lock = threading.Lock()
 
     def read(self):
         with self.lock:
+            total = 0
             for p in tree(self.root):
                 try:
                     with open(f"/proc/{p}/stat") as f:
@@ -108,8 +109,8 @@ class TreeCpu:
                 except OSError:
                     continue
                 fields = text[text.rfind(")") + 2:].split()
-                self.last[(p, fields[19])] = (int(fields[11]) + int(fields[12])) / CLK_TCK
-            return sum(self.last.values())
+                total += sum(int(fields[i]) for i in (11, 12, 13, 14))
+            return total / CLK_TCK
 
 
 def memory(pids):
@@ -373,6 +374,7 @@ def idle_many(quendrel, folder, display, count, later=60.0):
     result = {"kind": f"idle{count}"}
     try:
         run.wait_mark("startup", 60)
+        burst_began, burst_cpu = time.monotonic() - run.t0, run.cpu.read()
         for start in range(1, len(files), 10):
             handed = [subprocess.Popen([quendrel, f], env=env, stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL) for f in files[start:start + 10]]
@@ -393,6 +395,10 @@ def idle_many(quendrel, folder, display, count, later=60.0):
         if rendered is None:
             result["error"] = "the last document never rendered"
             return result
+        # What the burst cost: the tree's CPU from the first later start to the last document's
+        # line, and how long that line came after the last hand-over was heard.
+        heard = [t for t, line in list(run.lines) if line.startswith("Instance message:")]
+        result["handover_to_rendered"] = rendered - heard[-1] if heard else None
         pids = tree(run.proc.pid)
         seen, threads0 = time.monotonic(), thread_seconds(pids)
         result["rendered_after_handover"] = (seen - run.t0) - rendered
@@ -407,6 +413,8 @@ def idle_many(quendrel, folder, display, count, later=60.0):
             t0, c0 = run.t0 + before[-1][0], before[-1][1]
         else:
             t0, c0 = seen, run.cpu.read()
+        result["burst_cpu"] = c0 - burst_cpu
+        result["burst_seconds"] = (t0 - run.t0) - burst_began
         # The tree's CPU in each 10 s after the line, in percent of a core: when the work lands.
         timeline, (tb, cb) = [], (t0, c0)
 
@@ -493,6 +501,7 @@ def burst(quendrel, document, display, characters=101, delay_ms=100, watch=20.0)
 
 KEYS = ("mapped", "startup", "rendered", "complete", "quiet", "quiet_after", "cpu_quiet", "settled", "cpu_settled",
         "rss", "pss", "processes", "cpu_total", "cpu_percent", "cpu30_percent", "cpu_later_percent", "opened",
+        "burst_cpu", "burst_seconds", "handover_to_rendered",
         "last_work_after_last_key")
 
 

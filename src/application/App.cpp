@@ -399,6 +399,7 @@ void App::handleInstanceMessage(const QString& message) {
 void App::noteHandOver() {
     const bool burst = mLastHandOver.isValid() && mLastHandOver.elapsed() < HandOverBurstMs;
     mLastHandOver.start();
+    mHandOverRun.Noted();
     if (!burst)
         return;
     mHandOverBurst = true;

@@ -20,6 +20,7 @@
 // Handed in instead: the crash reporter's secret source (set at start-up) and the shared menus of
 // a main window's bar; the application identifier comes from KnownFolders.
 
+#include "application/HandOverRun.h"
 #include "services/BookmarkedFolderItem.h"
 #include "services/SettingsProvider.h"
 
@@ -117,6 +118,9 @@ public:
     // then reads. The ready pages are not made again meanwhile; that waits until the program has
     // been left alone for IdleWorkAfterBurstMs.
     static constexpr int HandOverBurstMs = 3000;
+    // How long a document shown now waits before it starts its page: 0 unless it is one of a run of
+    // hand-overs (see HandOverRun).
+    int FirstLoadDelayMs() const { return mHandOverRun.FirstLoadDelayMs(); }
     static constexpr int IdleWorkAfterBurstMs = 60000;
 
     // Makes sure frontmostWindow holds a main window.
@@ -221,6 +225,7 @@ private:
     // When the last document was handed over, and whether a burst of them has come since the last
     // idle work.
     QElapsedTimer mLastHandOver;
+    HandOverRun mHandOverRun{TarveshClock::System()};
     bool mHandOverBurst = false;
     void noteHandOver();
     std::unique_ptr<NamedMutex> mx;

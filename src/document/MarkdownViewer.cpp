@@ -472,11 +472,16 @@ void MarkdownViewer::showEvent(QShowEvent* event) {
         if (isVisible())
             startPendingLoad();
     };
-    // During start-up the start-up document may still replace the view shown first.
-    if (App* app = App::instance(); app && !app->IsStartedUp())
+    // During start-up the start-up document may still replace the view shown first. The engine
+    // meanwhile starts the renderer for the page shown, and the document's load then uses it.
+    if (App* app = App::instance(); app && !app->IsStartedUp()) {
         connect(app, &App::StartedUp, this, startIfShown, Qt::SingleShotConnection);
-    else
-        QTimer::singleShot(0, this, startIfShown);
+        return;
+    }
+    // Later, the rendered pages have their renderer: the page starts with its load, in that one.
+    mHost->ShowWithFirstLoad();
+    // One of a run of documents handed over waits for the next, which would pass it by.
+    QTimer::singleShot(App::instance() ? App::instance()->FirstLoadDelayMs() : 0, this, startIfShown);
 }
 
 void MarkdownViewer::loadFirst(const QString& markdown) {

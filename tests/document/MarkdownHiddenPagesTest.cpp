@@ -271,4 +271,27 @@ TEST_F(MarkdownViewerTest, APageStartedForADocumentPassedByGoesBeforeItRenders) 
     }
 }
 
+// A document shown before its page has loaded (one handed over, one shown from the explorer) makes
+// no renderer of its own for a blank page first: it renders in the renderer the shown pages share,
+// and its page is shown with its view.
+TEST_F(MarkdownViewerTest, ADocumentShownBeforeItsPageLoadsRendersInTheSharedRenderer) {
+    show(QStringLiteral("# Shown\n"));
+    const qint64 shared = viewer->host()->renderProcessPid();
+    ASSERT_GT(shared, 0);
+    RecordingViewer later;
+    later.resize(600, 400);
+    later.setFirstLoad(MarkdownViewer::FirstLoad::WhenShown);
+    QSignalSpy renderers(later.host(), &QWebEnginePage::renderProcessPidChanged);
+    QSignalSpy headings(&later, &MarkdownViewer::HeadingsAvailable);
+    later.LoadContent(smallDocument(1));
+    later.show();
+    ASSERT_TRUE(headings.wait(WaitMs));
+    EXPECT_EQ(later.host()->renderProcessPid(), shared);
+    for (const QList<QVariant>& changed : std::as_const(renderers))
+        EXPECT_EQ(changed.first().toLongLong(), shared);
+    EXPECT_EQ(later.host()->EvaluateText(QStringLiteral("document.visibilityState"), WaitMs),
+              QStringLiteral("visible"));
+    EXPECT_TRUE(contentText(later).contains(QStringLiteral("item 1")));
+}
+
 } // namespace

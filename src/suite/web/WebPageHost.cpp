@@ -442,6 +442,11 @@ void WebPageHost::LoadHtml(const QString& html, const QUrl& baseUrl) {
     LoadPage(path);
 }
 
+void WebPageHost::ShowWithFirstLoad() {
+    if (mRequestedUrl.isEmpty())
+        setVisible(false);
+}
+
 void WebPageHost::ExecuteJavaScript(const QString& script) {
     Wake();
     runJavaScript(script);

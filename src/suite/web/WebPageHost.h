@@ -184,6 +184,13 @@ public:
     bool IsHandlingMessage() const { return mHandlingDepth > 0; }
     // The URL the host loaded last (without fragment); empty before the first load.
     QUrl requestedUrl() const { return mRequestedUrl; }
+    // For a view that has just shown this page and gives it its first load a moment later. A page
+    // shown before it has loaded anything has the engine make it a blank document at the next turn
+    // of the loop, in a renderer of its own; its first load then moves it to the renderer its kind
+    // of page shares, and the blank one ends: a process started and ended for nothing, each time.
+    // Before the first load this takes the show back (the load shows the page with its view);
+    // after it, it does nothing.
+    void ShowWithFirstLoad();
     // The folder of this host's page files; empty until the first one is written.
     QString PageFolder() const;
 

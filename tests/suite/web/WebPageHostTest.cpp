@@ -9,6 +9,7 @@
 #include "suite/web/WebPageHost.h"
 #include "suite/web/WebProfiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineProfile>
+#include <QWebEngineView>
 #include <gtest/gtest.h>
 
 #include <QWebEngineScript>
@@ -302,6 +304,43 @@ TEST_F(WebPageHostTest, PageFilesLiveInAPrivateFolderUntilALaterOneShows) {
     page.reset();
     EXPECT_FALSE(QFile::exists(second));
     EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+// A view shown before its page has loaded anything has the engine make the page a blank document
+// at the next turn of the loop, in a renderer of its own, which the first load then leaves for the
+// renderer its kind of page shares. Held back, the page starts no renderer of its own, and its
+// first load shows it with its view.
+TEST_F(WebPageHostTest, APageShownBeforeItsFirstLoadStartsNoRendererOfItsOwn) {
+    auto shown = makePage();
+    QSignalSpy shownFinished(shown.get(), &QWebEnginePage::loadFinished);
+    shown->LoadPageText("<html><body>shown</body></html>");
+    ASSERT_TRUE(shownFinished.wait(LoadWaitMs));
+    const qint64 shared = shown->renderProcessPid();
+    ASSERT_GT(shared, 0);
+
+    auto page = makePage();
+    QSignalSpy renderers(page.get(), &QWebEnginePage::renderProcessPidChanged);
+    QWebEngineView view;
+    view.setPage(page.get());
+    view.resize(400, 300);
+    view.show();
+    page->ShowWithFirstLoad();
+    // The engine's own show would have come by now.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(page->isVisible());
+
+    QSignalSpy finished(page.get(), &QWebEnginePage::loadFinished);
+    page->LoadPageText("<html><body>loaded</body></html>");
+    ASSERT_TRUE(finished.wait(LoadWaitMs));
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(page->EvaluateText(QStringLiteral("document.visibilityState")), QStringLiteral("visible"));
+    EXPECT_EQ(page->renderProcessPid(), shared);
+    for (const QList<QVariant>& changed : std::as_const(renderers))
+        EXPECT_EQ(changed.first().toLongLong(), shared);
+    // Once loaded, the page stays shown with its view.
+    page->ShowWithFirstLoad();
+    EXPECT_TRUE(page->isVisible());
 }
 
 TEST_F(WebPageHostTest, PagesNeitherSendFormsNorReloadTheirFile) {
