@@ -1,6 +1,5 @@
 #include "application/HandOverRun.h"
 
-#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -13,7 +12,7 @@ void HandOverRun::Noted() {
 }
 
 int HandOverRun::FirstLoadDelayMs() const {
-    if (!mInRun || !mLastUs)
+    if (!mInRun)
         return 0;
     const double left = RunGapMs - (mClock->Microseconds() - *mLastUs) / 1000.0;
     return left > 0 ? int(std::ceil(left)) : 0;
