@@ -118,7 +118,7 @@ int App::Main(int argc, char** argv, const QString& sentryDSN) {
         qInfo().noquote() << "Drawing in software: no graphics device";
     WebProfiles::ShareRenderers();
     WebProfiles::SkipIdleForkServer();
-    WebProfiles::CompileRegExpsOnceBusy();
+    WebProfiles::SetScriptFlags();
     WebProfiles::CompressIdleTextsQuickly();
     FileTypeGroup1::_Initialize();
     App app(argc, argv, sentryDSN);

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // Pages run in renderers as the program runs them (before the engine reads its flags).
     WebProfiles::ShareRenderers();
-    WebProfiles::CompileRegExpsOnceBusy();
+    WebProfiles::SetScriptFlags();
     WebProfiles::CompressIdleTextsQuickly();
     ::testing::InitGoogleTest(&argc, argv);
     FileTypeGroup1::_Initialize();

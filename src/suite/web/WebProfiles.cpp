@@ -67,8 +67,10 @@ void WebProfiles::SkipIdleForkServer() {
     addEngineFlag("--no-unsandboxed-zygote");
 }
 
-void WebProfiles::CompileRegExpsOnceBusy() {
-    addEngineFlagUnlessUserGave("--js-flags", "--js-flags=--regexp-tier-up-ticks=100");
+void WebProfiles::SetScriptFlags() {
+    // The engine splits its flags at spaces outside quotes: the script flags go as one.
+    addEngineFlagUnlessUserGave("--js-flags",
+                                "--js-flags=\"--regexp-tier-up-ticks=100 --no-memory-reducer-for-small-heaps\"");
 }
 
 void WebProfiles::CompressIdleTextsQuickly() {

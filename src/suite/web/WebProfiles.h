@@ -24,16 +24,23 @@ public:
     // sit idle holding memory. A helper that is ever needed is started directly instead. Flags
     // the user set are kept; called before the engine starts.
     static void SkipIdleForkServer();
-    // The script engine runs a regular expression through its interpreter at first and compiles it
-    // to machine code from its second run on (at once for a text of a thousand characters or
-    // more). The first render of a document runs each of the Markdown library's inline
-    // expressions a few dozen times on short texts, so it compiled nearly all of them: a 10 KB
-    // document's page took 285 ms from its load to its headings, 250 ms without those compilations
-    // (medians of ten launches each), and its colouring after that less too. An expression is
-    // compiled only after a hundred runs instead; those that a long document runs thousands of
-    // times still are, after a moment. The engine takes one set of script flags: where the user
-    // gave their own, those stand. Called before the engine starts.
-    static void CompileRegExpsOnceBusy();
+    // The script engine's flags. It takes one set: where the user gave their own, those stand.
+    // Called before the engine starts.
+    // - Regular expressions: the engine runs one through its interpreter at first and compiles it
+    //   to machine code from its second run on (at once for a text of a thousand characters or
+    //   more). The first render of a document runs each of the Markdown library's inline
+    //   expressions a few dozen times on short texts, so it compiled nearly all of them: a 10 KB
+    //   document's page took 285 ms from its load to its headings, 250 ms without those
+    //   compilations (medians of ten launches each), and its colouring after that less too. An
+    //   expression is compiled only after a hundred runs instead; those that a long document runs
+    //   thousands of times still are, after a moment.
+    // - Small heaps: a heap that has grown by a megabyte since it started, without ever having
+    //   needed a full collection, is collected in full eight seconds after its page went quiet, and
+    //   again after that. For a small document's page that came to 60 to 90 ms of the renderer's
+    //   threads after every document shown (a third of all the work after it), to give back one or
+    //   two megabytes. That is left out; a heap that grows enough to need a full collection (a long
+    //   document's) is collected as it needs.
+    static void SetScriptFlags();
     // A few seconds after a page has loaded, the engine compresses the long texts it keeps but no
     // longer reads: here the page's inline style sheets and libraries, over half a megabyte per
     // page. Its default compressor took 35 to 70 ms of the renderer's workers for it, after every

@@ -12,19 +12,20 @@ TEST(WebProfilesTest, EngineFlagsAreAddedOnceAfterTheUsersOwn) {
         const char* after;
     } cases[] = {
 #define FAST_TEXTS " --enable-features=UseSnappyForParkableStrings"
-        {nullptr, "--process-per-site --no-unsandboxed-zygote --js-flags=--regexp-tier-up-ticks=100" FAST_TEXTS},
-        {"", "--process-per-site --no-unsandboxed-zygote --js-flags=--regexp-tier-up-ticks=100" FAST_TEXTS},
-        {"--force-dark-mode", "--force-dark-mode --process-per-site --no-unsandboxed-zygote "
-                              "--js-flags=--regexp-tier-up-ticks=100" FAST_TEXTS},
+#define SCRIPT "--js-flags=\"--regexp-tier-up-ticks=100 --no-memory-reducer-for-small-heaps\""
+        {nullptr, "--process-per-site --no-unsandboxed-zygote " SCRIPT FAST_TEXTS},
+        {"", "--process-per-site --no-unsandboxed-zygote " SCRIPT FAST_TEXTS},
+        {"--force-dark-mode", "--force-dark-mode --process-per-site --no-unsandboxed-zygote " SCRIPT FAST_TEXTS},
         {"--no-unsandboxed-zygote --process-per-site",
-         "--no-unsandboxed-zygote --process-per-site --js-flags=--regexp-tier-up-ticks=100" FAST_TEXTS},
+         "--no-unsandboxed-zygote --process-per-site " SCRIPT FAST_TEXTS},
         // The engine reads one set of script flags and one list of features: the user's own stand
         // alone.
         {"--js-flags=--expose-gc",
          "--js-flags=--expose-gc --process-per-site --no-unsandboxed-zygote" FAST_TEXTS},
         {"--enable-features=Foo",
-         "--enable-features=Foo --process-per-site --no-unsandboxed-zygote --js-flags=--regexp-tier-up-ticks=100"},
+         "--enable-features=Foo --process-per-site --no-unsandboxed-zygote " SCRIPT},
 #undef FAST_TEXTS
+#undef SCRIPT
     };
     for (const auto& c : cases) {
         if (c.before)
@@ -34,7 +35,7 @@ TEST(WebProfilesTest, EngineFlagsAreAddedOnceAfterTheUsersOwn) {
         for (int round = 0; round < 2; ++round) {
             WebProfiles::ShareRenderers();
             WebProfiles::SkipIdleForkServer();
-            WebProfiles::CompileRegExpsOnceBusy();
+            WebProfiles::SetScriptFlags();
             WebProfiles::CompressIdleTextsQuickly();
         }
         EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), QByteArray(c.after)) << (c.before ? c.before : "(unset)");
