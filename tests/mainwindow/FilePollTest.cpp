@@ -1,9 +1,15 @@
 #include "EventWait.h"
 #include "MainWindowFixture.h"
 
-#include <QTimer>
+#include "platform/QtDialogService.h"
+#include "suite/web/WebPageHost.h"
+
 #include <QFile>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QThread>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 class FilePollTest : public MainWindowFixture {
@@ -211,5 +217,109 @@ TEST_F(FilePollTest, AWindowClosedWhileItsReloadQuestionIsOpenEndsThePoll) {
     }();
     // The save question was asked inside the reload question; nothing was asked after it.
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Save Changes"), QStringLiteral("File Changed")}));
+}
+} // namespace
+
+namespace {
+// One key event into a window as the window system hands it over: a press goes to the window's
+// focus object as a shortcut check first. Scan codes and times as the display server gives them.
+void deliver(QWindow* window, QEvent::Type type, int key, quint32 scanCode, ulong time, bool repeat = false,
+             const QString& text = QString()) {
+    if (type == QEvent::KeyPress) {
+        QKeyEvent check(QEvent::ShortcutOverride, key, Qt::NoModifier, scanCode, 0, 0, text, repeat);
+        check.setTimestamp(time);
+        QCoreApplication::sendEvent(window->focusObject() ? window->focusObject() : window, &check);
+    }
+    QKeyEvent event(type, key, Qt::NoModifier, scanCode, 0, 0, text, repeat);
+    event.setTimestamp(time);
+    QCoreApplication::sendEvent(window, &event);
+}
+
+void typeKey(QWindow* window, int key, quint32 scanCode, const QString& text, ulong time) {
+    deliver(window, QEvent::KeyPress, key, scanCode, time, false, text);
+    deliver(window, QEvent::KeyRelease, key, scanCode, time + 40, false, text);
+}
+
+constexpr quint32 ReturnCode = 36;
+
+// Return answers the reload question on its press, and the question closes; its release never
+// comes (the sender lost it as the question's window went), so the display server keeps the key
+// down and repeats it into the window beneath, where the editor has the focus again. The
+// question's key reaches the editor neither as its release nor as any of its repeats; a key typed
+// next goes in once.
+TEST_F(FilePollTest, TheReturnThatAnswersTheQuestionTypesNothingInTheEditor) {
+    const QString path = file(QStringLiteral("a.md"), "# One\n\nSome words here.\n");
+    MarkdownFile* doc = openOne(path);
+    ASSERT_NE(doc, nullptr);
+    auto* shown = qobject_cast<windowMain*>(doc->window());
+    ASSERT_NE(shown, nullptr);
+    shown->show();
+    doc->initView(1);
+    ASSERT_TRUE(EventWait::Until([&] { return !doc->editor->WaitingForText(); }, 60000));
+    doc->editor->SetFocus();
+    ASSERT_TRUE(EventWait::Until(
+        [&] {
+            return doc->editor->Host()->EvaluateText(QStringLiteral("String(editor.isFocused())")) ==
+                   QStringLiteral("true");
+        },
+        60000));
+    QWindow* main = shown->windowHandle();
+    ASSERT_NE(main, nullptr);
+    // The caret inside a word, then two letters typed there.
+    doc->editor->setSelStart(14);
+    typeKey(main, Qt::Key_X, 53, QStringLiteral("x"), 1000);
+    typeKey(main, Qt::Key_Y, 29, QStringLiteral("y"), 1100);
+    ASSERT_TRUE(EventWait::Until([&] { return doc->IsChanged(); }, 60000));
+
+    DialogService::SetInstance(std::make_unique<QtDialogService>());
+    // The question's text once answered (the box goes when the question ends).
+    QString answered;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || !box->isVisible() || !answered.isEmpty() || !box->windowHandle())
+                continue;
+            answered = box->text();
+            deliver(box->windowHandle(), QEvent::KeyPress, Qt::Key_Return, ReturnCode, 5000, false,
+                    QStringLiteral("\r"));
+        }
+    });
+    answer.start(20);
+    append(path, "outside\n");
+    ASSERT_TRUE(EventWait::Until(
+        [&] {
+            return doc->savedContent.endsWith(QStringLiteral("outside\n")) && !doc->editor->WaitingForText();
+        },
+        60000));
+    answer.stop();
+    EXPECT_EQ(answered, QStringLiteral("File with edits has changed on disk"));
+    const QString reloaded = doc->savedContent;
+    ASSERT_FALSE(reloaded.contains(u'x'));
+
+    QObject* focus = main->focusObject();
+    ASSERT_TRUE(focus == doc->editor || doc->editor->isAncestorOf(qobject_cast<QWidget*>(focus)))
+        << "the keys would not reach the editor";
+    // The held key as the display server repeats it: its release, then a press and a release at
+    // each repeat, the press at its release's time; the repeat flag only on some.
+    deliver(main, QEvent::KeyRelease, Qt::Key_Return, ReturnCode, 5660, false, QStringLiteral("\r"));
+    for (int i = 0; i < 30; ++i) {
+        const ulong time = 5660 + 40 * ulong(i);
+        deliver(main, QEvent::KeyPress, Qt::Key_Return, ReturnCode, time, i % 2 == 1, QStringLiteral("\r"));
+        deliver(main, QEvent::KeyRelease, Qt::Key_Return, ReturnCode, time + 40, i % 2 == 0,
+                QStringLiteral("\r"));
+    }
+    typeKey(main, Qt::Key_Q, 24, QStringLiteral("q"), 9000);
+
+    QString text;
+    ASSERT_TRUE(EventWait::Until(
+        [&] {
+            text = doc->SourceCode();
+            return text.contains(u'q');
+        },
+        60000))
+        << text.toStdString();
+    EXPECT_EQ(text.count(u'q'), 1) << text.toStdString();
+    EXPECT_EQ(QString(text).remove(u'q').toStdString(), reloaded.toStdString());
 }
 } // namespace

@@ -369,6 +369,21 @@ bool TarveshSyntaxEditor::IsHeldInput(const QEvent& event) {
 
 bool TarveshSyntaxEditor::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
+    // A key that went down elsewhere is not the editor's, nor are its repeats: a question answered
+    // with Return and closed on its press leaves the key down, and whatever holds it (the user, a
+    // sender that lost the release) has it repeat into the editor, once the focus is back, until
+    // another key goes down.
+    if (!mReplaying &&
+        (type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride)) {
+        // An event the input widget left unaccepted goes on to the view: it is judged once.
+        if (!(watched == this && event == mLastKey && type == mLastKeyType)) {
+            mLastKey = event;
+            mLastKeyType = type;
+            mLastKeyOwn = mKeysDown.Take(*static_cast<QKeyEvent*>(event));
+        }
+        if (!mLastKeyOwn)
+            return true;
+    }
     // Until the page holds the editor's text (the page still loading, a text on its way) what the
     // user does waits, in order, behind what already waits: the page would drop it (read-only),
     // or type it into the text being replaced, or where the cursor stood before it is put back.
@@ -1337,6 +1352,8 @@ void TarveshSyntaxEditor::OnFocusReceived() {
 
 void TarveshSyntaxEditor::OnFocusLost() {
     hasFocus = false;
+    // Keys released while the focus is elsewhere are not seen here.
+    mKeysDown.Clear();
     emit TarveshWebUIControl::FocusLost();
 }
 

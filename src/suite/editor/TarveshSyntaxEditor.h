@@ -3,6 +3,7 @@
 #include "suite/web/TarveshWebUIControl.h"
 
 #include "platform/FolderItem.h"
+#include "platform/KeysDown.h"
 
 #include <QEvent>
 #include <QMap>
@@ -483,7 +484,8 @@ protected:
     // read can tell whether the page has taken every key typed before it. Keys and clicks while the
     // page is not ready or has not yet taken a new text are held and handed over, in order, once it
     // has: the page would drop them, type them into the text being replaced, or where the cursor
-    // stands before it is put back.
+    // stands before it is put back. A key that went down elsewhere (and its repeats) is kept from the
+    // page.
     void childEvent(QChildEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -569,6 +571,12 @@ private:
     // The event held last, as it came (compared by address only with the one that follows it).
     const QEvent* mLastHeld = nullptr;
     QEvent::Type mLastHeldType = QEvent::None;
+    // The keys that went down in the editor, and the key event judged last with its verdict (an
+    // event that goes on from the input widget to the view is the same key).
+    KeysDown mKeysDown;
+    const QEvent* mLastKey = nullptr;
+    QEvent::Type mLastKeyType = QEvent::None;
+    bool mLastKeyOwn = true;
     QLabel* mWaitingNotice = nullptr;
     QTimer* mWaitingTimer = nullptr;
     int mReadTimeoutMs = DefaultReadTimeoutMs;
