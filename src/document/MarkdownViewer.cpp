@@ -127,34 +127,56 @@ void MarkdownViewer::attachHost() {
         if (auto* app = App::instance())
             app->UnhandledException(error);
     });
+    connect(mHost, &QWebEnginePage::scrollPositionChanged, this, [this](const QPointF& at) { mScrollY = at.y(); });
     // Whatever the reason, a page whose renderer ended shows nothing any more.
     connect(mHost, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
-                // Not inside the page's own signal: the page is replaced.
-                QTimer::singleShot(0, this, [this, status, host = QPointer<WebPageHost>(mHost)] {
+                // Not inside the page's own signal: the page is replaced. Where it was is taken now,
+                // before anything the engine reports of the page without a renderer.
+                QTimer::singleShot(0, this, [this, status, scrolledTo = mScrollY, host = QPointer<WebPageHost>(mHost)] {
                     if (host == mHost)
-                        host_RendererEnded(status == QWebEnginePage::NormalTerminationStatus);
+                        host_RendererEnded(status == QWebEnginePage::NormalTerminationStatus, scrolledTo);
                 });
             });
 }
 
-// The page's renderer ended: because this view ended it (its page hung), because another page
-// that shared it hung or the renderer went on its own (this page did nothing wrong and renders its
-// text afresh, as it was shown), or by a crash of its own (taken as this document's doing).
-void MarkdownViewer::host_RendererEnded(bool normally) {
+// The page's renderer ended: because this view ended it (its page hung); because another page
+// that shared it hung, or it went normally (this page did nothing wrong and renders its text
+// afresh, as it was shown); or without anyone's asking: killed by the system (for memory, most
+// often) or crashed. That takes every page of the renderer at once, and nothing tells which one,
+// if any, brought it down: it is the renderer's end, and the page is made again, rendered, where it
+// was. Only a page made again that loses its renderer once more before it has shown its text is
+// taken for the cause, and shows its document as text.
+void MarkdownViewer::host_RendererEnded(bool normally, double scrolledTo) {
     if (mEndingRenderer) {
         replaceHungPage();
         return;
     }
+    // A page not yet back at its place since an earlier loss keeps that place.
+    if (mIsLoaded || !mScrollBack) {
+        mScrollBack.reset();
+        if (scrolledTo > 0)
+            mScrollBack = scrolledTo;
+    }
+    const char* const when = isVisible() || !mIsLoaded ? "now" : "once shown";
     if (mHost->lostRendererOnPurpose() || normally) {
         mPatience = std::min(mPatience + 1, MaxPatience);
         qInfo().noquote() << "The rendered page lost its renderer to another page's trouble; it shows the "
                              "document afresh"
-                          << (isVisible() || !mIsLoaded ? "now" : "once shown");
+                          << when;
         freshPageNowOrWhenShown();
         return;
     }
-    if (++mLossesUnreported > MaxLossesUnreported) {
+    // The pages made again load together, on a machine that may be short of memory and slow.
+    mPatience = std::min(mPatience + 1, MaxPatience);
+    if (++mLossesUnreported == 1) {
+        qInfo().noquote() << "The rendered page lost its renderer, which ended without the program's asking; it "
+                             "shows the document afresh in a new one"
+                          << when;
+        freshPageNowOrWhenShown();
+        return;
+    }
+    if (mLossesUnreported > MaxLossesUnreported) {
         stopWatching();
         qWarning().noquote() << QStringLiteral("The rendered page lost its renderer %1 times in a row before it showed "
                                                "the document; a fresh page is made once the view is shown anew")
@@ -163,7 +185,7 @@ void MarkdownViewer::host_RendererEnded(bool normally) {
         mFreshPageWhenShown = true;
         return;
     }
-    recoverPage(QStringLiteral("lost its renderer"), false);
+    recoverPage(QStringLiteral("lost its renderer again before it showed the document"), false);
 }
 
 // A hidden view whose page had shown its document makes the fresh one once it is shown again: the
@@ -255,8 +277,8 @@ void MarkdownViewer::setClock(std::shared_ptr<TarveshClock> clock) {
 
 void MarkdownViewer::LoadContent(const QString& markdown) {
     forgetHiddenScroll();
-    if (mFreshPageWhenShown) {
-        // The page is gone; the fresh one made when the view shows takes the newest text.
+    if (mFreshPageWhenShown || mFreshPageLoading) {
+        // The page is gone, or its successor still loads: it takes the newest text.
         mMarkdown = markdown;
         return;
     }
@@ -424,10 +446,10 @@ void MarkdownViewer::rest() {
     const auto discard = [self, host](const QVariant& scrolled) {
         if (!self || host != self->mHost || self->isVisible() || self->mFreshPageWhenShown || !self->isSettled())
             return;
-        self->mRestScrollY = scrolled.toDouble();
         host->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
         if (host->lifecycleState() != QWebEnginePage::LifecycleState::Discarded)
             return;
+        self->mScrollBack = scrolled.toDouble();
         self->stopWatching();
         self->mPageResting = true;
         self->mFreshPageWhenShown = true;
@@ -486,6 +508,8 @@ void MarkdownViewer::showEvent(QShowEvent* event) {
 
 void MarkdownViewer::loadFirst(const QString& markdown) {
     mLoadPending = false;
+    mFreshPageLoading = false;
+    mContentComplete = false;
     mMarkdown = markdown;
     mPageText = PageText(markdown);
     if (mPageReady) {
@@ -585,8 +609,9 @@ void MarkdownViewer::sendEdit() {
     mHost->Wake();
     mEditInFlight = true;
     mEditSent.start();
-    mHost->runJavaScript(edit, [self, text](const QVariant& applied) {
-        if (!self)
+    // A page replaced meanwhile (its renderer ended) answers for nothing the view now holds.
+    mHost->runJavaScript(edit, [self, text, host = QPointer<WebPageHost>(mHost)](const QVariant& applied) {
+        if (!self || host != self->mHost)
             return;
         self->mEditInFlight = false;
         if (!applied.toBool() && self->mPageText == text && !self->mEditQueued) {
@@ -689,6 +714,8 @@ void MarkdownViewer::replaceHost() {
     mPageReady = false;
     mEditInFlight = false;
     mEditQueued = false;
+    mContentComplete = false;
+    mFreshPageLoading = false;
 }
 
 // A fresh page loads the text last shown.
@@ -698,9 +725,15 @@ void MarkdownViewer::freshPage() {
     watchText(mMarkdown.size());
     try {
         mCurrentPageFile = mHost->LoadPageText(pageDocument(mMarkdown));
+        mFreshPageLoading = true;
     } catch (const RuntimeException& error) {
         qWarning().noquote() << "The fresh rendered page could not be written:" << error.Message();
     }
+}
+
+void MarkdownViewer::scrollBack() {
+    if (mScrollBack && *mScrollBack > 0)
+        mHost->ExecuteJavaScript(QStringLiteral("if (window.scrollY < %1 - 1) window.scrollTo(0, %1);").arg(*mScrollBack));
 }
 
 void MarkdownViewer::watchText(qsizetype characters) {
@@ -872,23 +905,37 @@ void MarkdownViewer::headingsReported() {
     static const QMetaMethod signal = QMetaMethod::fromSignal(&MarkdownViewer::HeadingsAvailable);
     if (mLastHeadings && isSignalConnected(signal))
         emit HeadingsAvailable(*mLastHeadings);
+    const bool firstReport = !mIsLoaded;
     stopWatching();
     mPatience = 0;
     mLossesUnreported = 0;
     mHeldUp = false;
     mIsLoaded = true;
     releaseBackgroundSlot();
-    if (mPageResting) {
-        // Made again after a rest: where it was.
-        mPageResting = false;
-        if (mRestScrollY > 0)
-            mHost->ExecuteJavaScript(QStringLiteral("window.scrollTo(0, %1);").arg(mRestScrollY));
-        mRestScrollY = 0;
+    mPageResting = false;
+    if (mFreshPageLoading) {
+        // Made again: the newest text goes as an edit of the one it was made with, then where the
+        // page before it was.
+        mFreshPageLoading = false;
+        if (PageText(mMarkdown) != mPageText) {
+            watchText(mMarkdown.size());
+            updateContent(mMarkdown);
+        }
+    }
+    if (firstReport) {
+        scrollBack();
+        if (mContentComplete)
+            mScrollBack.reset();
     }
     restSoon();
 }
 
 QString MarkdownViewer::completeMessage(const QJsonArray&) {
+    mContentComplete = true;
+    if (mIsLoaded) {
+        scrollBack();
+        mScrollBack.reset();
+    }
     // Each page and each text it loads hears it again: the page's own note goes with the page.
     sendEditsExpected();
     emit ContentComplete();

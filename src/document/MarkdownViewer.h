@@ -33,13 +33,19 @@ class WebPageHost;
 // (MarkdownPageWatchdog) and then does not answer a script within a second bound while its renderer
 // spins (a page that answers is busy or held back while hidden, not hung: it gets a few more
 // bounds; a renderer that uses no processor time is stopped or starved and is waited for; one that
-// lays a page out for a print is busy with it), or whose renderer crashes, is replaced by a fresh
-// page that shows the document as text, with its headings; the log says so and PageRecovered is
-// raised. The view shows that document as text from then on, and a later loss of that page's
-// renderer makes it again (a few times in a row at most before a page reports; then once the view
-// is shown anew). A hung page's renderer is ended first, so that the fresh page gets a
-// renderer of its own; other views whose pages shared it render their documents afresh, as they
-// showed them: at once when shown, or when next shown.
+// lays a page out for a print is busy with it), or that loses its renderer again before the page
+// made again after such a loss has shown its text, is replaced by a fresh page that shows the
+// document as text, with its headings; the log says so and PageRecovered is raised. The view shows
+// that document as text from then on, and a later loss of that page's renderer makes it again (a
+// few times in a row at most before a page reports; then once the view is shown anew). A hung
+// page's renderer is ended first, so that the fresh page gets a renderer of its own.
+//
+// A renderer that ends without this program's asking (the system ends it for memory, or it
+// crashes) takes every page it ran, whatever document caused it, if any: each view whose page lived
+// there makes it again in a fresh renderer, rendered as it was and where it was scrolled, at once
+// when shown, or when next shown. So do the other views whose pages shared a renderer that a hung
+// page's recovery ended. Texts that come while a page made again loads go to it once it has shown
+// the text it was made with.
 class MarkdownViewer : public QWebEngineView {
     Q_OBJECT
 
@@ -109,10 +115,11 @@ public:
     // showed for ReadMs even without input (a short document read through). One shown for a few
     // seconds while other programs handed documents over, untouched, was passed through too.
     static constexpr int ReadMs = 20000;
-    // Renderers that the view's own pages lost one after another, by their own crash, before any
-    // page reported: past this many the view makes no page until it is shown anew. A renderer
-    // that cannot run the page at all would otherwise be started and lost again ten times a
-    // second for as long as the program runs.
+    // Renderers that the view's pages lost one after another without this program's asking, before
+    // any page reported: the first loss is the renderer's (its page is made again, rendered), the
+    // second the page's (made again as text); past this many the view makes no page until it is
+    // shown anew. A renderer that cannot run the page at all would otherwise be started and lost
+    // again ten times a second for as long as the program runs.
     static constexpr int MaxLossesUnreported = 3;
     // Whether the page has given its renderer side up while hidden.
     bool isPageResting() const { return mPageResting; }
@@ -189,7 +196,9 @@ private:
     bool isFirstLoadPassedBy() const;
     void dropFirstLoad();
     void forgetHiddenScroll();
-    void host_RendererEnded(bool normally);
+    void host_RendererEnded(bool normally, double scrolledTo);
+    // A page made again goes back to where the one before it was scrolled (see mScrollBack).
+    void scrollBack();
     void freshPageNowOrWhenShown();
     // Background first loads (see setHiddenPagesRest).
     void releaseBackgroundSlot();
@@ -281,8 +290,19 @@ private:
     std::optional<TarveshClock::CallId> mRestCall;
     // The rest waits only for the page's load to finish.
     bool mRestWhenLoaded = false;
-    // Where the page was scrolled to when it went to rest.
-    double mRestScrollY = 0;
+    // Where the page was last scrolled to, as the engine reported it while the page ran: what is
+    // known of it once its renderer has gone.
+    double mScrollY = 0;
+    // Where a page made again (after a rest or the loss of its renderer) is scrolled to once it
+    // has shown its text, and again once the whole of a long text is in (its first part alone may
+    // end above that place).
+    std::optional<double> mScrollBack;
+    // The page has said that the whole of the text last loaded is in (see ContentComplete).
+    bool mContentComplete = false;
+    // A page made again loads the text last shown; a text that comes meanwhile waits and goes to it
+    // once it has reported, as an edit: each one loading a fresh page would keep the document from
+    // showing while the user types.
+    bool mFreshPageLoading = false;
     // Where it was scrolled to when its view was hidden, while nothing has moved it since.
     std::optional<double> mHiddenScrollY;
     quint64 mHiddenGeneration = 0;

@@ -180,18 +180,49 @@ TEST_F(MarkdownViewerTest, AHungPageIsReplacedByOneThatShowsTheDocumentAsText) {
     EXPECT_EQ(recovered.count(), 1);
 }
 
-// A page whose renderer ends is replaced the same way.
-TEST_F(MarkdownViewerTest, APageWhoseRendererEndsIsReplaced) {
-    show(QStringLiteral("# Shown\n"));
+// A renderer that ends without the program's asking is the renderer's end, not the page's: the page
+// is made again and shows its document rendered. Only a page made again that loses its renderer too
+// before it has shown the document is taken for the cause: it is replaced by one that shows the
+// document as text, as a hung page is, and the log says so.
+TEST_F(MarkdownViewerTest, APageIsShownAsTextOnlyWhenItsRendererEndsAgainWhileItLoads) {
+    show(QStringLiteral("# Shown\n\nSome *text*.\n"));
     QSignalSpy recovered(viewer.get(), &MarkdownViewer::PageRecovered);
-    const size_t before = trees.size();
+    WarningLog warnings;
+    size_t before = trees.size();
     const qint64 pid = viewer->host()->renderProcessPid();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
-    ASSERT_TRUE(recovered.count() > 0 || recovered.wait(WaitMs));
     ASSERT_TRUE(waitUntil([&] { return trees.size() > before; }));
     EXPECT_EQ(trees.back()[0], node(1, "shown", "Shown"));
     EXPECT_EQ(viewer->url(), QUrl::fromLocalFile(viewer->currentPageFile()));
+    EXPECT_FALSE(viewer->isShownAsText());
+    EXPECT_EQ(eval(QStringLiteral("document.querySelector('#content em').textContent")), QStringLiteral("text"));
+    EXPECT_EQ(recovered.count(), 0);
+
+    // Once more, and the page made again loses its renderer as soon as it has one.
+    QSet<qint64> ended{viewer->host()->renderProcessPid()};
+    ASSERT_EQ(::kill(pid_t(*ended.begin()), SIGKILL), 0);
+    QTimer killer;
+    QObject::connect(&killer, &QTimer::timeout, [&] {
+        const qint64 renderer = viewer->host()->renderProcessPid();
+        if (ended.size() < 2 && renderer > 0 && !ended.contains(renderer) && ::kill(pid_t(renderer), SIGKILL) == 0)
+            ended.insert(renderer);
+    });
+    killer.start(1);
+    before = trees.size();
+    viewer->LoadContent(QStringLiteral("# Shown\n\nSome *text* typed meanwhile.\n"));
+    ASSERT_TRUE(recovered.count() > 0 || recovered.wait(WaitMs));
+    ASSERT_EQ(ended.size(), 2);
+    EXPECT_TRUE(recovered.at(0).at(0).toString().contains(QStringLiteral("lost its renderer again")));
+    EXPECT_TRUE(warnings.lines.join(QLatin1Char('\n')).contains(QStringLiteral("is shown as text in a fresh page")))
+        << warnings.lines.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return trees.size() > before; }));
+    killer.stop();
+    EXPECT_TRUE(viewer->isShownAsText());
+    EXPECT_EQ(trees.back()[0], node(1, "shown", "Shown"));
+    EXPECT_EQ(eval(QStringLiteral("document.querySelector('#content pre').textContent")),
+              QStringLiteral("\nSome *text* typed meanwhile.\n"));
+    EXPECT_EQ(recovered.count(), 1);
 }
 
 // A renderer that cannot run the page at all (here each one is ended as soon as it is up) is not
@@ -214,7 +245,8 @@ TEST_F(MarkdownViewerTest, AViewStopsMakingPagesWhoseRenderersAllEnd) {
     };
     ASSERT_TRUE(waitUntil(gaveUp));
     killer.stop();
-    EXPECT_EQ(recovered.count(), MarkdownViewer::MaxLossesUnreported);
+    // The first loss was the renderer's: that page was made again rendered, the later ones as text.
+    EXPECT_EQ(recovered.count(), MarkdownViewer::MaxLossesUnreported - 1);
     EXPECT_EQ(ended.size(), MarkdownViewer::MaxLossesUnreported + 1);
     // A text that comes meanwhile is kept for the page made when the view shows.
     viewer->LoadContent(QStringLiteral("# Kept\n"));
