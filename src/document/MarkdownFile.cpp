@@ -1013,16 +1013,38 @@ void MarkdownFile::buttonSearch_Opening() {
 }
 
 void MarkdownFile::buttonSearch_Pressed() {
-    searchContainer->setVisible(!searchContainer->isVisibleTo(this));
-    initView(-1);
+    if (searchContainer->isVisibleTo(this))
+        closeFindBar();
+    else
+        openFindBar();
 }
 
 void MarkdownFile::findShortcut_Activated() {
+    openFindBar();
+}
+
+void MarkdownFile::openFindBar() {
     if (!searchContainer->isVisibleTo(this)) {
         searchContainer->show();
         initView(-1);
     }
-    searchContainer->setFocus(Qt::ShortcutFocusReason);
+    // However the bar was asked for, the typing that follows is meant for it, not for the button
+    // that was pressed or the pane that had the keyboard.
+    searchContainer->setFocus(Qt::OtherFocusReason);
+}
+
+void MarkdownFile::closeFindBar() {
+    if (!searchContainer->isVisibleTo(this))
+        return;
+    // The keyboard goes back to the pane being read before the bar hides: left to itself it would
+    // move on to the next control of the window, the explorer list, whose heading rows scroll the
+    // page to their heading.
+    if (editor->isVisibleTo(this))
+        editor->setFocus(Qt::OtherFocusReason);
+    else
+        viewer->setFocus(Qt::OtherFocusReason);
+    searchContainer->hide();
+    initView(-1);
 }
 
 void MarkdownFile::searchContainer_Initiate(const QString& text) {
@@ -1039,17 +1061,8 @@ void MarkdownFile::searchContainer_ScrollTo(qint64 index) {
 }
 
 void MarkdownFile::searchContainer_Dismiss() {
-    // As the search button closes the bar. The keyboard goes back to the pane being read before the
-    // bar hides: left to itself it would move on to the next control of the window, the explorer
-    // list, whose heading rows scroll the page to their heading.
-    if (!searchContainer->isVisibleTo(this))
-        return;
-    if (editor->isVisibleTo(this))
-        editor->setFocus(Qt::OtherFocusReason);
-    else
-        viewer->setFocus(Qt::OtherFocusReason);
-    searchContainer->hide();
-    initView(-1);
+    // As the search button closes the bar.
+    closeFindBar();
 }
 
 void MarkdownFile::viewer_SearchResultsCount(qint64 count) {

@@ -229,6 +229,10 @@ private:
     void onFileGitUpdated();
     // Ctrl+F: shows the find bar when hidden and puts the focus in it.
     void findShortcut_Activated();
+    // Shows the find bar when hidden and puts the focus in its field.
+    void openFindBar();
+    // Hides the find bar and gives the focus back to the pane being read.
+    void closeFindBar();
 
     void viewer_Opening();
     void viewer_ScrollChanged(const QString& id);
