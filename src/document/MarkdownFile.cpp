@@ -126,22 +126,46 @@ MarkdownFile::~MarkdownFile() {
 
 void MarkdownFile::makeGit() {
     delete git;
+    // A new runner reads the file's status itself.
+    mGitStatusOwed = false;
     git = new FileGit(path, this);
     connect(git, &FileGit::Updated, this, &MarkdownFile::git_Updated);
     connect(git, &FileGit::Updated, this, &MarkdownFile::onFileGitUpdated);
 }
 
 void MarkdownFile::git_Updated() {
+    if (git->IsRunning())
+        return;
     // After a save under another name the runner follows the new file once its step is done.
-    if (mGitFollowsPath && !git->IsRunning()) {
+    if (mGitFollowsPath) {
         mGitFollowsPath = false;
         makeGit();
+    } else if (mGitStatusOwed) {
+        // Asked once every listener has read this report (the commit dialog reads how its step
+        // ended); a chain started meanwhile asks again when it ends.
+        QTimer::singleShot(0, this, [this] {
+            if (mGitStatusOwed && git && !git->IsRunning()) {
+                mGitStatusOwed = false;
+                git->Status();
+            }
+        });
     }
 }
 
 void MarkdownFile::refreshGitStatus() {
     if (git && !git->IsRunning())
         git->Status();
+}
+
+void MarkdownFile::refreshGitStatusAfterWrite() {
+    // A runner about to follow the new file, or still reading its branch (a new one), reads the
+    // status after this write by itself.
+    if (!git || mGitFollowsPath)
+        return;
+    if (!git->IsRunning())
+        git->Status();
+    else if (git->LastOperation() != FileGit::Operations::getBranch)
+        mGitStatusOwed = true;
 }
 
 void MarkdownFile::handleOpening() {
@@ -497,6 +521,7 @@ bool MarkdownFile::SaveChanges(bool saveAs) {
         app->recents->UpdateRecents(path);
     mKeepChanged = false;
     applyChanged(differsFromSaved(text));
+    refreshGitStatusAfterWrite();
     emit Changed();
     emit Saved();
     return true;
