@@ -53,7 +53,7 @@ void PathNotices::Tell(QWidget* parent) {
         return;
     DialogService::Message message;
     message.Title = QStringLiteral("Open File");
-    message.Text = mLines.join(u'\n');
+    message.Text = mLines.join(QStringLiteral("\n\n"));
     message.Kind = mRefused ? DialogService::Icon::Caution : DialogService::Icon::Note;
     mLines.clear();
     mRefused = false;

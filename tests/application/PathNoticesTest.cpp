@@ -97,8 +97,8 @@ TEST_F(PathNoticesTest, AFileOrFolderThatCannotBeReadIsRefused) {
     notices.Tell(nullptr);
     ASSERT_EQ(mDialogs->History().size(), 1);
     EXPECT_EQ(mDialogs->History().first().Content.Text,
-              QStringLiteral("\"%1\" cannot be opened: you may not read it.\n\"%2\" cannot be opened: you may not "
-                             "read this folder.")
+              QStringLiteral("\"%1\" cannot be opened: you may not read it.\n\n\"%2\" cannot be opened: you may "
+                             "not read this folder.")
                   .arg(locked, closed));
     QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
@@ -114,7 +114,8 @@ TEST_F(PathNoticesTest, TheNoticesOfOneStartAreToldTogetherOnce) {
     notices.Tell(nullptr);
     ASSERT_EQ(mDialogs->History().size(), 1);
     const DialogService::Message& shown = mDialogs->History().first().Content;
-    const QStringList lines = shown.Text.split(u'\n');
+    // A blank line between two paths' lines.
+    const QStringList lines = shown.Text.split(QStringLiteral("\n\n"));
     ASSERT_EQ(lines.size(), 3) << shown.Text.toStdString();
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("\"%1\" does not exist yet.").arg(at(QStringLiteral("first new.md")))));
     EXPECT_EQ(lines[1], QStringLiteral("There is no file or folder \"%1\".").arg(at(QStringLiteral("nowhere"))));

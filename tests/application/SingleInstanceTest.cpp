@@ -314,7 +314,7 @@ TEST_F(SingleInstanceTest, PathsALaterStartNamesThatDoNotExistAreToldByName) {
     const QString folder = QDir(mRoot).filePath(QStringLiteral("no such folder"));
     const QString markdown = QDir(mRoot).filePath(QStringLiteral("new notes.md"));
     handOver({folder, markdown});
-    const QString told = QStringLiteral("User: asked: There is no file or folder \"%1\".\n\"%2\" does not exist yet. "
+    const QString told = QStringLiteral("User: asked: There is no file or folder \"%1\".\n\n\"%2\" does not exist yet. "
                                         "It opens as a new document, and your first save creates it.\n")
                              .arg(folder, markdown);
     EXPECT_TRUE(program.waitForLog(told, 1, 60000)) << program.log().toStdString();
