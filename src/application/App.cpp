@@ -180,13 +180,19 @@ void App::Opening() {
     ipc->setPath(QDir(folder).filePath(QStringLiteral("mutex")));
     mx = std::make_unique<NamedMutex>(folder,
                                       QString::fromLatin1(ApplicationIdentifier) + QStringLiteral(".mutex"));
-    // Each file named on the command line opens, in order.
-    const QList<BookmarkedFolderItemPtr> documents = CommandLineDocuments(arguments().mid(1));
+    // Each path named on the command line opens, in order.
+    const QStringList paths = CommandLinePaths(arguments().mid(1));
 
     const bool first = mx->TryEnter();
     StartupClock::Mark("single-instance check");
     if (first) {
         mutexEntered = true;
+        // What does not exist or cannot be opened is told once the window is there.
+        QList<BookmarkedFolderItemPtr> documents;
+        for (const QString& path : paths)
+            if (mPathNotices.Admit(path, false))
+                if (BookmarkedFolderItemPtr document = CommandLineDocument({path}))
+                    documents << document;
         mMessageTimer.setSingleShot(true);
         connect(&mMessageTimer, &QTimer::timeout, this, &App::takeInstanceMessage);
         connect(ipc.get(), &IPCSocket::DataAvailable, this, &App::onIPCDataAvailable);
@@ -215,10 +221,11 @@ void App::Opening() {
         StartupClock::Mark("window built");
         // This system has no document-open request of its own: the first instance hands its own
         // command-line document to DocumentOpened once start-up is done.
-        if (!documents.isEmpty())
+        if (!documents.isEmpty() || !mPathNotices.IsEmpty())
             QTimer::singleShot(WindowFirstMs, this, [this, documents] {
                 for (const BookmarkedFolderItemPtr& document : documents)
                     DocumentOpened(document);
+                mPathNotices.Tell(frontmostWindow);
             });
         // Later starts that spoke during start-up are answered after the own documents.
         QTimer::singleShot(WindowFirstMs, this, [this, hasDocument = !documents.isEmpty()] {
@@ -230,12 +237,12 @@ void App::Opening() {
         });
     } else {
         ipc->Connect();
-        // One message a file, each as a single file's would be, so that the first instance reads
-        // them as it reads one.
+        // One message a path, each as a single path's would be, so that the first instance reads
+        // them as it reads one. Paths that do not exist go too: the first instance tells the user.
         QByteArray messages;
-        for (const BookmarkedFolderItemPtr& document : documents)
-            messages += (QStringLiteral("load=") + document->ShellPath()).toUtf8() + '\0';
-        if (documents.isEmpty())
+        for (const QString& path : paths)
+            messages += (QStringLiteral("load=") + path).toUtf8() + '\0';
+        if (paths.isEmpty())
             messages = QByteArrayLiteral("focus=Nil") + '\0';
         ipc->Write(messages);
         ipc->Flush();
@@ -300,12 +307,20 @@ BookmarkedFolderItemPtr App::CommandLineDocument(const QStringList& arguments) {
     return nullptr;
 }
 
-QList<BookmarkedFolderItemPtr> App::CommandLineDocuments(const QStringList& arguments) {
-    QList<BookmarkedFolderItemPtr> documents;
-    for (const QString& argument : arguments)
-        if (BookmarkedFolderItemPtr document = CommandLineDocument({argument}))
-            documents << document;
-    return documents;
+QStringList App::CommandLinePaths(const QStringList& arguments) {
+    QStringList paths;
+    for (const QString& argument : arguments) {
+        // By the rule of the first argument's document: quotes come off, one character names none.
+        QString text;
+        if (argument.startsWith(u'"'))
+            text = argument.mid(1, argument.size() - 2);
+        else if (argument.size() > 1)
+            text = argument;
+        // A relative path is made absolute here, against this process's working folder.
+        if (!text.isEmpty())
+            paths << QDir::cleanPath(QDir::current().absoluteFilePath(text));
+    }
+    return paths;
 }
 
 QStringList App::parseArguments(const QString& text) {
@@ -375,6 +390,9 @@ void App::takeInstanceMessage() {
         scheduleInstanceMessage();
     });
     handleInstanceMessage(message);
+    // The paths of one later start arrive together: what they need to tell is told once.
+    if (mInstanceMessages.isEmpty())
+        mPathNotices.Tell(frontmostWindow);
 }
 
 void App::handleInstanceMessage(const QString& message) {
@@ -410,6 +428,9 @@ void App::noteHandOver() {
 }
 
 void App::openReceivedPath(const QString& path) {
+    // What does not exist or cannot be opened is told once the messages waiting are done.
+    if (!mPathNotices.Admit(path, true))
+        return;
     noteHandOver();
     BookmarkedFolderItemPtr file;
     try {

@@ -21,6 +21,7 @@
 // a main window's bar; the application identifier comes from KnownFolders.
 
 #include "application/HandOverRun.h"
+#include "application/PathNotices.h"
 #include "services/BookmarkedFolderItem.h"
 #include "services/SettingsProvider.h"
 
@@ -133,9 +134,9 @@ public:
     static QStringList parseArguments(const QString& text);
     // The document named by the first of the arguments that follow the program path, or Nil.
     static BookmarkedFolderItemPtr CommandLineDocument(const QStringList& arguments);
-    // The documents named by each of those arguments, in order; arguments that name none (one
-    // character, a path that cannot be made) are passed over.
-    static QList<BookmarkedFolderItemPtr> CommandLineDocuments(const QStringList& arguments);
+    // The absolute paths named by each of those arguments, in order, whether or not they exist;
+    // arguments that name none (one character) are passed over.
+    static QStringList CommandLinePaths(const QStringList& arguments);
     // Whether an update check is due now, given the stored "lastUpdateCheck": at least eight whole
     // days have passed, or the stored text is no date (so a damaged value never disables the check).
     static bool UpdateCheckDue(const QString& lastUpdateCheck, const QDateTime& now);
@@ -194,8 +195,8 @@ private:
     // Acts on one "key=value" message of a later start.
     void handleInstanceMessage(const QString& message);
     void onRecentsUpdated(RecentFiles* list);
-    // Opens a path received over the instance channel; a path that names no possible file is
-    // logged and dropped.
+    // Opens a path received over the instance channel; a path that does not exist or cannot be
+    // opened is told to the user (see PathNotices).
     void openReceivedPath(const QString& path);
     void rebuildHome();
     // Binds each command item's name to its _<Name>_Action handler.
@@ -227,6 +228,8 @@ private:
     QElapsedTimer mLastHandOver;
     HandOverRun mHandOverRun{TarveshClock::System()};
     bool mHandOverBurst = false;
+    // What the paths named by this start, or handed over, need to tell the user.
+    PathNotices mPathNotices;
     void noteHandOver();
     std::unique_ptr<NamedMutex> mx;
     std::unique_ptr<AppTrayItem> trayIcon;

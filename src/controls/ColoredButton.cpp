@@ -4,7 +4,6 @@
 #include "suite/colours/TarveshColors.h"
 
 #include <QContextMenuEvent>
-#include <QDebug>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPainter>
@@ -141,7 +140,6 @@ void ColoredButton::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    qDebug().noquote() << QString::number(code);
     event->ignore();
 }
 

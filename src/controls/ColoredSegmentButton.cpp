@@ -6,7 +6,6 @@
 #include "platform/SettingsValues.h"
 #include "suite/colours/TarveshColors.h"
 
-#include <QDebug>
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -152,7 +151,6 @@ void ColoredSegmentButton::keyPressEvent(QKeyEvent* event) {
         }
         break;
     default:
-        qDebug().noquote() << QString::number(code);
         break;
     }
     event->ignore();

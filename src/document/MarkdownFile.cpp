@@ -126,22 +126,46 @@ MarkdownFile::~MarkdownFile() {
 
 void MarkdownFile::makeGit() {
     delete git;
+    // A new runner reads the file's status itself.
+    mGitStatusOwed = false;
     git = new FileGit(path, this);
     connect(git, &FileGit::Updated, this, &MarkdownFile::git_Updated);
     connect(git, &FileGit::Updated, this, &MarkdownFile::onFileGitUpdated);
 }
 
 void MarkdownFile::git_Updated() {
+    if (git->IsRunning())
+        return;
     // After a save under another name the runner follows the new file once its step is done.
-    if (mGitFollowsPath && !git->IsRunning()) {
+    if (mGitFollowsPath) {
         mGitFollowsPath = false;
         makeGit();
+    } else if (mGitStatusOwed) {
+        // Asked once every listener has read this report (the commit dialog reads how its step
+        // ended); a chain started meanwhile asks again when it ends.
+        QTimer::singleShot(0, this, [this] {
+            if (mGitStatusOwed && git && !git->IsRunning()) {
+                mGitStatusOwed = false;
+                git->Status();
+            }
+        });
     }
 }
 
 void MarkdownFile::refreshGitStatus() {
     if (git && !git->IsRunning())
         git->Status();
+}
+
+void MarkdownFile::refreshGitStatusAfterWrite() {
+    // A runner about to follow the new file, or still reading its branch (a new one), reads the
+    // status after this write by itself.
+    if (!git || mGitFollowsPath)
+        return;
+    if (!git->IsRunning())
+        git->Status();
+    else if (git->LastOperation() != FileGit::Operations::getBranch)
+        mGitStatusOwed = true;
 }
 
 void MarkdownFile::handleOpening() {
@@ -497,6 +521,7 @@ bool MarkdownFile::SaveChanges(bool saveAs) {
         app->recents->UpdateRecents(path);
     mKeepChanged = false;
     applyChanged(differsFromSaved(text));
+    refreshGitStatusAfterWrite();
     emit Changed();
     emit Saved();
     return true;
@@ -1013,16 +1038,38 @@ void MarkdownFile::buttonSearch_Opening() {
 }
 
 void MarkdownFile::buttonSearch_Pressed() {
-    searchContainer->setVisible(!searchContainer->isVisibleTo(this));
-    initView(-1);
+    if (searchContainer->isVisibleTo(this))
+        closeFindBar();
+    else
+        openFindBar();
 }
 
 void MarkdownFile::findShortcut_Activated() {
+    openFindBar();
+}
+
+void MarkdownFile::openFindBar() {
     if (!searchContainer->isVisibleTo(this)) {
         searchContainer->show();
         initView(-1);
     }
-    searchContainer->setFocus(Qt::ShortcutFocusReason);
+    // However the bar was asked for, the typing that follows is meant for it, not for the button
+    // that was pressed or the pane that had the keyboard.
+    searchContainer->setFocus(Qt::OtherFocusReason);
+}
+
+void MarkdownFile::closeFindBar() {
+    if (!searchContainer->isVisibleTo(this))
+        return;
+    // The keyboard goes back to the pane being read before the bar hides: left to itself it would
+    // move on to the next control of the window, the explorer list, whose heading rows scroll the
+    // page to their heading.
+    if (editor->isVisibleTo(this))
+        editor->setFocus(Qt::OtherFocusReason);
+    else
+        viewer->setFocus(Qt::OtherFocusReason);
+    searchContainer->hide();
+    initView(-1);
 }
 
 void MarkdownFile::searchContainer_Initiate(const QString& text) {
@@ -1039,17 +1086,8 @@ void MarkdownFile::searchContainer_ScrollTo(qint64 index) {
 }
 
 void MarkdownFile::searchContainer_Dismiss() {
-    // As the search button closes the bar. The keyboard goes back to the pane being read before the
-    // bar hides: left to itself it would move on to the next control of the window, the explorer
-    // list, whose heading rows scroll the page to their heading.
-    if (!searchContainer->isVisibleTo(this))
-        return;
-    if (editor->isVisibleTo(this))
-        editor->setFocus(Qt::OtherFocusReason);
-    else
-        viewer->setFocus(Qt::OtherFocusReason);
-    searchContainer->hide();
-    initView(-1);
+    // As the search button closes the bar.
+    closeFindBar();
 }
 
 void MarkdownFile::viewer_SearchResultsCount(qint64 count) {

@@ -229,6 +229,10 @@ private:
     void onFileGitUpdated();
     // Ctrl+F: shows the find bar when hidden and puts the focus in it.
     void findShortcut_Activated();
+    // Shows the find bar when hidden and puts the focus in its field.
+    void openFindBar();
+    // Hides the find bar and gives the focus back to the pane being read.
+    void closeFindBar();
 
     void viewer_Opening();
     void viewer_ScrollChanged(const QString& id);
@@ -245,6 +249,8 @@ private:
     // Takes a new text from the editor or the assistant into the view and the difference pane.
     void takeText(const QString& text);
     void refreshGitStatus();
+    // After a write: the status is asked again, once the step under way is done if one runs.
+    void refreshGitStatusAfterWrite();
     bool differsFromSaved(const QString& text) const;
     // Whether the file on disk holds other bytes than the document last read or wrote there.
     bool changedOnDisk() const;
@@ -273,6 +279,8 @@ private:
     void setLineTooLong(bool value);
     // A Save As to another file waits for the running git step before the runner follows.
     bool mGitFollowsPath = false;
+    // A step that ran during a write may have read the file before it: its status is asked again.
+    bool mGitStatusOwed = false;
     QPointer<windowAgent> aiWindow;
     MarkdownFormatter* formatter = nullptr;
     QShortcut* findShortcut = nullptr;

@@ -198,19 +198,15 @@ TEST(CommandLineTest, TheFirstArgumentNamesTheDocument) {
     EXPECT_EQ(pathOf({QStringLiteral("\"")}), QStringLiteral("<none>"));
     EXPECT_EQ(pathOf({QStringLiteral("/no/such/folder/a.md")}), QStringLiteral("<none>"));
 
-    // Every argument names a document of its own, by the same rule; those naming none are passed over.
+    // Every argument names a path of its own, by the same rule, made absolute whether or not it
+    // exists (the first instance tells what is missing); those naming none are passed over.
     const QString other = QDir(root).filePath(QStringLiteral("other.md"));
-    TestEnvironment::WriteFile(other, "y");
-    const auto pathsOf = [](const QStringList& arguments) {
-        QStringList paths;
-        for (const BookmarkedFolderItemPtr& file : App::CommandLineDocuments(arguments))
-            paths << file->NativePath();
-        return paths;
-    };
-    EXPECT_EQ(pathsOf({}), QStringList());
-    EXPECT_EQ(pathsOf({QStringLiteral("a b.md"), QStringLiteral("x"), QStringLiteral("\"") + other + u'"',
-                       QStringLiteral("/no/such/folder/a.md"), path}),
-              QStringList({path, other, path}));
+    EXPECT_EQ(App::CommandLinePaths({}), QStringList());
+    EXPECT_EQ(App::CommandLinePaths({QStringLiteral("a b.md"), QStringLiteral("x"),
+                                     QStringLiteral("\"") + other + u'"', QStringLiteral("/no/such/folder/a.md"),
+                                     QStringLiteral("sub/../missing"), path}),
+              QStringList({path, other, QStringLiteral("/no/such/folder/a.md"),
+                           QDir(root).filePath(QStringLiteral("missing")), path}));
     QDir::setCurrent(oldFolder);
 }
 
@@ -306,5 +302,24 @@ TEST_F(SingleInstanceTest, EveryFileNamedOnTheCommandLineOpens) {
     for (const QString& path : later)
         EXPECT_EQ(log.count(QStringLiteral("Instance message received: load=") + path + u'\n'), 1)
             << path.toStdString() << log.toStdString();
+    EXPECT_EQ(program.process().state(), QProcess::Running);
+}
+
+// A later start that names paths which do not exist hands them over all the same: the first
+// instance tells the user, naming them, in one message for the start, and opens the missing
+// Markdown file as a new document.
+TEST_F(SingleInstanceTest, PathsALaterStartNamesThatDoNotExistAreToldByName) {
+    Instance program(mRoot, {}, {}, {QStringLiteral("QUENDREL_PROBE_USER=views")});
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("Start-up done"))) << program.log().toStdString();
+    const QString folder = QDir(mRoot).filePath(QStringLiteral("no such folder"));
+    const QString markdown = QDir(mRoot).filePath(QStringLiteral("new notes.md"));
+    handOver({folder, markdown});
+    const QString told = QStringLiteral("User: asked: There is no file or folder \"%1\".\n\n\"%2\" does not exist yet. "
+                                        "It opens as a new document, and your first save creates it.\n")
+                             .arg(folder, markdown);
+    EXPECT_TRUE(program.waitForLog(told, 1, 60000)) << program.log().toStdString();
+    EXPECT_TRUE(program.waitForLog(QStringLiteral("User: shown: new notes.md\n"), 1, 90000))
+        << program.log().toStdString();
+    EXPECT_EQ(program.log().count(QStringLiteral("User: asked: ")), 1) << program.log().toStdString();
     EXPECT_EQ(program.process().state(), QProcess::Running);
 }

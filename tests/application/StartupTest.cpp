@@ -77,7 +77,8 @@ TEST(StartupTest, BuildDateTimeIsAFreshValueOfTheBuildMoment) {
 // A document named on the command line takes the place of the home page without the home page's
 // view being shown for the moment before (a view shown and hidden before its page loaded keeps the
 // engine drawing for as long as the program runs); the home page is shown when there is no
-// document to show instead (a missing file opens as an empty document).
+// document to show instead (a missing file opens as an empty document). A path that does not open
+// as named is told by name.
 TEST(StartupTest, TheFirstViewShownIsTheDocumentToShow) {
     if (probe().isEmpty())
         GTEST_SKIP() << "QUENDREL_PROBE is not set";
@@ -86,12 +87,19 @@ TEST(StartupTest, TheFirstViewShownIsTheDocumentToShow) {
         QStringList arguments;
         QString firstShown;
         bool homeShown;
+        // The message the user is shown, %1 standing for the root folder; empty: none.
+        QString told;
     };
     const Case cases[] = {
-        {"a document", {QStringLiteral("a.md")}, QStringLiteral("a.md"), false},
-        {"a missing document", {QStringLiteral("missing.md")}, QStringLiteral("missing.md"), false},
-        {"a file that is no document", {QStringLiteral("notes.txt")}, QStringLiteral("home"), true},
-        {"no document", {}, QStringLiteral("home"), true},
+        {"a document", {QStringLiteral("a.md")}, QStringLiteral("a.md"), false, {}},
+        {"a missing document", {QStringLiteral("missing.md")}, QStringLiteral("missing.md"), false,
+         QStringLiteral("\"%1/missing.md\" does not exist yet. It opens as a new document, and your first save "
+                        "creates it.")},
+        {"a file that is no document", {QStringLiteral("notes.txt")}, QStringLiteral("home"), true,
+         QStringLiteral("\"%1/notes.txt\" cannot be opened: it is not a Markdown (.md) file.")},
+        {"a missing folder", {QStringLiteral("gone")}, QStringLiteral("home"), true,
+         QStringLiteral("There is no file or folder \"%1/gone\".")},
+        {"no document", {}, QStringLiteral("home"), true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,12 +111,16 @@ TEST(StartupTest, TheFirstViewShownIsTheDocumentToShow) {
         }
         ProgramInstance program(root, c.arguments, root, {QStringLiteral("QUENDREL_PROBE_USER=views")});
         ASSERT_TRUE(program.waitForLog(QStringLiteral("User: settled"), 1, 120000)) << program.log().toStdString();
+        if (!c.told.isEmpty())
+            ASSERT_TRUE(program.waitForLog(QStringLiteral("User: asked: ") + c.told.arg(root) + u'\n', 1, 60000))
+                << program.log().toStdString();
         const QString log = program.log();
         const qsizetype first = log.indexOf(QStringLiteral("User: shown: "));
         ASSERT_GE(first, 0) << log.toStdString();
         const QString shown = log.mid(first + 13).section(u'\n', 0, 0).trimmed();
         EXPECT_EQ(shown, c.firstShown) << log.toStdString();
         EXPECT_EQ(log.contains(QStringLiteral("User: shown: home")), c.homeShown) << log.toStdString();
+        EXPECT_EQ(log.count(QStringLiteral("User: asked: ")), c.told.isEmpty() ? 0 : 1) << log.toStdString();
     }
 }
 

@@ -1,4 +1,5 @@
 #include "ControlPaintSupport.h"
+#include "WarningLog.h"
 
 #include "controls/ColoredButton.h"
 #include "suite/base/TarveshManualClock.h"
@@ -145,4 +146,12 @@ TEST_F(ColoredButtonTest, ClicksKeysAndPressRaisePressed) {
     button.setEnabled(false);
     button.Press();
     EXPECT_EQ(pressed.count(), 5);
+}
+
+// A key the button does not handle goes on to its window, and leaves no line on the terminal.
+TEST_F(ColoredButtonTest, UnhandledKeysPrintNothing) {
+    WarningLog log(WarningLog::Kinds::Everything);
+    EXPECT_FALSE(key(Qt::Key_Z, "z"));
+    EXPECT_FALSE(key(Qt::Key_E, "e"));
+    EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join(u'|').toStdString();
 }

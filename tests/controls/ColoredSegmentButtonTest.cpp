@@ -1,5 +1,6 @@
 #include "ControlPaintSupport.h"
 #include "TestEnvironment.h"
+#include "WarningLog.h"
 
 #include "services/SettingsAccess.h"
 #include "services/SettingsProvider.h"
@@ -231,4 +232,12 @@ TEST_F(ColoredSegmentButtonTest, TooltipFollowsHelpTextAndSetting) {
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(segments, &leave);
     EXPECT_EQ(segments->toolTip(), "");
+}
+
+// A key the control does not handle goes on to its window, and leaves no line on the terminal.
+TEST_F(ColoredSegmentButtonTest, UnhandledKeysPrintNothing) {
+    WarningLog log(WarningLog::Kinds::Everything);
+    EXPECT_FALSE(key(Qt::Key_Z, QStringLiteral("z")));
+    EXPECT_FALSE(key(Qt::Key_E, QStringLiteral("e")));
+    EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join(u'|').toStdString();
 }

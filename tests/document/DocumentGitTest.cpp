@@ -7,6 +7,9 @@
 #include "platform/PopupMenu.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QScreen>
 #include <QTimer>
 
@@ -223,6 +226,67 @@ TEST_F(DocumentGitTest, FetchFromTheButtonAsksBeforeReplacingLocalChanges) {
     ASSERT_EQ(mDialogs->History().size(), 1);
     EXPECT_EQ(mDialogs->History().first().Content.Title, QStringLiteral("Fetch"));
     EXPECT_EQ(GitRepository::Read(doc), QByteArray("# Local work\n"));
+}
+
+// A save changes the file under git's eyes: its status is asked again, so that the button and its
+// menu offer Add and Commit for the modified file. A save made while another git command runs (a
+// push held by its hook here) gets its status once that command is done.
+TEST_F(DocumentGitTest, ASaveAsksForTheStatusAgain) {
+    GitRepository repository;
+    const QString doc = repository.Path(QStringLiteral("doc.md"));
+    MarkdownFile* document = open(doc);
+    ASSERT_TRUE(settled(document));
+    ASSERT_EQ(document->git->CurrentStatus(), FileGit::Statuses::Unmodified);
+
+    const auto editAndSave = [&](const QString& text) {
+        // The edit's own status request is done before the save, and has read the old file.
+        document->setSourceCode(text);
+        ASSERT_TRUE(EventWait::Until([&] { return document->SourceCode() == text; }, 60000));
+        ASSERT_TRUE(EventWait::Until([&] { return !document->git->IsRunning(); }, 30000));
+        ASSERT_TRUE(document->SaveChanges(false));
+        ASSERT_EQ(GitRepository::Read(doc), text.toUtf8());
+    };
+    const auto showsModified = [&] {
+        EXPECT_TRUE(EventWait::Until(
+            [&] {
+                return document->git->CurrentStatus() == FileGit::Statuses::Modified &&
+                       !document->git->IsRunning() && document->buttonGit->isEnabled();
+            },
+            30000))
+            << document->git->StatusText().toStdString();
+        EXPECT_EQ(background(document), Color(0x00DD5600u));
+        EXPECT_EQ(document->buttonGit->toolTip(), QStringLiteral("Modified"));
+        EXPECT_EQ(menuOf(document).mid(0, 2), QStringList({"Add", "Commit"}));
+    };
+
+    // With the runner idle.
+    editAndSave(QStringLiteral("# Title\n\nSecond text.\n"));
+    showsModified();
+
+    // Committed again, then saved while a push waits in its hook.
+    repository.Git({QStringLiteral("commit"), QStringLiteral("-qam"), QStringLiteral("Second")});
+    document->git->Status();
+    ASSERT_TRUE(EventWait::Until(
+        [&] {
+            return document->git->CurrentStatus() == FileGit::Statuses::Unmodified && !document->git->IsRunning();
+        },
+        30000));
+    const QString started = QDir(repository.Root).filePath(QStringLiteral("push started"));
+    const QString gate = QDir(repository.Root).filePath(QStringLiteral("push may end"));
+    const QString hook = QDir(repository.Work).filePath(QStringLiteral(".git/hooks/pre-push"));
+    GitRepository::Write(hook, QStringLiteral("#!/bin/sh\n: > '%1'\nwhile [ ! -e '%2' ]; do sleep 0.05; done\nexit 1\n")
+                                   .arg(started, gate)
+                                   .toUtf8());
+    ASSERT_TRUE(QFile::setPermissions(hook, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    document->git->Push();
+    ASSERT_TRUE(EventWait::Until([&] { return QFileInfo::exists(started); }, 30000));
+    document->setSourceCode(QStringLiteral("# Title\n\nThird text.\n"));
+    ASSERT_TRUE(EventWait::Until([&] { return document->SourceCode().contains(QStringLiteral("Third")); }, 60000));
+    ASSERT_TRUE(document->git->IsRunning());
+    ASSERT_TRUE(document->SaveChanges(false));
+    TestEnvironment::WriteFile(gate, {});
+    // The push fails (its hook refuses it); the status asked for after the save follows.
+    showsModified();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "DocumentFixture.h"
 
 #include "EventWait.h"
+#include "WarningLog.h"
 #include "controls/ColoredButton.h"
 #include "document/containerFind.h"
 #include "suite/controls/TarveshSearchField.h"
@@ -213,6 +214,49 @@ TEST_F(DocumentSearchTest, EscapeClosesTheBarInEitherView) {
         EXPECT_EQ(doc->searchContainer->field->Text(), QStringLiteral("te"));
         doc->searchContainer->field->setText(QString());
     }
+}
+
+// The search button puts the typing in the field, as Ctrl+F does: the user clicks it and types,
+// the matches are marked, and no key is printed on the terminal. Closing the bar with the button
+// gives the keyboard back to the pane being read.
+TEST_F(DocumentSearchTest, TheSearchButtonPutsTheTypingInTheField) {
+    const QString path = file(QStringLiteral("button.md"), "# Title\n\nzebra one, zebra two\n");
+    RecordingDocument* doc = open(path);
+    doc->initView(0);
+    doc->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(doc));
+    doc->viewer->setFocus();
+    auto events = record(doc->searchContainer);
+
+    // The button takes the focus with the click, as any button does, before it raises Pressed.
+    QTest::mouseClick(doc->buttonSearch, Qt::LeftButton, {}, doc->buttonSearch->rect().center());
+    ASSERT_TRUE(doc->searchContainer->isVisible());
+    QLineEdit* entry = doc->searchContainer->field->Field();
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(EventWait::Until([entry] { return entry->hasFocus(); }, 60000));
+    {
+        WarningLog log(WarningLog::Kinds::Everything);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("ze"));
+        EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join(u'|').toStdString();
+    }
+    EXPECT_EQ(*events, QStringList({"Initiate z", "ScrollTo 0", "Initiate ze", "ScrollTo 0"}));
+    ASSERT_TRUE(EventWait::Until([doc] { return doc->searchContainer->ResultsCount() == 2; }, 60000));
+    EXPECT_EQ(run(doc->viewer->page(), QStringLiteral("document.querySelectorAll('.search-match').length")).toInt(),
+              2);
+
+    // A click on the button again: the focus goes to the button, then back to the rendered view.
+    doc->buttonSearch->setFocus(Qt::MouseFocusReason);
+    emit doc->buttonSearch->Pressed();
+    EXPECT_FALSE(doc->searchContainer->isVisible());
+    EXPECT_TRUE(EventWait::Until(
+        [doc] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && (focus == doc->viewer || doc->viewer->isAncestorOf(focus));
+        },
+        60000));
+    // Opened again by the button, the field has the keyboard again.
+    emit doc->buttonSearch->Pressed();
+    EXPECT_TRUE(EventWait::Until([entry] { return entry->hasFocus(); }, 60000));
 }
 
 } // namespace

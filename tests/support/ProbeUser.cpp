@@ -58,7 +58,8 @@
 //   exists (the measuring script writes it once it has read the processes' memory); it quits once
 //   the file "quit" is there (tools/document_memory.sh runs it).
 // - "views": logs "User: shown: <document>" each time a rendered view is shown ("home" for the home
-//   page), and "User: settled" once start-up has settled; it does nothing else.
+//   page), and "User: settled" once start-up has settled; it does nothing else, but answers
+//   messages as "act" does.
 // - "headings": once start-up has settled with the last document named on the command line shown
 //   rendered, logs for each document behind it "User: behind <name>: pending <true|false>" (its
 //   text still waits for a page), expands the row of the first of them and, once heading rows stand
@@ -66,7 +67,7 @@
 // - "quit": chooses File > Exit QUENDREL_PROBE_DELAY_MS after the moment QUENDREL_PROBE_MOMENT names
 //   ("started": start-up is done, before the document is rendered; "settled": the first document
 //   has rendered and start-up has settled), and logs "User: quitting" as it does.
-// Messages shown through the dialog service by the act, big, lag and burst plans are logged as
+// Messages shown through the dialog service by the act, big, lag, burst and views plans are logged as
 // "User: asked: <text>".
 // Each step is logged as "User: ..."; QUENDREL_PROBE_SHOTS names a folder for pictures of the window.
 #include "services/BookmarkedFolderItem.h"
@@ -129,8 +130,10 @@ public:
     explicit User(QString plan) : QObject(QCoreApplication::instance()), mPlan(std::move(plan)) {
         connect(&mTick, &QTimer::timeout, this, &User::tick);
         mTick.start(250);
-        if (mPlan == QStringLiteral("views"))
+        if (mPlan == QStringLiteral("views")) {
             qApp->installEventFilter(this);
+            installDialogs();
+        }
         // Once the program's object is whole (it is being built now), before it opens anything.
         if (mPlan == QStringLiteral("quit"))
             QTimer::singleShot(0, this, &User::quitAtMoment);

@@ -4,13 +4,16 @@
 #include <QStringList>
 #include <QtGlobal>
 
-// The warnings logged while one lives (one at a time), in place of the usual output.
+// The warnings logged while one lives (one at a time), in place of the usual output; with
+// Kinds::Everything, every message, debugging and information lines too.
 class WarningLog {
 public:
-    WarningLog() {
+    enum class Kinds { Warnings, Everything };
+
+    explicit WarningLog(Kinds kinds = Kinds::Warnings) : mKinds(kinds) {
         current() = this;
         mPrevious = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-            if (type == QtWarningMsg && current())
+            if (current() && (type == QtWarningMsg || current()->mKinds == Kinds::Everything))
                 current()->lines << text;
         });
     }
@@ -28,5 +31,6 @@ private:
         static WarningLog* log = nullptr;
         return log;
     }
+    Kinds mKinds;
     QtMessageHandler mPrevious = nullptr;
 };
