@@ -532,7 +532,7 @@ void MarkdownFile::offerKeptCopy() {
     ask.Explanation = QStringLiteral(
         "A complete copy of the text it was saving was kept; the file may hold its old text or only part of "
         "the new one. Do you wish to write the saved text into the file? \"No\" deletes the copy; \"Cancel\" "
-        "keeps it and asks again the next time the file opens.");
+        "keeps it until the file is saved, and asks again the next time the file opens.");
     ask.Buttons = {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")};
     ask.DefaultButton = 0;
     ask.CancelButton = 2;
@@ -546,8 +546,8 @@ void MarkdownFile::offerKeptCopy() {
         return;
     }
     {
-        // The save the user asked for is finished: the file takes the copy's bytes, which are
-        // already in the file's encoding and line endings.
+        // The save the user asked for is finished (which drops the copies): the file takes the
+        // copy's bytes, which are already in the file's encoding and line endings.
         FlagScope writing(this, IsWriting);
         QString error;
         if (!AtomicFile::Write(path->NativePath(), bytes, &error)) {
@@ -557,7 +557,6 @@ void MarkdownFile::offerKeptCopy() {
             return;
         }
     }
-    dropCopies();
     Reload();
 }
 

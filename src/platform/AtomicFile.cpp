@@ -135,9 +135,10 @@ QList<QByteArray> hiddenEntries(const QByteArray& folder) {
     return names;
 }
 
-// Removes a temporary that no writer holds (a writer keeps its temporary locked while it writes),
-// when it is this user's: one that a writer cut short left behind.
-void removeAbandoned(const QByteArray& path) {
+// Removes a file of the program's own that no writer holds (a writer keeps its temporary locked
+// while it writes), when it is this user's: a temporary that a writer cut short left behind, or a
+// kept copy that is done with.
+void removeOwn(const QByteArray& path) {
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
@@ -148,12 +149,13 @@ void removeAbandoned(const QByteArray& path) {
     ::close(fd);
 }
 
-// Removes the abandoned temporaries in folder: those written for name, or any when name is empty.
-void removeTemporaries(const QByteArray& folder, const QByteArray& name) {
+// Removes the files of the program's own in folder ending in end: those written for name, or for
+// any file when name is empty.
+void removeOwn(const QByteArray& folder, const QByteArray& name, const char* end) {
     for (const QByteArray& entry : hiddenEntries(folder)) {
-        const QByteArray owner = ownedFor(entry, TemporaryEnd);
+        const QByteArray owner = ownedFor(entry, end);
         if (!owner.isEmpty() && (name.isEmpty() || owner == stem(name)))
-            removeAbandoned(folder + '/' + entry);
+            removeOwn(folder + '/' + entry);
     }
 }
 
@@ -285,6 +287,14 @@ bool replace(const Target& target, const QByteArray& bytes, const struct stat* e
     return true;
 }
 
+// A written file holds the newest text the user saved: the copies kept by earlier writes of it (cut
+// short, or failed) are behind it.
+bool dropCopiesOnceWritten(const Target& target, bool written) {
+    if (written)
+        removeOwn(target.folder, target.name, CopyEnd);
+    return written;
+}
+
 bool writeInPlace(const Target& target, const QByteArray& bytes, const struct stat& existing, QString* error,
                   const AtomicFile::StepHook& step) {
     // The copy stays private: it may be kept for the user.
@@ -352,7 +362,6 @@ bool writeInPlace(const Target& target, const QByteArray& bytes, const struct st
         keptIn(errno, "may be only partly written");
         return false;
     }
-    ::unlink(copy.constData());
     return true;
 }
 
@@ -366,7 +375,7 @@ bool AtomicFile::Write(const QString& path, const QByteArray& bytes, QString* er
         return false;
     }
     const Target target = resolve(path);
-    removeTemporaries(target.folder, target.name);
+    removeOwn(target.folder, target.name, TemporaryEnd);
 
     struct stat existing {};
     if (::stat(target.path.constData(), &existing) != 0) {
@@ -374,7 +383,7 @@ bool AtomicFile::Write(const QString& path, const QByteArray& bytes, QString* er
             reason = cause(errno, QFile::decodeName(target.folder));
             return false;
         }
-        return replace(target, bytes, nullptr, &reason, step);
+        return dropCopiesOnceWritten(target, replace(target, bytes, nullptr, &reason, step));
     }
     if (!S_ISREG(existing.st_mode)) {
         reason = QStringLiteral("it is not a regular file");
@@ -386,9 +395,9 @@ bool AtomicFile::Write(const QString& path, const QByteArray& bytes, QString* er
         reason = failure == EACCES ? QStringLiteral("permission denied: the file is read-only") : cause(failure);
         return false;
     }
-    if (existing.st_nlink > 1)
-        return writeInPlace(target, bytes, existing, &reason, step);
-    return replace(target, bytes, &existing, &reason, step);
+    const bool written = existing.st_nlink > 1 ? writeInPlace(target, bytes, existing, &reason, step)
+                                               : replace(target, bytes, &existing, &reason, step);
+    return dropCopiesOnceWritten(target, written);
 }
 
 void AtomicFile::WriteOrThrow(const QString& path, const QByteArray& bytes, const QString& what,
@@ -458,7 +467,7 @@ QStringList AtomicFile::SweepLeftovers(const QStringList& paths) {
         const Target target = resolve(path);
         if (!swept.contains(target.folder)) {
             swept.append(target.folder);
-            removeTemporaries(target.folder, {});
+            removeOwn(target.folder, {}, TemporaryEnd);
         }
         if (!KeptCopies(path).isEmpty())
             withCopies << path;

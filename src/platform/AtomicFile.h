@@ -20,7 +20,8 @@
 // then the text goes into the file from its start, the file gets its new length, is synced, and
 // the copy goes. A write cut short there (the program killed, the system down) leaves the file
 // holding part of each text, and the kept copy, which KeptCopies finds for the next open to offer
-// back. A failure there says so and names the copy, which is then kept.
+// back. A failure there says so and names the copy, which is then kept. A later write of the file
+// that succeeds drops its kept copies: the file then holds newer text than any of them.
 //
 // The temporaries are named "." + the file's name + ".quendrel-" + 13 random letters and digits +
 // ".tmp", kept copies the same with ".copy"; a writer holds a lock on its temporary for as long as
@@ -62,7 +63,8 @@ public:
 
     // The copies that in-place writes of the file kept because they were cut short or failed, newest
     // first: each holds the whole text that write was saving, while the file may hold its old text,
-    // the new one or part of each. Whoever offers one back removes the copies once answered.
+    // the new one or part of each. They stay until a write of the file succeeds, or until whoever
+    // offers one back removes them.
     static QStringList KeptCopies(const QString& path);
     // Removes what writes cut short left unfinished in the folders of these files, whatever file
     // they were writing, and gives those of the files that have kept copies.

@@ -238,12 +238,13 @@ TEST(AtomicFileTest, ANewFileHoldsItsPartsOrIsNotThere) {
     EXPECT_TRUE(entries(disk).isEmpty()) << entries(disk).join(' ').toStdString();
 }
 
-// A writer stopped at each step of a replacing and of an in-place write (a hard-linked file), with a
-// longer and a shorter text: the file holds the old text or the new one, never one cut short or
-// padded out, except while writing in place, where a complete copy of the new text is kept first.
-// The next write of the file removes its unfinished temporaries and no one else's; kept copies stay
-// for the user's answer; a sweep at start removes the unfinished temporaries of any file in the folder
-// and names the files with kept copies.
+// A writer stopped at each step of a replacing and of an in-place write (a hard-linked file): the
+// file holds the old text or the new one, never one cut short or padded out, except while writing
+// in place, where a complete copy of the new text is kept first. Then comes the next write of the
+// file (after a longer text was cut short), which removes its unfinished temporaries, no one else's,
+// and the kept copies it now holds newer text than; or the next start (after a shorter one), whose
+// sweep removes the unfinished temporaries of any file in the folder and names the files with kept
+// copies, which stay for the user's answer.
 TEST(AtomicFileTest, AWriterStoppedAtAnyStepLeavesTheOldTextTheNewOneOrAKeptCopy) {
     using Step = AtomicFile::Step;
     const QByteArray oldText = QByteArray("old line of the document\n").repeated(12000);
@@ -255,12 +256,13 @@ TEST(AtomicFileTest, AWriterStoppedAtAnyStepLeavesTheOldTextTheNewOneOrAKeptCopy
                                  Step::CopyKept,      Step::FileHalfWritten,      Step::FileWritten,
                                  Step::LengthSet};
     for (const bool linked : {false, true}) {
-        for (const QByteArray& newText : {longer, shorter}) {
+        for (const bool thenStart : {false, true}) {
+            const QByteArray& newText = thenStart ? shorter : longer;
             for (const Step step : linked ? inPlace : replacing) {
-                const QString where = QStringLiteral("%1, %2 text, step %3")
-                                          .arg(linked ? "in place" : "replacing",
-                                               newText.size() > oldText.size() ? "longer" : "shorter")
-                                          .arg(int(step));
+                const QString where =
+                    QStringLiteral("%1, %2 text, step %3")
+                        .arg(linked ? "in place" : "replacing", thenStart ? "shorter" : "longer")
+                        .arg(int(step));
                 SCOPED_TRACE(where.toStdString());
                 const QString root = TestEnvironment::Reset();
                 const QString path = QDir(root).filePath(QStringLiteral("doc.md"));
@@ -307,17 +309,20 @@ TEST(AtomicFileTest, AWriterStoppedAtAnyStepLeavesTheOldTextTheNewOneOrAKeptCopy
                                                         : 1)
                     << temporaries(root).join(' ').toStdString();
 
-                // The next write of the document: its own temporaries go, the neighbour's stay.
-                QString error;
-                ASSERT_TRUE(AtomicFile::Write(path, "saved again\n", &error)) << error.toStdString();
-                EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("saved again\n"));
-                EXPECT_EQ(temporaries(root).size(), 1) << temporaries(root).join(' ').toStdString();
-                EXPECT_EQ(AtomicFile::KeptCopies(path), copies) << "a kept copy waits for the user's answer";
-
-                // The next start.
-                EXPECT_EQ(AtomicFile::SweepLeftovers({neighbour, path}),
-                          copyKept ? QStringList{path} : QStringList());
-                EXPECT_TRUE(temporaries(root).isEmpty()) << temporaries(root).join(' ').toStdString();
+                if (!thenStart) {
+                    // Its own temporaries go, the neighbour's stay; so does no kept copy.
+                    QString error;
+                    ASSERT_TRUE(AtomicFile::Write(path, "saved again\n", &error)) << error.toStdString();
+                    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("saved again\n"));
+                    EXPECT_EQ(temporaries(root).size(), 1) << temporaries(root).join(' ').toStdString();
+                    EXPECT_TRUE(AtomicFile::KeptCopies(path).isEmpty());
+                } else {
+                    EXPECT_EQ(AtomicFile::SweepLeftovers({neighbour, path}),
+                              copyKept ? QStringList{path} : QStringList());
+                    EXPECT_TRUE(temporaries(root).isEmpty()) << temporaries(root).join(' ').toStdString();
+                    EXPECT_EQ(AtomicFile::KeptCopies(path), copies)
+                        << "a kept copy waits for the user's answer";
+                }
                 for (const QString& name : NotOurs)
                     EXPECT_TRUE(QFile::exists(QDir(root).filePath(name))) << name.toStdString();
                 EXPECT_EQ(TestEnvironment::ReadFile(neighbour), QByteArray("neighbour"));
