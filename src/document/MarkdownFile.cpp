@@ -539,7 +539,8 @@ void MarkdownFile::offerKeptCopy() {
     ask.Kind = DialogService::Icon::Caution;
     const QPointer<MarkdownFile> self(this);
     const int answer = DialogService::Instance().ShowMessage(window(), ask);
-    if (!self || !path || answer == 2)
+    // "Cancel", or the question closed: the copy waits for an answer.
+    if (!self || !path || (answer != 0 && answer != 1))
         return;
     if (answer == 1) {
         dropCopies();

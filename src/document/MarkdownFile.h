@@ -39,9 +39,10 @@ class windowAgent;
 // and the assistant window opened from it.
 //
 // What is on disk is never put at risk: a save writes through an atomic replace and keeps the
-// file's byte-order mark and line endings; a save that fails, or that would write a text the
-// editor did not confirm, is reported and leaves the document changed; a file that is not valid
-// UTF-8 is never rewritten without asking.
+// file's byte-order mark and line endings; a save in place cut short is offered back when the
+// document next opens; a save that fails, or that would write a text the editor did not confirm,
+// is reported and leaves the document changed; a file that is not valid UTF-8 is never rewritten
+// without asking.
 //
 // Typing is never lost: the editor's page reports an edit at once ("isDirty") and the text a second
 // after the last edit of a burst. The first report marks the document changed (Save, the explorer's
