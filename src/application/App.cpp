@@ -3,6 +3,7 @@
 #include "services/BuildConfig.h"
 #include "services/FileTypeGroup1.h"
 #include "services/HomePage.h"
+#include "services/PinnedFiles.h"
 #include "services/RecentFiles.h"
 #include "application/AppTrayItem.h"
 #include "application/StartUpSettling.h"
@@ -18,6 +19,7 @@
 #include "menus/MenuCommands.h"
 #include "menus/MenuEnabling.h"
 #include "menus/SharedMenuBar.h"
+#include "platform/AtomicFile.h"
 #include "platform/DeferredIconEngine.h"
 #include "platform/GraphicsBackend.h"
 #include "platform/IPCSocket.h"
@@ -276,6 +278,27 @@ void App::settleStartUp() {
     connect(&mIdleWork, &QTimer::timeout, this, &App::idleWork);
     mIdleWork.start();
     QTimer::singleShot(0, this, [this] { checkForUpdates(false); });
+    QTimer::singleShot(0, this, &App::sweepInterruptedSaves);
+}
+
+void App::sweepInterruptedSaves() {
+    QStringList paths;
+    if (recents)
+        for (const BookmarkedFolderItemPtr& file : recents->Files())
+            if (file)
+                paths << file->NativePath();
+    if (settings)
+        paths << PinnedFiles(*settings).Paths();
+    QStringList open;
+    for (const QPointer<windowMain>& window : mainWindows())
+        if (window)
+            for (const MarkdownFile* doc : window->Documents())
+                if (doc->path)
+                    open << doc->path->NativePath();
+    // A document that is open already was asked about as it opened.
+    for (const QString& path : AtomicFile::SweepLeftovers(paths))
+        if (!open.contains(path))
+            OpenFile(std::make_shared<BookmarkedFolderItem>(path, FolderItem::PathMode::Native), false);
 }
 
 // What the user will want next, made while the program is left alone: the next document's page,

@@ -183,6 +183,9 @@ public:
 private:
     void checkForUpdates(bool force);
     void settleStartUp();
+    // What saves cut short by the program's end left beside the recent and pinned documents: the
+    // unfinished files go, and a document with a kept copy opens, which offers the copy back.
+    void sweepInterruptedSaves();
     void idleWork();
     void doQuit();
     // False when the DSN is missing: the program is then ending with exit code 1.

@@ -182,6 +182,9 @@ void MarkdownFile::handleOpening() {
         SettingsAccess::Lookup(QStringLiteral("defaultView"), QStringLiteral("0")).toLongLong(&ok);
     initView(ok ? index : 0);
     Reload();
+    // Asked once the document stands, not inside the opening of the window that embeds it.
+    if (IsEditable && path)
+        QTimer::singleShot(0, this, &MarkdownFile::offerKeptCopy);
 }
 
 void MarkdownFile::viewer_Opening() {
@@ -525,6 +528,62 @@ bool MarkdownFile::SaveChanges(bool saveAs) {
     emit Changed();
     emit Saved();
     return true;
+}
+
+void MarkdownFile::offerKeptCopy() {
+    if (!path)
+        return;
+    const QStringList copies = AtomicFile::KeptCopies(path->NativePath());
+    if (copies.isEmpty())
+        return;
+    QFile copy(copies.first());
+    if (!copy.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = LargeBuffer::ReadAll(copy);
+    if (copy.error() != QFileDevice::NoError)
+        return;
+    const auto dropCopies = [&copies] {
+        for (const QString& kept : copies)
+            QFile::remove(kept);
+    };
+    // The save ended all the same: the file holds what the copy does, and older copies are behind it.
+    if (bytes == mLoaded.Bytes()) {
+        dropCopies();
+        return;
+    }
+    DialogService::Message ask;
+    ask.Title = QStringLiteral("Restore Saved Text");
+    ask.Text = QStringLiteral("The last save of the file %1 was cut short.").arg(path->Name());
+    ask.Explanation = QStringLiteral(
+        "A complete copy of the text it was saving was kept; the file may hold its old text or only part of "
+        "the new one. Do you wish to write the saved text into the file? \"No\" deletes the copy; \"Cancel\" "
+        "keeps it until the file is saved, and asks again the next time the file opens.");
+    ask.Buttons = {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")};
+    ask.DefaultButton = 0;
+    ask.CancelButton = 2;
+    ask.Kind = DialogService::Icon::Caution;
+    const QPointer<MarkdownFile> self(this);
+    const int answer = DialogService::Instance().ShowMessage(window(), ask);
+    // "Cancel", or the question closed: the copy waits for an answer.
+    if (!self || !path || (answer != 0 && answer != 1))
+        return;
+    if (answer == 1) {
+        dropCopies();
+        return;
+    }
+    {
+        // The save the user asked for is finished (which drops the copies): the file takes the
+        // copy's bytes, which are already in the file's encoding and line endings.
+        FlagScope writing(this, IsWriting);
+        QString error;
+        if (!AtomicFile::Write(path->NativePath(), bytes, &error)) {
+            reportError(
+                QStringLiteral("The file %1 could not be restored: %2. The saved text stays in \"%3\".")
+                    .arg(path->NativePath(), error, copies.first()));
+            return;
+        }
+    }
+    Reload();
 }
 
 bool MarkdownFile::confirmReplace(const QString& title, const QString& text, const QString& explanation) {

@@ -39,9 +39,10 @@ class windowAgent;
 // and the assistant window opened from it.
 //
 // What is on disk is never put at risk: a save writes through an atomic replace and keeps the
-// file's byte-order mark and line endings; a save that fails, or that would write a text the
-// editor did not confirm, is reported and leaves the document changed; a file that is not valid
-// UTF-8 is never rewritten without asking.
+// file's byte-order mark and line endings; a save in place cut short is offered back when the
+// document next opens; a save that fails, or that would write a text the editor did not confirm,
+// is reported and leaves the document changed; a file that is not valid UTF-8 is never rewritten
+// without asking.
 //
 // Typing is never lost: the editor's page reports an edit at once ("isDirty") and the text a second
 // after the last edit of a burst. The first report marks the document changed (Save, the explorer's
@@ -254,6 +255,9 @@ private:
     bool differsFromSaved(const QString& text) const;
     // Whether the file on disk holds other bytes than the document last read or wrote there.
     bool changedOnDisk() const;
+    // Offers back the copy that an in-place save cut short kept beside the file (AtomicFile): "Yes"
+    // finishes that save, "No" drops the copy, "Cancel" keeps it for the next open.
+    void offerKeptCopy();
     // A "Yes"/"No" question before a save replaces something ("No" is the default): true for "Yes".
     bool confirmReplace(const QString& title, const QString& text, const QString& explanation);
     void makeGit();

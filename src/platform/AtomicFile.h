@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
 #include <initializer_list>
 
 // Writes a whole file so that a failure never leaves a truncated or half-written file behind, and
@@ -13,16 +15,42 @@
 // A file with one name is replaced: the bytes go to a temporary file in the same folder, which
 // takes the old file's owner, group and mode and is then renamed over it. A file with more than one
 // name (a hard link) cannot be replaced without splitting its names, so it is written in place:
-// the new bytes go first to a temporary copy beside it (which proves the room and keeps the text
-// safe), then into the file itself, which is synced. Should that fail half-way, the error says so
-// and names the copy, which is then kept.
+// the new bytes go first to a temporary copy beside it, which is synced and then renamed to show
+// that it is whole (a kept copy); room for a longer text is taken without lengthening the file;
+// then the text goes into the file from its start, the file gets its new length, is synced, and
+// the copy goes. A write cut short there (the program killed, the system down) leaves the file
+// holding part of each text, and the kept copy, which KeptCopies finds for the next open to offer
+// back. A failure there says so and names the copy, which is then kept. A later write of the file
+// that succeeds drops its kept copies: the file then holds newer text than any of them.
+//
+// The temporaries are named "." + the file's name + ".quendrel-" + 13 random letters and digits +
+// ".tmp", kept copies the same with ".copy"; a writer holds a lock on its temporary for as long as
+// it writes it. What a writer cut short left behind is removed by the next write of that file, and
+// by SweepLeftovers: only names of that form, of this user, that no writer holds.
 //
 // Errors are told in words that name the cause: "no space left on the device", or the folder that
 // cannot be written.
 class AtomicFile {
 public:
-    // True when the file now holds exactly bytes; otherwise false, with the reason in error.
-    static bool Write(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+    // The moments of a write, in the order they come: a test stops a writer at one of them to see
+    // what a kill there leaves. Replaced ends a replacing write; the copy and the file's own steps
+    // are those of an in-place write.
+    enum class Step {
+        TemporaryMade,
+        TemporaryHalfWritten,
+        TemporaryWritten,
+        Replaced,
+        CopyKept,
+        FileHalfWritten,
+        FileWritten,
+        LengthSet,
+    };
+    using StepHook = std::function<void(Step)>;
+
+    // True when the file now holds exactly bytes; otherwise false, with the reason in error. Its
+    // temporaries left by writes cut short go first. step, when given, is told each moment.
+    static bool Write(const QString& path, const QByteArray& bytes, QString* error = nullptr,
+                      const StepHook& step = {});
     // As Write, but raises IOException (with errorNumber) naming what could not be written.
     static void WriteOrThrow(const QString& path, const QByteArray& bytes, const QString& what,
                              int errorNumber = 5);
@@ -32,4 +60,13 @@ public:
     // A failed write removes the file and raises IOException as WriteOrThrow does.
     static void WriteNewOrThrow(const QString& path, std::initializer_list<QByteArrayView> parts,
                                 const QString& what, int errorNumber = 5);
+
+    // The copies that in-place writes of the file kept because they were cut short or failed, newest
+    // first: each holds the whole text that write was saving, while the file may hold its old text,
+    // the new one or part of each. They stay until a write of the file succeeds, or until whoever
+    // offers one back removes them.
+    static QStringList KeptCopies(const QString& path);
+    // Removes what writes cut short left unfinished in the folders of these files, whatever file
+    // they were writing, and gives those of the files that have kept copies.
+    static QStringList SweepLeftovers(const QStringList& paths);
 };

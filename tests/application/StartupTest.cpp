@@ -1,3 +1,4 @@
+#include "KilledWrite.h"
 #include "ProgramInstance.h"
 #include "TestEnvironment.h"
 
@@ -14,6 +15,7 @@
 
 namespace {
 const char* ValidDSN = "http://0123456789abcdef0123456789abcdef@127.0.0.1:9/1";
+const QString ProgramFolder = QStringLiteral("com.tarveshdarevirazuruza.quendrel");
 
 QString probe() {
     return qEnvironmentVariable("QUENDREL_PROBE");
@@ -248,4 +250,53 @@ TEST(StartupTest, QuitAroundStartUpSettlingEndsTheProgram) {
                 << path.toStdString() << "\n" << program.log().toStdString();
         }
     }
+}
+
+// A save of a hard-linked document cut short while the program wrote the file, and another
+// document's unfinished temporary beside it: the next start removes the temporary (and no file of
+// another's naming), opens the recent document that has a kept copy and asks about it; "Yes" writes
+// the saved text into the file, under both its names, and no leftover stays.
+TEST(StartupTest, ASaveCutShortIsOfferedBackAtTheNextStart) {
+    if (probe().isEmpty())
+        GTEST_SKIP() << "QUENDREL_PROBE is not set";
+    const QString root = TestEnvironment::Reset();
+    const QDir docs(root + QStringLiteral("/docs"));
+    const QString path = docs.filePath(QStringLiteral("notes.md"));
+    const QString other = docs.filePath(QStringLiteral("notes, another name.md"));
+    const QString draft = docs.filePath(QStringLiteral("draft.md"));
+    const QString foreign = docs.filePath(QStringLiteral(".notes.md.k3j5h2g9a0b1c.tmp"));
+    const QByteArray oldText = QByteArray("# Notes\n\nThe old paragraph.\n").repeated(2000);
+    const QByteArray newText = QByteArray("# Notes\n\nThe paragraph as saved.\n").repeated(2000);
+    TestEnvironment::WriteFile(path, oldText);
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    ASSERT_TRUE(WriteKilledAt(path, newText, AtomicFile::Step::FileHalfWritten));
+    TestEnvironment::WriteFile(draft, "draft");
+    ASSERT_TRUE(WriteKilledAt(draft, "draft, longer", AtomicFile::Step::TemporaryHalfWritten));
+    TestEnvironment::WriteFile(foreign, "another program's");
+    const auto leftovers = [&] {
+        return docs.entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".quendrel-"));
+    };
+    ASSERT_EQ(leftovers().size(), 2);
+
+    // The document is a recent one.
+    const QString settings = QStringLiteral("%1/config/%2/settings.json").arg(root, ProgramFolder);
+    TestEnvironment::WriteFile(settings,
+                               QStringLiteral("{\"recents\": \"[\\\"%1\\\"]\"}").arg(path).toUtf8());
+    const QString answers = QDir(root).filePath(QStringLiteral("answers"));
+    TestEnvironment::WriteFile(answers, "Yes\n");
+    ProgramInstance program(
+        root, {}, root,
+        {QStringLiteral("QUENDREL_PROBE_USER=hold"), QStringLiteral("QUENDREL_PROBE_ANSWERS=") + answers});
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("User: answered: Yes"), 1, 120000))
+        << program.log().toStdString();
+    EXPECT_TRUE(program.log().contains(
+        QStringLiteral("User: question: The last save of the file notes.md was cut short.")))
+        << program.log().toStdString();
+    ASSERT_TRUE(program.waitForLog(QStringLiteral("User: document shown: ") + path, 1, 120000))
+        << program.log().toStdString();
+    EXPECT_EQ(TestEnvironment::ReadFile(path), newText);
+    EXPECT_EQ(TestEnvironment::ReadFile(other), newText);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+    EXPECT_EQ(TestEnvironment::ReadFile(foreign), QByteArray("another program's"));
+    EXPECT_EQ(TestEnvironment::ReadFile(draft), QByteArray("draft"));
 }

@@ -1,6 +1,7 @@
 #include "DocumentFixture.h"
 
 #include "EventWait.h"
+#include "KilledWrite.h"
 #include "controls/ColoredSegmentButton.h"
 #include "diff/DiffViewer.h"
 #include "document/MarkdownFile.h"
@@ -459,4 +460,73 @@ TEST_F(MarkdownFileTest, ASaveOverAFileChangedOnDiskAsksFirst) {
     EXPECT_TRUE(doc->SaveChanges(false));
     EXPECT_EQ(dialogs->History().size(), 3);
     EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("mine, edited twice\n"));
+}
+
+// A save in place (of a hard-linked file) cut short while the file was being written leaves part of
+// each text in it and a complete copy of the new one beside it: the next open of the document
+// offers the copy back. "Cancel" keeps it for the next open, "No" drops it, "Yes" finishes the save
+// (the file may hold neither text, so only a written file mends it); a copy that the file already
+// matches is dropped unasked.
+TEST_F(MarkdownFileTest, ASaveCutShortIsOfferedBackWhenTheDocumentNextOpens) {
+    const QByteArray oldText = QByteArray("The old paragraph.\n").repeated(4000);
+    const QByteArray newText = QByteArray("The new paragraph, as typed and saved.\n").repeated(4000);
+    const QString path = file(QStringLiteral("linked.md"), oldText);
+    const QString other = pathOf(QStringLiteral("other name.md"));
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    // The program saving the new text, ended at a step of the write.
+    const auto saveCutShort = [&](AtomicFile::Step step) { return WriteKilledAt(path, newText, step); };
+    // Opens the document and waits for its question, answered as given (none: the dialog closed).
+    const auto openAndAnswer = [&](const QString& answer) {
+        const qsizetype asked = mDialogs->History().size();
+        if (!answer.isEmpty())
+            mDialogs->AnswerMessage(answer);
+        MarkdownFile* doc = open(path);
+        EXPECT_TRUE(EventWait::Until([&] { return mDialogs->History().size() > asked; }, 60000));
+        return doc;
+    };
+
+    ASSERT_TRUE(saveCutShort(AtomicFile::Step::FileHalfWritten));
+    const QByteArray mixed = TestEnvironment::ReadFile(path);
+    ASSERT_NE(mixed, oldText);
+    ASSERT_NE(mixed, newText);
+    ASSERT_EQ(AtomicFile::KeptCopies(path).size(), 1);
+
+    openAndAnswer(QString());
+    ASSERT_FALSE(mDialogs->History().isEmpty());
+    const DialogService::Message& asked = mDialogs->History().last().Content;
+    EXPECT_EQ(asked.Title, QStringLiteral("Restore Saved Text"));
+    EXPECT_EQ(asked.Text, QStringLiteral("The last save of the file linked.md was cut short."));
+    EXPECT_TRUE(asked.Explanation.contains(QStringLiteral("Do you wish to write the saved text into the file?")));
+    EXPECT_EQ(asked.Buttons, QStringList({"Yes", "No", "Cancel"}));
+    EXPECT_EQ(asked.CancelButton, 2);
+    EXPECT_EQ(TestEnvironment::ReadFile(path), mixed);
+    EXPECT_EQ(AtomicFile::KeptCopies(path).size(), 1) << "the copy is kept until answered";
+
+    openAndAnswer(QStringLiteral("No"));
+    EXPECT_TRUE(AtomicFile::KeptCopies(path).isEmpty());
+    EXPECT_EQ(TestEnvironment::ReadFile(path), mixed);
+
+    ASSERT_TRUE(saveCutShort(AtomicFile::Step::FileHalfWritten));
+    const QByteArray mixedAgain = TestEnvironment::ReadFile(path);
+    MarkdownFile* restored = openAndAnswer(QStringLiteral("Yes"));
+    EXPECT_EQ(TestEnvironment::ReadFile(path), newText);
+    EXPECT_EQ(TestEnvironment::ReadFile(other), newText) << "the file keeps both its names";
+    EXPECT_EQ(restored->savedContent, QString::fromUtf8(newText));
+    EXPECT_FALSE(restored->IsChanged());
+    EXPECT_FALSE(restored->IsWriting);
+    // The difference pane shows what finishing the save changed.
+    EXPECT_EQ(restored->diff->BaseText(), QString::fromUtf8(mixedAgain));
+    EXPECT_TRUE(AtomicFile::KeptCopies(path).isEmpty());
+    EXPECT_EQ(QDir(pathOf(QString())).entryList(QDir::Files | QDir::Hidden),
+              QStringList({QStringLiteral("linked.md"), QStringLiteral("other name.md")}));
+
+    // Cut short once the file had its new text and length: nothing to ask.
+    ASSERT_TRUE(AtomicFile::Write(path, oldText));
+    ASSERT_TRUE(saveCutShort(AtomicFile::Step::LengthSet));
+    ASSERT_EQ(AtomicFile::KeptCopies(path).size(), 1);
+    const qsizetype questions = mDialogs->History().size();
+    open(path);
+    EXPECT_TRUE(EventWait::Until([&] { return AtomicFile::KeptCopies(path).isEmpty(); }, 60000));
+    EXPECT_EQ(mDialogs->History().size(), questions);
+    EXPECT_EQ(TestEnvironment::ReadFile(path), newText);
 }

@@ -1,3 +1,4 @@
+#include "KilledWrite.h"
 #include "TestEnvironment.h"
 
 #include "platform/AtomicFile.h"
@@ -5,7 +6,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/fsuid.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -25,6 +29,22 @@ struct stat statOf(const QString& path) {
 QStringList entries(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
+
+// The temporaries of the writer's own in a folder.
+QStringList temporaries(const QString& folder) {
+    static const QRegularExpression own(QStringLiteral("^\\..+\\.quendrel-[0-9a-z]{13}\\.tmp$"));
+    return entries(folder).filter(own);
+}
+
+// Names like the writer's own that are not: another program's, or a person's.
+const QStringList NotOurs = {
+    QStringLiteral(".doc.md.k3j5h2g9a0b1c.tmp"),          // the form of names of other writers
+    QStringLiteral(".doc.md.quendrel-123.tmp"),           // too short a suffix
+    QStringLiteral(".doc.md.quendrel-0123456789ABC.tmp"), // capitals
+    QStringLiteral("doc.md.quendrel-0123456789abc.tmp"),  // not hidden
+    QStringLiteral(".doc.md.quendrel-0123456789abc.tmp.bak"),
+    QStringLiteral(".doc.md.quendrel-0123456789abc.copy.md"),
+};
 
 // A tiny file system of its own, so a test can fill it; nothing when this process may not mount.
 class TinyDisk {
@@ -216,4 +236,124 @@ TEST(AtomicFileTest, ANewFileHoldsItsPartsOrIsNotThere) {
             << error.Message().toStdString();
     }
     EXPECT_TRUE(entries(disk).isEmpty()) << entries(disk).join(' ').toStdString();
+}
+
+// A writer stopped at each step of a replacing and of an in-place write (a hard-linked file): the
+// file holds the old text or the new one, never one cut short or padded out, except while writing
+// in place, where a complete copy of the new text is kept first. Then comes the next write of the
+// file (after a longer text was cut short), which removes its unfinished temporaries, no one else's,
+// and the kept copies it now holds newer text than; or the next start (after a shorter one), whose
+// sweep removes the unfinished temporaries of any file in the folder and names the files with kept
+// copies, which stay for the user's answer.
+TEST(AtomicFileTest, AWriterStoppedAtAnyStepLeavesTheOldTextTheNewOneOrAKeptCopy) {
+    using Step = AtomicFile::Step;
+    const QByteArray oldText = QByteArray("old line of the document\n").repeated(12000);
+    const QByteArray longer = QByteArray("new and longer line of the document\n").repeated(20000);
+    const QByteArray shorter = QByteArray("new short line\n").repeated(3000);
+    const QList<Step> replacing = {Step::TemporaryMade, Step::TemporaryHalfWritten, Step::TemporaryWritten,
+                                   Step::Replaced};
+    const QList<Step> inPlace = {Step::TemporaryMade, Step::TemporaryHalfWritten, Step::TemporaryWritten,
+                                 Step::CopyKept,      Step::FileHalfWritten,      Step::FileWritten,
+                                 Step::LengthSet};
+    for (const bool linked : {false, true}) {
+        for (const bool thenStart : {false, true}) {
+            const QByteArray& newText = thenStart ? shorter : longer;
+            for (const Step step : linked ? inPlace : replacing) {
+                const QString where =
+                    QStringLiteral("%1, %2 text, step %3")
+                        .arg(linked ? "in place" : "replacing", thenStart ? "shorter" : "longer")
+                        .arg(int(step));
+                SCOPED_TRACE(where.toStdString());
+                const QString root = TestEnvironment::Reset();
+                const QString path = QDir(root).filePath(QStringLiteral("doc.md"));
+                const QString other = QDir(root).filePath(QStringLiteral("other name.md"));
+                TestEnvironment::WriteFile(path, oldText);
+                if (linked) {
+                    ASSERT_EQ(
+                        ::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+                }
+                ASSERT_TRUE(WriteKilledAt(path, newText, step));
+
+                const QByteArray now = TestEnvironment::ReadFile(path);
+                const QStringList copies = AtomicFile::KeptCopies(path);
+                EXPECT_FALSE(now.contains('\0')) << "padded out";
+                if (linked) {
+                    EXPECT_EQ(TestEnvironment::ReadFile(other), now);
+                }
+                const bool copyKept = linked && step >= Step::CopyKept;
+                if (!copyKept) {
+                    EXPECT_TRUE(copies.isEmpty()) << copies.join(' ').toStdString();
+                    EXPECT_EQ(now, step == Step::Replaced ? newText : oldText);
+                } else {
+                    ASSERT_EQ(copies.size(), 1);
+                    EXPECT_EQ(TestEnvironment::ReadFile(copies.first()), newText);
+                    EXPECT_EQ(statOf(copies.first()).st_mode & 0777, 0600u) << "a copy stays private";
+                    if (step == Step::CopyKept) {
+                        EXPECT_EQ(now, oldText) << "the file changed before its copy was whole";
+                    }
+                    if (step == Step::LengthSet) {
+                        EXPECT_EQ(now, newText);
+                    }
+                }
+
+                for (const QString& name : NotOurs)
+                    TestEnvironment::WriteFile(QDir(root).filePath(name), "someone else's");
+                // Another document's unfinished temporary in the same folder.
+                const QString neighbour = QDir(root).filePath(QStringLiteral("neighbour.md"));
+                TestEnvironment::WriteFile(neighbour, "neighbour");
+                ASSERT_TRUE(WriteKilledAt(neighbour, "neighbour's new text", Step::TemporaryHalfWritten));
+                ASSERT_EQ(temporaries(root).size(), step == Step::TemporaryMade ||
+                                                            step == Step::TemporaryHalfWritten ||
+                                                            step == Step::TemporaryWritten
+                                                        ? 2
+                                                        : 1)
+                    << temporaries(root).join(' ').toStdString();
+
+                if (!thenStart) {
+                    // Its own temporaries go, the neighbour's stay; so does no kept copy.
+                    QString error;
+                    ASSERT_TRUE(AtomicFile::Write(path, "saved again\n", &error)) << error.toStdString();
+                    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("saved again\n"));
+                    EXPECT_EQ(temporaries(root).size(), 1) << temporaries(root).join(' ').toStdString();
+                    EXPECT_TRUE(AtomicFile::KeptCopies(path).isEmpty());
+                } else {
+                    EXPECT_EQ(AtomicFile::SweepLeftovers({neighbour, path}),
+                              copyKept ? QStringList{path} : QStringList());
+                    EXPECT_TRUE(temporaries(root).isEmpty()) << temporaries(root).join(' ').toStdString();
+                    EXPECT_EQ(AtomicFile::KeptCopies(path), copies)
+                        << "a kept copy waits for the user's answer";
+                }
+                for (const QString& name : NotOurs)
+                    EXPECT_TRUE(QFile::exists(QDir(root).filePath(name))) << name.toStdString();
+                EXPECT_EQ(TestEnvironment::ReadFile(neighbour), QByteArray("neighbour"));
+            }
+        }
+    }
+}
+
+// A temporary that a writer still holds is its, whatever its age: neither a write of the same file
+// nor a sweep takes it. Nor is another user's.
+TEST(AtomicFileTest, ATemporaryInUseOrOfAnotherUserIsLeftAlone) {
+    const QString root = TestEnvironment::Reset();
+    const QString path = QDir(root).filePath(QStringLiteral("doc.md"));
+    TestEnvironment::WriteFile(path, "old");
+    const QString held = QDir(root).filePath(QStringLiteral(".doc.md.quendrel-0123456789abc.tmp"));
+    TestEnvironment::WriteFile(held, "being written");
+    const int fd = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    ASSERT_TRUE(AtomicFile::Write(path, "new"));
+    AtomicFile::SweepLeftovers({path});
+    EXPECT_TRUE(QFile::exists(held));
+    ::close(fd);
+    AtomicFile::SweepLeftovers({path});
+    EXPECT_FALSE(QFile::exists(held)) << "left once its writer has let go";
+
+    if (::geteuid() != 0)
+        return;
+    const QString foreign = QDir(root).filePath(QStringLiteral(".doc.md.quendrel-00000000000zz.tmp"));
+    TestEnvironment::WriteFile(foreign, "another user's");
+    ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 4242, 4242), 0);
+    ASSERT_TRUE(AtomicFile::Write(path, "newer"));
+    EXPECT_TRUE(QFile::exists(foreign));
 }
