@@ -316,38 +316,6 @@ const corvelBlocks = function(marked) {
     });
     return groups;
   };
-  // A block that is one heading whose content is plain text, without markup, escapes or character
-  // references: the heading renderer's own markup around that text. The sanitiser keeps every
-  // element and attribute of it unchanged.
-  const plainHeading = function(group) {
-    const token = group.tokens[0];
-    return group.tokens.length === 1 && token.type === 'heading' && !/[<&]/.test(token.text) &&
-      token.tokens.every(function(inline) { return inline.type === 'text' && !inline.tokens; });
-  };
-  // A block whose every token renders as the renderer's own markup around escaped text, with no
-  // attribute the sanitiser would take away: no raw HTML, no picture (its text becomes an
-  // attribute), links only to addresses of the plainest kinds (a web address or a path without a
-  // scheme) with titles free of angle brackets and of white space at their ends, code only with a
-  // plain language name. A link definition renders as nothing. The
-  // sanitiser would give its HTML back unchanged, so it needs none. Conservative: any token of
-  // another kind (an extension's, one a later marked adds) makes the block not plain.
-  const plainTypes = new Set(['space', 'paragraph', 'text', 'heading', 'strong', 'em', 'del', 'codespan', 'br', 'hr',
-                              'blockquote', 'list', 'list_item', 'checkbox', 'table', 'escape', 'code', 'link', 'def']);
-  const plainHref = /^(?:https?:\/\/[\w\-.\/#?=&%~+,;:@!*'()\[\]$]*|[\w\-.\/#?=&%~+,;]+)$/;
-  const plainLanguage = /^[\w+#.\-]*$/;
-  // The sanitiser trims attribute values and drops those with what could close a comment or a
-  // style element in XML.
-  const plainTitle = function(title) { return !/[<>]/.test(title) && title === title.trim(); };
-  const plainBlock = function(group) {
-    let plain = true;
-    marked.walkTokens(group.tokens, function(token) {
-      if (!plain) return;
-      if (!plainTypes.has(token.type)) plain = false;
-      else if (token.type === 'link') plain = plainHref.test(token.href) && plainTitle(token.title || '');
-      else if (token.type === 'code') plain = plainLanguage.test(token.lang || '');
-    });
-    return plain;
-  };
   // Whether a token is a link definition or holds one (in a quote or a list item): the lexer
   // collects all of them into the document's links, where the first definition of a label wins.
   const holdsDefinition = function(token) {
@@ -598,8 +566,6 @@ const corvelBlocks = function(marked) {
     selfContained: selfContained,
     isolated: isolated,
     group: group,
-    plainHeading: plainHeading,
-    plainBlock: plainBlock,
     holdsDefinition: holdsDefinition,
     relex: relex,
     startsOf: startsOf,

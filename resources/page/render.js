@@ -103,8 +103,8 @@
     warmWhenEditsExpected();
   };
   // The first update after a long document loaded took tens of milliseconds longer than the later
-  // ones: it ran the sanitiser for the first time (a load of plain blocks needs none), so its code
-  // was compiled then, and it counted every container's nodes for the first time. Both are done
+  // ones: the sanitiser's paths for what the loaded blocks did not hold (raw HTML, say) were
+  // compiled then, and it counted every container's nodes for the first time. Both are done
   // once the whole text is in the page, before the first key, with what updates keep of the
   // tokens and blocks. So are a first build of blocks, a re-lex and an edit of the payload: the
   // first key's update waited 20 to 90 ms under load as the engine compiled them (traced between
@@ -149,7 +149,7 @@
   // the page with ids as a render would give them.
   // Drops what the last render left: its second part, blocks, tokens, links and uncoloured code.
   const forgetRender = function() {
-    if (pending) clearTimeout(pending.timer);
+    if (pending && pending.cancel) pending.cancel();
     pending = null;
     setBlocks(null);
     lexed = null;
@@ -188,14 +188,9 @@
     content.replaceChildren(fragment);
     setGrouped(false);
   };
-  // HTML that the sanitiser would leave as it is, parsed as the sanitiser parses it: in a document
-  // of its own, where nothing runs or loads.
-  const parse = function(html) {
-    const body = new DOMParser().parseFromString(html, 'text/html').body;
-    const fragment = body.ownerDocument.createDocumentFragment();
-    while (body.firstChild) fragment.appendChild(body.firstChild);
-    return fragment;
-  };
+  // Every node of a document that reaches the page, its HTML export or its PDF comes out of here:
+  // no block is judged safe by its Markdown, whose addresses the HTML parser decodes only later
+  // ("javascript&colon;" is a "javascript:" address).
   const sanitize = function(html) {
     return DOMPurify.sanitize(html, { ALLOWED_URI_REGEXP: logic.allowedUris, RETURN_DOM_FRAGMENT: true });
   };
@@ -346,24 +341,12 @@
       });
     });
   };
-  // Gives each element its attributes in the order the sanitiser leaves them: it takes each away
-  // and puts it back, from the last to the first, so their order is reversed.
-  const orderAsSanitised = function(fragment) {
-    fragment.querySelectorAll('*').forEach(function(element) {
-      for (let i = element.attributes.length - 2; i >= 0; i--) {
-        const attribute = element.attributes[i];
-        element.removeAttributeNode(attribute);
-        element.setAttributeNode(attribute);
-      }
-    });
-  };
   // The groups rendered and sanitised in one pass; each group gets its nodes. False when the
   // markers did not come out between the blocks.
-  const build = function(groups, target, plain, ordered) {
+  const build = function(groups, target) {
     let html = marker;
     groups.forEach(function(g) { html += marked.parser(g.tokens) + marker; });
-    const fragment = plain ? parse(html) : sanitize(html);
-    if (plain && ordered) orderAsSanitised(fragment);
+    const fragment = sanitize(html);
     // Finished before it is split: a table's wrapper takes the table's place among the blocks.
     finish(fragment);
     const isMarker = function(node) { return node.nodeName === 'HR' && node.getAttribute('data-corvel-block') === nonce; };
@@ -394,30 +377,6 @@
       }
     }
     if (index !== groups.length || fragment.querySelector('hr[data-corvel-block]')) return false;
-    target.fragment = fragment;
-    return true;
-  };
-  // The groups of a text rendered anew, built as the rest of a long document is (see fill): the
-  // plain ones without the sanitiser, which would give their HTML back as it is, but for the
-  // order of the attributes, given here as it gives them. On a short
-  // document its pass (most of it its code compiled for the first time) was a third of the first
-  // render, before the document showed; one of plain blocks alone now runs it only once it shows.
-  const buildApart = function(groups, target) {
-    const plain = [], checked = [];
-    groups.forEach(function(g) { (logic.plainBlock(g) ? plain : checked).push(g); });
-    const coloured = uncoloured.length;
-    if ((checked.length && !build(checked, {})) || (plain.length && !build(plain, {}, true, true))) {
-      groups.forEach(function(g) { g.nodes = []; });
-      return false;
-    }
-    const fragment = document.createDocumentFragment();
-    groups.forEach(function(g) { g.nodes.forEach(function(node) { fragment.appendChild(node); }); });
-    // The code to colour in document order, as one build gives it: the first blocks' code is
-    // coloured first.
-    if (checked.length && plain.length) {
-      uncoloured.splice(coloured);
-      fragment.querySelectorAll('pre code').forEach(function(code) { uncoloured.push(code); });
-    }
     target.fragment = fragment;
     return true;
   };
@@ -463,8 +422,9 @@
   // A long document is shown in two parts. The first holds the blocks at its start, every block
   // with a heading and every block with raw HTML (the only source of element ids and names, which
   // the sanitiser weighs against what the page holds already); it goes into the page at once, with
-  // the heading ids given, so the headings are reported before the rest is sanitised. The rest
-  // follows in the next task, each block in its place; whatever reads or changes the content has it
+  // the heading ids given, so the headings are reported before the rest is sanitised. The rest is
+  // sanitised in slices, each a task of its own (see fillSlice), and goes into the page, each block
+  // in its place, once the last slice is built; whatever reads or changes the content has it
   // filled in first. False for a document too short to gain by it.
   const renderInParts = function(groups, tokens) {
     let total = 0;
@@ -476,9 +436,7 @@
       if (before < firstPartLength || g.raw || g.heading) first.push(g); else rest.push(g);
       before += g.key.length;
     });
-    // Headings are most of the first part: those of plain text need no sanitising.
-    const plain = first.filter(logic.plainHeading), checked = first.filter(function(g) { return !logic.plainHeading(g); });
-    if (!build(checked, {}) || !build(plain, {}, true)) {
+    if (!build(first, {})) {
       groups.forEach(function(g) { g.nodes = []; });
       renderWhole(tokens);
       return true;
@@ -491,21 +449,75 @@
     setBlocks(groups);
     if (rest.length) {
       rest.forEach(function(g) { g.later = true; });
-      pending = { groups: rest, tokens: tokens, timer: setTimeout(fill, 0) };
+      pending = { groups: rest, tokens: tokens, built: 0, codes: [], failed: false, sliceLength: firstSliceLength,
+                  cancel: null };
+      nextSlice(pending);
     }
     return true;
   };
-  // Puts the blocks that renderInParts left for later into the page.
+  // The second part is sanitised in slices of about this long a task each, so that the page
+  // answers a scroll or a key between them: in one task the sanitiser's pass over a 5 MB
+  // document's rest held the page for seconds. A slice is measured in source, its length learnt
+  // from the slices before; the first is short, since the sanitiser's code may not be compiled yet.
+  const sliceMs = 40, firstSliceLength = 16 * 1024, maxSliceLength = 1024 * 1024;
+  // The next slice in a task of its own. Through a message channel where there is one: a chain of
+  // timers is held back by the engine to a few milliseconds each, which a hundred slices would
+  // add up.
+  const sliceChannel = typeof MessageChannel === 'function' ? new MessageChannel() : null;
+  let sliceDue = null;
+  if (sliceChannel) {
+    sliceChannel.port1.onmessage = function() {
+      const due = sliceDue;
+      sliceDue = null;
+      if (due) due();
+    };
+  }
+  const nextSlice = function(rest) {
+    const run = function() { if (pending === rest) fillSlice(rest); };
+    if (sliceChannel) {
+      sliceDue = run;
+      rest.cancel = function() { if (sliceDue === run) sliceDue = null; };
+      sliceChannel.port2.postMessage(null);
+    } else {
+      const timer = setTimeout(run, 0);
+      rest.cancel = function() { clearTimeout(timer); };
+    }
+  };
+  // Sanitises the blocks of the second part from the first not yet built, up to about length of
+  // source (at least one block). Their code waits aside until they are in the page: the colouring
+  // between slices would drop code that is not. False when their markers did not come out between
+  // them.
+  const buildRest = function(rest, length) {
+    const from = rest.built;
+    let to = from, taken = 0;
+    while (to < rest.groups.length && (to === from || taken < length)) taken += rest.groups[to++].key.length;
+    const coloured = uncoloured.length;
+    const built = build(rest.groups.slice(from, to), {});
+    const codes = uncoloured.splice(coloured);
+    if (!built) return false;
+    codes.forEach(function(code) { rest.codes.push(code); });
+    rest.built = to;
+    return true;
+  };
+  const fillSlice = function(rest) {
+    const began = performance.now();
+    if (!buildRest(rest, rest.sliceLength)) rest.failed = true;
+    if (rest.failed || rest.built >= rest.groups.length) {
+      fill();
+      return;
+    }
+    const spent = Math.max(1, performance.now() - began);
+    rest.sliceLength = Math.min(maxSliceLength, Math.max(firstSliceLength, Math.round(rest.sliceLength * sliceMs / spent)));
+    nextSlice(rest);
+  };
+  // Puts the blocks that renderInParts left for later into the page, those not sanitised yet
+  // sanitised now.
   const fill = function() {
     if (!pending) return;
     const rest = pending;
     pending = null;
-    clearTimeout(rest.timer);
-    // Most of a long document's rest is plain text, lists, tables and code: the sanitiser's pass
-    // over it is most of the work (4.6 of 5.4 s for a 5 MB document), and changes none of it.
-    const plain = [], checked = [];
-    rest.groups.forEach(function(g) { (logic.plainBlock(g) ? plain : checked).push(g); });
-    if (!build(checked, {}) || !build(plain, {}, true)) {
+    if (rest.cancel) rest.cancel();
+    if (rest.failed || (rest.built < rest.groups.length && !buildRest(rest, Infinity))) {
       renderWhole(rest.tokens);
     } else {
       // The first part's nodes come out of the page at once, and every block goes into the
@@ -519,6 +531,7 @@
       content.replaceChildren(groupNodes(nodes));
       setGrouped(true);
       setBlocks(blocks);
+      rest.codes.forEach(function(code) { uncoloured.push(code); });
     }
     linksPending = null;
     page.captureLinks();
@@ -825,7 +838,7 @@
       renderWhole(tokens);
     } else if (!incremental && renderInParts(fresh, tokens)) {
       // The rest follows.
-    } else if (!(incremental ? build(fresh, made) : buildApart(fresh, made))) {
+    } else if (!build(fresh, made)) {
       renderWhole(tokens);
     } else if (!incremental) {
       // Ids are given in the detached fragment: cheaper than on the page.

@@ -32,14 +32,35 @@
 #include <cstdio>
 
 namespace {
-// Schemes that name something inside the browser engine; handing them to the system could only
-// open engine content in some other program.
-bool isEngineScheme(const QString& scheme) {
-    static const QStringList schemes{QStringLiteral("about"),      QStringLiteral("blob"),
-                                     QStringLiteral("chrome"),     QStringLiteral("data"),
-                                     QStringLiteral("filesystem"), QStringLiteral("javascript"),
-                                     QStringLiteral("qrc"),        QStringLiteral("view-source")};
+// The schemes of the links the page's sanitiser lets through that go to the system, after the
+// user's answer. "recent" and the page's own "file" URLs are the view's; every other scheme is
+// refused, whatever brought it.
+bool isExternalScheme(const QString& scheme) {
+    static const QStringList schemes{QStringLiteral("http"), QStringLiteral("https"),
+                                     QStringLiteral("mailto"), QStringLiteral("tel")};
     return schemes.contains(scheme);
+}
+
+// An address as the browser engine reads it: without the control characters and blanks at its
+// ends, and without any tab or line break inside it, so that "java\tscript:" has the scheme the
+// engine would follow.
+QString engineAddress(const QString& url) {
+    qsizetype start = 0, end = url.size();
+    while (start < end && url.at(start).unicode() <= 0x20)
+        ++start;
+    while (end > start && url.at(end - 1).unicode() <= 0x20)
+        --end;
+    QString address = url.mid(start, end - start);
+    address.remove(QLatin1Char('\t'));
+    address.remove(QLatin1Char('\n'));
+    address.remove(QLatin1Char('\r'));
+    return address;
+}
+
+// A link the page should never have let through reached the view: it is dropped without a word to
+// the user, and noted.
+void noteRefusedLink(const QString& what) {
+    qWarning().noquote() << QStringLiteral("A link of the rendered page was not followed: %1").arg(what);
 }
 
 QString optionsJson(const Json::Value& options) {
@@ -1125,22 +1146,25 @@ bool MarkdownViewer::CancelLoad(const QUrl& url, bool isMainFrame) {
 
 void MarkdownViewer::handleURL(const QString& url, bool newWindow) {
     static const QRegularExpression schemePattern(QStringLiteral("^([A-Za-z][A-Za-z0-9+.\\-]*):"));
-    const QRegularExpressionMatch match = schemePattern.match(url);
+    const QString address = engineAddress(url);
+    const QRegularExpressionMatch match = schemePattern.match(address);
     if (!match.hasMatch()) {
-        openRelative(url, newWindow);
+        openRelative(address, newWindow);
         return;
     }
     const QString scheme = match.captured(1).toLower();
     if (scheme == QLatin1String("file")) {
-        openFileURL(url, newWindow);
+        openFileURL(address, newWindow);
         return;
     }
     if (scheme == QLatin1String("recent")) {
-        openRecent(url, newWindow);
+        openRecent(address, newWindow);
         return;
     }
-    if (isEngineScheme(scheme))
+    if (!isExternalScheme(scheme)) {
+        noteRefusedLink(QStringLiteral("the page lets no \"%1:\" address through").arg(scheme));
         return;
+    }
     DialogService::Message prompt;
     prompt.Kind = DialogService::Icon::Caution;
     prompt.Title = QStringLiteral("External Link pressed");
@@ -1150,7 +1174,7 @@ void MarkdownViewer::handleURL(const QString& url, bool newWindow) {
     prompt.DefaultButton = 0;
     prompt.CancelButton = 1;
     if (DialogService::Instance().ShowMessage(nullptr, prompt) == 0)
-        openExternalURL(QUrl(url, QUrl::TolerantMode));
+        openExternalURL(QUrl(address, QUrl::TolerantMode));
 }
 
 // A link as written in the document: "#id" scrolls to that heading; a path, percent-decoded and
@@ -1191,13 +1215,17 @@ void MarkdownViewer::openRelative(const QString& link, bool newWindow) {
 // A "file" URL comes from a navigation or new-window request, resolved by the page against the
 // folder its relative addresses name (the document's, or without one the page's own in the
 // temporary folder): its path from there is the link as written. A fragment of the page itself, or
-// of that folder (where "#id" resolves to), scrolls.
+// of that folder (where "#id" resolves to), scrolls. Only the page itself and what lies in that
+// folder are the page's own: the page shows no "file" link, so one that names anything else did
+// not come from the document's links, and is refused.
 void MarkdownViewer::openFileURL(const QString& url, bool newWindow) {
     const QUrl parsed(url);
     const QString local = parsed.toLocalFile();
     const QString page = currentPageFile();
-    if (local.isEmpty() || page.isEmpty())
+    if (local.isEmpty() || page.isEmpty()) {
+        noteRefusedLink(QStringLiteral("a \"file:\" address of no page"));
         return;
+    }
     const QUrl base = mPageFolderUrl.isEmpty() ? QUrl() : QUrl(mPageFolderUrl);
     const QDir folder = base.isEmpty() ? QFileInfo(page).dir() : QDir(base.toLocalFile());
     const bool atFolder = !base.isEmpty() && parsed.adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery) == base;
@@ -1206,7 +1234,15 @@ void MarkdownViewer::openFileURL(const QString& url, bool newWindow) {
             openRelative(QLatin1Char('#') + parsed.fragment(QUrl::FullyEncoded), newWindow);
         return;
     }
-    const QString relative = folder.relativeFilePath(local);
+    const QString cleaned = QDir::cleanPath(local);
+    QString inside = QDir::cleanPath(folder.absolutePath());
+    if (!inside.endsWith(QLatin1Char('/')))
+        inside += QLatin1Char('/');
+    if (!cleaned.startsWith(inside)) {
+        noteRefusedLink(QStringLiteral("a \"file:\" address outside the page's folder"));
+        return;
+    }
+    const QString relative = folder.relativeFilePath(cleaned);
     openRelative(QString::fromUtf8(QUrl::toPercentEncoding(relative, "/")), newWindow);
 }
 

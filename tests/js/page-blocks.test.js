@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const path = require('path');
 const { createRequire } = require('module');
-const { root, loadMarked, loadBlocks, openPage, pageInTurn, sortedAttributes, changeBetween } = require('./harness');
+const { root, loadMarked, loadBlocks, openPage, changeBetween } = require('./harness');
 
 const marked = loadMarked();
 const blocks = loadBlocks(marked);
@@ -352,64 +352,6 @@ test('headings are named by the text they show and give way to the document\'s i
   assert.strictEqual(content.querySelectorAll('h1 p, h2 p').length, 0);
   assert.deepStrictEqual(errors, []);
   close();
-});
-
-test('a block taken for plain comes out of the sanitiser as the renderer wrote it', () => {
-  // Every CommonMark example, the start of each of the web libraries' own documents, and blocks made
-  // to sit on the edge of each rule: the sanitiser's HTML and the plain parse's must be the same
-  // (but for the order of attributes, which the sanitiser reverses) for every block taken for
-  // plain, and the hostile ones must not be taken.
-  const fs = require('fs');
-  const modules = path.join(root, 'web', 'node_modules');
-  const readmes = [];
-  for (const name of fs.readdirSync(modules).sort()) {
-    const file = path.join(modules, name, 'README.md');
-    if (!fs.existsSync(file)) continue;
-    const text = fs.readFileSync(file, 'utf8').replace(/\r\n?/g, '\n');
-    const end = text.indexOf('\n\n', 8 * 1024);
-    readmes.push(end < 0 ? text : text.slice(0, end + 1));
-  }
-  const hostile = [
-    '[x](javascript:alert(1))', '[x](JAVASCRIPT:alert(1))', '[x](java\tscript:alert(1))', '[x](data:text/html,hi)',
-    '[x](vbscript:x)', '<javascript:alert(1)>', '[x](https://a.b "a-->b")', '[x](https://a.b "</style>")',
-    '![a-->b](https://a.b/p.png)', '```a-->b\ncode\n```', 'a <b onclick="x">b</b>', '<div>x</div>',
-    '[x][r]\n\n[r]: javascript:alert(1)', 'mail <a@b.c>', '[x](tel:123)',
-  ];
-  const plainOnes = [
-    'Some *text* with `code`, **strong**, ~~gone~~ and a [link](https://example.com/a?b=1&c=2#d "Title").',
-    '- [ ] task\n- [x] done\n\n1. one\n2. two', '> quote with [relative](../docs/other.md#part)',
-    '| a | b |\n| :- | -: |\n| 1 | 2 |', '```js\nif (a < b && c > d) { return "<x>"; }\n```', 'A & B &amp; C &copy; <3',
-    // Definitions render as nothing, wherever they point.
-    '[a]: https://example.com "Title"\n\n[b]: javascript:alert(1)\n[c]: <x y> \'t\'',
-  ];
-  const next = pageInTurn(200);
-  const differing = [];
-  let plainCount = 0;
-  const check = (text) => {
-    blocks.group(marked.lexer(text)).forEach((group) => {
-      if (!blocks.plainBlock(group)) return;
-      plainCount++;
-      const { window } = next();
-      const html = marked.parser(group.tokens);
-      const parsed = new window.DOMParser().parseFromString(html, 'text/html').body.innerHTML;
-      const box = window.document.createElement('div');
-      box.appendChild(window.DOMPurify.sanitize(html, { ALLOWED_URI_REGEXP: blocks.allowedUris, RETURN_DOM_FRAGMENT: true }));
-      if (sortedAttributes(window, parsed) !== sortedAttributes(window, box.innerHTML)) differing.push(group.key.slice(0, 200));
-    });
-  };
-  examples.concat(readmes, plainOnes, hostile).forEach(check);
-  assert.deepStrictEqual(differing, []);
-  assert.ok(plainCount > 500, plainCount + ' plain blocks');
-  for (const text of plainOnes)
-    assert.ok(blocks.group(marked.lexer(text)).every(blocks.plainBlock), text);
-  // (Taken as a link, a picture or raw HTML: a text the lexer leaves as text is escaped text.)
-  for (const text of hostile) {
-    const tokens = marked.lexer(text);
-    let markup = false;
-    marked.walkTokens(tokens, (token) => { markup = markup || ['link', 'image', 'html'].includes(token.type); });
-    if (markup) assert.ok(!blocks.group(tokens).every(blocks.plainBlock), text);
-  }
-  assert.deepStrictEqual(next.errors, []);
 });
 
 // Code that names no language goes to the first of the grammars that fit it best, so the order it

@@ -14,6 +14,11 @@ const longText = () => {
 };
 const completes = (page) => page.calls.filter((call) => call[0] === 'complete');
 const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
+// The second part is sanitised in slices, each a task of its own: turns of the loop until the page
+// has reported more than count, or has had every turn it could need.
+const completeAfter = async (page, count) => {
+  for (let i = 0; i < 10000 && completes(page).length <= count; i++) await tick();
+};
 
 test('the page reports the text complete once, when its last block is in the page', async () => {
   const deep = '>'.repeat(200) + ' too deep\n\nThe last paragraph.\n';
@@ -30,7 +35,7 @@ test('the page reports the text complete once, when its last block is in the pag
       const before = how === 'fresh' ? 0 : completes(page).length;
       if (how === 'load') page.page.load(text);
       assert.strictEqual(completes(page).length - before, parts ? 0 : 1, name + ', ' + how + ': at the render');
-      await tick();
+      await completeAfter(page, before);
       await tick();
       const reported = completes(page).slice(before);
       assert.strictEqual(reported.length, 1, name + ', ' + how);
@@ -76,7 +81,7 @@ test('the page prepares its edit path once its text is whole and edits are expec
     if (when === 'before the load') page.page.expectEdits();
     const before = completes(page).length;
     page.page.load(longText());
-    for (let i = 0; i < 5 && completes(page).length === before; i++) await tick();
+    await completeAfter(page, before);
     assert.strictEqual(completes(page).length - before, 1, when);
     await tick();
     if (when !== 'before the load') {

@@ -133,15 +133,15 @@ test('edits around raw HTML nested near the bound show what a fresh page of the 
   assert.deepStrictEqual(edited.errors.concat(fresh.errors), []);
 });
 
-test('a loaded text shows what an update to it shows, its plain blocks not sanitised', () => {
-  // Plain blocks of every kind, with elements of more than one attribute (a link's title, a
-  // heading's anchor, a task's box, a cell's alignment and class), then blocks the sanitiser
-  // must see.
+test('a loaded text shows what an update to it shows, every block through the sanitiser', () => {
+  // Blocks of every kind, with elements of more than one attribute (a link's title, a heading's
+  // anchor, a task's box, a cell's alignment and class), then blocks the sanitiser changes. None is
+  // taken for safe by its Markdown: an address is what the HTML parser makes of it.
   const plain = '# Title\n\nSome *text*, `code` and a [link](https://example.com/a "Tip").\n\n' +
     '- [x] done\n- [ ] open\n\n3. three\n\n| a | b |\n| :- | -: |\n| 1 | 2 |\n\n> quote\n\n```js\nlet a = 1;\n```\n';
   const cases = [
     { text: plain, sanitised: [] },
-    { text: plain + '\n<div onclick="x()">raw</div>\n\n[bad](javascript:alert(1))\n\n## After\n',
+    { text: plain + '\n<div onclick="x()">raw</div>\n\n[bad](javascript&colon;alert(1))\n\n## After\n',
       sanitised: ['onclick', 'javascript'] },
   ];
   for (const { text, sanitised } of cases) {
@@ -153,12 +153,11 @@ test('a loaded text shows what an update to it shows, its plain blocks not sanit
       return sanitize.call(this, html, ...rest);
     };
     loaded.page.load(text);
-    // Only what is not plain went through the sanitiser.
     const passed = seen.join('');
-    assert.ok(!passed.includes('Tip') && !passed.includes('quote'), passed);
-    sanitised.forEach((part) => assert.ok(passed.includes(part), part));
-    if (!sanitised.length) assert.deepStrictEqual(seen, []);
-    // A page that reaches the same text by an update renders every block through the sanitiser.
+    ['Title', 'Tip', 'done', 'three', 'align', 'quote', 'let a = 1'].concat(sanitised)
+      .forEach((part) => assert.ok(passed.includes(part), part));
+    assert.ok(!loaded.page.html().includes('javascript'));
+    // A page that reaches the same text by an update shows the same.
     const updated = openPage('x');
     updated.page.update(text);
     assert.strictEqual(loaded.page.html(), updated.page.html());
@@ -166,8 +165,8 @@ test('a loaded text shows what an update to it shows, its plain blocks not sanit
   }
 });
 
-test('a loaded text has its code coloured from the top, sanitised blocks among plain ones', async () => {
-  // The middle block's language name is not plain: its block goes through the sanitiser apart.
+test('a loaded text has its code coloured from the top', async () => {
+  // The middle block's language name is one no grammar has.
   const text = '```js\none\n```\n\n```a/b\ntwo\n```\n\n' + Array.from({ length: 25 }, (_, i) => '```js\n' + i + '\n```\n').join('\n');
   const { window, page, errors } = openPage('x');
   const coloured = [];

@@ -1,0 +1,200 @@
+// Documents that try to carry script or a refused address into the rendered page, its HTML export,
+// its PDF or a click, in the real view: loaded whole, as a long document's second part and through
+// edits. Behind the page's sanitiser, the view itself follows no link of a scheme the page refuses.
+#include "MarkdownViewerFixture.h"
+#include "WarningLog.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+QString hostileDocument() {
+    return QString::fromUtf8(TestEnvironment::ReadFile(
+        QStringLiteral(QUENDREL_TEST_SOURCE_DIR "/document/fixtures/hostile/refused-addresses.md")));
+}
+
+// Plain blocks enough for the page to render the text after them in its second part.
+QString filler() {
+    QString text = QStringLiteral("# Long\n\n");
+    for (int i = 0; text.size() < 110 * 1024; ++i)
+        text +=
+            QStringLiteral("Paragraph %1 with *emphasis*, `code` and a [link](https://example.com/%1).\n\n"
+                           "- item %1\n- [ ] task %1\n\n")
+                .arg(i);
+    return text;
+}
+
+// A script function that lists what the elements under a root carry that they must not: an event
+// attribute, or an address outside the page's schemes. A picture held in the document itself (a
+// "data:" source, which the sanitiser keeps for pictures alone) is shown, never followed.
+const char* const RefusedScript =
+    "(function(root) {"
+    "  const allowed = new Set(['http', 'https', 'mailto', 'tel', 'recent']);"
+    "  const addresses = new Set(['href', 'src', 'xlink:href', 'action', 'formaction', 'cite',"
+    "    'poster', 'background', 'longdesc', 'data', 'srcset', 'ping', 'lowsrc', 'dynsrc', 'manifest',"
+    "    'codebase', 'usemap']);"
+    "  const found = [];"
+    "  root.querySelectorAll('*').forEach(function(element) {"
+    "    Array.from(element.attributes).forEach(function(attribute) {"
+    "      const name = attribute.name.toLowerCase();"
+    "      if (name.startsWith('on')) found.push(element.nodeName + ' ' + name);"
+    "      if (!addresses.has(name)) return;"
+    "      const address = attribute.value.replace(/^[\\u0000-\\u0020]+|[\\u0000-\\u0020]+$/g, '')"
+    "                                     .replace(/[\\t\\n\\r]/g, '');"
+    "      const match = /^([a-z][a-z0-9+.\\-]*):/i.exec(address);"
+    "      if (!match) return;"
+    "      const scheme = match[1].toLowerCase();"
+    "      if (scheme === 'data' && name === 'src' && /^(img|source|video|audio)$/i.test(element.nodeName) &&"
+    "          address.startsWith('data:')) return;"
+    "      if (!allowed.has(scheme)) found.push(element.nodeName + ' ' + name + '=' + attribute.value);"
+    "    });"
+    "  });"
+    "  return found.join('\\n');"
+    "})";
+
+class MarkdownHostileAddressesTest : public MarkdownViewerTest {
+protected:
+    void SetUp() override {
+        MarkdownViewerTest::SetUp();
+        givePath();
+    }
+    // The export needs a document file.
+    void givePath() {
+        viewer->setPath(std::make_shared<FolderItem>(
+            QDir(documentFolder()).filePath(QStringLiteral("doc.md")), FolderItem::PathMode::Native));
+    }
+    // A fresh view, whose first text is a full load.
+    void freshViewer() {
+        makeViewer();
+        givePath();
+    }
+    // Shows markdown and waits until the whole of it is in the page (a long document's second part
+    // included).
+    void showWhole(const QString& markdown) {
+        QSignalSpy complete(viewer.get(), &MarkdownViewer::ContentComplete);
+        const bool first = !viewer->isLoaded();
+        show(markdown);
+        if (first) {
+            ASSERT_TRUE(waitUntil([&] { return complete.size() > 0; })) << "the text never came whole";
+        }
+    }
+    QString refusedInPage() {
+        return eval(QString::fromLatin1(RefusedScript) +
+                    QStringLiteral("(document.getElementById('content'))"));
+    }
+    QString refusedIn(const QString& html) {
+        return eval(
+            QString::fromLatin1(RefusedScript) +
+            QStringLiteral("(new DOMParser().parseFromString(%1[0], 'text/html').body)")
+                .arg(QString::fromUtf8(QJsonDocument(QJsonArray{html}).toJson(QJsonDocument::Compact))));
+    }
+    QString exported() {
+        QSignalSpy ready(viewer.get(), &MarkdownViewer::HTMLReady);
+        viewer->ToHTML(QStringLiteral("export"));
+        if (!waitUntil([&] { return ready.size() > 0; })) {
+            ADD_FAILURE() << "no export";
+            return {};
+        }
+        return ready[0][1].toString();
+    }
+    // The page and its export hold nothing refused; gives the export.
+    QString checked(const char* how) {
+        const QString page = refusedInPage();
+        EXPECT_TRUE(page.isEmpty()) << how << ", the page: " << page.toStdString();
+        const QString html = exported();
+        EXPECT_TRUE(html.contains(QLatin1String("https://example.com/kept"))) << how;
+        const QString exportedRefused = refusedIn(html);
+        EXPECT_TRUE(exportedRefused.isEmpty()) << how << ", the export: " << exportedRefused.toStdString();
+        return html;
+    }
+};
+
+TEST_F(MarkdownHostileAddressesTest, NothingRefusedReachesThePageTheExportOrThePdfWhereverABlockSits) {
+    const QString hostile = hostileDocument();
+    ASSERT_TRUE(hostile.contains(QLatin1String("javascript&colon;")));
+    const QString tail = QStringLiteral("\n\nThe end.\n");
+    const QString without = filler() + tail;
+    const QString long_ = filler() + hostile + tail;
+
+    // Loaded whole, and reached by typing its last character.
+    showWhole(hostile);
+    const QString whole = checked("loaded whole");
+    freshViewer();
+    showWhole(hostile.chopped(1));
+    show(hostile);
+    EXPECT_EQ(checked("typed"), whole);
+
+    // In a long document's second part, and pasted into it by an edit: the same export.
+    freshViewer();
+    showWhole(long_);
+    const QString second = checked("second part");
+    const QString target = QDir(documentFolder()).filePath(QStringLiteral("hostile.pdf"));
+    const FolderItem file(target, FolderItem::PathMode::Native);
+    viewer->PrintToPDF(&file);
+    freshViewer();
+    showWhole(without);
+    show(long_);
+    EXPECT_EQ(checked("pasted"), second);
+
+    // The PDF's links are those of the page's schemes, and it has some.
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(target).size() > 0; }));
+    const QString pdf = QString::fromLatin1(TestEnvironment::ReadFile(target));
+    static const QRegularExpression uri(QStringLiteral("/URI\\s*\\(((?:[^()\\\\]|\\\\.)*)\\)"));
+    QStringList uris, refused;
+    for (const QRegularExpressionMatch& match : uri.globalMatch(pdf)) {
+        uris << match.captured(1);
+        if (!QRegularExpression(QStringLiteral("^(https?|mailto|tel|recent):"),
+                                QRegularExpression::CaseInsensitiveOption)
+                 .match(match.captured(1))
+                 .hasMatch())
+            refused << match.captured(1);
+    }
+    EXPECT_TRUE(uris.contains(QStringLiteral("https://example.com/kept")))
+        << uris.join(u' ').left(400).toStdString();
+    EXPECT_TRUE(refused.isEmpty()) << refused.join(u' ').toStdString();
+}
+
+// The page never shows such a link, so one that still arrives (a click, a navigation) came past
+// the page: it is dropped without asking the user, and noted in the log.
+TEST_F(MarkdownHostileAddressesTest, TheViewFollowsNoLinkOfASchemeThePageRefuses) {
+    const QString folder = documentFolder();
+    TestEnvironment::WriteFile(QDir(folder).filePath(QStringLiteral("other.md")), "# other\n");
+    TestEnvironment::WriteFile(QDir(folder).filePath(QStringLiteral("../outside.md")), "# outside\n");
+    showWhole(QStringLiteral("# Links\n\n[kept](https://example.com/kept) [other](other.md)\n"));
+    const QString folderUrl = QUrl::fromLocalFile(folder + QLatin1Char('/')).toString(QUrl::FullyEncoded);
+    WarningLog log;
+    const QStringList refused{
+        QStringLiteral("javascript:top.x=1"),        QStringLiteral("JaVaScRiPt:top.x=1"),
+        QStringLiteral("java\tscript:top.x=1"),      QStringLiteral(" \u0001vbscript:x"),
+        QStringLiteral("data:text/html,x"),          QStringLiteral("smb://host/share"),
+        QStringLiteral("file:///etc/passwd"),        QStringLiteral("FILE:///etc/hostname"),
+        folderUrl + QStringLiteral("../outside.md"), QStringLiteral("about:blank")};
+    for (const QString& href : refused)
+        eval(QStringLiteral("executeInCorvelSync('linkPressed', %1[0]); ''")
+                 .arg(QString::fromUtf8(QJsonDocument(QJsonArray{href}).toJson(QJsonDocument::Compact))));
+    // A navigation of the page itself. (One to a scheme the engine does not know, made by no user's
+    // gesture, the engine drops on its own.)
+    eval(QStringLiteral("location.href = 'file:///etc/hostname'; ''"));
+    const auto notes = [&] {
+        return log.lines.filter(QStringLiteral("A link of the rendered page was not followed")).size();
+    };
+    EXPECT_TRUE(waitUntil([&] { return notes() == refused.size() + 1; }))
+        << log.lines.join(u'\n').toStdString();
+    EXPECT_TRUE(dialogs->History().isEmpty());
+    EXPECT_TRUE(viewer->opened.empty());
+    EXPECT_TRUE(viewer->external.isEmpty());
+
+    // The page's own links are followed as before: a file of its folder opens, a web address asks.
+    eval(QStringLiteral("executeInCorvelSync('linkPressed', %1[0]); ''")
+             .arg(QString::fromUtf8(QJsonDocument(QJsonArray{folderUrl + QStringLiteral("other.md")})
+                                        .toJson(QJsonDocument::Compact))));
+    EXPECT_TRUE(waitUntil([&] { return viewer->opened.size() == 1; }));
+    EXPECT_EQ(viewer->opened[0].first, QDir(folder).filePath(QStringLiteral("other.md")));
+    dialogs->AnswerMessage(QStringLiteral("Yes"));
+    click(QStringLiteral("https://example.com/kept"));
+    EXPECT_TRUE(waitUntil([&] { return viewer->external.size() == 1; }));
+    EXPECT_EQ(dialogs->History().size(), 1);
+    EXPECT_EQ(notes(), refused.size() + 1);
+}
+
+} // namespace
