@@ -113,9 +113,10 @@ TEST(StartupTest, TheFirstViewShownIsTheDocumentToShow) {
         }
         ProgramInstance program(root, c.arguments, root, {QStringLiteral("QUENDREL_PROBE_USER=views")});
         ASSERT_TRUE(program.waitForLog(QStringLiteral("User: settled"), 1, 120000)) << program.log().toStdString();
-        if (!c.told.isEmpty())
+        if (!c.told.isEmpty()) {
             ASSERT_TRUE(program.waitForLog(QStringLiteral("User: asked: ") + c.told.arg(root) + u'\n', 1, 60000))
                 << program.log().toStdString();
+        }
         const QString log = program.log();
         const qsizetype first = log.indexOf(QStringLiteral("User: shown: "));
         ASSERT_GE(first, 0) << log.toStdString();
