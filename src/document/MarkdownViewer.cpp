@@ -902,9 +902,12 @@ void MarkdownViewer::ExpectEdits() {
     sendEditsExpected();
 }
 
-// Not a reason to wake a resting page: the script runs when it wakes.
+// Not a reason to wake a resting page: the script runs when it wakes. A page that has loaded
+// nothing yet is not sent it (its first page hears it once its text is whole): a script sent there
+// has the engine make it a blank document at once, and the view that later shows the page loaded
+// into it stays white (the source shown first, the rendered view chosen then).
 void MarkdownViewer::sendEditsExpected() {
-    if (mEditsExpected && mHost)
+    if (mEditsExpected && mHost && !mHost->requestedUrl().isEmpty())
         mHost->runJavaScript(QStringLiteral("window.corvelPage && corvelPage.expectEdits && corvelPage.expectEdits();"));
 }
 
