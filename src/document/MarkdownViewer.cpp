@@ -1085,9 +1085,24 @@ void MarkdownViewer::sendHTML(const QString& id) {
 // ---- Work on the whole page -----------------------------------------------------------------
 
 void MarkdownViewer::WhenPageSettled(std::function<void(bool)> done) {
+    // A page that shows the text last given is asked to settle and the work goes on at once: the
+    // page takes the ask before whatever the work sends it next (a print starts in the same turn,
+    // and a page that has begun laying itself out for it holds no other page of its renderer up for
+    // long).
+    if (mSettledWaiters.isEmpty() && isReadyForWork()) {
+        mHost->ExecuteJavaScript(QStringLiteral("corvelPage.settled(function() {});"));
+        done(true);
+        return;
+    }
     mSettledWaiters << std::move(done);
     makePageForWork();
     checkWaitersSoon();
+}
+
+// The page shows the text last given, with every edit in, as far as the view knows.
+bool MarkdownViewer::isReadyForWork() const {
+    return mIsLoaded && !mLoadPending && !mFreshPageWhenShown && !mEndingRenderer && !mWatchdog->isWatching() &&
+           !mEditInFlight && !mEditQueued;
 }
 
 // The page the work needs is made now, whether the view shows or not.
@@ -1129,9 +1144,8 @@ void MarkdownViewer::checkSettledWaiters() {
         makePageForWork();
         return;
     }
-    // The text last given is shown, with every edit in; the headings of a page still being made
-    // are still watched for.
-    if (!mIsLoaded || mLoadPending || mEndingRenderer || mWatchdog->isWatching() || mEditInFlight || mEditQueued)
+    // The headings of a page still being made are still watched for, or an edit is on its way.
+    if (!isReadyForWork())
         return;
     // Asked once of each page file; another page, loaded since, is asked again.
     if (mSettleAskedOf == mCurrentPageFile)

@@ -83,10 +83,11 @@ public:
     // (its text waiting for the view to be shown), resting, or gone with its renderer is made now,
     // shown or not; once the page shows the text last given, with every edit in, it makes its
     // content whole (a long document's second part in, every code block coloured) and done(true)
-    // follows, always later, never inside this call. done(false): no page could be made for the
-    // document. A view that goes first answers at once: true when its page has shown the document
-    // (the work gets the page as it stands, and the page lives until a print has answered), false
-    // otherwise.
+    // follows: inside this call when the page stands so already (the page makes itself whole
+    // before it takes what the work sends it), later otherwise. done(false): no page could be made
+    // for the document. A view that goes first answers at once: true when its page has shown the
+    // document (the work gets the page as it stands, and the page lives until a print has
+    // answered), false otherwise.
     void WhenPageSettled(std::function<void(bool)> done);
 
     virtual void LoadContent(const QString& markdown);
@@ -187,6 +188,7 @@ private:
     QString settledMessage(const QJsonArray& parameters);
     // See WhenPageSettled.
     void makePageForWork();
+    bool isReadyForWork() const;
     void checkWaitersSoon();
     void checkSettledWaiters();
     void answerWaiters(bool ok);
