@@ -1066,20 +1066,25 @@ void MarkdownViewer::ToHTML(const QString& id) {
 void MarkdownViewer::sendHTML(const QString& id) {
     Json::Value options = Json::Value::object();
     options["id"] = Json::Std(id);
-    // The page makes its content whole first (see corvelPage.settled). A script that reaches a page
-    // still being read before its render script has run waits for the document to be read.
     mHost->ExecuteJavaScript(QStringLiteral("(function() {"
                                             "  let options = ") +
                              optionsJson(options) +
-                             QStringLiteral(";"
-                                            "  const send = function() {"
-                                            "    corvelPage.settled(function() {"
-                                            "      executeInCorvel('html', options.id, corvelPage.html());"
-                                            "    });"
-                                            "  };"
-                                            "  if (window.corvelPage) send();"
-                                            "  else document.addEventListener('DOMContentLoaded', send);"
-                                            "})();"));
+                             QStringLiteral(";") +
+                             WholePageScript(QStringLiteral("executeInCorvel('html', options.id, corvelPage.html());")) +
+                             QStringLiteral("})();"));
+}
+
+// The page makes its content whole first (see corvelPage.settled). A script that reaches a page
+// still being read before its render script has run (a page loaded anew meanwhile) waits until the
+// document has been read.
+QString MarkdownViewer::WholePageScript(const QString& then) {
+    return QStringLiteral("(function() {"
+                          "  const go = function() { corvelPage.settled(function() { ") +
+           then +
+           QStringLiteral(" }); };"
+                          "  if (window.corvelPage) go();"
+                          "  else document.addEventListener('DOMContentLoaded', go);"
+                          "})();");
 }
 
 // ---- Work on the whole page -----------------------------------------------------------------
@@ -1090,7 +1095,7 @@ void MarkdownViewer::WhenPageSettled(std::function<void(bool)> done) {
     // and a page that has begun laying itself out for it holds no other page of its renderer up for
     // long).
     if (mSettledWaiters.isEmpty() && isReadyForWork()) {
-        mHost->ExecuteJavaScript(QStringLiteral("corvelPage.settled(function() {});"));
+        mHost->ExecuteJavaScript(WholePageScript(QString()));
         done(true);
         return;
     }
@@ -1153,8 +1158,7 @@ void MarkdownViewer::checkSettledWaiters() {
     mSettleAskedOf = mCurrentPageFile;
     ++mSettleSerial;
     mHost->ExecuteJavaScript(
-        QStringLiteral("corvelPage.settled(function() { executeInCorvel('settled', %1, location.href); });")
-            .arg(mSettleSerial));
+        WholePageScript(QStringLiteral("executeInCorvel('settled', %1, location.href);").arg(mSettleSerial)));
 }
 
 QString MarkdownViewer::settledMessage(const QJsonArray& parameters) {

@@ -193,6 +193,8 @@ private:
     void checkSettledWaiters();
     void answerWaiters(bool ok);
     void sendHTML(const QString& id);
+    // A script that runs then once the page has made its content whole.
+    static QString WholePageScript(const QString& then);
     void DocumentComplete(bool ok);
     void askHeadingsAndLinks();
     bool CancelLoad(const QUrl& url, bool isMainFrame);
