@@ -80,6 +80,8 @@
   // Code blocks rendered but not coloured yet, in document order.
   let uncoloured = [];
   let idleColouring = 0;
+  // What waits for the highlighter to load (see page.settled).
+  const whenLibraries = [];
   // The blocks of a long document that are not in the page yet (see renderInParts), or null.
   let pending = null;
   // Whether the host is still to hear that the whole of the text last loaded is in the page: at
@@ -1269,6 +1271,20 @@
            normal ? { at: at, removed: removed, inserted: inserted } : null);
       return true;
     },
+    // Whatever reads the content whole from outside (an export, a print) asks here first, and then
+    // has it whole: the rest of a long document in, every code block coloured. A call before the
+    // highlighter has loaded waits for it, whichever listener of the document's end of reading it
+    // came from.
+    settled: function(then) {
+      if (!librariesReady) {
+        whenLibraries.push(then);
+        return;
+      }
+      settleShown();
+      fill();
+      colourAll();
+      then();
+    },
     // The document's HTML, as exported: without the marks of a search, which are the view's.
     html: function() {
       settleShown();
@@ -1376,5 +1392,6 @@
   document.addEventListener('DOMContentLoaded', function() {
     librariesReady = true;
     colourSoon();
+    whenLibraries.splice(0).forEach(page.settled);
   });
 })();

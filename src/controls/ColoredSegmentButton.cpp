@@ -107,8 +107,14 @@ void ColoredSegmentButton::onPaint(QPainter& g) {
             pg.fillPath(shape, fill.toQColor());
 
             if (!item->Icon().isNull()) {
+                // An item that cannot be picked shows so, as its text does.
+                const bool dimmed = !item->Enabled() || !isEnabled();
+                if (dimmed)
+                    pg.setOpacity(0.4);
                 const QSizeF icon = item->Icon().deviceIndependentSize();
                 pg.drawImage(QPointF((pw - icon.width()) / 2, (ph - icon.height()) / 2), item->Icon());
+                if (dimmed)
+                    pg.setOpacity(1.0);
             }
             if (!item->Text().isEmpty()) {
                 Color textColor = ThemeColors::Text;

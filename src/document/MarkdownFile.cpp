@@ -1250,27 +1250,23 @@ void MarkdownFile::RequestHTML(const QString& id) {
         reportError(QStringLiteral("The document has no file yet: save it before exporting it as HTML."));
         return;
     }
-    if (!viewer->isLoaded()) {
-        // The page has not shown the document yet: its content would be empty. The request waits
-        // for the page's first load.
-        const bool waiting = !mPendingExports.isEmpty();
-        mPendingExports << id;
-        // The page counts as loaded once it has reported its headings.
-        if (!waiting)
-            connect(
-                viewer, &MarkdownViewer::HeadingsAvailable, this,
-                [this] {
-                    // After the view has taken the report for its own.
-                    QTimer::singleShot(0, this, [this] {
-                        const QStringList pending = std::exchange(mPendingExports, {});
-                        for (const QString& request : pending)
-                            viewer->ToHTML(request);
-                    });
-                },
-                Qt::SingleShotConnection);
+    // The same request asked again while the page is being made for it is that request: one
+    // dialog.
+    if (mPendingExports.contains(id))
         return;
-    }
-    viewer->ToHTML(id);
+    mPendingExports << id;
+    // The page is made whole first, whichever view shows: a page never made, resting or lost has
+    // no content to give.
+    viewer->WhenPageSettled([self = QPointer<MarkdownFile>(this), id](bool ok) {
+        if (!self)
+            return;
+        self->mPendingExports.removeAll(id);
+        if (!ok) {
+            self->reportError(QStringLiteral("The HTML file was not written: the rendered page could not be made."));
+            return;
+        }
+        self->viewer->ToHTML(id);
+    });
 }
 
 QString MarkdownFile::HTMLFileName(const QString& documentName) {

@@ -133,7 +133,8 @@ public:
     void PrintVisualToPDF();
     void PrintSourceToPDF();
     void PrintDiffToPDF();
-    // Saves the rendered content as an HTML file, once the rendered page has loaded.
+    // Saves the rendered content as an HTML file, from any view: the rendered page is made and
+    // waited for first.
     void ExportToHTML();
     void RequestHTML(const QString& id);
     // The file name the HTML export suggests for a document file name.
@@ -290,6 +291,6 @@ private:
     QShortcut* findShortcut = nullptr;
     // The print of the rendered page under way, if any.
     QPointer<VisualPrintJob> mVisualPrint;
-    // Exports asked for before the rendered page had loaded, by request id.
+    // HTML exports waiting for the rendered page, by request id.
     QStringList mPendingExports;
 };

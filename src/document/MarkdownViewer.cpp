@@ -158,6 +158,8 @@ void MarkdownViewer::attachHost() {
                     if (host == mHost)
                         host_RendererEnded(status == QWebEnginePage::NormalTerminationStatus, scrolledTo);
                 });
+                // Work waiting for the page looks again once the view has taken the end in hand.
+                checkWaitersSoon();
             });
 }
 
@@ -268,6 +270,9 @@ MarkdownViewer::~MarkdownViewer() {
     cancelRest();
     releaseBackgroundSlot();
     backgroundQueue().removeAll(this);
+    // Work waiting for the page gets it as it stands: a print still goes through it (see
+    // releasePage).
+    answerWaiters(mIsLoaded && !mFreshPageWhenShown && !mEndingRenderer);
     // The page and its files go first, before the view they are shown in.
     releasePage(mHost, this, false);
     mHost = nullptr;
@@ -322,7 +327,7 @@ void MarkdownViewer::LoadContent(const QString& markdown) {
 }
 
 bool MarkdownViewer::isSettled() const {
-    return !mWatchdog->isWatching() && !mEditInFlight && !mEditQueued;
+    return !mWatchdog->isWatching() && !mEditInFlight && !mEditQueued && mSettledWaiters.isEmpty();
 }
 
 void MarkdownViewer::AskHeadings() {
@@ -411,7 +416,8 @@ void MarkdownViewer::forgetHiddenScroll() {
 bool MarkdownViewer::isFirstLoadPassedBy() const {
     return gHiddenPagesRest && mFirstLoad == FirstLoad::WhenShown && !mLookedAt && !mHeadingsAsked &&
            !mIsLoaded && !mLoadPending && !mPageResting && !mFreshPageWhenShown && !mShownAsText &&
-           !mEndingRenderer && !mCurrentPageFile.isEmpty() && mHost->pendingPrints() == 0;
+           !mEndingRenderer && !mCurrentPageFile.isEmpty() && mHost->pendingPrints() == 0 &&
+           mSettledWaiters.isEmpty();
 }
 
 // The page goes before it has rendered; the text waits again, as a document behind the shown one
@@ -635,6 +641,7 @@ void MarkdownViewer::sendEdit() {
         if (!self || host != self->mHost)
             return;
         self->mEditInFlight = false;
+        self->checkWaitersSoon();
         if (!applied.toBool() && self->mPageText == text && !self->mEditQueued) {
             self->mHost->ExecuteJavaScript(QStringLiteral("corvelPage.update(") + Json::Quote(text) +
                                            QStringLiteral(");"));
@@ -869,6 +876,7 @@ const QHash<QString, MarkdownViewer::MessageHandler>& MarkdownViewer::messageHan
         {QStringLiteral("linkpressed"), &MarkdownViewer::linkPressedMessage},
         {QStringLiteral("html"), &MarkdownViewer::htmlMessage},
         {QStringLiteral("grammars"), &MarkdownViewer::grammarsMessage},
+        {QStringLiteral("settled"), &MarkdownViewer::settledMessage},
     };
     return handlers;
 }
@@ -933,6 +941,7 @@ void MarkdownViewer::headingsReported() {
     mHeldUp = false;
     mIsLoaded = true;
     releaseBackgroundSlot();
+    checkWaitersSoon();
     mPageResting = false;
     if (mFreshPageLoading) {
         // Made again: the newest text goes as an edit of the one it was made with, then where the
@@ -970,9 +979,12 @@ void MarkdownViewer::ExpectEdits() {
     sendEditsExpected();
 }
 
-// Not a reason to wake a resting page: the script runs when it wakes.
+// Not a reason to wake a resting page: the script runs when it wakes. A page that has loaded
+// nothing yet is not sent it (its first page hears it once its text is whole): a script sent there
+// has the engine make it a blank document at once, and the view that later shows the page loaded
+// into it stays white (the source shown first, the rendered view chosen then).
 void MarkdownViewer::sendEditsExpected() {
-    if (mEditsExpected && mHost)
+    if (mEditsExpected && mHost && !mHost->requestedUrl().isEmpty())
         mHost->runJavaScript(QStringLiteral("window.corvelPage && corvelPage.expectEdits && corvelPage.expectEdits();"));
 }
 
@@ -1104,32 +1116,142 @@ void MarkdownViewer::SearchClear() {
 }
 
 void MarkdownViewer::ToHTML(const QString& id) {
-    if (mPath && mFreshPageWhenShown) {
-        // A resting page holds nothing: it is made again and asked once it has shown its text.
-        wakeRestingPage();
-        connect(this, &MarkdownViewer::HeadingsAvailable, this, [this, id] { ToHTML(id); },
-                Qt::SingleShotConnection);
-        return;
-    }
-    if (!mPath || !mIsLoaded) {
+    if (!mPath) {
         emit HTMLReady(id, QString());
         return;
     }
+    const QPointer<MarkdownViewer> self(this);
+    WhenPageSettled([self, id](bool ok) {
+        if (!self)
+            return;
+        if (!ok)
+            emit self->HTMLReady(id, QString());
+        else
+            self->sendHTML(id);
+    });
+}
+
+void MarkdownViewer::sendHTML(const QString& id) {
     Json::Value options = Json::Value::object();
     options["id"] = Json::Std(id);
-    // The page reports its headings while it is still being read, before the highlighter after
-    // its render script has loaded: HTML taken then would hold the code uncoloured.
     mHost->ExecuteJavaScript(QStringLiteral("(function() {"
                                             "  let options = ") +
                              optionsJson(options) +
-                             QStringLiteral(";"
-                                            "  const send = function() {"
-                                            "    executeInCorvel('html', options.id, corvelPage.html());"
-                                            "  };"
-                                            "  if (document.readyState === 'loading')"
-                                            "    document.addEventListener('DOMContentLoaded', send);"
-                                            "  else send();"
-                                            "})();"));
+                             QStringLiteral(";") +
+                             WholePageScript(QStringLiteral("executeInCorvel('html', options.id, corvelPage.html());")) +
+                             QStringLiteral("})();"));
+}
+
+// The page makes its content whole first (see corvelPage.settled). A script that reaches a page
+// still being read before its render script has run (a page loaded anew meanwhile) waits until the
+// document has been read.
+QString MarkdownViewer::WholePageScript(const QString& then) {
+    return QStringLiteral("(function() {"
+                          "  const go = function() { corvelPage.settled(function() { ") +
+           then +
+           QStringLiteral(" }); };"
+                          "  if (window.corvelPage) go();"
+                          "  else document.addEventListener('DOMContentLoaded', go);"
+                          "})();");
+}
+
+// ---- Work on the whole page -----------------------------------------------------------------
+
+void MarkdownViewer::WhenPageSettled(std::function<void(bool)> done) {
+    // A page that shows the text last given is asked to settle and the work goes on at once: the
+    // page takes the ask before whatever the work sends it next (a print starts in the same turn,
+    // and a page that has begun laying itself out for it holds no other page of its renderer up for
+    // long).
+    if (mSettledWaiters.isEmpty() && isReadyForWork()) {
+        mHost->ExecuteJavaScript(WholePageScript(QString()));
+        done(true);
+        return;
+    }
+    mSettledWaiters << std::move(done);
+    makePageForWork();
+    checkWaitersSoon();
+}
+
+// The page shows the text last given, with every edit in, as far as the view knows.
+bool MarkdownViewer::isReadyForWork() const {
+    return mIsLoaded && !mLoadPending && !mFreshPageWhenShown && !mEndingRenderer && !mWatchdog->isWatching() &&
+           !mEditInFlight && !mEditQueued;
+}
+
+// The page the work needs is made now, whether the view shows or not.
+void MarkdownViewer::makePageForWork() {
+    if (mLoadPending) {
+        startPendingLoad();
+    } else if (mFreshPageWhenShown) {
+        wakeRestingPage();
+    } else if (!mIsLoaded && mCurrentPageFile.isEmpty() && !mEndingRenderer) {
+        // Never given a text (a new document nothing was typed in yet): the empty one is shown.
+        try {
+            watchText(mMarkdown.size());
+            loadFirst(mMarkdown);
+        } catch (const RuntimeException& error) {
+            qWarning().noquote() << "The rendered page could not be written:" << error.Message();
+            stopWatching();
+        }
+    }
+}
+
+// Looked at after the event being handled: the work may ask questions (nested loops), and it is
+// never told inside one of the page's own messages.
+void MarkdownViewer::checkWaitersSoon() {
+    if (!mSettledWaiters.isEmpty())
+        QTimer::singleShot(0, this, &MarkdownViewer::checkSettledWaiters);
+}
+
+void MarkdownViewer::checkSettledWaiters() {
+    if (mSettledWaiters.isEmpty())
+        return;
+    if (mFreshPageWhenShown || (!mIsLoaded && !mLoadPending && mCurrentPageFile.isEmpty() && !mEndingRenderer)) {
+        // The page went before it was whole (its renderer ended), or none could be written.
+        if (mPagesMadeForWork >= MaxPagesMadeForWork) {
+            qWarning().noquote() << "The rendered page could not be made for the work waiting for it";
+            answerWaiters(false);
+            return;
+        }
+        ++mPagesMadeForWork;
+        makePageForWork();
+        return;
+    }
+    // The headings of a page still being made are still watched for, or an edit is on its way.
+    if (!isReadyForWork())
+        return;
+    // Asked once of each page file; another page, loaded since, is asked again.
+    if (mSettleAskedOf == mCurrentPageFile)
+        return;
+    mSettleAskedOf = mCurrentPageFile;
+    ++mSettleSerial;
+    mHost->ExecuteJavaScript(
+        WholePageScript(QStringLiteral("executeInCorvel('settled', %1, location.href);").arg(mSettleSerial)));
+}
+
+QString MarkdownViewer::settledMessage(const QJsonArray& parameters) {
+    if (mSettleAskedOf.isEmpty() || quint64(parameters.at(0).toDouble()) != mSettleSerial)
+        return {};
+    // A page file that has been left since answers for nothing.
+    const QString from =
+        QUrl(parameters.at(1).toString()).adjusted(QUrl::RemoveFragment | QUrl::RemoveQuery).toLocalFile();
+    const bool current = !from.isEmpty() && QFileInfo(from) == QFileInfo(mCurrentPageFile);
+    mSettleAskedOf.clear();
+    QTimer::singleShot(0, this, [this, current] {
+        if (current)
+            answerWaiters(true);
+        else
+            checkSettledWaiters();
+    });
+    return {};
+}
+
+void MarkdownViewer::answerWaiters(bool ok) {
+    mPagesMadeForWork = 0;
+    mSettleAskedOf.clear();
+    const QList<std::function<void(bool)>> waiters = std::exchange(mSettledWaiters, {});
+    for (const std::function<void(bool)>& done : waiters)
+        done(ok);
 }
 
 // ---- Links ----------------------------------------------------------------------------------
@@ -1311,20 +1433,33 @@ void MarkdownViewer::PrintToPDF(const FolderItem* file) {
     writePDF(file->NativePath(), false);
 }
 
-// The engine prints into memory; the file is then written whole or not at all. A view closed
-// meanwhile (its document closed) does not cost the export: its page lives until it has answered
-// (see releasePage), and the file is written all the same; only the reveal needs the view.
+// The page is made whole first, whatever the view shows (see WhenPageSettled): a page never made
+// or resting printed as one blank sheet. The engine prints into memory; the file is then written
+// whole or not at all. A view closed meanwhile (its document closed) does not cost the export: its
+// page lives until it has answered (see releasePage), and the file is written all the same; only
+// the reveal needs the view.
 void MarkdownViewer::writePDF(const QString& path, bool reveal) {
     QPointer<MarkdownViewer> self(this);
-    PrintPageToPdf([self, path, reveal](const QByteArray& data) {
-        if (data.isEmpty() || !AtomicFile::Write(path, data)) {
-            // Told once the engine's answer has returned: a message box runs a nested loop.
-            QTimer::singleShot(0, QCoreApplication::instance(), [self] {
-                DialogService::Instance().MessageBox(QStringLiteral("The PDF file could not be written."), self);
-            });
+    // Told once the engine's answer has returned: a message box runs a nested loop.
+    const auto fail = [self](const QString& text) {
+        QTimer::singleShot(0, QCoreApplication::instance(), [self, text] {
+            DialogService::Instance().MessageBox(text, self);
+        });
+    };
+    WhenPageSettled([self, path, reveal, fail](bool ok) {
+        if (!self || !ok) {
+            fail(QStringLiteral("The PDF file was not written: the rendered page could not be made."));
             return;
         }
-        if (self && reveal)
-            self->revealFile(path);
-    }, PaperLayout::DefaultLayout());
+        self->PrintPageToPdf(
+            [self, path, reveal, fail](const QByteArray& data) {
+                if (data.isEmpty() || !AtomicFile::Write(path, data)) {
+                    fail(QStringLiteral("The PDF file could not be written."));
+                    return;
+                }
+                if (self && reveal)
+                    self->revealFile(path);
+            },
+            PaperLayout::DefaultLayout());
+    });
 }

@@ -85,6 +85,17 @@ public:
     // text is whole (each text loaded from now on too), so that the first key does not wait on it.
     void ExpectEdits();
 
+    // Work that reads the page whole (an export, a print) waits here for it. A page not made yet
+    // (its text waiting for the view to be shown), resting, or gone with its renderer is made now,
+    // shown or not; once the page shows the text last given, with every edit in, it makes its
+    // content whole (a long document's second part in, every code block coloured) and done(true)
+    // follows: inside this call when the page stands so already (the page makes itself whole
+    // before it takes what the work sends it), later otherwise. done(false): no page could be made
+    // for the document. A view that goes first answers at once: true when its page has shown the
+    // document (the work gets the page as it stands, and the page lives until a print has
+    // answered), false otherwise.
+    void WhenPageSettled(std::function<void(bool)> done);
+
     virtual void LoadContent(const QString& markdown);
     virtual void PrintToPDF();
     virtual void PrintToPDF(const FolderItem* file);
@@ -181,6 +192,16 @@ private:
     QString linkPressedMessage(const QJsonArray& parameters);
     QString htmlMessage(const QJsonArray& parameters);
     QString grammarsMessage(const QJsonArray& parameters);
+    QString settledMessage(const QJsonArray& parameters);
+    // See WhenPageSettled.
+    void makePageForWork();
+    bool isReadyForWork() const;
+    void checkWaitersSoon();
+    void checkSettledWaiters();
+    void answerWaiters(bool ok);
+    void sendHTML(const QString& id);
+    // A script that runs then once the page has made its content whole.
+    static QString WholePageScript(const QString& then);
     void DocumentComplete(bool ok);
     void askHeadingsAndLinks();
     bool CancelLoad(const QUrl& url, bool isMainFrame);
@@ -311,4 +332,13 @@ private:
     bool mEndingRenderer = false;
     static constexpr int RendererEndWaitMs = 3000;
     QString mRecoveryWhy;
+    // Work waiting for the page to be whole (see WhenPageSettled), and the page file asked to make
+    // itself whole under the number of the ask (empty: none asked).
+    QList<std::function<void(bool)>> mSettledWaiters;
+    QString mSettleAskedOf;
+    quint64 mSettleSerial = 0;
+    // Pages made again for the waiting work after the one made for it went too; past this many the
+    // work is told that no page could be made.
+    int mPagesMadeForWork = 0;
+    static constexpr int MaxPagesMadeForWork = 2;
 };

@@ -53,13 +53,27 @@ void VisualPrintJob::Start() {
     mProgress->setValue(0);
     connect(mProgress, &QProgressDialog::canceled, this, &VisualPrintJob::Cancel);
 
+    // The page is made whole first, whichever view shows (a page never made printed one blank
+    // sheet); the progress counts from now.
     QPointer<VisualPrintJob> self(this);
-    mView->PrintPageToPdf(
-        [self](const QByteArray& data) {
-            if (self)
-                self->pdfReady(data);
-        },
-        mPrinter->pageLayout(), mPrinter->pageRanges());
+    mView->WhenPageSettled([self](bool ok) {
+        if (!self || self->mFinished)
+            return;
+        if (self->mCancelled) {
+            self->finish(false, {});
+            return;
+        }
+        if (!ok || !self->mView) {
+            self->finish(false, QStringLiteral("The rendered page could not be made."));
+            return;
+        }
+        self->mView->PrintPageToPdf(
+            [self](const QByteArray& data) {
+                if (self)
+                    self->pdfReady(data);
+            },
+            self->mPrinter->pageLayout(), self->mPrinter->pageRanges());
+    });
 }
 
 void VisualPrintJob::Cancel() {
@@ -68,8 +82,8 @@ void VisualPrintJob::Cancel() {
     mCancelled = true;
     if (mProgress)
         mProgress->hide();
-    // Between pages the next turn ends the print. While the page lays itself out, the job waits for
-    // its answer and drops it: the page takes no further print until it has answered.
+    // Between pages the next turn ends the print. While the page is made or lays itself out, the
+    // job waits for its answer and drops it: the page takes no further print until it has answered.
 }
 
 void VisualPrintJob::pdfReady(const QByteArray& data) {

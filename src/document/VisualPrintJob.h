@@ -39,7 +39,8 @@ public:
 
     // Draws the pages as pictures even into a PDF file (the paper printer's road, for tests).
     void setAlwaysRasterise(bool value) { mAlwaysRasterise = value; }
-    // Asks the page for its PDF; the rest follows from the event loop.
+    // Asks the page for its PDF, once it is whole (made first when the view has none, see
+    // MarkdownViewer::WhenPageSettled); the rest follows from the event loop.
     void Start();
     // Stops before the next page, or drops the page's layout when it comes; Finished follows with
     // cancelled set.

@@ -129,6 +129,18 @@ TEST_F(ColoredSegmentButtonTest, CaptionOfDisabledItemIsDarkened) {
     EXPECT_EQ(Count(image, QRect(100, 0, 100, 30), bright, 1), 0);
 }
 
+// So is its icon: a view the document does not offer shows as not offered.
+TEST_F(ColoredSegmentButtonTest, IconOfDisabledItemIsDimmed) {
+    QImage icon(10, 10, QImage::Format_ARGB32);
+    icon.fill(Qt::white);
+    segments->SegmentAt(0)->setIcon(icon);
+    segments->SegmentAt(1)->setIcon(icon);
+    segments->SegmentAt(1)->setEnabled(false);
+    const QImage image = paint();
+    EXPECT_GE(Count(image, QRect(0, 0, 100, 30), Qt::white, 1), 90);
+    EXPECT_EQ(Count(image, QRect(100, 0, 100, 30), Qt::white, 1), 0);
+}
+
 TEST_F(ColoredSegmentButtonTest, FocusMarkAndKeyboardSkipDisabledSegments) {
     segments->SegmentAt(1)->setEnabled(false);
     QSignalSpy pressed(segments, &ColoredSegmentButton::Pressed);

@@ -82,6 +82,19 @@ protected:
         return doc;
     }
 
+    // Opens and shows a document set up as the program sets one up: its rendered page is made once
+    // the view shows (or something needs it), its editor's page once the source shows, and a
+    // hidden page rests. Waits for nothing.
+    RecordingDocument* openAsTheProgram(const QString& path) {
+        RecordingDocument* doc = make(path);
+        doc->viewer->setFirstLoad(MarkdownViewer::FirstLoad::WhenShown);
+        doc->editor->setPageDeferred(true);
+        doc->viewer->host()->setFreezeWhenHidden([view = doc->viewer] { return view->isSettled(); });
+        Openable::OpenTree(doc);
+        doc->show();
+        return doc;
+    }
+
 public:
     // Runs a script in a page and gives its result.
     static QVariant run(QWebEnginePage* page, const QString& script) {

@@ -71,6 +71,20 @@ protected:
                 count += image.rect().contains(x, y) && test(image.pixelColor(x, y));
         return count;
     }
+    // A code element the highlighter has coloured.
+    static QRegularExpression colouredCode() {
+        return QRegularExpression(QStringLiteral("<code class=\"[^\"]*\\bhljs\\b"));
+    }
+    // The titles of the dialogs shown so far: message texts for messages, "Print" for the print
+    // dialog.
+    QStringList dialogsShown() const {
+        QStringList shown;
+        for (const ScriptedDialogService::Shown& dialog : mDialogs->History())
+            shown << (dialog.Kind == QLatin1String("message") ? dialog.Content.Text
+                      : dialog.Kind == QLatin1String("print") ? QStringLiteral("Print")
+                                                               : dialog.Title);
+        return shown;
+    }
     // Prints the document's page to a PDF file and exports it as PDF; gives both files.
     QStringList printAndExport(RecordingDocument* doc, const QString& stem) {
         const QString printed = pathOf(stem + QStringLiteral("-printed.pdf"));
@@ -559,6 +573,94 @@ TEST_F(DocumentPrintTest, HtmlExportSuggestsTheNameAndWaitsForThePage) {
     ASSERT_EQ(mDialogs->MessageTexts().size(), 1);
     EXPECT_TRUE(mDialogs->MessageTexts().first().contains(QStringLiteral("could not be written")));
     EXPECT_EQ(doc->revealed.size(), 1);
+}
+
+// Every print and export of the rendered page works from the source view, whatever its page's
+// state: never made (the default view is the source) or resting (made for its headings while
+// hidden). The page is made first and waited for; each request shows its one dialog, and what is
+// written holds the document. An HTML export asked again while it waits is the same request.
+TEST_F(DocumentPrintTest, PrintsAndExportsFromTheSourceViewHoldTheDocument) {
+    mSettings->setValue(QStringLiteral("defaultView"), QStringLiteral("1"));
+    const QByteArray text = "# Exported from the source\n\nThe body of the document.\n\n```js\nconst x = 1;\n```\n";
+    const struct {
+        const char* form;
+        const char* dialog;
+    } forms[] = {{"Visual PDF", "Save PDF"}, {"Visual", "Print"}, {"HTML File", "Save HTML"}};
+    for (const bool resting : {false, true}) {
+        for (const auto& f : forms) {
+            SCOPED_TRACE(std::string(f.form) + (resting ? ", page resting" : ", page never made"));
+            mDialogs->ClearHistory();
+            RecordingDocument* doc = openAsTheProgram(file(QStringLiteral("source.md"), text));
+            ASSERT_TRUE(EventWait::Until([doc] { return doc->editor->isReady(); }, kReady));
+            ASSERT_EQ(doc->getViewIndex(), 1);
+            if (resting) {
+                doc->AskHeadings();
+                ASSERT_TRUE(EventWait::Until([doc] { return doc->viewer->isPageResting(); }, kReady));
+            } else {
+                ASSERT_TRUE(doc->viewer->isLoadPending());
+            }
+            const QString target =
+                pathOf(QStringLiteral("out-%1-%2.%3")
+                           .arg(QString::fromLatin1(f.form).replace(u' ', u'-'))
+                           .arg(resting)
+                           .arg(QLatin1String(f.form) == QLatin1String("HTML File") ? "html" : "pdf"));
+            if (QLatin1String(f.form) == QLatin1String("Visual")) {
+                mDialogs->AnswerPrint(target);
+                doc->PrintVisual();
+            } else {
+                mDialogs->AnswerPath(target);
+                chooseNext(QLatin1String(f.form));
+                emit doc->buttonPrint->Pressed();
+                if (QLatin1String(f.form) == QLatin1String("HTML File"))
+                    doc->ExportToHTML();
+            }
+            ASSERT_TRUE(EventWait::Until([&] { return QFileInfo::exists(target); }, kReady)) << dialogsShown().join(u'|').toStdString();
+            if (target.endsWith(QLatin1String(".pdf"))) {
+                ASSERT_TRUE(waitForFile(target));
+                const QString written = pdfText(target);
+                EXPECT_TRUE(written.contains(QStringLiteral("Exported from the source"))) << written.toStdString();
+                EXPECT_TRUE(written.contains(QStringLiteral("The body of the document."))) << written.toStdString();
+            } else {
+                const QByteArray written = TestEnvironment::ReadFile(target);
+                EXPECT_TRUE(written.contains("<h1") && written.contains("Exported from the source")) << written.constData();
+                EXPECT_TRUE(written.contains("The body of the document.")) << written.constData();
+                EXPECT_TRUE(QString::fromUtf8(written).contains(colouredCode())) << written.constData();
+            }
+            // The document stays in its source view; the one dialog was shown, and nothing else.
+            EXPECT_EQ(doc->getViewIndex(), 1);
+            EXPECT_EQ(dialogsShown(), QStringList({QLatin1String(f.dialog)}));
+            mDocs.clear();
+        }
+    }
+}
+
+// A long document edited in its first part while it loads, then exported at once: every code
+// block of the export is coloured (the page colours the blocks near the viewport first, the others
+// later), and the export holds the edit.
+TEST_F(DocumentPrintTest, AnExportDuringALongDocumentsLoadHasEveryCodeBlockColoured) {
+    mSettings->setValue(QStringLiteral("defaultView"), QStringLiteral("2"));
+    QByteArray text = "# Long with code\n\nThe first paragraph.\n\n";
+    int blocks = 0;
+    while (text.size() < 120 * 1024) {
+        text += "A paragraph of the document, long enough to need a few of its kind for a kilobyte.\n\n";
+        if (text.size() / 4096 > blocks)
+            text += "```js\nconst block" + QByteArray::number(blocks++) + " = 'value';\n```\n\n";
+    }
+    RecordingDocument* doc = openAsTheProgram(file(QStringLiteral("long.md"), text));
+    ASSERT_TRUE(EventWait::Until([doc] { return !doc->viewer->currentPageFile().isEmpty(); }, kReady));
+    QSignalSpy ready(doc, &MarkdownFile::HTMLReady);
+    const QString target = pathOf(QStringLiteral("long.html"));
+    mDialogs->AnswerPath(target);
+    QString edited = QString::fromUtf8(text);
+    edited.replace(QStringLiteral("The first paragraph."), QStringLiteral("The first paragraph, edited."));
+    doc->setSourceCode(edited);
+    doc->ExportToHTML();
+    ASSERT_TRUE(EventWait::Until([&] { return QFileInfo::exists(target); }, kReady));
+    const QString html = QString::fromUtf8(TestEnvironment::ReadFile(target));
+    EXPECT_TRUE(html.contains(QStringLiteral("The first paragraph, edited."))) << html.left(400).toStdString();
+    EXPECT_EQ(html.count(QStringLiteral("<pre><code")), blocks);
+    EXPECT_EQ(html.count(colouredCode()), blocks) << "code blocks uncoloured";
+    EXPECT_EQ(ready.size(), 1);
 }
 
 TEST_F(DocumentPrintTest, HtmlExportOfADocumentWithoutFileIsRefused) {

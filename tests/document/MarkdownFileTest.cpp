@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QImage>
 #include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
@@ -315,6 +316,54 @@ TEST_F(MarkdownFileTest, ALineTooLongToEditOpensReadOnly) {
     EXPECT_FALSE(doc->IsLineTooLong());
     EXPECT_TRUE(doc->viewSegment->SegmentAt(1)->Enabled());
 }
+// The rendered view shows its text whatever view came first. A document the editor cannot hold
+// opens in the rendered view (the source and side-by-side views are not offered for it) with the
+// default view set to the source or to both; an ordinary document opened in its source shows its
+// rendered page once the user picks that view. Both stayed white: the rendered page had been sent
+// a script before its first load.
+TEST_F(MarkdownFileTest, TheRenderedViewShowsTheTextWhateverViewCameFirst) {
+    const QByteArray line = QByteArray("word ").repeated(int(MarkdownFile::MaxEditableLine / 5) + 10);
+    const struct {
+        const char* name;
+        QByteArray text;
+        const char* defaultView;
+    } cases[] = {{"a line too long, the source first", "# Head\n" + line + "\n", "1"},
+                 {"a line too long, both first", "# Head\n" + line + "\n", "2"},
+                 {"ordinary, the source first", "# Head\n\nword word word word\n", "1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mSettings->setValue(QStringLiteral("defaultView"), QLatin1String(c.defaultView));
+        mDialogs->ClearHistory();
+        RecordingDocument* doc = openAsTheProgram(file(QStringLiteral("shown.md"), c.text));
+        const bool tooLong = c.text.size() > MarkdownFile::MaxEditableLine;
+        ASSERT_EQ(doc->IsLineTooLong(), tooLong);
+        if (tooLong) {
+            EXPECT_EQ(doc->getViewIndex(), 0);
+            EXPECT_FALSE(doc->viewSegment->SegmentAt(1)->Enabled());
+            EXPECT_FALSE(doc->viewSegment->SegmentAt(2)->Enabled());
+            ASSERT_EQ(mDialogs->MessageTexts().size(), 1);
+            EXPECT_TRUE(mDialogs->MessageTexts().first().contains(QStringLiteral("shows in the viewer")));
+        } else {
+            ASSERT_TRUE(EventWait::Until([doc] { return doc->editor->isReady(); }, kReady));
+            emit doc->viewSegment->Pressed(0, doc->viewSegment->SegmentAt(0));
+        }
+        EXPECT_TRUE(doc->viewer->isVisible());
+        EXPECT_FALSE(doc->editor->isVisible());
+        ASSERT_TRUE(EventWait::Until([doc] { return doc->viewer->isLoaded(); }, kReady));
+        // The words are drawn: dark pixels on the page's light ground.
+        const auto drawn = [doc] {
+            const QImage shot = doc->viewer->grab().toImage();
+            int dark = 0;
+            for (int y = 0; y < shot.height(); y += 2)
+                for (int x = 0; x < shot.width(); x += 2)
+                    dark += qGray(shot.pixel(x, y)) < 100 ? 1 : 0;
+            return dark > 50;
+        };
+        EXPECT_TRUE(EventWait::Until(drawn, kReady)) << "the rendered view stays white";
+        mDocs.clear();
+    }
+}
+
 namespace {
 
 // The page reports an edit at the keystroke and its text a second later: the document counts the

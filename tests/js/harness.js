@@ -5,10 +5,13 @@
 //   loadMarked()       the marked library the page inlines, as a fresh copy
 //   loadBlocks(marked) the page's logic that needs no layout (blocks.js), bound to that marked
 //   pageInTurn()       a function giving a page for each use, opened anew every few uses
-//   openPage()         a document tree (jsdom) holding the page's content and payload elements and
+//   openPage(text, { beforeParse })
+//                      a document tree (jsdom) holding the page's content and payload elements and
 //                      running its scripts as script elements, in the page's order; gives the
 //                      window, its corvelPage and the calls the page made to the host (a
-//                      "complete" call with the content's text as it stood, last)
+//                      "complete" call with the content's text as it stood, last); beforeParse
+//                      (optional) is given the window once the host's side is in it, before the
+//                      page is read
 //   referenceHtml(window, text)
 //                      what marked itself (a fresh instance, no page extensions) gives for the
 //                      text, through the page's sanitiser with the page's settings
@@ -48,7 +51,7 @@ const loadBlocks = (marked) => require(path.join(root, 'resources', 'page', 'blo
 const scriptElement = (text) => '<script>' + text.replace(/<\/(script)/gi, '<\\/$1') + '</script>';
 
 let JSDOM = null, VirtualConsole = null;
-const openPage = (markdown = '') => {
+const openPage = (markdown = '', options = {}) => {
   if (!JSDOM) ({ JSDOM, VirtualConsole } = webRequire('jsdom'));
   const calls = [];
   const escaped = markdown.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
@@ -84,6 +87,7 @@ const openPage = (markdown = '') => {
       window.IntersectionObserver = class { observe() {} unobserve() {} disconnect() {} };
       window.scrollTo = () => {};
       window.addEventListener('error', (event) => result.errors.push(String(event.error || event.message)));
+      if (options.beforeParse) options.beforeParse(window);
     },
   });
   const window = dom.window;

@@ -98,3 +98,52 @@ test('the page prepares its edit path once its text is whole and edits are expec
     page.close();
   }
 });
+
+// Whatever reads the content whole from outside (an export, a print) asks the page to settle first
+// and then has every code block coloured: also when it asks while the page is still being read,
+// from a listener of the document's end of reading that came before the page's own (a script of
+// the host's that reached a page not yet at its render script), and when an edit came before the
+// second part of a long document was in.
+test('whatever reads the whole content has every code block coloured, however early it asks', async () => {
+  let text = '# Code\n\n';
+  for (let i = 0; i < 260; i++) {
+    text += 'Paragraph ' + i + ' of a document long enough to come in two parts, with its code. '.repeat(5) + '\n\n';
+    if (i % 20 === 0) text += '```js\nlet x' + i + ' = ' + i + ';\n```\n\n';
+  }
+  text += '```js\nlet last = 1;\n```\n';
+  const coloured = (window, html) => {
+    const box = window.document.createElement('div');
+    box.innerHTML = html;
+    const codes = Array.from(box.querySelectorAll('pre code'));
+    return { codes: codes.length, uncoloured: codes.filter((code) => !code.classList.contains('hljs')).length };
+  };
+  for (const when of ['ahead of the page', 'after an edit in the first part']) {
+    let html = null, readingWhenAsked = null;
+    const page = openPage(text, {
+      beforeParse(window) {
+        window.hljs.highlightElement = (code) => {
+          code.dataset.highlighted = 'yes';
+          code.classList.add('hljs');
+        };
+        if (when !== 'ahead of the page') return;
+        window.document.addEventListener('DOMContentLoaded', () => {
+          readingWhenAsked = true;
+          window.corvelPage.settled(() => { html = window.corvelPage.html(); });
+        });
+      },
+    });
+    if (when !== 'ahead of the page') {
+      page.page.edit(page.window.document.getElementById('raw-markdown-payload').textContent.length, 2, 0, 'Edited ');
+      page.page.settled(() => { html = page.page.html(); });
+    }
+    for (let i = 0; i < 10 && html === null; i++) await tick();
+    assert.ok(html !== null, when + ': never answered');
+    if (when === 'ahead of the page') assert.ok(readingWhenAsked, when);
+    const { codes, uncoloured } = coloured(page.window, html);
+    assert.strictEqual(codes, 14, when);
+    assert.strictEqual(uncoloured, 0, when);
+    assert.ok(html.includes('let last'), when + ': the second part is in');
+    assert.deepStrictEqual(page.errors, [], when);
+    page.close();
+  }
+});
