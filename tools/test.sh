@@ -3,10 +3,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
-# The pages' own scripts, with the libraries they inline, in Node (seconds). They run first, so that
-# CTest's summary is the last one printed; a failure here fails the run after CTest has run too.
+# The pages' own scripts, with the libraries they inline, in Node (a minute on two cores). They run
+# first, so that CTest's summary is the last one printed; a failure here fails the run after CTest
+# has run too. One file per core at a time: Node's own default leaves one core out, which on two
+# cores runs the files one after another.
 node_status=0
-node --test tests/js/*.test.js || node_status=$?
+node --test --test-concurrency="$(nproc)" tests/js/*.test.js || node_status=$?
 cd build
 # Each test runs once: one that fails on a busy machine has found a fault, in the program or in
 # its wait, and a second run would hide it.

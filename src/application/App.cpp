@@ -32,6 +32,7 @@
 #include "platform/StartupClock.h"
 #include "platform/UserInput.h"
 #include "suite/editor/SyntaxEditorPagePool.h"
+#include "suite/editor/TarveshSyntaxEditor.h"
 #include "suite/svg/TarveshFontAwesome.h"
 #include "suite/updater/TarveshUpdater.h"
 #include "suite/web/WebProfiles.h"
@@ -87,6 +88,7 @@ App::App(int& argc, char** argv, QString sentryDSN)
     // Without a document to show, start-up settles when the first ready page would be made.
     mSettling = new StartUpSettling(MarkdownPagePool::RefillDelayMs, TarveshClock::System(), this);
     connect(mSettling, &StartUpSettling::Settled, this, &App::settleStartUp);
+    connect(&mEditorPageAhead, &EditorPageAhead::Due, this, &App::makeEditorPageAhead);
 }
 
 App::~App() {
@@ -148,6 +150,7 @@ int App::Main(int argc, char** argv, const QString& sentryDSN) {
 bool App::notify(QObject* receiver, QEvent* event) {
     if (UserInput::IsInput(event)) {
         UserInput::Note();
+        mEditorPageAhead.InputNoted();
         if (mIdleWork.isActive())
             mIdleWork.start();
     }
@@ -256,13 +259,27 @@ void App::DocumentRendered() {
     mSettling->DocumentRendered();
 }
 
-void App::DocumentComplete() {
+void App::DocumentComplete(MarkdownFile* doc) {
     mSettling->DocumentComplete();
     // Start-up may have settled before the document rendered (a long one on a busy machine): the
     // idle work waits until it is whole all the same. Each later document's completion is a moment
     // to make again what was taken meanwhile.
     if (mSettled)
         mIdleWork.start();
+    if (mSettled && doc) {
+        mCompletedDocument = doc;
+        mEditorPageAhead.DocumentComplete();
+    }
+}
+
+// The page for the first switch of the document just whole to its source. When its editor has
+// made its own page meanwhile (the user went to the source before the input was quiet), the user
+// is at that editor: a page loading now would load in its renderer, and the next one waits for the
+// next document.
+void App::makeEditorPageAhead() {
+    if (!mCompletedDocument || !mCompletedDocument->editor->IsPageWaiting())
+        return;
+    SyntaxEditorPagePool::Prepare(MarkdownFile::EditorName());
 }
 
 void App::settleStartUp() {
@@ -302,9 +319,9 @@ void App::sweepInterruptedSaves() {
 }
 
 // What the user will want next, made while the program is left alone: the next document's page,
-// then the editor page of the next switch to a source. A taken editor page is not replaced at
-// once: the next one would load in the renderer of the editor the user is typing in; it is made at
-// the next document's idle moment.
+// then the editor page of the next switch to a source, if the document's completion has not made it
+// already. A taken editor page is not replaced at once: the next one would load in the renderer of
+// the editor the user is typing in; it is made when the next document is whole.
 void App::idleWork() {
     mHandOverBurst = false;
     mIdleWork.setInterval(IdleWorkMs);

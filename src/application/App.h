@@ -20,6 +20,7 @@
 // Handed in instead: the crash reporter's secret source (set at start-up) and the shared menus of
 // a main window's bar; the application identifier comes from KnownFolders.
 
+#include "application/EditorPageAhead.h"
 #include "application/HandOverRun.h"
 #include "application/PathNotices.h"
 #include "services/BookmarkedFolderItem.h"
@@ -105,14 +106,15 @@ public:
     bool HasStartUpDocument() const { return mStartUpDocument; }
     // Start-up has settled once the first document is whole in its page (without one, shortly
     // after start-up is done): what the user does not see yet (the update check, hidden documents'
-    // pages) waits until then, so that it never delays the first document; the ready pages of the
-    // page pools (the next document's, the next source editor's) wait further, until the user has
-    // left the program alone for IdleWorkMs after a document is whole.
+    // pages) waits until then, so that it never delays the first document. The next source
+    // editor's page is made as soon as a shown document is whole, once the user's input is quiet
+    // (see EditorPageAhead); the next document's page waits further, until the user has left the
+    // program alone for IdleWorkMs after a document is whole.
     bool IsStartUpSettled() const { return mSettled; }
     // A main window's document has rendered for the first time (its first part, for a long one).
     void DocumentRendered();
-    // A main window's document is whole in its page for the first time.
-    void DocumentComplete();
+    // A main window's document, the one it shows, is whole in its page for the first time.
+    void DocumentComplete(MarkdownFile* doc);
     static constexpr int IdleWorkMs = 2000;
     // Documents handed over by later starts less than HandOverBurstMs apart come in a burst (a
     // file manager opening a selection): each shows only on the way to the last, which the user
@@ -226,6 +228,11 @@ private:
     StartUpSettling* mSettling = nullptr;
     // Runs the work kept for when the user leaves the program alone; restarted by every input.
     QTimer mIdleWork;
+    // The next source editor's page, made once a shown document is whole, for that document's first
+    // switch to its source.
+    EditorPageAhead mEditorPageAhead{TarveshClock::System()};
+    QPointer<MarkdownFile> mCompletedDocument;
+    void makeEditorPageAhead();
     // When the last document was handed over, and whether a burst of them has come since the last
     // idle work.
     QElapsedTimer mLastHandOver;

@@ -649,7 +649,7 @@ void windowMain::onDocumentComplete(MarkdownFile* doc) {
     doc->setProperty("quendrelComplete", true);
     qInfo().noquote() << "Document complete:" << doc->path->NativePath();
     if (App* app = App::instance())
-        app->DocumentComplete();
+        app->DocumentComplete(doc);
 }
 
 // ---- Painting and presses

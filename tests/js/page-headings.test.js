@@ -2,96 +2,13 @@
 // The headings the host holds after each edit (the explorer's and the outline's tree) must be
 // those a fresh page of the text reports: the page tells the host that its headings stand only
 // when no heading's level, text, id or place changed.
+// Edits one at a time: what this file tests; chains of edits are page-headings-chains.test.js's.
 const test = require('node:test');
 const assert = require('node:assert');
 const { openPage } = require('./harness');
+const { isReport, reportAfter, follow, treeHeld, edit } = require('./headings');
 
 const base = '# Intro\n\nText one.\n\n## Notes\n\nMore text.\n\n## Notes\n\nEnd <b>here</b>.\n\n- a\n- b\n';
-
-const isReport = (call) => call[0] === 'headings' || call[0] === 'headingsChanged';
-
-// The report that follows the calls from index on: the page sends an update's once it has drawn it.
-const reportAfter = async (opened, from) => {
-  for (;;) {
-    const found = opened.calls.slice(from).find(isReport);
-    if (found) return found;
-    await new Promise((resolve) => setTimeout(resolve, 2));
-  }
-};
-
-// The tree a list of headings in document order makes: each under the nearest one before it of a
-// smaller level.
-const treeOf = (list) => {
-  const roots = [], stack = [];
-  list.forEach((entry) => {
-    const node = { level: entry.level, id: entry.id, text: entry.text, children: [] };
-    while (stack.length && stack[stack.length - 1].level >= node.level) stack.pop();
-    if (stack.length) stack[stack.length - 1].children.push(node); else roots.push(node);
-    stack.push(node);
-  });
-  return roots;
-};
-const listOf = (tree, list = []) => {
-  tree.forEach((node) => { list.push({ level: node.level, id: node.id, text: node.text }); listOf(node.children, list); });
-  return list;
-};
-
-// What the host holds after the page's reports among the calls from index on, as the view keeps it:
-// a whole report replaces the list, a changed stretch that names the list held changes it, and one
-// that names another is refused (the host then asks for them whole).
-const follow = (held, calls, from = 0) => {
-  for (const call of calls.slice(from)) {
-    if (call[0] === 'headings' && call[1] !== null) {
-      held = { list: listOf(JSON.parse(call[1])), name: call[2], refused: held ? held.refused : 0 };
-    } else if (call[0] === 'headingsChanged') {
-      const [, base, name, at, removed, added] = call;
-      if (!held || base !== held.name || at < 0 || removed < 0 || at + removed > held.list.length) {
-        held = { list: held ? held.list : [], name: held ? held.name : '', refused: (held ? held.refused : 0) + 1 };
-        continue;
-      }
-      const list = held.list.slice();
-      list.splice(at, removed, ...JSON.parse(added));
-      held = { list, name, refused: held.refused };
-    }
-  }
-  return held;
-};
-const treeHeld = (held) => JSON.stringify(treeOf(held.list));
-// The headings a page last reported whole.
-const reportedWhole = (opened) => opened.calls.filter((call) => call[0] === 'headings' && call[1] !== null).pop()[1];
-// A repeatable series of numbers in [0, 1).
-const random = (seed) => () => {
-  seed = (seed * 1103515245 + 12345) % 2147483648;
-  return seed / 2147483648;
-};
-// One of the places of before in text, picked by next; -1 when it has none.
-const somePlace = (text, before, next) => {
-  const places = [];
-  for (let at = text.indexOf(before); at >= 0; at = text.indexOf(before, at + 1)) places.push(at);
-  return places.length ? places[Math.floor(next() * places.length)] : -1;
-};
-// A page loaded with text for a chain of edits, pages for the fresh renders to compare with, and
-// the host's list after the load.
-const openChain = (text) => {
-  const { pageInTurn } = require('./harness');
-  const edited = openPage(), fresh = pageInTurn(8);
-  edited.page.load(text);
-  return { edited, fresh, loaded: edited.calls.length, held: follow(null, edited.calls) };
-};
-// After a chain of edits: every report after the load was a changed stretch of the list the host
-// held, and no page met an error.
-const assertOnlyStretchesWent = (edited, fresh, held, loaded) => {
-  assert.strictEqual(held.refused, 0);
-  assert.strictEqual(edited.calls.slice(loaded).filter((call) => call[0] === 'headings' && call[1] !== null).length, 0);
-  assert.deepStrictEqual(edited.errors.concat(fresh.errors), []);
-};
-
-const edit = (opened, text, before, after) => {
-  const at = text.indexOf(before);
-  assert.ok(at >= 0, before);
-  assert.ok(opened.page.edit(text.length, at, before.length, after));
-  return text.slice(0, at) + after + text.slice(at + before.length);
-};
 
 test('after each edit the host holds the headings a fresh page of the text reports', async () => {
   // Each case: an edit (what it replaces, with what), and whether the headings stand after it.
@@ -155,93 +72,6 @@ test('an edit that keeps the headings leaves a report still due to go whole', as
   assert.deepStrictEqual(follow(follow(null, edited.calls.slice(0, from)), edited.calls, from).list.map((entry) => entry.text),
                          ['Start', 'Notes', 'Notes']);
   assert.deepStrictEqual(edited.errors, []);
-  edited.close();
-});
-
-test('heading ids and reports stay those of a fresh page through a chain of edits, names linked to few and to many headings', async () => {
-  // The page finds the headings whose ids an edit can change (slugs and ids of the document's own
-  // linked to the edit's by "-<digits>" steps) from what it kept of the blocks across updates (a
-  // few are put in order by their places, many by a pass over the blocks), and reports them from
-  // what it kept of each heading. "Part" has 300 headings, "Notes" a few, linked to "notes-1".
-  const { sortedAttributes } = require('./harness');
-  let text = '# Notes\n\nIntro.\n\n<p id="notes-1">own id</p>\n\n## Notes 1\n\n';
-  for (let i = 0; i < 300; i++) text += (i % 50 === 7 ? '## Notes\n\n' : '## Part\n\n') + 'Text ' + i + '.\n\n';
-  text += '## Part 2\n\n## Notes-2\n\nEnd.\n';
-  const next = random(61);
-  // Each step: what is looked for (its n-th place), what it becomes.
-  const edits = [
-    ['## Notes\n', '## Note\n'], ['## Note\n', '## Notes\n'], ['## Part\n', '## Notes\n'], ['## Part\n', 'Part\n'],
-    ['Text 1', '## Part\n\nText 1'], ['## Notes 1\n', '## Notes\n'], ['<p id="notes-1">', '<p id="part-3">'],
-    ['<p id="part-3">', '<p id="notes-1">'], ['## Part\n\n', ''], ['# Notes\n', '# Part\n'], ['Intro.', '## Notes-1'],
-    ['## Part 2\n', '## Part two\n'], ['## Part two\n', '## Part 2\n'], ['> ## Notes', '> ## Note'], ['End.', '> ## Notes\n\nEnd.'],
-  ];
-  const { edited, fresh, loaded, held: loadedHeld } = openChain(text);
-  let held = loadedHeld;
-  const wrong = [];
-  for (let step = 0; step < 40; step++) {
-    const [before, after] = edits[Math.floor(next() * edits.length)];
-    const at = somePlace(text, before, next);
-    if (at < 0) continue;
-    const from = edited.calls.length;
-    assert.ok(edited.page.edit(text.length, at, before.length, after));
-    text = text.slice(0, at) + after + text.slice(at + before.length);
-    edited.page.headings();
-    await reportAfter(edited, from);
-    held = follow(held, edited.calls, from);
-    const reference = fresh();
-    reference.page.load(text);
-    if (sortedAttributes(edited.window, edited.page.html()) !== sortedAttributes(reference.window, reference.page.html()) ||
-        treeHeld(held) !== reportedWhole(reference))
-      wrong.push({ step, at, before, after });
-  }
-  assert.deepStrictEqual(wrong, []);
-  assertOnlyStretchesWent(edited, fresh, held, loaded);
-  edited.close();
-});
-
-test('edits that come before the report of the last one still leave the host the headings of a fresh page', async () => {
-  // The page reads only the headings the updates since its last report may have changed; several
-  // updates may come between two reports, far apart or overlapping, and some render the whole text
-  // (a link definition changed) or give ids again to headings outside the blocks they replaced.
-  let text = '# Top\n\n[ref]: https://example.org/a\n\n';
-  for (let i = 0; i < 60; i++) text += (i % 20 === 3 ? '## Same\n\n' : '## Part ' + i + '\n\n') + 'Text ' + i + ' [x][ref].\n\n';
-  text += '## End\n\nLast.\n';
-  const next = random(7);
-  // What is looked for (one of its places), what it becomes.
-  const edits = [
-    ['## Part 1', '## Part one'], ['## Part one', '## Part 1'], ['## Same\n', 'Same\n'], ['Text 4', '## Same\n\nText 4'],
-    ['## Part', '### Part'], ['### Part', '## Part'], ['# Top\n', 'Top\n'], ['Top\n', '# Top\n'], ['Last.', 'Last.\n\n## End'],
-    ['## End\n\n', ''], ['Text 2', '## Part 2\n\nText 2'], ['Text 5', 'Text 5!'], ['https://example.org/a', 'https://example.org/b'],
-    ['Text 3', '```\nText 3'], ['```\n', ''], ['## Same\n\n', ''],
-    // The whole text rendered, a heading renamed with it.
-    ['# Top\n\n[ref]: https://example.org/a', '# Tip\n\n[ref]: https://example.org/c'],
-    ['# Tip\n\n[ref]: https://example.org/c', '# Top\n\n[ref]: https://example.org/a'],
-  ];
-  const { edited, fresh, loaded, held: loadedHeld } = openChain(text);
-  let held = loadedHeld;
-  const wrong = [];
-  for (let step = 0; step < 40; step++) {
-    const from = edited.calls.length;
-    const count = 1 + Math.floor(next() * 4);
-    const done = [];
-    for (let n = 0; n < count; n++) {
-      const [before, after] = edits[Math.floor(next() * edits.length)];
-      const at = somePlace(text, before, next);
-      if (at < 0) continue;
-      assert.ok(edited.page.edit(text.length, at, before.length, after));
-      text = text.slice(0, at) + after + text.slice(at + before.length);
-      done.push([before, after, at]);
-    }
-    edited.page.headings();
-    // The page's report goes after the frame that shows the updates; this waits for that frame too.
-    await new Promise((resolve) => edited.window.requestAnimationFrame(() => edited.window.setTimeout(resolve, 0)));
-    held = follow(held, edited.calls, from);
-    const reference = fresh();
-    reference.page.load(text);
-    if (treeHeld(held) !== reportedWhole(reference)) wrong.push({ step, done });
-  }
-  assert.deepStrictEqual(wrong, []);
-  assertOnlyStretchesWent(edited, fresh, held, loaded);
   edited.close();
 });
 

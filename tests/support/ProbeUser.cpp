@@ -27,7 +27,7 @@
 //   quits without saving once the save has been written or refused.
 // - "early": once the document named on the command line is shown rendered (and, with
 //   QUENDREL_PROBE_WAIT_POOL=1, once a source editor's page has been made ahead, as the program
-//   makes one a few seconds after a document shows), switches to the
+//   makes one once a document shown is whole), switches to the
 //   source and at once, before the editor holds the text, types "K1", Ctrl+End and "K2" and asks for
 //   the heading "Second" (as a click on its explorer row does). The editor's renderer is stopped
 //   from the moment it is known until QUENDREL_PROBE_HOLD_MS after the typing, as on a machine that
@@ -35,7 +35,7 @@
 //   logs "User: caret row <row>" and quits.
 // - "switch": once the document named on the command line is shown rendered and start-up has
 //   settled (and, with QUENDREL_PROBE_WAIT_POOL=1, has a source editor's page made ahead, as the
-//   program makes one a few seconds after a document shows; with QUENDREL_PROBE_WAIT_POOL=own, once
+//   program makes one once a document shown is whole; with QUENDREL_PROBE_WAIT_POOL=own, once
 //   the program has made that page itself), waits QUENDREL_PROBE_DELAY_MS (as a user reads),
 //   switches to the source, logs "User: editor ready at the switch: yes" (or "no", when the page
 //   is still to load) and "User: source shown after <ms> ms" once the editor holds the text, then
@@ -746,8 +746,8 @@ private:
                             SyntaxEditorPagePool::IsReady());
                 },
                 [this] {
-                    // The page the program makes ahead a few seconds after the document shows, asked
-                    // for at once.
+                    // The page the program makes ahead once the document is whole, asked for here
+                    // too.
                     if (qEnvironmentVariable("QUENDREL_PROBE_WAIT_POOL") == QStringLiteral("1"))
                         SyntaxEditorPagePool::Prepare(MarkdownFile::EditorName());
                     QTimer::singleShot(qEnvironmentVariableIntValue("QUENDREL_PROBE_DELAY_MS"), this,

@@ -35,16 +35,22 @@ void SyntaxEditorPagePool::Prepare(const QString& objectName) {
     pool->makeSpare();
 }
 
-WebPageHost* SyntaxEditorPagePool::Take(const QString& objectName) {
+WebPageHost* SyntaxEditorPagePool::Take(const QString& objectName, bool& loaded) {
     SyntaxEditorPagePool* pool = instance();
     if (!pool || pool->mObjectName != objectName)
         return nullptr;
-    return pool->takeSpare();
+    loaded = pool->mReady;
+    return pool->takeSpare(true);
 }
 
 bool SyntaxEditorPagePool::IsReady() {
     const SyntaxEditorPagePool* pool = instance();
     return pool && pool->mReady;
+}
+
+bool SyntaxEditorPagePool::HasPage() {
+    const SyntaxEditorPagePool* pool = instance();
+    return pool && pool->mSpare;
 }
 
 void SyntaxEditorPagePool::Release() {

@@ -12,9 +12,12 @@
 // what an editor needs at once (TarveshSyntaxEditor::HeadMarkup), so the page kept costs the
 // renderer's own memory and little more.
 //
+// A page still loading is taken too: the editor that takes it shows its text once the load is done,
+// which comes sooner than a page of its own would (and with one page loading, not two).
+//
 // A taken page is not replaced at once: the next one would load in the renderer of the editor the
-// user is now typing in. It is made at the next Prepare, which the application calls a while after
-// a document has been shown. Nothing is kept before the first Prepare or after Release (which also
+// user is now typing in. It is made at the next Prepare, which the application calls once the next
+// document shown is whole. Nothing is kept before the first Prepare or after Release (which also
 // runs as the application ends, while the engine is still there).
 class SyntaxEditorPagePool : public SparePagePool {
     Q_OBJECT
@@ -22,11 +25,13 @@ class SyntaxEditorPagePool : public SparePagePool {
 public:
     // Keeps one ready page for editors of that object name; starts it when there is none.
     static void Prepare(const QString& objectName);
-    // A ready page for an editor of that object name, the caller's from now on; nullptr when none
-    // is ready.
-    static WebPageHost* Take(const QString& objectName);
+    // The page made for editors of that object name, the caller's from now on, and whether it has
+    // loaded (else its load is still under way); nullptr when none is there.
+    static WebPageHost* Take(const QString& objectName, bool& loaded);
     // Whether a ready page is waiting.
     static bool IsReady();
+    // Whether a page is there, loaded or still loading.
+    static bool HasPage();
     // Keeps no page any more and deletes the one it had.
     static void Release();
 

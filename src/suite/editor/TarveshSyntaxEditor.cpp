@@ -565,11 +565,11 @@ void TarveshSyntaxEditor::resizeEvent(QResizeEvent* event) {
         mWaitingNotice->setGeometry(0, 0, width(), mWaitingNotice->heightForWidth(width()));
 }
 
-WebPageHost* TarveshSyntaxEditor::TakeReadyPage() {
+WebPageHost* TarveshSyntaxEditor::TakePageMadeAhead(bool& loaded) {
     // A page made ahead holds the editor's own page text: a subclass may build another.
     if (metaObject() != &TarveshSyntaxEditor::staticMetaObject)
         return nullptr;
-    WebPageHost* page = SyntaxEditorPagePool::Take(objectName());
+    WebPageHost* page = SyntaxEditorPagePool::Take(objectName(), loaded);
     if (page)
         setLines(mContent);
     return page;

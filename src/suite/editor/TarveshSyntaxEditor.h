@@ -490,7 +490,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    WebPageHost* TakeReadyPage() override;
+    WebPageHost* TakePageMadeAhead(bool& loaded) override;
     QString SetupHeader() override;
     QString SetupHTML() override;
     QString SetupJavascriptFramework() override;

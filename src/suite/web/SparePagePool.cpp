@@ -14,8 +14,8 @@ WebPageHost* SparePagePool::newSpare(WebPageHost::Kind kind) {
     return mSpare;
 }
 
-WebPageHost* SparePagePool::takeSpare() {
-    if (!mReady || !mSpare)
+WebPageHost* SparePagePool::takeSpare(bool evenLoading) {
+    if (!mSpare || (!mReady && !evenLoading))
         return nullptr;
     WebPageHost* page = mSpare;
     mSpare = nullptr;

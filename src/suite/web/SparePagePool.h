@@ -25,7 +25,8 @@ protected:
     // Drops the page there was and starts a new one of that kind, owned by the pool.
     WebPageHost* newSpare(WebPageHost::Kind kind);
     // The ready page, the caller's from now on (its parent included), or nullptr when none is ready.
-    WebPageHost* takeSpare();
+    // With evenLoading, a page still loading is taken too.
+    WebPageHost* takeSpare(bool evenLoading = false);
     // The page may be the sender of the signal being handled: it goes once that is over (or with
     // the pool).
     void discardSpare();

@@ -218,8 +218,9 @@ void TarveshWebUIControl::StartPage() {
 
 void TarveshWebUIControl::loadPage() {
     mPageStarted = true;
-    if (WebPageHost* ready = TakeReadyPage()) {
-        adoptPage(ready);
+    bool loaded = false;
+    if (WebPageHost* made = TakePageMadeAhead(loaded)) {
+        adoptPage(made, loaded);
         return;
     }
     const QString page = BuildPage();
@@ -233,26 +234,30 @@ void TarveshWebUIControl::loadPage() {
                    QStringLiteral("Loading from: ") + QDir::toNativeSeparators(mFileLocation));
 }
 
-// A page made and loaded ahead from the same page text: the control takes it in place of the one
-// it would load, keeping what its owner set on its own page (what to do with errors, when to rest
-// while hidden), and runs the ready handshake at once, as the page has loaded.
-void TarveshWebUIControl::adoptPage(WebPageHost* ready) {
+// A page made ahead from the same page text: the control takes it in place of the one it would
+// load, keeping what its owner set on its own page (what to do with errors, when to rest while
+// hidden). A page that has loaded gets the ready handshake at once; one still loading gets it as
+// the control's own page would, when its load is done.
+void TarveshWebUIControl::adoptPage(WebPageHost* made, bool loaded) {
     WebPageHost* unused = mHost;
     unused->disconnect(this);
     unused->setRequestHandler({});
     unused->setNavigationHandler({});
-    ready->setParent(this);
-    ready->setErrorSink(unused->errorSink());
+    made->setParent(this);
+    made->setErrorSink(unused->errorSink());
     if (unused->freezeWhenHidden())
-        ready->setFreezeWhenHidden(unused->freezeWhenHidden());
-    mHost = ready;
+        made->setFreezeWhenHidden(unused->freezeWhenHidden());
+    mHost = made;
     setPage(mHost);
     attachHost();
     unused->deleteLater();
     mHost->Wake();
     mFileLocation = mHost->requestedUrl().toLocalFile();
-    OnDebugMessage(MessageLevels::Log,
-                   QStringLiteral("Taking the page made ahead: ") + QDir::toNativeSeparators(mFileLocation));
+    OnDebugMessage(MessageLevels::Log, (loaded ? QStringLiteral("Taking the page made ahead: ")
+                                               : QStringLiteral("Taking the page being made ahead: ")) +
+                                           QDir::toNativeSeparators(mFileLocation));
+    if (!loaded)
+        return;
     OnResized();
     readyHandshake();
 }

@@ -141,9 +141,9 @@ protected:
     // The same for a control of that object name, head and body markup: what a page made ahead
     // for such a control loads.
     static QString AssemblePage(const QString& name, const QString& header, const QString& html);
-    // A page that has loaded this control's page text already, made ahead; the control takes it
-    // (and its parentage) in place of loading its own. None by default.
-    virtual WebPageHost* TakeReadyPage() { return nullptr; }
+    // A page made ahead with this control's page text, loaded (loaded set) or still loading; the
+    // control takes it (and its parentage) in place of loading its own. None by default.
+    virtual WebPageHost* TakePageMadeAhead(bool& /*loaded*/) { return nullptr; }
     // The try template around a script.
     static QString WrapScript(const QString& script);
 
@@ -162,7 +162,7 @@ private:
     void runReadyHook();
     void loadPage();
     void attachHost();
-    void adoptPage(WebPageHost* ready);
+    void adoptPage(WebPageHost* made, bool loaded);
 
     WebPageHost* mHost = nullptr;
     QStringList mBuffer;

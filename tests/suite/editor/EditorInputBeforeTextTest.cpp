@@ -194,3 +194,31 @@ TEST(EditorInputBeforeText, APageMadeAheadShowsTheTextAtTheFirstShow) {
     SyntaxEditorPagePool::Release();
 }
 
+// A switch to the source that comes while the page made ahead is still loading takes that page
+// rather than loading one of its own beside it: the text shows once that load is done, and what was
+// typed meanwhile goes in after it.
+TEST(EditorInputBeforeText, APageStillBeingMadeAheadIsTakenAndShowsTheTextOnceLoaded) {
+    SyntaxEditorPagePool::Prepare(QStringLiteral("editor"));
+    // No turn of the event loop has passed: the page cannot have loaded.
+    ASSERT_TRUE(SyntaxEditorPagePool::HasPage());
+    ASSERT_FALSE(SyntaxEditorPagePool::IsReady());
+
+    TarveshSyntaxEditor editor;
+    editor.setObjectName(QStringLiteral("editor"));
+    editor.resize(700, 400);
+    const QString text = QStringLiteral("# Title\n\nSome text.\n");
+    editor.setText(text);
+    const WebPageHost* own = editor.Host();
+    editor.show();
+    EXPECT_FALSE(SyntaxEditorPagePool::HasPage()) << "the page being made is taken as the editor shows";
+    EXPECT_NE(editor.Host(), own);
+    EXPECT_FALSE(editor.isReady());
+    editor.SetFocus();
+    QTest::keyClicks(inputTarget(editor), QStringLiteral("#"));
+    ASSERT_TRUE(EventWait::Until([&] { return editor.isReady() && !editor.WaitingForText(); }, kPageTimeoutMs));
+    ASSERT_TRUE(EventWait::Until([&] { return read(editor, "editor.getValue()") == QStringLiteral("#") + text; }, 30000))
+        << read(editor, "editor.getValue()").left(200).toStdString();
+    EXPECT_EQ(read(editor, "$('#loader').css('display')"), QStringLiteral("none"));
+    SyntaxEditorPagePool::Release();
+}
+
