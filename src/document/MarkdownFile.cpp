@@ -106,6 +106,11 @@ MarkdownFile::MarkdownFile(BookmarkedFolderItemPtr file, bool editable, QWidget*
 MarkdownFile::~MarkdownFile() {
     if (aiWindow)
         aiWindow->close();
+    // The viewer goes after this body, with the widget's children, and answers the work still
+    // waiting for its page as it goes (an HTML request told it failed): no such answer may reach
+    // the document, which is no longer whole by then.
+    if (viewer)
+        disconnect(viewer, nullptr, this, nullptr);
     // A print under way is not lost with its document: its page lives until it has answered (see
     // MarkdownViewer) and the job needs nothing else of the document, so it goes on alone. It no
     // longer answers into the document; a failure is told, once the job has let go of its signal.
