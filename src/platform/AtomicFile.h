@@ -29,8 +29,8 @@
 // that only its start is used, so a copy belongs to the file its record names, never to a name. A
 // writer holds a lock on its temporary, and on its copy and record, for as long as it writes. What
 // a writer cut short left behind is removed by the next write of that file, and by SweepLeftovers:
-// only names of that form, of this user, that no writer holds. A copy without its record (another
-// user's, or one whose record is gone) is neither offered nor removed.
+// only names of that form, of this user, that no writer holds. A copy that is another user's, or
+// whose record is gone, another user's or names another file, is neither offered nor removed.
 //
 // Errors are told in words that name the cause: "no space left on the device", or the folder that
 // cannot be written.
