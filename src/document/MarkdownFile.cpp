@@ -549,22 +549,32 @@ void MarkdownFile::offerKeptCopy() {
         return;
     const auto dropCopies = [&copies] {
         for (const QString& kept : copies)
-            QFile::remove(kept);
+            AtomicFile::RemoveKeptCopy(kept);
     };
     // The save ended all the same: the file holds what the copy does, and older copies are behind it.
     if (bytes == mLoaded.Bytes()) {
         dropCopies();
         return;
     }
+    // Another program wrote the file after the save was cut short: the saved text would replace
+    // what it wrote, so the question says so, and what it does unless told otherwise is nothing.
+    const bool changedSince = AtomicFile::ChangedSinceKept(path->NativePath(), copies.first());
     DialogService::Message ask;
     ask.Title = QStringLiteral("Restore Saved Text");
     ask.Text = QStringLiteral("The last save of the file %1 was cut short.").arg(path->Name());
-    ask.Explanation = QStringLiteral(
-        "A complete copy of the text it was saving was kept; the file may hold its old text or only part of "
-        "the new one. Do you wish to write the saved text into the file? \"No\" deletes the copy; \"Cancel\" "
-        "keeps it until the file is saved, and asks again the next time the file opens.");
+    const QString question = QStringLiteral(
+        "Do you wish to write the saved text into the file? \"No\" deletes the copy; \"Cancel\" keeps it until "
+        "the file is saved, and asks again the next time the file opens.");
+    ask.Explanation =
+        changedSince
+            ? QStringLiteral("The file has changed on disk since then: writing the saved text into it replaces "
+                             "what is in it now. A complete copy of the text that save was writing was kept. ") +
+                  question
+            : QStringLiteral("A complete copy of the text it was saving was kept; the file may hold its old text or "
+                             "only part of the new one. ") +
+                  question;
     ask.Buttons = {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")};
-    ask.DefaultButton = 0;
+    ask.DefaultButton = changedSince ? 2 : 0;
     ask.CancelButton = 2;
     ask.Kind = DialogService::Icon::Caution;
     const QPointer<MarkdownFile> self(this);

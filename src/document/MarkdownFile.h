@@ -257,7 +257,8 @@ private:
     // Whether the file on disk holds other bytes than the document last read or wrote there.
     bool changedOnDisk() const;
     // Offers back the copy that an in-place save cut short kept beside the file (AtomicFile): "Yes"
-    // finishes that save, "No" drops the copy, "Cancel" keeps it for the next open.
+    // finishes that save, "No" drops the copy, "Cancel" keeps it for the next open. When the file
+    // has changed on disk since, the question says so and "Cancel" is its default.
     void offerKeptCopy();
     // A "Yes"/"No" question before a save replaces something ("No" is the default): true for "Yes".
     bool confirmReplace(const QString& title, const QString& text, const QString& explanation);

@@ -16,17 +16,21 @@
 // takes the old file's owner, group and mode and is then renamed over it. A file with more than one
 // name (a hard link) cannot be replaced without splitting its names, so it is written in place:
 // the new bytes go first to a temporary copy beside it, which is synced and then renamed to show
-// that it is whole (a kept copy); room for a longer text is taken without lengthening the file;
-// then the text goes into the file from its start, the file gets its new length, is synced, and
-// the copy goes. A write cut short there (the program killed, the system down) leaves the file
-// holding part of each text, and the kept copy, which KeptCopies finds for the next open to offer
-// back. A failure there says so and names the copy, which is then kept. A later write of the file
-// that succeeds drops its kept copies: the file then holds newer text than any of them.
+// that it is whole (a kept copy), beside its record: the file's full name, which file it is
+// (device and inode) and the old text; room for a longer text is taken without lengthening the
+// file; then the text goes into the file from its start, the file gets its new length, is synced,
+// and the copy and its record go. A write cut short there (the program killed, the system down)
+// leaves the file holding part of each text, and the kept copy, which KeptCopies finds for the next
+// open to offer back. A failure there says so and names the copy, which is then kept. A later write
+// of the file that succeeds drops its kept copies: the file then holds newer text than any of them.
 //
 // The temporaries are named "." + the file's name + ".quendrel-" + 13 random letters and digits +
-// ".tmp", kept copies the same with ".copy"; a writer holds a lock on its temporary for as long as
-// it writes it. What a writer cut short left behind is removed by the next write of that file, and
-// by SweepLeftovers: only names of that form, of this user, that no writer holds.
+// ".tmp", kept copies the same with ".copy" and their records with ".info"; of a name too long for
+// that only its start is used, so a copy belongs to the file its record names, never to a name. A
+// writer holds a lock on its temporary, and on its copy and record, for as long as it writes. What
+// a writer cut short left behind is removed by the next write of that file, and by SweepLeftovers:
+// only names of that form, of this user, that no writer holds. A copy that is another user's, or
+// whose record is gone, another user's or names another file, is neither offered nor removed.
 //
 // Errors are told in words that name the cause: "no space left on the device", or the folder that
 // cannot be written.
@@ -63,9 +67,18 @@ public:
 
     // The copies that in-place writes of the file kept because they were cut short or failed, newest
     // first: each holds the whole text that write was saving, while the file may hold its old text,
-    // the new one or part of each. They stay until a write of the file succeeds, or until whoever
-    // offers one back removes them.
+    // the new one or part of each. Only this user's copies that no writer holds, whose records name
+    // this file. They stay until a write of the file succeeds, or until whoever offers one back
+    // removes them.
     static QStringList KeptCopies(const QString& path);
+    // Whether the file has changed since the write that kept copy stopped, so that writing the
+    // copy's text into it would replace text that write never had: the file is another one now
+    // (replaced, not written in place), or holds a byte that is neither the old text's nor the
+    // saved text's at that place, or a length the write could not have left. True as well when the
+    // copy or its record can no longer be read.
+    static bool ChangedSinceKept(const QString& path, const QString& copy);
+    // Removes a kept copy, with its record, when it is this user's and no writer holds it.
+    static void RemoveKeptCopy(const QString& copy);
     // Removes what writes cut short left unfinished in the folders of these files, whatever file
     // they were writing, and gives those of the files that have kept copies.
     static QStringList SweepLeftovers(const QStringList& paths);

@@ -277,7 +277,8 @@ TEST(StartupTest, ASaveCutShortIsOfferedBackAtTheNextStart) {
     const auto leftovers = [&] {
         return docs.entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".quendrel-"));
     };
-    ASSERT_EQ(leftovers().size(), 2);
+    // The kept copy with its record, and the draft's temporary.
+    ASSERT_EQ(leftovers().size(), 3) << leftovers().join(u' ').toStdString();
 
     // The document is a recent one.
     const QString settings = QStringLiteral("%1/config/%2/settings.json").arg(root, ProgramFolder);

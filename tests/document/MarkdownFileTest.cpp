@@ -547,6 +547,7 @@ TEST_F(MarkdownFileTest, ASaveCutShortIsOfferedBackWhenTheDocumentNextOpens) {
     EXPECT_EQ(asked.Text, QStringLiteral("The last save of the file linked.md was cut short."));
     EXPECT_TRUE(asked.Explanation.contains(QStringLiteral("Do you wish to write the saved text into the file?")));
     EXPECT_EQ(asked.Buttons, QStringList({"Yes", "No", "Cancel"}));
+    EXPECT_EQ(asked.DefaultButton, 0);
     EXPECT_EQ(asked.CancelButton, 2);
     EXPECT_EQ(TestEnvironment::ReadFile(path), mixed);
     EXPECT_EQ(AtomicFile::KeptCopies(path).size(), 1) << "the copy is kept until answered";
@@ -578,4 +579,47 @@ TEST_F(MarkdownFileTest, ASaveCutShortIsOfferedBackWhenTheDocumentNextOpens) {
     EXPECT_TRUE(EventWait::Until([&] { return AtomicFile::KeptCopies(path).isEmpty(); }, 60000));
     EXPECT_EQ(mDialogs->History().size(), questions);
     EXPECT_EQ(TestEnvironment::ReadFile(path), newText);
+}
+
+// A copy is offered only to the document it was kept for: of two documents whose long names start
+// alike (too long to go whole into a copy's name), opening the other one asks nothing. When another
+// program wrote into the document after its save was cut short, the question says that the file has
+// changed, and closing it, as its default does, keeps both the file and the copy.
+TEST_F(MarkdownFileTest, AKeptCopyIsOfferedOnlyToItsDocumentAndSaysWhenTheFileChangedSince) {
+    const QByteArray oldText = QByteArray("The old paragraph.\n").repeated(2000);
+    const QByteArray newText = QByteArray("The new paragraph, as typed and saved.\n").repeated(2000);
+    const QString start(226, QLatin1Char('n'));
+    const QString path = file(start + QStringLiteral("-saved.md"), oldText);
+    const QString other = file(start + QStringLiteral("-other.md"), "The other document.\n");
+    const QString link = pathOf(QStringLiteral("linked.md"));
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()), 0);
+    ASSERT_TRUE(WriteKilledAt(path, newText, AtomicFile::Step::FileHalfWritten));
+    const QStringList copies = AtomicFile::KeptCopies(path);
+    ASSERT_EQ(copies.size(), 1);
+    // Another program puts a line of its own at the start of the file, in place.
+    const QByteArray theirs("Written by another program.\n");
+    {
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadWrite));
+        ASSERT_EQ(written.write(theirs), theirs.size());
+    }
+    const QByteArray changed = TestEnvironment::ReadFile(path);
+
+    // Each document looks for its copies once it stands, in the order they open: by the time the
+    // second one asks, the first has had its turn, and asked nothing.
+    open(other);
+    open(path);
+    ASSERT_TRUE(EventWait::Until([&] { return !mDialogs->History().isEmpty(); }, 60000));
+    ASSERT_EQ(mDialogs->History().size(), 1);
+    const DialogService::Message& asked = mDialogs->History().first().Content;
+    EXPECT_EQ(asked.Text, QStringLiteral("The last save of the file %1-saved.md was cut short.").arg(start));
+    EXPECT_TRUE(asked.Explanation.startsWith(QStringLiteral("The file has changed on disk since then")))
+        << asked.Explanation.toStdString();
+    EXPECT_EQ(asked.Buttons, QStringList({"Yes", "No", "Cancel"}));
+    EXPECT_EQ(asked.DefaultButton, 2);
+    EXPECT_EQ(asked.CancelButton, 2);
+    EXPECT_EQ(TestEnvironment::ReadFile(path), changed);
+    EXPECT_EQ(AtomicFile::KeptCopies(path), copies);
+    EXPECT_EQ(TestEnvironment::ReadFile(copies.first()), newText);
+    EXPECT_EQ(TestEnvironment::ReadFile(other), QByteArray("The other document.\n"));
 }

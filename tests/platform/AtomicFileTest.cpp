@@ -6,7 +6,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <functional>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -356,4 +358,273 @@ TEST(AtomicFileTest, ATemporaryInUseOrOfAnotherUserIsLeftAlone) {
     ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 4242, 4242), 0);
     ASSERT_TRUE(AtomicFile::Write(path, "newer"));
     EXPECT_TRUE(QFile::exists(foreign));
+}
+
+namespace {
+
+// The old and the new text of a hard-linked document whose save in place was cut short.
+const QByteArray KeptOld = QByteArray("old line of the document\n").repeated(400);
+const QByteArray KeptNew = QByteArray("new and longer line of the document\n").repeated(600);
+
+// A hard-linked document in folder whose save of KeptNew (or newText) was stopped at step.
+QString cutShort(const QString& folder, const QString& name, AtomicFile::Step step,
+                 const QByteArray& newText = KeptNew) {
+    const QString path = QDir(folder).filePath(name);
+    TestEnvironment::WriteFile(path, KeptOld);
+    const QString other = QDir(folder).filePath(QStringLiteral("another name of ") + name.right(100));
+    EXPECT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    EXPECT_TRUE(WriteKilledAt(path, newText, step));
+    return path;
+}
+
+// The kept copies and their records in a folder, whoever's.
+QStringList keptFiles(const QString& folder) {
+    static const QRegularExpression kept(QStringLiteral("^\\..+\\.quendrel-[0-9a-z]{13}\\.(copy|info)$"));
+    return entries(folder).filter(kept);
+}
+
+QString recordOf(const QString& copy) {
+    return copy.chopped(5) + QStringLiteral(".info");
+}
+
+void chownTo(const QString& path, uid_t user) {
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), user, user), 0) << path.toStdString();
+}
+
+} // namespace
+
+// A copy is offered only when it is this user's, whole, and its record (this user's too) names the
+// file; the others are left where they are, by the next write of the file and by the sweep, as are
+// a copy and record another user could own: nothing of theirs is offered or removed. A record whose
+// copy is gone (its writer stopped before the copy was kept) is removed.
+TEST(AtomicFileTest, AKeptCopyIsOfferedOnlyWhenItsRecordIsThisUsersAndNamesTheFile) {
+    struct Case {
+        const char* what;
+        std::function<void(const QString& copy, const QString& record)> alter;
+        bool offered;
+        QStringList leftAfterWrite; // "copy", "record"
+        bool asRoot = false;
+    };
+    const QStringList both = {QStringLiteral("copy"), QStringLiteral("record")};
+    const auto rewriteRecord = [](const QString& record, const QByteArray& from, const QByteArray& to) {
+        QByteArray bytes = TestEnvironment::ReadFile(record);
+        ASSERT_TRUE(bytes.contains(from));
+        TestEnvironment::WriteFile(record, bytes.replace(from, to));
+    };
+    const QList<Case> cases = {
+        {"its own copy", [](const QString&, const QString&) {}, true, {}},
+        {"another user's copy and record",
+         [](const QString& copy, const QString& record) {
+             chownTo(copy, 12345);
+             chownTo(record, 12345);
+         },
+         false, both, true},
+        {"a copy of this user's whose record is another user's",
+         [](const QString&, const QString& record) { chownTo(record, 12345); }, false, both, true},
+        {"a copy without its record", [](const QString&, const QString& record) { QFile::remove(record); },
+         false, {QStringLiteral("copy")}},
+        {"a record without its copy", [](const QString& copy, const QString&) { QFile::remove(copy); }, false,
+         {}},
+        {"a record that names another file",
+         [&](const QString&, const QString& record) {
+             rewriteRecord(record, "name " + QByteArray("doc.md").toHex(),
+                           "name " + QByteArray("doc.md.bak").toHex());
+         },
+         false, both},
+        {"a record cut short",
+         [](const QString&, const QString& record) {
+             QFile file(record);
+             ASSERT_TRUE(file.resize(file.size() - 1));
+         },
+         false, both},
+        {"a record whose copy is a symbolic link to it",
+         [](const QString& copy, const QString&) {
+             const QString moved = copy + QStringLiteral(".moved");
+             ASSERT_TRUE(QFile::rename(copy, moved));
+             ASSERT_TRUE(QFile::link(moved, copy));
+         },
+         false, both},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.asRoot && ::geteuid() != 0)
+            continue;
+        const QString root = TestEnvironment::Reset();
+        const QString path = cutShort(root, QStringLiteral("doc.md"), AtomicFile::Step::FileHalfWritten);
+        const QStringList copies = AtomicFile::KeptCopies(path);
+        ASSERT_EQ(copies.size(), 1);
+        const QString copy = copies.first();
+        const QString record = recordOf(copy);
+        ASSERT_TRUE(QFile::exists(record));
+        c.alter(copy, record);
+        // What stays of the copy and its record once the file is saved again (by name, as listed).
+        QStringList stays;
+        if (c.leftAfterWrite.contains(QStringLiteral("copy")))
+            stays << QFileInfo(copy).fileName();
+        if (c.leftAfterWrite.contains(QStringLiteral("record")))
+            stays << QFileInfo(record).fileName();
+        stays.sort();
+        const QStringList before = keptFiles(root);
+
+        EXPECT_EQ(AtomicFile::KeptCopies(path), c.offered ? QStringList{copy} : QStringList());
+        EXPECT_EQ(AtomicFile::SweepLeftovers({path}), c.offered ? QStringList{path} : QStringList());
+        EXPECT_EQ(keptFiles(root), c.offered ? before : stays) << "the sweep keeps a copy that is offered";
+        // A save that succeeds drops the file's own copies, and only those.
+        QString error;
+        ASSERT_TRUE(AtomicFile::Write(path, "saved again\n", &error)) << error.toStdString();
+        EXPECT_EQ(keptFiles(root), stays);
+        if (c.leftAfterWrite.contains(QStringLiteral("copy"))) {
+            EXPECT_EQ(TestEnvironment::ReadFile(copy), KeptNew);
+        }
+        EXPECT_TRUE(AtomicFile::KeptCopies(path).isEmpty());
+    }
+}
+
+// A copy whose writer is still writing the file (another program's save under way) is not offered,
+// nor taken for left behind; once the writer is gone, cut short, it is.
+TEST(AtomicFileTest, ACopyIsNotOfferedWhileItsWriterIsStillWriting) {
+    const QString root = TestEnvironment::Reset();
+    const QString path = QDir(root).filePath(QStringLiteral("doc.md"));
+    TestEnvironment::WriteFile(path, KeptOld);
+    const QString other = QDir(root).filePath(QStringLiteral("other name.md"));
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    int reached[2];
+    int hold[2];
+    ASSERT_EQ(::pipe(reached), 0);
+    ASSERT_EQ(::pipe(hold), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(reached[0]);
+        ::close(hold[1]);
+        AtomicFile::Write(path, KeptNew, nullptr, [&](AtomicFile::Step now) {
+            if (now != AtomicFile::Step::FileHalfWritten)
+                return;
+            char byte = 'x';
+            (void)::write(reached[1], &byte, 1);
+            // Waits for the test to end it.
+            (void)::read(hold[0], &byte, 1);
+            _exit(0);
+        });
+        _exit(1);
+    }
+    ::close(reached[1]);
+    ::close(hold[0]);
+    char byte = 0;
+    const bool atStep = ::read(reached[0], &byte, 1) == 1;
+    if (atStep) {
+        EXPECT_EQ(keptFiles(root).size(), 2) << keptFiles(root).join(' ').toStdString();
+        EXPECT_TRUE(AtomicFile::KeptCopies(path).isEmpty());
+        EXPECT_TRUE(AtomicFile::SweepLeftovers({path}).isEmpty());
+        EXPECT_EQ(keptFiles(root).size(), 2) << "the sweep took what the writer holds";
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(reached[0]);
+    ::close(hold[1]);
+    ASSERT_TRUE(atStep) << "the writer did not get to the file";
+    EXPECT_EQ(AtomicFile::KeptCopies(path).size(), 1);
+    EXPECT_EQ(AtomicFile::SweepLeftovers({path}), QStringList{path});
+}
+
+// Two files whose names are too long to be written whole into their copies' names, and that start
+// alike: each is offered only its own copy, and a save of one leaves the other's copy.
+TEST(AtomicFileTest, TwoLongNamesThatStartAlikeKeepTheirCopiesApart) {
+    const QString root = TestEnvironment::Reset();
+    const QString start(226, QLatin1Char('a'));
+    const QString first = cutShort(root, start + QStringLiteral("-first.md"), AtomicFile::Step::FileHalfWritten);
+    const QString second = QDir(root).filePath(start + QStringLiteral("-other.md"));
+    TestEnvironment::WriteFile(second, "the second document\n");
+    ASSERT_EQ(QFileInfo(second).fileName().toUtf8().size(), 235);
+
+    const QStringList firstCopies = AtomicFile::KeptCopies(first);
+    ASSERT_EQ(firstCopies.size(), 1);
+    EXPECT_TRUE(AtomicFile::KeptCopies(second).isEmpty()) << "the other file's copy is offered";
+    EXPECT_EQ(AtomicFile::SweepLeftovers({first, second}), QStringList{first});
+    ASSERT_TRUE(AtomicFile::Write(second, "the second document, saved\n"));
+    EXPECT_EQ(AtomicFile::KeptCopies(first), firstCopies) << "a save of the other file dropped the copy";
+
+    // Both cut short: each has its own.
+    QFile::remove(second);
+    const QString secondAgain =
+        cutShort(root, start + QStringLiteral("-other.md"), AtomicFile::Step::FileHalfWritten,
+                 QByteArray("the second document's new text\n").repeated(500));
+    ASSERT_EQ(secondAgain, second);
+    const QStringList secondCopies = AtomicFile::KeptCopies(second);
+    ASSERT_EQ(secondCopies.size(), 1);
+    EXPECT_NE(secondCopies, firstCopies);
+    EXPECT_EQ(AtomicFile::KeptCopies(first), firstCopies);
+    EXPECT_EQ(TestEnvironment::ReadFile(secondCopies.first()),
+              QByteArray("the second document's new text\n").repeated(500));
+    ASSERT_TRUE(AtomicFile::Write(first, "the first document, saved\n"));
+    EXPECT_TRUE(AtomicFile::KeptCopies(first).isEmpty());
+    EXPECT_EQ(AtomicFile::KeptCopies(second), secondCopies);
+}
+
+// Whether the file changed after a save was cut short: not while it holds only what that save left
+// (bytes of its old text and of the saved one, at their places, in a length the write could leave),
+// whatever step it stopped at and in whatever order the system kept its blocks; yes once another
+// program wrote a byte of its own into it, changed its length, or replaced it; yes as well when the
+// record that tells is gone.
+TEST(AtomicFileTest, ChangedSinceKeptTellsAnotherProgramsWriteFromWhatTheCutShortSaveLeft) {
+    using Step = AtomicFile::Step;
+    const QByteArray shorter = QByteArray("short new line\n").repeated(300);
+    const auto inPlace = [](const QString& path, qint64 at, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(at));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+    struct Case {
+        const char* what;
+        Step step;
+        QByteArray newText;
+        std::function<void(const QString& path)> alter;
+        bool changed;
+    };
+    const auto nothing = [](const QString&) {};
+    const QList<Case> cases = {
+        {"stopped before the file was written", Step::CopyKept, KeptNew, nothing, false},
+        {"stopped halfway through a longer text", Step::FileHalfWritten, KeptNew, nothing, false},
+        {"stopped halfway through a shorter text", Step::FileHalfWritten, shorter, nothing, false},
+        {"stopped before a shorter text's length was set", Step::FileWritten, shorter, nothing, false},
+        {"blocks of both texts, in any order",
+         Step::CopyKept, KeptNew,
+         [&](const QString& path) { inPlace(path, 4096, KeptNew.mid(4096, 4096)); }, false},
+        {"the old text put back in place", Step::FileHalfWritten, shorter,
+         [&](const QString& path) { inPlace(path, 0, KeptOld); }, false},
+        {"a byte of another program's, written in place", Step::FileHalfWritten, KeptNew,
+         [&](const QString& path) { inPlace(path, QFileInfo(path).size() - 2, "~"); }, true},
+        {"another program's text of the same length, in place", Step::FileHalfWritten, shorter,
+         [&](const QString& path) { inPlace(path, 0, QByteArray(QFileInfo(path).size(), 'x')); }, true},
+        {"lengthened by another program", Step::FileHalfWritten, shorter,
+         [&](const QString& path) { inPlace(path, QFileInfo(path).size(), "more\n"); }, true},
+        {"shortened by another program", Step::FileHalfWritten, shorter,
+         [](const QString& path) { ASSERT_TRUE(QFile::resize(path, QFileInfo(path).size() - 10)); }, true},
+        {"replaced by another program with the same bytes", Step::FileHalfWritten, KeptNew,
+         [](const QString& path) {
+             const QString fresh = path + QStringLiteral(".new");
+             TestEnvironment::WriteFile(fresh, TestEnvironment::ReadFile(path));
+             ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()), 0);
+         },
+         true},
+        {"its record gone", Step::FileHalfWritten, KeptNew,
+         [](const QString& path) {
+             for (const QString& name : keptFiles(QFileInfo(path).path()))
+                 if (name.endsWith(QStringLiteral(".info")))
+                     QFile::remove(QDir(QFileInfo(path).path()).filePath(name));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString root = TestEnvironment::Reset();
+        const QString path = cutShort(root, QStringLiteral("doc.md"), c.step, c.newText);
+        const QStringList copies = AtomicFile::KeptCopies(path);
+        ASSERT_EQ(copies.size(), 1);
+        ASSERT_NE(TestEnvironment::ReadFile(path), c.newText);
+        c.alter(path);
+        EXPECT_EQ(AtomicFile::ChangedSinceKept(path, copies.first()), c.changed);
+    }
 }
