@@ -1,6 +1,7 @@
 #include "platform/QtDialogService.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
@@ -22,6 +23,15 @@ int QtDialogService::ShowMessage(QWidget* parent, const Message& message) {
     box->setWindowTitle(message.Title);
     box->setText(message.Text);
     box->setInformativeText(message.Explanation);
+    // Set after both texts: the box hands the format on only to an explanation label it has made.
+    box->setTextFormat(message.TextFormat == Format::Rich ? Qt::RichText : Qt::PlainText);
+    // The box lets its explanation open the links it shows; in a question nothing but its buttons
+    // acts.
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        label->setOpenExternalLinks(false);
+        if (message.TextFormat == Format::Plain)
+            label->setTextFormat(Qt::PlainText);
+    }
     switch (message.Kind) {
     case Icon::Note:
         box->setIcon(QMessageBox::Information);
