@@ -58,7 +58,7 @@ QString DialogService::ShownAddress(const QString& address) {
             // A lone surrogate has no UTF-8 form: it shows as the replacement character's.
             const QByteArray bytes = piece.toUtf8();
             for (const char byte : bytes)
-                shown += QStringLiteral("%%1").arg(uchar(byte), 2, 16, QLatin1Char('0')).toUpper();
+                shown += QLatin1Char('%') + QString::number(uchar(byte), 16).rightJustified(2, u'0').toUpper();
         } else {
             shown += piece;
         }
