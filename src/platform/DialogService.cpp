@@ -56,7 +56,7 @@ QString DialogService::ShownAddress(const QString& address) {
         const QStringView piece = QStringView(address).mid(i, length);
         if (hidesItself(c)) {
             // A lone surrogate has no UTF-8 form: it shows as the replacement character's.
-            const QByteArray bytes = piece.toUtf8();
+            const QByteArray bytes = QChar::isSurrogate(c) ? QByteArrayLiteral("\xEF\xBF\xBD") : piece.toUtf8();
             for (const char byte : bytes)
                 shown += QLatin1Char('%') + QString::number(uchar(byte), 16).rightJustified(2, u'0').toUpper();
         } else {

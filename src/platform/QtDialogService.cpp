@@ -23,14 +23,14 @@ int QtDialogService::ShowMessage(QWidget* parent, const Message& message) {
     box->setWindowTitle(message.Title);
     box->setText(message.Text);
     box->setInformativeText(message.Explanation);
-    // Set after both texts: the box hands the format on only to an explanation label it has made.
-    box->setTextFormat(message.TextFormat == Format::Rich ? Qt::RichText : Qt::PlainText);
-    // The box lets its explanation open the links it shows; in a question nothing but its buttons
-    // acts.
+    const Qt::TextFormat format = message.TextFormat == Format::Rich ? Qt::RichText : Qt::PlainText;
+    box->setTextFormat(format);
+    // The box gives its explanation label no format of its own (it reads markup into what merely
+    // looks like it), and lets it open the links it shows: in a message nothing but its buttons
+    // acts. Set after both texts, on the labels they made.
     for (QLabel* label : box->findChildren<QLabel*>()) {
+        label->setTextFormat(format);
         label->setOpenExternalLinks(false);
-        if (message.TextFormat == Format::Plain)
-            label->setTextFormat(Qt::PlainText);
     }
     switch (message.Kind) {
     case Icon::Note:
