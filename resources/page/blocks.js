@@ -9,8 +9,50 @@
 // as text, and what the inline rules spent of their budget in the render under way.
 const corvelBlocks = function(marked) {
   'use strict';
-  // The addresses the sanitiser lets links and pictures keep.
-  const allowedUris = /^(?:(?:https?|mailto|tel|recent):|[^a-z]|[a-z+.\-]+(?:[^a-z+.\-:]|$))/i;
+  // The addresses the sanitiser lets links and pictures keep: the schemes the host follows, and
+  // addresses without a scheme that stay on this machine. A scheme is a letter, then letters,
+  // digits, "+", "." or "-", then ":" ("h323:" is one). "//host/..." and "\\host\..." (the engine
+  // reads a backslash in a file address as a slash) name another machine, which a page read from
+  // disk fetches from.
+  const allowedUris = /^(?:(?:https?|mailto|tel|recent):|(?![a-z][a-z\d+.\-]*:|[\/\\]{2}))/i;
+  // An address as the sanitiser tests it: without every blank and control character, which the
+  // engine drops at its ends and, for tabs and line breaks, inside it.
+  const addressAllowed = function(address) {
+    return allowedUris.test(String(address).replace(/[\u0000-\u0020\u00A0\u1680\u180E\u2000-\u2029\u205F\u3000]/g, ''));
+  };
+  // Style text (a style attribute or element, an SVG presentation attribute) fetches what its
+  // url(), image-set() and @import name. Each address in it follows the rule (a picture held in
+  // the document, "data:", as on a picture). CSS escapes can spell any address or function name,
+  // so style text with a backslash is refused whole, as is an import: one document's page imports
+  // no style sheet.
+  const styleAllowed = function(text) {
+    const css = String(text).replace(/\/\*[\s\S]*?(?:\*\/|$)/g, '');
+    if (/\\|@import/i.test(css)) return false;
+    const addresses = /url\(\s*(?:"([^"]*)"|'([^']*)'|([^)\s]*))|[(,]\s*(?:"([^"]*)"|'([^']*)')/gi;
+    for (let match; (match = addresses.exec(css)) !== null;) {
+      const address = match.slice(1).find(function(part) { return part !== undefined; });
+      if (!addressAllowed(address) && !/^data:/i.test(address.trim())) return false;
+    }
+    return true;
+  };
+  // Attributes the sanitiser keeps as text, whatever they hold, and those it tests as one address.
+  const textAttributes = /^(?:alt|class|for|id|label|name|pattern|placeholder|role|summary|title|value|xmlns)$/;
+  const addressAttributes = /^(?:href|src|xlink:href|action|formaction|poster|background|cite|data|codebase|longdesc|usemap)$/;
+  // Has the sanitiser hold every address of a node to the rule, not only an attribute's whole
+  // value: each candidate of a srcset, and the addresses of style text. Called once per page.
+  const guardAddresses = function(purifier) {
+    purifier.addHook('uponSanitizeAttribute', function(node, data) {
+      const name = data.attrName, value = data.attrValue;
+      if (name === 'srcset' || name === 'imagesrcset') {
+        data.keepAttr = value.split(/[\s,]+/).every(function(part) { return part === '' || addressAllowed(part); });
+      } else if (name === 'style' || (!textAttributes.test(name) && !addressAttributes.test(name) && /[(\\]/.test(value))) {
+        if (!styleAllowed(value)) data.keepAttr = false;
+      }
+    });
+    purifier.addHook('uponSanitizeElement', function(node, data) {
+      if (data.tagName === 'style' && !styleAllowed(node.textContent)) node.textContent = '';
+    });
+  };
   const voidTags = /^(?:area|br|col|embed|hr|img|input|source|track|wbr)$/;
   const unsplittable = /^(?:script|style|textarea|title|xmp|iframe|noembed|noframes|noscript|plaintext|template|meta|link|base|html|head|body|frameset|frame)$/;
   let registered = false;
@@ -552,6 +594,8 @@ const corvelBlocks = function(marked) {
   };
   return Object.freeze({
     allowedUris: allowedUris,
+    styleAllowed: styleAllowed,
+    guardAddresses: guardAddresses,
     maxContainers: maxContainers,
     between: between,
     slugOf: slugOf,

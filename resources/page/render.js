@@ -193,6 +193,7 @@
   // Every node of a document that reaches the page, its HTML export or its PDF comes out of here:
   // no block is judged safe by its Markdown, whose addresses the HTML parser decodes only later
   // ("javascript&colon;" is a "javascript:" address).
+  if (typeof DOMPurify !== 'undefined') logic.guardAddresses(DOMPurify);
   const sanitize = function(html) {
     return DOMPurify.sanitize(html, { ALLOWED_URI_REGEXP: logic.allowedUris, RETURN_DOM_FRAGMENT: true });
   };
@@ -1324,6 +1325,13 @@
         link.addEventListener('click', function(event) {
           event.preventDefault();
           executeInCorvelSync('linkPressed', link.getAttribute('href'));
+        });
+        // A middle click asks for the link in a new window: reported the same way, so that the
+        // host follows it by the rule of a click, not as the page would resolve it.
+        link.addEventListener('auxclick', function(event) {
+          if (event.button !== 1) return;
+          event.preventDefault();
+          executeInCorvelSync('linkPressed', link.getAttribute('href'), true);
         });
       };
       roots.forEach(function(root) {

@@ -25,7 +25,7 @@ bool ChatLinkPolicy::Follow(const QUrl& url, QWidget* parent) const {
     prompt.Kind = DialogService::Icon::Caution;
     prompt.Title = QStringLiteral("External Link pressed");
     prompt.Text = QStringLiteral("This is an external link to an unknown source. Do you wish to contine?");
-    prompt.Explanation = url.toDisplayString();
+    prompt.Explanation = DialogService::ShownAddress(url.toDisplayString());
     prompt.Buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
     prompt.DefaultButton = 0;
     prompt.CancelButton = 1;

@@ -99,6 +99,8 @@ void windowAgent::layoutControls() {
 
     auto* title = new QLabel(QStringLiteral("AI Agent"), titlebar);
     title->setObjectName(QStringLiteral("labelTitle"));
+    // It names the document.
+    title->setTextFormat(Qt::PlainText);
     title->setAlignment(Qt::AlignCenter);
     QFont bold = title->font();
     bold.setBold(true);

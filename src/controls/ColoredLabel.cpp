@@ -6,6 +6,9 @@
 #include <QMouseEvent>
 
 ColoredLabel::ColoredLabel(QWidget* parent) : QLabel(parent) {
+    // Themed labels show file names, messages and errors from outside as well as the program's
+    // own words: a text that looks like markup is shown as it is.
+    setTextFormat(Qt::PlainText);
     mTextColor = ColorGroup(Color::fromQColor(palette().color(QPalette::WindowText)));
 }
 

@@ -19,6 +19,8 @@ DesktopRectangle* TitleStrip::Make(QWidget* content, int width) {
 
 void TitleStrip::PlaceTitle(QLabel* title) {
     title->setObjectName(QStringLiteral("labelTitle"));
+    // A title may carry a document's name.
+    title->setTextFormat(Qt::PlainText);
     const int width = title->parentWidget() ? title->parentWidget()->width() : 0;
     title->setGeometry(20, 7, width - 40, 20);
     title->setAlignment(Qt::AlignCenter);

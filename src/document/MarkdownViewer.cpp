@@ -57,6 +57,13 @@ QString engineAddress(const QString& url) {
     return address;
 }
 
+// Whether an address without a scheme names a host: it starts with two slashes, of either kind,
+// as the engine reads both in a file address.
+bool namesHost(const QString& address) {
+    static const QRegularExpression host(QStringLiteral("^[/\\\\]{2}"));
+    return host.match(address).hasMatch();
+}
+
 // A link the page should never have let through reached the view: it is dropped without a word to
 // the user, and noted.
 void noteRefusedLink(const QString& what) {
@@ -1016,8 +1023,10 @@ QString MarkdownViewer::searchResultsMessage(const QJsonArray& parameters) {
 QString MarkdownViewer::linkPressedMessage(const QJsonArray& parameters) {
     // Followed after the page's message has been handled: opening a document or asking about an
     // external link runs nested loops, in which this view's document may be closed.
+    // A middle click on a link asks for it in a new window, and is followed by the same rule.
     const QString url = parameters.at(0).toString();
-    QTimer::singleShot(0, this, [this, url] { handleURL(url, false); });
+    const bool newWindow = parameters.at(1).toBool();
+    QTimer::singleShot(0, this, [this, url, newWindow] { handleURL(url, newWindow); });
     return {};
 }
 
@@ -1271,6 +1280,12 @@ void MarkdownViewer::handleURL(const QString& url, bool newWindow) {
     const QString address = engineAddress(url);
     const QRegularExpressionMatch match = schemePattern.match(address);
     if (!match.hasMatch()) {
+        // "//host/..." and "\\host\..." name another machine: from a page read from disk they are
+        // fetched from it. The page keeps no such address; one that comes here anyway is refused.
+        if (namesHost(address)) {
+            noteRefusedLink(QStringLiteral("an address that names a host"));
+            return;
+        }
         openRelative(address, newWindow);
         return;
     }
@@ -1291,7 +1306,7 @@ void MarkdownViewer::handleURL(const QString& url, bool newWindow) {
     prompt.Kind = DialogService::Icon::Caution;
     prompt.Title = QStringLiteral("External Link pressed");
     prompt.Text = QStringLiteral("This is an external link to an unknown source. Do you wish to contine?");
-    prompt.Explanation = url;
+    prompt.Explanation = DialogService::ShownAddress(url);
     prompt.Buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
     prompt.DefaultButton = 0;
     prompt.CancelButton = 1;
@@ -1309,7 +1324,7 @@ void MarkdownViewer::openRelative(const QString& link, bool newWindow) {
         return;
     }
     // "//host/path" names a network location, not a file.
-    if (link.startsWith(QLatin1String("//")))
+    if (namesHost(link))
         return;
     qsizetype end = link.size();
     for (const QChar stop : {QLatin1Char('?'), QLatin1Char('#')}) {
@@ -1324,7 +1339,10 @@ void MarkdownViewer::openRelative(const QString& link, bool newWindow) {
     if (!folder)
         return;
     const QString target = QDir::cleanPath(QDir(folder->NativePath()).absoluteFilePath(relative));
-    if (!QFileInfo::exists(target))
+    const QFileInfo found(target);
+    // Only a folder or a Markdown file opens; anything else would be ignored, and asked for in a
+    // new window would leave that window empty.
+    if (!found.exists() || (!found.isDir() && found.suffix().compare(QLatin1String("md"), Qt::CaseInsensitive) != 0))
         return;
     try {
         const FolderItem item(target, FolderItem::PathMode::Native);
@@ -1338,10 +1356,15 @@ void MarkdownViewer::openRelative(const QString& link, bool newWindow) {
 // folder its relative addresses name (the document's, or without one the page's own in the
 // temporary folder): its path from there is the link as written. A fragment of the page itself, or
 // of that folder (where "#id" resolves to), scrolls. Only the page itself and what lies in that
-// folder are the page's own: the page shows no "file" link, so one that names anything else did
-// not come from the document's links, and is refused.
+// folder are the page's own: the page shows no "file" link, so one that names anything else (another
+// host among them) did not come from the document's links, and is refused. (The page reports a
+// click of either button on its links as written, so the clicks do not come here.)
 void MarkdownViewer::openFileURL(const QString& url, bool newWindow) {
     const QUrl parsed(url);
+    if (!parsed.host().isEmpty()) {
+        noteRefusedLink(QStringLiteral("a \"file:\" address that names a host"));
+        return;
+    }
     const QString local = parsed.toLocalFile();
     const QString page = currentPageFile();
     if (local.isEmpty() || page.isEmpty()) {

@@ -93,6 +93,8 @@ windowMain::windowMain(bool loadPins, QWidget* parent, Filling filling)
     rectTitlebar->setFillColor(ColorGroup(TarveshColors::Saturate(WindowTheme, 10)));
     rectTitlebar->setBorderColor(ColorGroup(Color::RGB(0, 0, 0, 255)));
     labelTitle = new QLabel(QString::fromLatin1(Title), rectTitlebar);
+    // It shows the current document's path.
+    labelTitle->setTextFormat(Qt::PlainText);
     QFont bold = labelTitle->font();
     bold.setBold(true);
     labelTitle->setFont(bold);

@@ -15,6 +15,9 @@ class QWidget;
 class DialogService {
 public:
     enum class Icon { Note, Caution, Stop };
+    // How a message's text and explanation are read. Plain shows them as they are: an address, a
+    // file name or a server's message that looks like markup is still only text.
+    enum class Format { Plain, Rich };
 
     struct Message {
         QString Title;
@@ -27,6 +30,8 @@ public:
         // The button that Escape or closing the dialog presses; -1 when there is none.
         int CancelButton = -1;
         Icon Kind = Icon::Note;
+        // Rich only for text the program wrote itself; nothing in it opens anything either way.
+        Format TextFormat = Format::Plain;
     };
 
     virtual ~DialogService() = default;
@@ -49,6 +54,12 @@ public:
 
     // A plain message with one "OK" button.
     void MessageBox(const QString& text, QWidget* parent = nullptr);
+
+    // An address as a question shows it: every character that shows nothing or turns the text
+    // around (controls, bidirectional marks and overrides, zero-width and other format characters,
+    // separators, spaces other than the blank) percent-encoded, as the address carries it, so that
+    // what the user reads is where the link goes.
+    static QString ShownAddress(const QString& address);
 
     static DialogService& Instance();
     // Replaces the service (tests install a scripted one); nullptr restores the real dialogs.

@@ -1,6 +1,7 @@
 #include "platform/QtDialogService.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
@@ -22,6 +23,15 @@ int QtDialogService::ShowMessage(QWidget* parent, const Message& message) {
     box->setWindowTitle(message.Title);
     box->setText(message.Text);
     box->setInformativeText(message.Explanation);
+    const Qt::TextFormat format = message.TextFormat == Format::Rich ? Qt::RichText : Qt::PlainText;
+    box->setTextFormat(format);
+    // The box gives its explanation label no format of its own (it reads markup into what merely
+    // looks like it), and lets it open the links it shows: in a message nothing but its buttons
+    // acts. Set after both texts, on the labels they made.
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        label->setTextFormat(format);
+        label->setOpenExternalLinks(false);
+    }
     switch (message.Kind) {
     case Icon::Note:
         box->setIcon(QMessageBox::Information);

@@ -170,6 +170,35 @@ TEST(ChatLinkPolicyTest, OnlyWebAndMailAddressesLeaveTheProgram) {
         EXPECT_EQ(ChatLinkPolicy::IsExternal(QUrl(text)), external) << text.toStdString();
 }
 
+// The question shows the address as text the user reads: markup written into it is text, and
+// characters that hide themselves or turn the text
+// around show encoded, so that it reads as where the link goes.
+TEST(ChatLinkPolicyTest, TheQuestionShowsTheAddressAsPlainVisibleText) {
+    ScriptedDialogService* dialogs = ScriptedDialogService::Install();
+    const struct {
+        const char* url;
+        QString shown;
+    } cases[] = {
+        {"https://x.example/%3Ca%20href='file:///etc/hostname'%3Eopen%3C/a%3E",
+         QStringLiteral("https://x.example/%3Ca href='file:///etc/hostname'%3Eopen%3C/a%3E")},
+        {"https://example.com/%E2%80%AEmoc.elgoog", QStringLiteral("https://example.com/%E2%80%AEmoc.elgoog")},
+        {"https://example.com/a%E2%80%8Bb%EF%BB%BF", QStringLiteral("https://example.com/a%E2%80%8Bb%EF%BB%BF")},
+    };
+    QList<QUrl> opened;
+    const ChatLinkPolicy policy([&opened](const QUrl& url) { opened.append(url); });
+    for (const auto& c : cases) {
+        dialogs->ClearHistory();
+        dialogs->AnswerMessage(QStringLiteral("No"));
+        EXPECT_FALSE(policy.Follow(QUrl(QString::fromLatin1(c.url)), nullptr));
+        ASSERT_EQ(dialogs->History().size(), 1);
+        const DialogService::Message& asked = dialogs->History()[0].Content;
+        EXPECT_EQ(asked.Explanation, c.shown) << c.url;
+        EXPECT_EQ(asked.TextFormat, DialogService::Format::Plain);
+    }
+    EXPECT_TRUE(opened.isEmpty());
+    DialogService::SetInstance(nullptr);
+}
+
 // Replies that once stopped a page (the rendered view's hostile documents) are each shown, as
 // Markdown or, when that takes too long, as text, in the order they came, and the page stays
 // where it is.

@@ -2,6 +2,7 @@
 
 #include "controls/ColoredLabel.h"
 #include "controls/ColoredTextField.h"
+#include "controls/TitleStrip.h"
 #include "suite/colours/TarveshColors.h"
 
 #include <QCoreApplication>
@@ -38,6 +39,28 @@ TEST(ColoredLabelTest, OpeningSetsTheTextColourBeforeTheOwnerSees) {
                      Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(label, &move);
     EXPECT_EQ(owner.moves, 0);
+}
+
+// Themed labels and window titles show file names, paths and messages from outside: markup in them
+// is text, drawn as its characters, never a link, a picture or a larger font.
+TEST(ColoredLabelTest, MarkupInTheTextIsShownAsItsCharacters) {
+    const QString texts[] = {
+        QStringLiteral("<b><font size=7>big</font></b>.md"),
+        QStringLiteral("<a href='file:///etc/hostname'>open</a>"),
+        QStringLiteral("<img src='/usr/share/pixmaps/x.png'> notes"),
+    };
+    QWidget owner;
+    auto* title = new QLabel(&owner);
+    TitleStrip::PlaceTitle(title);
+    for (const QString& text : texts) {
+        ColoredLabel label(text, &owner);
+        title->setText(text);
+        for (QLabel* shown : {static_cast<QLabel*>(&label), title}) {
+            // As wide as its characters in its font: markup would draw fewer of them.
+            EXPECT_GE(shown->sizeHint().width(), shown->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+            EXPECT_FALSE(shown->openExternalLinks());
+        }
+    }
 }
 
 TEST(ColoredTextFieldTest, OpensBorderlessOnTheLightenedTheme) {

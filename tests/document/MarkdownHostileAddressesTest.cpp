@@ -38,15 +38,22 @@ const char* const RefusedScript =
     "    Array.from(element.attributes).forEach(function(attribute) {"
     "      const name = attribute.name.toLowerCase();"
     "      if (name.startsWith('on')) found.push(element.nodeName + ' ' + name);"
+    "      if (name === 'style' && /url\\(\\s*['\"]?\\s*[\\/\\\\]{2}|\\\\/.test(attribute.value))"
+    "        found.push(element.nodeName + ' style=' + attribute.value);"
     "      if (!addresses.has(name)) return;"
-    "      const address = attribute.value.replace(/^[\\u0000-\\u0020]+|[\\u0000-\\u0020]+$/g, '')"
-    "                                     .replace(/[\\t\\n\\r]/g, '');"
-    "      const match = /^([a-z][a-z0-9+.\\-]*):/i.exec(address);"
-    "      if (!match) return;"
-    "      const scheme = match[1].toLowerCase();"
-    "      if (scheme === 'data' && name === 'src' && /^(img|source|video|audio)$/i.test(element.nodeName) &&"
-    "          address.startsWith('data:')) return;"
-    "      if (!allowed.has(scheme)) found.push(element.nodeName + ' ' + name + '=' + attribute.value);"
+    "      const each = name === 'srcset' ? attribute.value.split(',').map(function(part) {"
+    "        return part.trim().split(/\\s+/)[0]; }) : [attribute.value];"
+    "      each.forEach(function(written) {"
+    "        const address = written.replace(/^[\\u0000-\\u0020]+|[\\u0000-\\u0020]+$/g, '')"
+    "                               .replace(/[\\t\\n\\r]/g, '');"
+    "        if (/^[\\/\\\\]{2}/.test(address)) found.push(element.nodeName + ' ' + name + '=' + attribute.value);"
+    "        const match = /^([a-z][a-z0-9+.\\-]*):/i.exec(address);"
+    "        if (!match) return;"
+    "        const scheme = match[1].toLowerCase();"
+    "        if (scheme === 'data' && name === 'src' && /^(img|source|video|audio)$/i.test(element.nodeName) &&"
+    "            address.startsWith('data:')) return;"
+    "        if (!allowed.has(scheme)) found.push(element.nodeName + ' ' + name + '=' + attribute.value);"
+    "      });"
     "    });"
     "  });"
     "  return found.join('\\n');"
@@ -168,7 +175,11 @@ TEST_F(MarkdownHostileAddressesTest, TheViewFollowsNoLinkOfASchemeThePageRefuses
         QStringLiteral("java\tscript:top.x=1"),      QStringLiteral(" \u0001vbscript:x"),
         QStringLiteral("data:text/html,x"),          QStringLiteral("smb://host/share"),
         QStringLiteral("file:///etc/passwd"),        QStringLiteral("FILE:///etc/hostname"),
-        folderUrl + QStringLiteral("../outside.md"), QStringLiteral("about:blank")};
+        folderUrl + QStringLiteral("../outside.md"), QStringLiteral("about:blank"),
+        QStringLiteral("a1:payload"),                QStringLiteral("h323:x"),
+        QStringLiteral("//evil.example/share/x"),    QStringLiteral("\\\\evil.example\\share"),
+        QStringLiteral("/\\evil.example/x"),          QStringLiteral("\t//evil.example/x"),
+        QStringLiteral("file://evil.example/x.md")};
     for (const QString& href : refused)
         eval(QStringLiteral("executeInCorvelSync('linkPressed', %1[0]); ''")
                  .arg(QString::fromUtf8(QJsonDocument(QJsonArray{href}).toJson(QJsonDocument::Compact))));

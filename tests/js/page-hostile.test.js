@@ -41,18 +41,53 @@ const hostile = [
     '<form action="javascript:top.x=12"><button formaction="javascript:x">b</button></form>'],
   ['in a heading', '## Head [h](javascript&colon;top.x=13) ![i](file:///etc/passwd)'],
   ['in a code span and a fence, harmless text', '`[a](javascript:x)`\n\n```js\n[b](javascript&colon;x)\n```\n\n[c](javascript&colon;x)'],
+  ['schemes with digits', '[a](a1:payload) <a href="h323:x">h</a> ![p](x2y:z) <a href="A1b-2.c+3:x">c</a> <svg:x> ' +
+    '[d](b2&colon;x) <img src="i9:x">'],
+  ['addresses that name a host', '[s](//evil.example/share/x) <a href="\\\\evil.example\\share">b</a> ' +
+    '<a href="/\\evil.example/x">c</a> <a href="\\/evil.example/x">d</a> [e](&#47;/evil.example/x) ' +
+    '<a href="&#92;&#92;evil.example\\s">f</a> <a href=" /&#9;/evil.example/x">g</a>'],
+  ['pictures that name a host', '![p](//evil.example/p.png) <img src="\\\\evil.example\\p.png"> ' +
+    '![q](&#47;&#47;evil.example/q.png "t") <img src="/\\evil.example/r.png">\n\n[pic]: //evil.example/d.png\n\n![far][pic]'],
+  ['picture sets and style that fetch', '<img src="ok.png" srcset="ok.png 1x, //evil.example/x.png 2x"> ' +
+    '<img srcset="a1:x 1x"> <img srcset="ok.png 1x,\\\\evil.example\\y.png 2x">\n\n' +
+    '<span style="background:url(//evil.example/x.png)">s</span> <span style="background:url(\'\\\\evil.example\\x.png\')">t</span> ' +
+    '<div style="background-image:image-set(\'//evil.example/x.png\' 1x)">u</div> <i style="background:\\75 rl(//evil.example/e)">v</i>'],
+];
+// Style sheets and SVG shapes written as empty elements: a page renders a text holding one whole,
+// never in parts.
+const sheets = [
+  ['SVG presentation attributes that fetch', '<svg><rect fill="url(//evil.example/f.svg#a)" width="1" height="1"/>' +
+    '<rect mask="url(\'file:///etc/m.svg#m\')"/></svg>\n\n[kept](https://example.com/)'],
+  ['style sheets that fetch', '<style>@import "//evil.example/x.css"; p { color: red }</style>\n\n' +
+    '<style>p { background: url(a1:x) }</style>\n\n<style>p { background: url("//evil.example/y.png") }</style>\n\n' +
+    '<svg><style>rect { fill: url(\\\\evil.example\\f.svg#a) }</style></svg>\n\n[kept](https://example.com/)'],
 ];
 
 const allowedSchemes = new Set(['http', 'https', 'mailto', 'tel', 'recent']);
 const urlAttributes = new Set(['href', 'src', 'xlink:href', 'action', 'formaction', 'cite', 'poster', 'background',
                                'longdesc', 'data', 'srcset', 'ping', 'lowsrc', 'dynsrc', 'manifest', 'codebase',
                                'usemap', 'xml:base']);
-// The scheme a browser takes from an address: without the control characters and blanks at its
-// ends, and without every tab and line break inside it; "" for an address without one.
+// An address as a browser reads it: without the control characters and blanks at its ends, and
+// without every tab and line break inside it.
+const cleanedAddress = (address) => address.replace(/^[\u0000-\u0020]+|[\u0000-\u0020]+$/g, '').replace(/[\t\n\r]/g, '');
+// The scheme a browser takes from an address; "" for an address without one.
 const schemeOf = (address) => {
-  const cleaned = address.replace(/^[\u0000-\u0020]+|[\u0000-\u0020]+$/g, '').replace(/[\t\n\r]/g, '');
-  const match = /^([a-z][a-z0-9+.\-]*):/i.exec(cleaned);
+  const match = /^([a-z][a-z0-9+.\-]*):/i.exec(cleanedAddress(address));
   return match ? match[1].toLowerCase() : '';
+};
+// Whether an address without a scheme names another machine, which a page read from disk fetches
+// from: a browser reads a backslash in a file address as a slash.
+const namesHost = (address) => /^[\/\\]{2}/.test(cleanedAddress(address));
+// Whether style text fetches what the page must not: an import, a CSS escape (which can spell any
+// address), or a url() or image-set() address with a refused scheme or a host.
+const styleFetches = (text) => {
+  if (/\\|@import/i.test(text)) return true;
+  const addresses = /(?:url|image-set)\(\s*['"]?([^'")\s]*)/gi;
+  for (let match; (match = addresses.exec(text)) !== null;) {
+    const scheme = schemeOf(match[1]);
+    if (namesHost(match[1]) || (scheme && scheme !== 'data' && !allowedSchemes.has(scheme))) return true;
+  }
+  return false;
 };
 // What the elements under root carry that they must not: an event attribute, or an address outside
 // the page's schemes. A picture may be held in the document itself (a "data:" source, which the
@@ -64,14 +99,18 @@ const refused = (root) => {
     for (const attribute of Array.from(element.attributes)) {
       const name = attribute.name.toLowerCase();
       if (name.startsWith('on')) found.push(element.nodeName + ' ' + name);
+      if ((name === 'style' || /url\(|\\/i.test(attribute.value)) && !urlAttributes.has(name) && styleFetches(attribute.value))
+        found.push(element.nodeName + ' ' + name + '=' + JSON.stringify(attribute.value));
       if (!urlAttributes.has(name)) continue;
       const addresses = name === 'srcset' ? attribute.value.split(',').map((part) => part.trim().split(/\s+/)[0]) : [attribute.value];
       for (const address of addresses) {
         const scheme = schemeOf(address);
         if (scheme === 'data' && name === 'src' && picture.test(element.nodeName) && address.startsWith('data:')) continue;
-        if (scheme && !allowedSchemes.has(scheme)) found.push(element.nodeName + ' ' + name + '=' + JSON.stringify(attribute.value));
+        if ((scheme && !allowedSchemes.has(scheme)) || namesHost(address))
+          found.push(element.nodeName + ' ' + name + '=' + JSON.stringify(attribute.value));
       }
     }
+    if (element.localName === 'style' && styleFetches(element.textContent)) found.push('STYLE ' + JSON.stringify(element.textContent));
   });
   return found;
 };
@@ -92,16 +131,21 @@ test('the checks here find what the page must never hold', () => {
   const found = refusedInHtml(window, '<a href="java&#9;script:x">a</a><a href=" &#1;VBScript:x">b</a>' +
     '<img src="file:///etc/passwd" onerror="x"><a href="javascript%3Ax">relative</a><a href="#x">c</a>' +
     '<a href="recent:///a.md">d</a><img srcset="a.png 1x, data:x 2x"><img src="data:image/png;base64,AAAA">' +
-    '<a href="data:image/png;base64,AAAA">e</a>');
+    '<a href="data:image/png;base64,AAAA">e</a><a href="h2o:x">f</a><img src="/\\evil/x"><a href="\t//evil/x">g</a>' +
+    '<a href="/etc/x.md">h</a><img srcset="a.png 1x, \\\\evil\\b.png 2x"><b style="background:url( \'//evil/x\')">i</b>' +
+    '<b style="color: red">j</b><style>@import "x.css";</style><style>p { background: url(data:image/png,x) }</style>');
   assert.deepStrictEqual(found, ['A href="java\\tscript:x"', 'A href=" \\u0001VBScript:x"', 'IMG src="file:///etc/passwd"',
-                                 'IMG onerror', 'IMG srcset="a.png 1x, data:x 2x"', 'A href="data:image/png;base64,AAAA"']);
+                                 'IMG onerror', 'IMG srcset="a.png 1x, data:x 2x"', 'A href="data:image/png;base64,AAAA"',
+                                 'A href="h2o:x"', 'IMG src="/\\\\evil/x"', 'A href="\\t//evil/x"',
+                                 'IMG srcset="a.png 1x, \\\\\\\\evil\\\\b.png 2x"', 'B style="background:url( \'//evil/x\')"',
+                                 'STYLE "@import \\"x.css\\";"']);
   close();
 });
 
 test('each hostile document, loaded whole and reached by edits, shows what the sanitiser gives and nothing refused', () => {
   const pages = pageInTurn(20);
   const wrong = [];
-  for (const [name, text] of hostile) {
+  for (const [name, text] of hostile.concat(sheets)) {
     const want = (window) => normalized(window, referenceHtml(window, text, allowedUris));
     // Loaded whole.
     const loaded = pages();
@@ -232,4 +276,29 @@ test('real documents come out as the sanitiser gives them', () => {
   }
   assert.deepStrictEqual(wrong, []);
   assert.deepStrictEqual(pages.errors, []);
+});
+
+// The rule refuses no address the page is for: web, mail and phone links, the home page's recent
+// files, fragments and files on this machine, however written, pictures beside the document or in
+// it, and style that fetches nothing from elsewhere.
+test('links, pictures and style the page is for keep their addresses', () => {
+  const kept = [
+    ['a', 'href', 'https://example.com/a?b=1#c'], ['a', 'href', 'HTTP://example.com/'], ['a', 'href', 'mailto:a@example.com'],
+    ['a', 'href', 'tel:+123'], ['a', 'href', 'recent://%5Chome%5Cu%5Ca.md'], ['a', 'href', '#intro'],
+    ['a', 'href', 'other.md'], ['a', 'href', '../notes/a%20b.md'], ['a', 'href', '/home/u/x.md'], ['a', 'href', './x/y:z.md'],
+    ['a', 'href', '1x:y'], ['img', 'src', 'pictures/p.png'], ['img', 'src', 'data:image/png;base64,AAAA'],
+    ['img', 'srcset', 'a.png 1x, b/c.png 2x'], ['img', 'srcset', 'https://example.com/a.png 100w'],
+    ['span', 'style', 'color: red; font-family: "A B", \'C\''], ['span', 'style', 'background: url(p.png)'],
+    ['span', 'style', 'background-image: url("https://example.com/p.png")'], ['span', 'style', 'background: url(data:image/png;base64,AAAA)'],
+  ];
+  const { window, page, close } = openPage();
+  const html = kept.map(([tag, name, value], i) =>
+    '<' + tag + ' ' + name + '="' + value.replace(/"/g, '&quot;') + '">' + (tag === 'img' ? '' : 'x</' + tag + '>')).join(' ');
+  page.load(html + '\n');
+  const lost = kept.filter(([tag, name, value], i) => {
+    const element = content(window).querySelector(tag + ':nth-of-type(' + (kept.slice(0, i).filter((k) => k[0] === tag).length + 1) + ')');
+    return !element || element.getAttribute(name) !== value;
+  });
+  assert.deepStrictEqual(lost, []);
+  close();
 });

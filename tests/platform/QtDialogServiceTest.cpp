@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -135,6 +136,96 @@ TEST(QtDialogService, DialogsStartWhereTheyAreToldAndNameTheTypesReadably) {
     EXPECT_TRUE(service.OpenFiles(nullptr, QStringLiteral("Open Markdown File"), {markdown}, folder).isEmpty());
     EXPECT_EQ(opened.directory, folder);
     EXPECT_EQ(opened.filters, QStringList{QStringLiteral("Markdown document (*.md)")});
+}
+
+// Addresses, file names and messages from outside are shown as the characters they are: markup in
+// them draws nothing, links nothing, and no click in the box opens anything. Only a text the
+// program asks to be read as markup is.
+TEST(QtDialogService, OutsideTextIsShownAsItIsAndNothingInItOpens) {
+    TestEnvironment::Reset();
+    const QString hostile[] = {
+        QStringLiteral("https://x.example/<a href='file:///etc/hostname'>open</a>"),
+        QStringLiteral("<b><font size=7>https://bank.example/</font></b>"),
+        QStringLiteral("<img src='/usr/share/icons/hicolor/48x48/apps/x.png'> file.md"),
+        QStringLiteral("<!-- -->&lt;not an entity&gt; &amp; \"quotes\""),
+        QStringLiteral("notes <i>draft</i>.md\nsecond line"),
+    };
+    struct Seen {
+        QString text, explanation;
+        Qt::TextFormat textFormat = Qt::AutoText, explanationFormat = Qt::AutoText;
+        bool opensLinks = true;
+    };
+    const auto shown = [](const QString& text, const QString& explanation, DialogService::Format format) {
+        Seen seen;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto* box = shownDialog<QMessageBox>();
+            if (!box)
+                return;
+            const auto* main = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            const auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+            if (main && informative) {
+                seen = {main->text(), informative->text(), main->textFormat(), informative->textFormat(),
+                        main->openExternalLinks() || informative->openExternalLinks()};
+            }
+            QMetaObject::invokeMethod(box, "reject", Qt::QueuedConnection);
+        });
+        driver.start(20);
+        DialogService::Message message;
+        message.Title = QStringLiteral("External Link pressed");
+        message.Text = text;
+        message.Explanation = explanation;
+        message.Buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
+        message.CancelButton = 1;
+        message.TextFormat = format;
+        QtDialogService service;
+        EXPECT_EQ(service.ShowMessage(nullptr, message), 1);
+        return seen;
+    };
+    for (const QString& text : hostile) {
+        const Seen seen = shown(text, text, DialogService::Format::Plain);
+        EXPECT_EQ(seen.text, text);
+        EXPECT_EQ(seen.explanation, text);
+        EXPECT_EQ(seen.textFormat, Qt::PlainText) << text.toStdString();
+        EXPECT_EQ(seen.explanationFormat, Qt::PlainText) << text.toStdString();
+        EXPECT_FALSE(seen.opensLinks);
+    }
+    // What callers give by default is plain.
+    EXPECT_EQ(DialogService::Message().TextFormat, DialogService::Format::Plain);
+    // Markup the program wrote itself is drawn, and still opens nothing.
+    const Seen rich = shown(QStringLiteral("<b>Saved</b>"), QStringLiteral("<a href='https://example.com/'>more</a>"),
+                            DialogService::Format::Rich);
+    EXPECT_EQ(rich.textFormat, Qt::RichText);
+    EXPECT_EQ(rich.explanationFormat, Qt::RichText);
+    EXPECT_FALSE(rich.opensLinks);
+}
+
+// An address in a question shows every character that draws nothing or turns the text around, as
+// the address carries it (percent-encoded), and every other character as it is.
+TEST(DialogServiceTest, ShownAddressMakesInvisibleAndBidirectionalCharactersVisible) {
+    const struct {
+        QString address;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("https://example.com/"), QStringLiteral("https://example.com/")},
+        {QStringLiteral("https://example.com/\u202Emoc.elgoog"), QStringLiteral("https://example.com/%E2%80%AEmoc.elgoog")},
+        {QStringLiteral("https://a\u200B.example/\u2066x\u2069\u200E\u200F\u061C"),
+         QStringLiteral("https://a%E2%80%8B.example/%E2%81%A6x%E2%81%A9%E2%80%8E%E2%80%8F%D8%9C")},
+        {QStringLiteral("https://x.example/\uFEFF\u00AD\u2060\u00A0\u3000\u2028\u2029"),
+         QStringLiteral("https://x.example/%EF%BB%BF%C2%AD%E2%81%A0%C2%A0%E3%80%80%E2%80%A8%E2%80%A9")},
+        {QStringLiteral("mailto:a@b.example?x=\x01\t\n\x7F\x85"),
+         QStringLiteral("mailto:a@b.example?x=%01%09%0A%7F%C2%85")},
+        {QStringLiteral("https://x.example/\u3164\uFE0F\U000E0041\U000E0100"),
+         QStringLiteral("https://x.example/%E3%85%A4%EF%B8%8F%F3%A0%81%81%F3%A0%84%80")},
+        // Letters of any script, accents, pictographs, blanks and percent-encodings stay as they are.
+        {QStringLiteral("https://b\u00FCcher.example/\u0645\u0631\u062D\u0628\u0627 e\u0301 \U0001F600 %E2%80%AE"),
+         QStringLiteral("https://b\u00FCcher.example/\u0645\u0631\u062D\u0628\u0627 e\u0301 \U0001F600 %E2%80%AE")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DialogService::ShownAddress(c.address), c.shown) << c.address.toStdString();
+    // A lone surrogate shows as the replacement character's encoding, never as itself.
+    const QString lone = QStringLiteral("x") + QChar(0xD800);
+    EXPECT_EQ(DialogService::ShownAddress(lone), QStringLiteral("x%EF%BF%BD"));
 }
 
 // A document's name with the export's extension, beside the document.

@@ -41,6 +41,8 @@ constexpr int AnimationPeriodMs = 20;
 QLabel* makeUpdaterLabel(QWidget* parent, const char* name, const QRect& frame, const QString& text, bool bold) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
+    // The versions shown come from the update server.
+    label->setTextFormat(Qt::PlainText);
     label->setGeometry(frame);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -184,6 +186,7 @@ void TarveshUpdater::createControls() {
 
     mLabelProgress = new QLabel(QStringLiteral("#kUpdateStatus"), pageProgress);
     mLabelProgress->setObjectName(QStringLiteral("labelProgress"));
+    mLabelProgress->setTextFormat(Qt::PlainText);
     mLabelProgress->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     mLabelProgress->setWordWrap(true);
     mLabelProgress->setTextInteractionFlags(Qt::NoTextInteraction);

@@ -1,0 +1,194 @@
+// Links of the rendered page as the user meets them: the question an external link asks, shown in
+// the real message box, and a left and a middle click on the same links, given with the mouse.
+#include "MarkdownViewerFixture.h"
+#include "WarningLog.h"
+
+#include "platform/QtDialogService.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+class MarkdownLinkClicksTest : public MarkdownViewerTest {
+protected:
+    void SetUp() override {
+        MarkdownViewerTest::SetUp();
+        viewer->setPath(std::make_shared<FolderItem>(QDir(documentFolder()).filePath(QStringLiteral("doc.md")),
+                                                     FolderItem::PathMode::Native));
+    }
+
+    // Where the first link whose href attribute is href stands in the view, brought into sight.
+    QPoint linkCentre(const QString& href) {
+        const QString selector =
+            QString::fromUtf8(QJsonDocument(QJsonArray{QStringLiteral("a[href=\"%1\"]").arg(href)})
+                                  .toJson(QJsonDocument::Compact));
+        const QString at = eval(QStringLiteral("(function() { const a = document.querySelector(%1[0]);"
+                                               " if (!a) return 'missing'; a.scrollIntoView({block: 'center'});"
+                                               " const r = a.getBoundingClientRect();"
+                                               " return Math.round(r.left + r.width / 2) + ',' +"
+                                               "        Math.round(r.top + r.height / 2); })()")
+                                    .arg(selector));
+        const QStringList parts = at.split(u',');
+        if (parts.size() != 2) {
+            ADD_FAILURE() << href.toStdString() << ": " << at.toStdString();
+            return {};
+        }
+        return {parts[0].toInt(), parts[1].toInt()};
+    }
+
+    // Presses and lets go of a mouse button over the link, as the user does.
+    void mouseOn(const QString& href, Qt::MouseButton button) {
+        QWidget* target = viewer->focusProxy() ? viewer->focusProxy() : viewer.get();
+        const QPoint at = linkCentre(href);
+        QTest::mousePress(target, button, {}, at);
+        QTest::mouseRelease(target, button, {}, at);
+    }
+};
+
+QLabel* explanationOf(QMessageBox* box) {
+    return box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+}
+
+// A document's link whose address holds markup, or characters that turn the text around, asks its
+// question in the real message box: the address shows literally (the hidden characters encoded),
+// nothing in it is a link, and a click on the text of the question opens nothing.
+TEST_F(MarkdownLinkClicksTest, TheQuestionShowsAHostileAddressLiterallyAndNothingInItOpens) {
+    DialogService::SetInstance(std::make_unique<QtDialogService>());
+    const struct {
+        QString markdown;
+        QString href;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("<a href=\"https://x.example/<a href='file:///etc/hostname'>open</a>\">L</a>"),
+         QStringLiteral("https://x.example/<a href='file:///etc/hostname'>open</a>"),
+         QStringLiteral("https://x.example/<a href='file:///etc/hostname'>open</a>")},
+        {QStringLiteral("<a href=\"https://x.example/<b><font size=7>https://bank.example/</font></b><img "
+                        "src='/usr/share/pixmaps/debian-logo.png'>\">L</a>"),
+         QStringLiteral("https://x.example/<b><font size=7>https://bank.example/</font></b><img "
+                        "src='/usr/share/pixmaps/debian-logo.png'>"),
+         QStringLiteral("https://x.example/<b><font size=7>https://bank.example/</font></b><img "
+                        "src='/usr/share/pixmaps/debian-logo.png'>")},
+        {QStringLiteral("<a href=\"https://example.com/&#x202E;moc.elgoog\">L</a>"),
+         QStringLiteral("https://example.com/\u202Emoc.elgoog"), QStringLiteral("https://example.com/%E2%80%AEmoc.elgoog")},
+    };
+    for (const auto& c : cases) {
+        show(QStringLiteral("# Link\n\n") + c.markdown + QStringLiteral("\n"));
+        struct {
+            bool answered = false;
+            QString explanation;
+            Qt::TextFormat format = Qt::AutoText;
+            bool opensLinks = true;
+        } seen;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            QMessageBox* box = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<QMessageBox*>(widget); found && found->isVisible())
+                    box = found;
+            if (!box || seen.answered)
+                return;
+            QLabel* label = explanationOf(box);
+            if (!label)
+                return;
+            seen.answered = true;
+            seen.explanation = label->text();
+            seen.format = label->textFormat();
+            seen.opensLinks = label->openExternalLinks();
+            // A click on the text of the question, where a link would stand, then "No".
+            QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(label->width() / 2, label->height() / 2));
+            QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(label->width() - 4, label->height() / 2));
+            QMetaObject::invokeMethod(box, "reject", Qt::QueuedConnection);
+        });
+        driver.start(20);
+        mouseOn(c.href, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] {
+            if (!seen.answered)
+                return false;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (qobject_cast<QMessageBox*>(widget) && widget->isVisible())
+                    return false;
+            return true;
+        })) << "no question for " << c.href.toStdString();
+        EXPECT_EQ(seen.explanation, c.shown);
+        EXPECT_EQ(seen.format, Qt::PlainText);
+        EXPECT_FALSE(seen.opensLinks);
+        EXPECT_TRUE(viewer->external.isEmpty());
+        EXPECT_TRUE(viewer->opened.empty());
+    }
+}
+
+// A middle click asks for a link in a new window: it opens what a left click on the same link opens
+// (in a new window), refuses what it refuses, asks what it asks, and opens no window for a file
+// that is not a document.
+TEST_F(MarkdownLinkClicksTest, AMiddleClickFollowsALinkAsALeftClickDoes) {
+    const QString folder = documentFolder();
+    const QString other = QDir(folder).filePath(QStringLiteral("other.md"));
+    const QString up = QDir::cleanPath(QDir(folder).filePath(QStringLiteral("../other/x.md")));
+    const QString spaced = QDir(folder).filePath(QStringLiteral("my notes.md"));
+    const QString sub = QDir(folder).filePath(QStringLiteral("sub"));
+    const QString sentinel = QDir(folder).filePath(QStringLiteral("sentinel.md"));
+    const QString recent = QDir(folder).filePath(QStringLiteral("recent.md"));
+    for (const QString& file : {other, up, spaced, sentinel, recent, QDir(sub).filePath(QStringLiteral("a.md"))})
+        TestEnvironment::WriteFile(file, "# x\n");
+    TestEnvironment::WriteFile(QDir(folder).filePath(QStringLiteral("notes.txt")), "notes\n");
+    viewer->recents << BookmarkedFolderItem::FromSaveInfo(recent);
+    const QString recentLink = QStringLiteral("recent://") + QString::fromUtf8(QUrl::toPercentEncoding(recent, "/"));
+
+    const struct {
+        QString href;
+        QString opens; // the file opened, or empty
+        bool asks;     // whether the external-link question is asked
+    } links[] = {
+        {QStringLiteral("other.md"), other, false},
+        {QStringLiteral("../other/x.md"), up, false},
+        {QStringLiteral("my%20notes.md#part"), spaced, false},
+        {QStringLiteral("sub"), sub, false},
+        {QStringLiteral("notes.txt"), {}, false},
+        {QStringLiteral("missing.md"), {}, false},
+        {recentLink, recent, false},
+        {QStringLiteral("#end"), {}, false},
+        {QStringLiteral("https://example.com/w"), {}, true},
+        {QStringLiteral("mailto:a@example.com"), {}, true},
+    };
+    QString markdown = QStringLiteral("# Links\n\n[sentinel](sentinel.md)\n\n");
+    for (const auto& link : links)
+        markdown += QStringLiteral("- [%1](%1)\n").arg(link.href);
+    markdown += QStringLiteral("\n# End\n");
+    show(markdown);
+
+    WarningLog log;
+    const auto notes = [&] { return log.lines.filter(QStringLiteral("was not followed")).size(); };
+    for (const auto& link : links) {
+        for (const Qt::MouseButton button : {Qt::LeftButton, Qt::MiddleButton}) {
+            const bool middle = button == Qt::MiddleButton;
+            const auto how = [&] { return link.href.toStdString() + (middle ? " (middle)" : " (left)"); };
+            viewer->opened.clear();
+            dialogs->ClearHistory();
+            const qsizetype notesBefore = notes();
+            dialogs->AnswerMessage(QStringLiteral("No"));
+            mouseOn(link.href, button);
+            // A left click on the sentinel after it: once that has opened, the click before it has
+            // been followed.
+            mouseOn(QStringLiteral("sentinel.md"), Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] {
+                return !viewer->opened.empty() && viewer->opened.back() == std::make_pair(sentinel, false);
+            })) << how();
+            viewer->opened.pop_back();
+            std::vector<std::pair<QString, bool>> expected;
+            if (!link.opens.isEmpty())
+                expected.emplace_back(link.opens, middle);
+            EXPECT_EQ(viewer->opened, expected) << how();
+            EXPECT_EQ(dialogs->History().size(), link.asks ? 1 : 0) << how();
+            EXPECT_EQ(notes(), notesBefore) << how() << log.lines.join(u'\n').toStdString();
+            EXPECT_TRUE(viewer->external.isEmpty()) << how();
+            // The page stays.
+            EXPECT_EQ(viewer->url(), QUrl::fromLocalFile(viewer->currentPageFile())) << how();
+        }
+    }
+}
+
+} // namespace
