@@ -153,8 +153,10 @@ TEST_F(MarkdownViewerTest, SearchNumbersCountsAndClearsMatches) {
     viewer->SearchClear();
     QTRY_COMPARE_WITH_TIMEOUT(eval(QStringLiteral("String(document.querySelectorAll('mark').length)")),
                               QStringLiteral("0"), WaitMs);
-    QTest::qWait(300);
-    EXPECT_EQ(counts.size(), size_t(4));
+    // Clearing reports no count: the next count is the next search's.
+    viewer->Search(QStringLiteral("banana"));
+    QTRY_COMPARE_WITH_TIMEOUT(counts.size(), size_t(5), WaitMs);
+    EXPECT_GT(counts[4], 0);
 }
 
 TEST_F(MarkdownViewerTest, LiveUpdateKeepsThePageAndReportsHeadingsAgain) {
@@ -341,8 +343,12 @@ TEST_F(MarkdownViewerTest, NavigationNeverLeavesThePage) {
     // A file URL never goes to the system, and the page stays.
     eval(QStringLiteral("location.href = 'file:///etc/hostname'; ''"));
     eval(QStringLiteral("location.href = 'javascript:void(0)'; ''"));
-    QTest::qWait(500);
-    EXPECT_EQ(dialogs->History().size(), 1);
+    // Navigations are handled in the order the page asks for them: a question about a later one
+    // shows that the two before it asked nothing.
+    dialogs->AnswerMessage(QStringLiteral("No"));
+    eval(QStringLiteral("location.href = 'https://example.org/'; ''"));
+    QTRY_COMPARE_WITH_TIMEOUT(dialogs->History().size(), 2, WaitMs);
+    EXPECT_EQ(dialogs->History()[1].Content.Explanation, QStringLiteral("https://example.org/"));
     EXPECT_TRUE(viewer->external.isEmpty());
     EXPECT_EQ(viewer->url(), page);
     EXPECT_EQ(eval(QStringLiteral("document.querySelector('h1').textContent.trim()")),
