@@ -466,6 +466,9 @@ TEST_F(MarkdownFileTest, KeysTypedDuringAReloadLandInTheReloadedTextAtTheCursor)
 TEST_F(MarkdownFileTest, AnEditSurvivesTheEndOfTheEditorsRenderer) {
     const QString path = file(QStringLiteral("ended.md"), "# Head\n\nbody\n");
     MarkdownFile* doc = DocumentTest::open(path);
+    // Side by side.
+    doc->initView(2);
+    ASSERT_TRUE(doc->editor->isVisible() && doc->viewer->isVisible());
     doc->editor->SetFocus();
     doc->editor->setSelStart(6);
     doc->editor->setSelLength(0);
