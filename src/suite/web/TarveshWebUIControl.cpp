@@ -148,8 +148,10 @@ void TarveshWebUIControl::host_RendererEnded() {
     mPageLost = true;
     // The keyboard stays with the control while the engine's widget of the lost page goes: what
     // the user types meanwhile waits for the new page.
+    // The engine's widget of the lost page may have gone already, and the keyboard with it, to
+    // nothing: the control takes it back.
     const QWidget* focus = QApplication::focusWidget();
-    const bool focused = focus && (focus == this || isAncestorOf(focus));
+    const bool focused = focus ? focus == this || isAncestorOf(focus) : isVisible() && isActiveWindow();
     takeHost(new WebPageHost(WebPageHost::Kind::Control, this));
     if (focused)
         QWidget::setFocus();
