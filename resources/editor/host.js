@@ -120,6 +120,17 @@ var hook = function() {
   };
   window.editor.on('changeSelection', selectionChanged);
   window.editor.on('changeCursor', selectionChanged);
+  // where the text is scrolled to, 100 ms after it last moved: a page made again goes back there
+  var scrollTimer;
+  var scrolled = function() {
+    clearTimeout(scrollTimer);
+    scrollTimer = setTimeout(function() {
+      var session = window.editor.getSession();
+      triggerServerEvent('scrollstate', [session.getScrollTop(), session.getScrollLeft()]);
+    }, 100);
+  };
+  window.editor.getSession().on('changeScrollTop', scrolled);
+  window.editor.getSession().on('changeScrollLeft', scrolled);
   // gutter clicks toggle breakpoints
   window.editor.on('guttermousedown', function(e) {
     if (e.getButton() > 1) {return;}

@@ -328,8 +328,9 @@ void MarkdownFile::noteText(const QString& text) {
 }
 
 std::optional<QString> MarkdownFile::ReadSourceCode() {
-    // Before the page is ready it holds nothing typed (it is read-only until the text arrives).
-    if (!editor->isReady())
+    // Before the page is ready it holds nothing typed (it is read-only until the text arrives). A
+    // page made again after its renderer ended may have keys waiting for it: the editor says.
+    if (!editor->isReady() && !editor->IsPageRemade())
         return editor->ReportedText();
     bool fresh = false;
     const QString text = editor->Text(fresh);
@@ -455,8 +456,10 @@ bool MarkdownFile::SaveChanges(bool saveAs) {
         return false;
     }
     // An editor whose page was deferred and never made holds the text itself (nothing can have been
-    // typed); any other editor that is not ready may not hold the document's text yet.
-    if (!editor->isReady() && !editor->IsPageWaiting()) {
+    // typed), as does one whose page is made again after its renderer ended (it holds what the page
+    // reported, and hands over what was typed since once the new page has it); any other editor
+    // that is not ready may not hold the document's text yet.
+    if (!editor->isReady() && !editor->IsPageWaiting() && !editor->IsPageRemade()) {
         reportError(QStringLiteral(
             "The document cannot be saved yet: its editor is still loading. Try again in a moment."));
         return false;

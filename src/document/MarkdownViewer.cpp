@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QUuid>
 #include <cstdio>
+#include <utility>
 
 namespace {
 // The schemes of the links the page's sanitiser lets through that go to the system, after the
@@ -176,12 +177,15 @@ void MarkdownViewer::attachHost() {
 // often) or crashed. That takes every page of the renderer at once, and nothing tells which one,
 // if any, brought it down: it is the renderer's end, and the page is made again, rendered, where it
 // was. Only a page made again that loses its renderer once more before it has shown its text is
-// taken for the cause, and shows its document as text.
+// taken for the cause, and shows its document as text. A page that held nothing of the document
+// since its loss was counted (gone already and waiting to be made again once shown, or made ahead
+// and not given the text yet) loses nothing of it, whatever ends meanwhile.
 void MarkdownViewer::host_RendererEnded(bool normally, double scrolledTo) {
     if (mEndingRenderer) {
         replaceHungPage();
         return;
     }
+    const bool textLost = std::exchange(mPageHoldsText, false);
     // A page not yet back at its place since an earlier loss keeps that place.
     if (mIsLoaded || !mScrollBack) {
         mScrollBack.reset();
@@ -199,6 +203,13 @@ void MarkdownViewer::host_RendererEnded(bool normally, double scrolledTo) {
     }
     // The pages made again load together, on a machine that may be short of memory and slow.
     mPatience = std::min(mPatience + 1, MaxPatience);
+    if (!textLost) {
+        qInfo().noquote() << "The rendered page's renderer ended again before a page was made for the document "
+                             "since; it shows the document afresh"
+                          << when;
+        freshPageNowOrWhenShown();
+        return;
+    }
     if (++mLossesUnreported == 1) {
         qInfo().noquote() << "The rendered page lost its renderer, which ended without the program's asking; it "
                              "shows the document afresh in a new one"
@@ -546,6 +557,7 @@ void MarkdownViewer::loadFirst(const QString& markdown) {
     mContentComplete = false;
     mMarkdown = markdown;
     mPageText = PageText(markdown);
+    mPageHoldsText = true;
     if (mPageReady) {
         mCurrentPageFile = mHost->requestedUrl().toLocalFile();
         // Before the text, whose pictures are then looked for in the document's folder at once.
@@ -692,6 +704,7 @@ void MarkdownViewer::PageLeft() {
     mPageReady = false;
     mCurrentPageFile = mHost->LoadPageText(pageDocument(mMarkdown));
     mPageText = PageText(mMarkdown);
+    mPageHoldsText = true;
 }
 
 // A page that hangs on a text would hang again on it: the fresh page shows the document as text,
@@ -761,6 +774,7 @@ void MarkdownViewer::freshPage() {
     try {
         mCurrentPageFile = mHost->LoadPageText(pageDocument(mMarkdown));
         mFreshPageLoading = true;
+        mPageHoldsText = true;
     } catch (const RuntimeException& error) {
         qWarning().noquote() << "The fresh rendered page could not be written:" << error.Message();
     }

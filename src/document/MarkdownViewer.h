@@ -290,6 +290,9 @@ private:
     static constexpr int MaxPatience = 6;
     // See MaxLossesUnreported.
     int mLossesUnreported = 0;
+    // The page was given the document's text since the loss of a page last counted: only the loss
+    // of such a page counts.
+    bool mPageHoldsText = false;
     // The last bound found the renderer held up; the next one may hold its backlog.
     bool mHeldUp = false;
     // The renderer's processor time when the bound began (-1: unknown), and the bound's clock.

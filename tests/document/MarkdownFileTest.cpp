@@ -460,6 +460,45 @@ TEST_F(MarkdownFileTest, KeysTypedDuringAReloadLandInTheReloadedTextAtTheCursor)
 
 } // namespace
 
+// The editor's renderer ends after an edit was reported: keys typed at once wait for the page made
+// again, a save right after them writes the reported edit and the keys, and the document then closes
+// without a question. The rendered page, in a renderer of its own, is not touched.
+TEST_F(MarkdownFileTest, AnEditSurvivesTheEndOfTheEditorsRenderer) {
+    const QString path = file(QStringLiteral("ended.md"), "# Head\n\nbody\n");
+    MarkdownFile* doc = DocumentTest::open(path);
+    // Side by side.
+    doc->initView(2);
+    ASSERT_TRUE(doc->editor->isVisible() && doc->viewer->isVisible());
+    doc->editor->SetFocus();
+    doc->editor->setSelStart(6);
+    doc->editor->setSelLength(0);
+    const auto target = [doc] { return doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor; };
+    ASSERT_TRUE(EventWait::Until(
+        [&] {
+            return doc->editor->Host()->EvaluateText(
+                       QStringLiteral("editor.isFocused() + ',' + editor.getCursorPosition().column")) ==
+                   QStringLiteral("true,6");
+        },
+        kReady));
+    QSignalSpy reported(doc->editor, &TarveshSyntaxEditor::Change);
+    QTest::keyClicks(target(), QStringLiteral(" ZQONE"));
+    ASSERT_TRUE(reported.wait(kReady));
+    const QPointer<WebPageHost> rendered = doc->viewer->host();
+
+    const qint64 pid = doc->editor->Host()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_NE(pid, doc->viewer->host()->renderProcessPid());
+    ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+    ASSERT_TRUE(EventWait::Until([&] { return !doc->editor->isReady(); }, kReady));
+    QTest::keyClicks(target(), QStringLiteral("!"));
+    EXPECT_TRUE(doc->SaveChanges(false)) << mDialogs->MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("# Head ZQONE!\n\nbody\n"));
+    EXPECT_TRUE(doc->ConfirmClose());
+    EXPECT_TRUE(mDialogs->MessageTexts().isEmpty()) << mDialogs->MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(doc->viewer->host(), rendered.data());
+    EXPECT_FALSE(doc->viewer->isShownAsText());
+}
+
 namespace {
 // Another program writes the file while the save prompt is open, as the user reads it.
 class WriterDuringPrompt : public ScriptedDialogService {

@@ -144,4 +144,64 @@ TEST_F(MarkdownViewerTest, EveryDocumentOfAKilledRendererComesBackRenderedWhereI
     }
 }
 
+// The renderer of the shown documents ends three times in a row, each time once the pages made
+// again have shown their documents; the hidden documents, whose pages went with the first end,
+// wait to be made again meanwhile. Nothing of theirs was made or lost after that first end: each
+// comes back rendered once shown, never as text.
+TEST_F(MarkdownViewerTest, HiddenDocumentsStayRenderedThroughRepeatedRendererEnds) {
+    constexpr int Count = 5;
+    constexpr int Shown = 2;
+    constexpr int Ends = 3;
+    // Hidden pages rest only when this clock is moved on, which it never is: theirs stay in the
+    // renderer until it ends.
+    const auto clock = std::make_shared<TarveshManualClock>();
+    viewer->setClock(clock);
+    std::vector<std::unique_ptr<RecordingViewer>> others;
+    std::vector<RecordingViewer*> views{viewer.get()};
+    for (int i = 1; i < Count; ++i) {
+        others.push_back(std::make_unique<RecordingViewer>());
+        others.back()->setClock(clock);
+        others.back()->resize(900, 700);
+        others.back()->show();
+        views.push_back(others.back().get());
+    }
+    for (int i = 0; i < Count; ++i) {
+        SCOPED_TRACE(i);
+        render(*views[size_t(i)], document(i));
+        ASSERT_EQ(evaluate(*views[size_t(i)], QStringLiteral("window.scrollTo(0, 900); String(Math.round(window.scrollY))")),
+                  QStringLiteral("900"));
+        ASSERT_TRUE(waitUntil([&] { return qRound(views[size_t(i)]->host()->scrollPosition().y()) == 900; }));
+    }
+    std::vector<QPointer<WebPageHost>> firstPages;
+    for (int i = 0; i < Count; ++i) {
+        firstPages.emplace_back(views[size_t(i)]->host());
+        if (i >= Shown)
+            views[size_t(i)]->hide();
+    }
+
+    for (int end = 1; end <= Ends; ++end) {
+        SCOPED_TRACE(end);
+        const qint64 pid = views[0]->host()->renderProcessPid();
+        ASSERT_GT(pid, 0);
+        std::vector<QPointer<WebPageHost>> lost;
+        for (int i = 0; i < Shown; ++i)
+            lost.emplace_back(views[size_t(i)]->host());
+        ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+        // The shown documents come back, rendered, before the renderer ends again.
+        for (int i = 0; i < Shown; ++i) {
+            SCOPED_TRACE(i);
+            expectBack(*views[size_t(i)], lost[size_t(i)], i, QStringLiteral("Paragraph 80 of document %1").arg(i), 900);
+        }
+    }
+    for (int i = Shown; i < Count; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(views[size_t(i)]->host(), firstPages[size_t(i)]) << "a hidden page was made again before it showed";
+        views[size_t(i)]->show();
+        expectBack(*views[size_t(i)], firstPages[size_t(i)], i, QStringLiteral("Paragraph 80 of document %1").arg(i),
+                   900);
+    }
+    for (int i = 0; i < Count; ++i)
+        EXPECT_FALSE(views[size_t(i)]->isShownAsText()) << i;
+}
+
 } // namespace

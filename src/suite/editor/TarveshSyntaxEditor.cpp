@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,6 +25,7 @@
 #include <QUrl>
 #include <array>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -402,6 +404,9 @@ bool TarveshSyntaxEditor::eventFilter(QObject* watched, QEvent* event) {
         }
         scheduleRelease();
         showWaitingNotice();
+        // A page lost with its renderer while the editor was hidden is made now: input waits for it.
+        if (IsPageRemade())
+            StartPage();
         return true;
     }
     if (type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
@@ -456,7 +461,9 @@ void TarveshSyntaxEditor::releaseHeld() {
     // give the following keys (Return, Up, Ctrl+End) to the list instead of the text: it is off
     // until the page has seen them all.
     bool completionOff = false;
-    while (!mHeld.empty() && TextTaken()) {
+    // A page that goes meanwhile (its renderer ended) takes nothing more: the rest waits for the
+    // page made in its place.
+    while (!mHeld.empty() && isReady() && TextTaken()) {
         HeldInput item = std::move(mHeld.front());
         mHeld.erase(mHeld.begin());
         if (item.event && mAutoComplete && !completionOff) {
@@ -474,8 +481,9 @@ void TarveshSyntaxEditor::releaseHeld() {
             }
             inputSent = true;
             // Input that reached the view before the engine's input widget existed, or a widget of
-            // the page the view had before it took one made ahead, goes to the input widget now.
-            QObject* target = item.target && item.target != this ? item.target.data() : focusProxy();
+            // the page the view had before it took one made ahead or before its renderer ended,
+            // goes to the input widget now.
+            QObject* target = item.target && item.target == focusProxy() ? item.target.data() : focusProxy();
             if (!target)
                 target = this;
             mReplaying = item.event.get();
@@ -652,6 +660,11 @@ QString TarveshSyntaxEditor::SetupJavascriptFramework() {
 void TarveshSyntaxEditor::OnControlReady() {
     // The text and the selection kept while the page was being made, in one step.
     setText(mContent, mSelStart, mSelLength);
+    if (std::exchange(mScrollBack, false))
+        ExecuteJS(QStringLiteral("window.editor.getSession().setScrollTop(%1);"
+                                 "window.editor.getSession().setScrollLeft(%2);")
+                      .arg(QString::number(mScrollTop, 'f', 2), QString::number(mScrollLeft, 'f', 2)),
+                  false);
     setEnabled(mEnabled);
     setMode(mMode);
     setTabSize(mTabSize);
@@ -670,6 +683,14 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
     // Before the page is ready the cache is the text, unless the user did something meanwhile that
     // waits for the page.
     fresh = !isReady() && mHeld.empty();
+    // A page made again after its renderer ended holds the text, and what the user did meanwhile
+    // waits for it: the text is read once that is in.
+    if ((IsPageRemade() || mRemaking) && !mHeld.empty()) {
+        const QPointer<TarveshSyntaxEditor> self(this);
+        awaitTextTaken();
+        if (!self)
+            return {};
+    }
     if (!isReady())
         return mContent;
     // Keys typed just before the read may still be on their way to the page: it is asked again
@@ -716,6 +737,8 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
 }
 
 bool TarveshSyntaxEditor::catchUpInput() {
+    if (!isReady())
+        return false;
     QElapsedTimer catchingUp;
     catchingUp.start();
     for (;;) {
@@ -730,6 +753,39 @@ bool TarveshSyntaxEditor::catchUpInput() {
             return false;
         }
     }
+}
+
+void TarveshSyntaxEditor::awaitTextTaken() {
+    StartPage();
+    if (!IsPageLoading() && !(isReady() && !TextTaken()))
+        return;
+    QEventLoop loop;
+    mTextTakenWait = &loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    timer.start(mReadTimeoutMs);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+// What the page held went with it: the next page starts its undo history with the text it is
+// given, and goes back to where the text was scrolled. The text and selection it gets are the last
+// the page reported (or the owner gave); what was typed meanwhile waits for it.
+bool TarveshSyntaxEditor::OnPageLost() {
+    mFirstTextApplied = false;
+    mScrollBack = true;
+    mRemaking = true;
+    isCheckingFold = false;
+    // The new page's editor takes the caret first thing, before what is typed meanwhile: the page
+    // before may have had it. A page that does not have the keyboard only places it, and takes it
+    // from nothing else.
+    if (isVisible() && (mHeld.empty() || mHeld.front().kind != QStringLiteral("focus")))
+        mHeld.insert(mHeld.begin(), HeldInput{nullptr, nullptr,
+                                              [this] { Host()->ExecuteJavaScript(QStringLiteral("window.editor.focus();")); },
+                                              QStringLiteral("focus")});
+    showWaitingNotice();
+    return !mHeld.empty();
 }
 
 void TarveshSyntaxEditor::setText(const QString& value) {
@@ -1177,6 +1233,9 @@ const QHash<QString, TarveshSyntaxEditor::EventHandler>& TarveshSyntaxEditor::ev
              const Json::Value serial = elementAt(content, 0);
              if (serial.is_number_integer() && serial.get<qint64>() == self.mTextSerial) {
                  self.mTakenSerial = self.mTextSerial;
+                 self.mRemaking = false;
+                 if (self.mTextTakenWait)
+                     self.mTextTakenWait->quit();
                  if (!self.mHeld.empty())
                      self.scheduleRelease();
                  else
@@ -1290,6 +1349,13 @@ const QHash<QString, TarveshSyntaxEditor::EventHandler>& TarveshSyntaxEditor::ev
                  return;
              const qint64 row = integerAt(content, 0);
              self.setBreakpointEvent(row, !self.IsBreakpoint(row));
+         }},
+        {QStringLiteral("scrollstate"),
+         [](Self& self, const Json::Value& content) {
+             if (!isArray(content, 2) || !content[0].is_number() || !content[1].is_number())
+                 return;
+             self.mScrollTop = content[0].get<double>();
+             self.mScrollLeft = content[1].get<double>();
          }},
         {QStringLiteral("cursorpos"),
          [](Self& self, const Json::Value& content) {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+class QEventLoop;
 class QLabel;
 class QPrinter;
 class QTimer;
@@ -491,6 +492,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     WebPageHost* TakePageMadeAhead(bool& loaded) override;
+    bool OnPageLost() override;
     QString SetupHeader() override;
     QString SetupHTML() override;
     QString SetupJavascriptFramework() override;
@@ -519,6 +521,10 @@ private:
     // seen every key and click handed to it; false when it has not.
     bool catchUpInput();
     static constexpr int KeysCatchUpMs = 3000;
+    // Waits (the read time-out at most) until a page made again has taken the text, so that what
+    // the user did meanwhile can go in.
+    void awaitTextTaken();
+    QPointer<QEventLoop> mTextTakenWait;
     void showWaitingNotice();
     void updateWaitingNotice();
     void dragTimer_Action();
@@ -610,6 +616,13 @@ private:
     QMap<QString, QString> themeCustomScripts;
     // Whether the first text has reached the page (the undo history starts after it).
     bool mFirstTextApplied = false;
+    // Where the page last reported its text scrolled to (top, left), and whether a page made again
+    // after its renderer ended goes back there.
+    double mScrollTop = 0;
+    double mScrollLeft = 0;
+    bool mScrollBack = false;
+    // A page is being made again and has not yet taken the text.
+    bool mRemaking = false;
 
     // ==== Clipboard, history, commands, find, folds, markers and printing ====================
     struct Annotation {

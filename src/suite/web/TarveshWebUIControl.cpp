@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,8 +14,11 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -102,6 +106,8 @@ TarveshWebUIControl::TarveshWebUIControl(QWidget* parent) : QWebEngineView(paren
     setPage(mHost);
     attachHost();
     mFocusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (mRefocusing)
+            return;
         const auto mine = [this](QWidget* widget) {
             return widget && (widget == this || isAncestorOf(widget));
         };
@@ -124,6 +130,44 @@ void TarveshWebUIControl::attachHost() {
         OnResized();
         runReadyHook();
     });
+    // Nothing more goes to a page whose renderer ended: scripts wait for the page made in its
+    // place, which is made out of the page's own signal.
+    connect(mHost, &QWebEnginePage::renderProcessTerminated, this, [this, host = QPointer<WebPageHost>(mHost)] {
+        if (host != mHost)
+            return;
+        misReady = false;
+        mPageLost = true;
+        QTimer::singleShot(0, this, [this, host] {
+            if (host && host == mHost)
+                host_RendererEnded();
+        });
+    });
+}
+
+void TarveshWebUIControl::host_RendererEnded() {
+    mPageLost = true;
+    // The keyboard stays with the control while the engine's widget of the lost page goes: what
+    // the user types meanwhile waits for the new page.
+    // The engine's widget of the lost page may have gone already, and the keyboard with it, to
+    // nothing: the control takes it back.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool focused = focus ? focus == this || isAncestorOf(focus) : isVisible() && isActiveWindow();
+    takeHost(new WebPageHost(WebPageHost::Kind::Control, this));
+    if (focused)
+        QWidget::setFocus();
+    mPageStarted = false;
+    const bool needed = OnPageLost();
+    if (++mLossesBeforeReady > MaxLossesBeforeReady) {
+        qWarning().noquote() << QStringLiteral("A control's page lost its renderer %1 times in a row before it was "
+                                               "ready; a new page is made once the control is shown anew")
+                                    .arg(mLossesBeforeReady);
+        mLossesBeforeReady = 0;
+        return;
+    }
+    qInfo().noquote() << "A control's page lost its renderer; a new page is made"
+                      << (needed || isVisible() ? "now" : "once shown");
+    if (needed || isVisible())
+        loadPage();
 }
 
 TarveshWebUIControl::~TarveshWebUIControl() {
@@ -239,6 +283,32 @@ void TarveshWebUIControl::loadPage() {
 // hidden). A page that has loaded gets the ready handshake at once; one still loading gets it as
 // the control's own page would, when its load is done.
 void TarveshWebUIControl::adoptPage(WebPageHost* made, bool loaded) {
+    takeHost(made);
+    mHost->Wake();
+    mFileLocation = mHost->requestedUrl().toLocalFile();
+    OnDebugMessage(MessageLevels::Log, (loaded ? QStringLiteral("Taking the page made ahead: ")
+                                               : QStringLiteral("Taking the page being made ahead: ")) +
+                                           QDir::toNativeSeparators(mFileLocation));
+    if (!loaded)
+        return;
+    OnResized();
+    readyHandshake();
+}
+
+// The control kept the keyboard while its page was made again, so the engine's input widget never
+// lost it and the new page was never told: it is, or it would take no key.
+void TarveshWebUIControl::focusRemadePage() {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !(focus == this || isAncestorOf(focus)))
+        return;
+    // Out and in again, which the owner does not hear of: the control keeps the keyboard.
+    const bool refocusing = std::exchange(mRefocusing, true);
+    focus->clearFocus();
+    focus->setFocus(Qt::OtherFocusReason);
+    mRefocusing = refocusing;
+}
+
+void TarveshWebUIControl::takeHost(WebPageHost* made) {
     WebPageHost* unused = mHost;
     unused->disconnect(this);
     unused->setRequestHandler({});
@@ -251,15 +321,6 @@ void TarveshWebUIControl::adoptPage(WebPageHost* made, bool loaded) {
     setPage(mHost);
     attachHost();
     unused->deleteLater();
-    mHost->Wake();
-    mFileLocation = mHost->requestedUrl().toLocalFile();
-    OnDebugMessage(MessageLevels::Log, (loaded ? QStringLiteral("Taking the page made ahead: ")
-                                               : QStringLiteral("Taking the page being made ahead: ")) +
-                                           QDir::toNativeSeparators(mFileLocation));
-    if (!loaded)
-        return;
-    OnResized();
-    readyHandshake();
 }
 
 QString TarveshWebUIControl::EscapeString(const QString& text) {
@@ -421,6 +482,9 @@ void TarveshWebUIControl::runReadyHook() {
 void TarveshWebUIControl::readyHandshake() {
     mHost->ExecuteJavaScript(WrapScript(kFocusHooks) + WrapScript(SetupJavascriptFramework()));
     RunBuffer();
+    if (std::exchange(mPageLost, false))
+        focusRemadePage();
+    mLossesBeforeReady = 0;
     if (!misReady) {
         setIsReady(true);
         OnControlReady();
@@ -429,6 +493,9 @@ void TarveshWebUIControl::readyHandshake() {
 }
 
 void TarveshWebUIControl::markReadyWithoutSetup() {
+    if (std::exchange(mPageLost, false))
+        focusRemadePage();
+    mLossesBeforeReady = 0;
     setIsReady(true);
     OnControlReady();
     mHost->ExecuteJavaScript(kLoaderHide);

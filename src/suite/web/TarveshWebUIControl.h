@@ -54,9 +54,17 @@ public:
     void StartPage();
     // The page has been asked for and has not yet reported ready.
     bool IsPageLoading() const { return mPageStarted && !misReady; }
-    // Opened with its page deferred and not yet made: whatever was given to the control is all
-    // there is (nothing can have been typed).
-    bool IsPageWaiting() const { return mOpened && mPageDeferred && !mPageStarted; }
+    // Opened with its page deferred, or lost with its renderer, and not yet made: whatever was given
+    // to the control is all there is (nothing can have been typed).
+    bool IsPageWaiting() const { return mOpened && (mPageDeferred || mPageLost) && !mPageStarted; }
+    // The page's renderer ended (the system ended it, or it crashed) and took the page: a new one
+    // is made at once (while the control is hidden, once it is shown or something needs it) and
+    // gets the ready handshake as the first did. True from the loss until the new page is ready.
+    bool IsPageRemade() const { return mPageLost; }
+    // A renderer that cannot run the page at all is not started again and again: past this many
+    // losses in a row before a page reported ready, the next page is made once the control is
+    // shown anew.
+    static constexpr int MaxLossesBeforeReady = 3;
 
     bool isReady() const { return misReady; }
     // Raises UIReady when the value turns from false to true.
@@ -108,6 +116,10 @@ protected:
     virtual void OnOpening() { emit Opening(); }
     virtual void OnResized() { emit Resized(); }
     virtual void OnUIReady() { emit UIReady(); }
+    // The page went with its renderer; its replacement is about to be made. The subclass forgets
+    // what only that page held. True when the new page is needed at once even while the control is
+    // hidden (something waits for it).
+    virtual bool OnPageLost() { return false; }
 
     // Runs script in the page inside the try template, at once when the page is ready or force is
     // set, else queued (unwrapped) until the ready handshake.
@@ -163,6 +175,10 @@ private:
     void loadPage();
     void attachHost();
     void adoptPage(WebPageHost* made, bool loaded);
+    // The control's page becomes made, with what the owner set on the one it replaces.
+    void takeHost(WebPageHost* made);
+    void host_RendererEnded();
+    void focusRemadePage();
 
     WebPageHost* mHost = nullptr;
     QStringList mBuffer;
@@ -180,5 +196,8 @@ private:
     bool mOpened = false;
     bool mPageDeferred = false;
     bool mPageStarted = false;
+    bool mPageLost = false;
+    bool mRefocusing = false;
+    int mLossesBeforeReady = 0;
     QMetaObject::Connection mFocusConnection;
 };

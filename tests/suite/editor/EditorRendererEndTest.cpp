@@ -1,0 +1,170 @@
+// The editor's renderer can end (the system ends it when memory runs short, or it crashes) and take
+// the page with it. A new page is made with the text the page last reported, its selection and its
+// scroll; what the user types meanwhile waits and lands there, and a read of the text waits for it
+// rather than giving up.
+#include "EventWait.h"
+#include "suite/editor/TarveshSyntaxEditor.h"
+#include "suite/web/WebPageHost.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <csignal>
+
+namespace {
+constexpr int kPageTimeoutMs = 120000;
+
+QString read(TarveshSyntaxEditor& editor, const QString& script) {
+    return editor.Host()->EvaluateText(script, 30000).value_or(QStringLiteral("<no answer>"));
+}
+
+QWidget* inputTarget(TarveshSyntaxEditor& editor) {
+    return editor.focusProxy() ? editor.focusProxy() : &editor;
+}
+
+QString numberedLines(int count) {
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QStringLiteral("Line %1 of the source\n").arg(i);
+    return text;
+}
+
+bool textIsIn(TarveshSyntaxEditor& editor) {
+    return editor.isReady() && !editor.WaitingForText();
+}
+
+// Ends the renderer of the editor's page as the system would, and waits until the editor knows.
+testing::AssertionResult endRenderer(TarveshSyntaxEditor& editor) {
+    const qint64 pid = editor.Host()->renderProcessPid();
+    if (pid <= 0)
+        return testing::AssertionFailure() << "the page has no renderer";
+    if (::kill(pid_t(pid), SIGKILL) != 0)
+        return testing::AssertionFailure() << "the renderer could not be ended";
+    if (!EventWait::Until([&] { return !editor.isReady(); }, kPageTimeoutMs))
+        return testing::AssertionFailure() << "the editor never heard that its page went";
+    return testing::AssertionSuccess();
+}
+} // namespace
+
+// Typed text reported, scrolled down, the caret placed; the renderer ends; more keys typed at once.
+// The new page shows the reported text with the later keys at the caret, scrolled where it was, and
+// its undo history starts at the text it was given: undo never empties the document.
+TEST(EditorRendererEnd, TheNewPageHasTheTextCaretAndScrollAndTheKeysTypedMeanwhile) {
+    TarveshSyntaxEditor editor;
+    editor.resize(700, 400);
+    editor.setMode(TarveshSyntaxEditor::Modes::markdown);
+    const QString text = numberedLines(200);
+    editor.setText(text);
+    editor.show();
+    ASSERT_TRUE(EventWait::Until([&] { return textIsIn(editor); }, kPageTimeoutMs));
+    editor.SetFocus();
+
+    // Line 120's end: " ZQONE" typed there and reported.
+    const qsizetype lineEnd = text.indexOf(QStringLiteral("Line 120 of the source")) + 22;
+    editor.setSelStart(lineEnd);
+    editor.setSelLength(0);
+    ASSERT_TRUE(EventWait::Until([&] { return read(editor, "String(editor.getCursorPosition().row)") == "120"; }, 30000));
+    QSignalSpy changed(&editor, &TarveshSyntaxEditor::Change);
+    QTest::keyClicks(inputTarget(editor), QStringLiteral(" ZQONE"));
+    ASSERT_TRUE(changed.wait(30000));
+    QString expected = text;
+    expected.insert(lineEnd, QStringLiteral(" ZQONE"));
+    ASSERT_EQ(editor.ReportedText(), expected);
+    // Scrolled so that the caret's line shows; the selection, reported after the scroll, tells that
+    // both reports are in.
+    const QString scrolled = read(editor, "editor.session.setScrollTop(editor.renderer.lineHeight * 110);"
+                                          "editor.renderer.updateFull(true); String(editor.session.getScrollTop())");
+    ASSERT_GT(scrolled.toDouble(), 0);
+    QSignalSpy selected(&editor, &TarveshSyntaxEditor::SelChange);
+    read(editor, "editor.navigateLeft(1); 1");
+    ASSERT_TRUE(selected.wait(30000));
+    const qsizetype caret = lineEnd + 5;
+
+    const QPointer<WebPageHost> lost = editor.Host();
+    ASSERT_TRUE(endRenderer(editor));
+    EXPECT_TRUE(editor.WaitingForText());
+    QTest::keyClicks(inputTarget(editor), QStringLiteral("AFTER"));
+    ASSERT_TRUE(EventWait::Until([&] { return textIsIn(editor); }, kPageTimeoutMs));
+    EXPECT_NE(editor.Host(), lost.data());
+    expected.insert(caret, QStringLiteral("AFTER"));
+    ASSERT_TRUE(EventWait::Until([&] { return read(editor, "editor.getValue()") == expected; }, 30000))
+        << read(editor, "editor.getValue()").mid(int(lineEnd) - 30, 80).toStdString();
+    bool fresh = false;
+    EXPECT_EQ(editor.Text(fresh), expected);
+    EXPECT_TRUE(fresh);
+    EXPECT_EQ(read(editor, "String(editor.session.getScrollTop())"), scrolled);
+    EXPECT_EQ(read(editor, "String(editor.getReadOnly())"), QStringLiteral("false"));
+    EXPECT_EQ(read(editor, "$('#loader').css('display')"), QStringLiteral("none"));
+    // Undone to the start of the new page's history: the text it was given, not an empty editor.
+    QString reported = text;
+    reported.insert(lineEnd, QStringLiteral(" ZQONE"));
+    EXPECT_EQ(read(editor, "while (editor.session.getUndoManager().hasUndo()) editor.undo(); editor.getValue()"),
+              reported);
+}
+
+// A read of the text while the new page is still being made, with keys typed since the renderer
+// ended, waits for that page and gives the text with the keys (a save right after the keys writes
+// them). The renderer ends again while the next page loads, and once more; the text is still whole.
+TEST(EditorRendererEnd, AReadDuringTheRemakeWaitsForTheKeysAndSurvivesFurtherEnds) {
+    TarveshSyntaxEditor editor;
+    editor.resize(700, 400);
+    editor.setText(QStringLiteral("alpha\nbeta\n"));
+    editor.show();
+    ASSERT_TRUE(EventWait::Until([&] { return textIsIn(editor); }, kPageTimeoutMs));
+    editor.SetFocus();
+    editor.setSelStart(5);
+    editor.setSelLength(0);
+    ASSERT_TRUE(EventWait::Until([&] { return read(editor, "String(editor.getCursorPosition().column)") == "5"; }, 30000));
+
+    QString expected = QStringLiteral("alpha\nbeta\n");
+    for (int end = 1; end <= 3; ++end) {
+        SCOPED_TRACE(end);
+        ASSERT_TRUE(EventWait::Until([&] { return textIsIn(editor); }, kPageTimeoutMs));
+        ASSERT_TRUE(endRenderer(editor));
+        const QString typed = QStringLiteral("-%1").arg(end);
+        QSignalSpy selected(&editor, &TarveshSyntaxEditor::SelChange);
+        QTest::keyClicks(inputTarget(editor), typed);
+        expected.insert(5 + 2 * (end - 1), typed);
+        bool fresh = false;
+        EXPECT_EQ(editor.Text(fresh), expected);
+        EXPECT_TRUE(fresh);
+        // The caret's report after the keys: the next page puts the caret there.
+        ASSERT_TRUE(selected.count() > 0 || selected.wait(30000));
+        // Another end as soon as the next page has its renderer, before it is ready.
+        if (end == 2) {
+            const WebPageHost* before = editor.Host();
+            ASSERT_TRUE(endRenderer(editor));
+            ASSERT_TRUE(EventWait::Until(
+                [&] { return editor.Host() != before && editor.Host()->renderProcessPid() > 0; }, kPageTimeoutMs));
+            ASSERT_EQ(::kill(pid_t(editor.Host()->renderProcessPid()), SIGKILL), 0);
+        }
+    }
+    ASSERT_TRUE(EventWait::Until([&] { return textIsIn(editor); }, kPageTimeoutMs));
+    EXPECT_EQ(read(editor, "editor.getValue()"), expected);
+}
+
+// A hidden editor whose page goes makes none until it is shown (nothing can be typed into it
+// meanwhile): its text reads at once from what the page reported, and the page made when it shows
+// has it. A text the owner sets meanwhile is the one the page gets.
+TEST(EditorRendererEnd, AHiddenEditorMakesItsPageWhenShown) {
+    TarveshSyntaxEditor editor;
+    editor.resize(700, 400);
+    editor.setText(QStringLiteral("first\n"));
+    editor.show();
+    ASSERT_TRUE(EventWait::Until([&] { return textIsIn(editor); }, kPageTimeoutMs));
+    editor.hide();
+    const QPointer<WebPageHost> lost = editor.Host();
+    ASSERT_TRUE(endRenderer(editor));
+    ASSERT_TRUE(EventWait::Until([&] { return editor.Host() != lost.data(); }, kPageTimeoutMs));
+    EXPECT_TRUE(editor.IsPageWaiting());
+    EXPECT_FALSE(editor.IsPageLoading());
+    bool fresh = false;
+    EXPECT_EQ(editor.Text(fresh), QStringLiteral("first\n"));
+    EXPECT_TRUE(fresh);
+    editor.setText(QStringLiteral("second\n"));
+    editor.show();
+    ASSERT_TRUE(EventWait::Until([&] { return textIsIn(editor); }, kPageTimeoutMs));
+    EXPECT_EQ(read(editor, "editor.getValue()"), QStringLiteral("second\n"));
+}
