@@ -636,7 +636,12 @@ QString TarveshSyntaxEditor::SetupJavascriptFramework() {
     options["enableLiveAutocompletion"] = mAutoComplete;
     options["behavioursEnabled"] = mEnableBehaviours;
     options["fontFamily"] = Json::Std(mFontFamily);
-    options["fontSize"] = Json::Std(numberText(mFontSize) + QStringLiteral("pt"));
+    // A size set before the page was ready starts the page in points; one set on a ready page was
+    // given in pixels, and a page made again after its renderer ended keeps showing that.
+    if (mFontSizeInPixels)
+        options["fontSize"] = mFontSize;
+    else
+        options["fontSize"] = Json::Std(numberText(mFontSize) + QStringLiteral("pt"));
 
     // Read-only until the document's text has arrived (OnControlReady): the page starts the editor
     // so (resources/editor/host.js).
@@ -1020,6 +1025,7 @@ void TarveshSyntaxEditor::setFontFamily(const QString& value) {
 
 void TarveshSyntaxEditor::setFontSize(qint64 value) {
     mFontSize = value;
+    mFontSizeInPixels = isReady();
     ExecuteJS(QStringLiteral("editor.setFontSize(") + numberText(value) + QStringLiteral(");"), false);
 }
 

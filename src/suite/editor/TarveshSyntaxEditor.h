@@ -596,6 +596,8 @@ private:
     QString mFileDropCaptionWorking;
     QString mFontFamily = QStringLiteral("Monospace");
     qint64 mFontSize = 12;
+    // Whether mFontSize was last set on a ready page, which takes it in pixels.
+    bool mFontSizeInPixels = false;
     bool mIsDirty = false;
     Modes mMode = Modes::abap;
     QString mModeName;

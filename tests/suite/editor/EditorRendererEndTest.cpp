@@ -60,6 +60,10 @@ TEST(EditorRendererEnd, TheNewPageHasTheTextCaretAndScrollAndTheKeysTypedMeanwhi
     editor.show();
     ASSERT_TRUE(EventWait::Until([&] { return textIsIn(editor); }, kPageTimeoutMs));
     editor.SetFocus();
+    // Set on the ready page, as the document sets it: the new page shows the text as large.
+    editor.setFontSize(12);
+    ASSERT_TRUE(EventWait::Until([&] { return read(editor, "String(editor.getFontSize())") == "12"; }, 30000));
+    const QString lineHeight = read(editor, "editor.renderer.updateFull(true); String(editor.renderer.lineHeight)");
 
     // Line 120's end: " ZQONE" typed there and reported.
     const qsizetype lineEnd = text.indexOf(QStringLiteral("Line 120 of the source")) + 22;
@@ -94,6 +98,7 @@ TEST(EditorRendererEnd, TheNewPageHasTheTextCaretAndScrollAndTheKeysTypedMeanwhi
     bool fresh = false;
     EXPECT_EQ(editor.Text(fresh), expected);
     EXPECT_TRUE(fresh);
+    EXPECT_EQ(read(editor, "String(editor.renderer.lineHeight)"), lineHeight);
     EXPECT_EQ(read(editor, "String(editor.session.getScrollTop())"), scrolled);
     EXPECT_EQ(read(editor, "String(editor.getReadOnly())"), QStringLiteral("false"));
     EXPECT_EQ(read(editor, "$('#loader').css('display')"), QStringLiteral("none"));
