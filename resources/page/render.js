@@ -193,8 +193,50 @@
   // Every node of a document that reaches the page, its HTML export or its PDF comes out of here:
   // no block is judged safe by its Markdown, whose addresses the HTML parser decodes only later
   // ("javascript&colon;" is a "javascript:" address).
-  const sanitize = function(html) {
-    return DOMPurify.sanitize(html, { ALLOWED_URI_REGEXP: logic.allowedUris, RETURN_DOM_FRAGMENT: true });
+  //
+  // The page holds what its HTML export reads back as: a tree the parser builds and its markup
+  // can give different trees (a form inside a form, made by closing tags the parser takes one way
+  // and the markup written from the tree another). Where the sanitised fragment holds elements
+  // the renderer does not write, its markup is read back, and when that gives another tree, that
+  // markup is sanitised in its place.
+  const rendererElements = 'p, h1, h2, h3, h4, h5, h6, a, em, strong, code, pre, del, ul, ol, li, blockquote, table, ' +
+    'thead, tbody, tr, th, td, hr, br, img, input, i';
+  const otherElement = '*:not(' + rendererElements + ')';
+  const inert = document.implementation.createHTMLDocument('');
+  // The markup of the nodes under root as the parser reads them back: the parser drops the line
+  // break that starts a "pre", "textarea" or "listing", so one that the element's text starts
+  // with is written twice (the serialiser of the engine writes it once).
+  const doubleLeadingBreak = function() {
+    const probe = inert.createElement('pre');
+    probe.textContent = '\nx';
+    return probe.outerHTML !== '<pre>\n\nx</pre>';
+  }();
+  const serialize = function(root) {
+    const doubled = [];
+    if (doubleLeadingBreak) {
+      root.querySelectorAll('pre, textarea, listing').forEach(function(element) {
+        const first = element.firstChild;
+        if (first && first.nodeType === 3 && first.data.charAt(0) === '\n') doubled.push(first);
+      });
+    }
+    doubled.forEach(function(text) { text.insertData(0, '\n'); });
+    try {
+      return root.innerHTML;
+    } finally {
+      doubled.forEach(function(text) { text.deleteData(0, 1); });
+    }
+  };
+  const sanitize = function(html, again) {
+    const fragment = DOMPurify.sanitize(html, { ALLOWED_URI_REGEXP: logic.allowedUris, RETURN_DOM_FRAGMENT: true });
+    if (again || !fragment.querySelector(otherElement)) return fragment;
+    const box = document.createElement('div');
+    box.appendChild(fragment);
+    const markup = serialize(box);
+    const readBack = inert.createElement('div');
+    readBack.innerHTML = markup;
+    if (!box.isEqualNode(readBack)) return sanitize(markup, true);
+    while (box.firstChild) fragment.appendChild(box.firstChild);
+    return fragment;
   };
   // The grammars the fragment's code blocks need, asked of the host once each.
   const loadGrammars = function(codes) {
@@ -775,7 +817,6 @@
     fill();
     // The second part's links are hooked now; what this render puts in is not yet.
     linksPending = null;
-    logic.startRender();
     if (!payload || typeof marked === 'undefined' || typeof DOMPurify === 'undefined') {
       content.innerHTML = '<div class="alert alert-danger">Critical security library failed to process contents securely.</div>';
       setGrouped(false);
@@ -807,7 +848,7 @@
     const angle = relexed && before.angle !== undefined && change.text !== undefined
       ? before.angle || change.text.indexOf('<') >= 0 : text.indexOf('<') >= 0;
     lexed.angle = angle;
-    const links = definitions + (logic.boundNesting(text, tokens, angle) ? '\u0000as text' : '');
+    const links = definitions + logic.boundNesting(text, tokens, angle);
     const incremental = blocks !== null && links === lastLinks && counted();
     const regrouped = relexed && incremental ? logic.regroup(blocks, relexed, oldCount, blockStarts) : null;
     const groups = regrouped ? null : logic.group(tokens);
@@ -1295,9 +1336,9 @@
         root = content.cloneNode(true);
         root.querySelectorAll('mark[data-markjs]').forEach(function(mark) { mark.replaceWith.apply(mark, Array.from(mark.childNodes)); });
       }
-      if (!grouped) return root.innerHTML;
+      if (!grouped) return serialize(root);
       let html = '';
-      for (let box = root.firstElementChild; box; box = box.nextElementSibling) html += box.innerHTML;
+      for (let box = root.firstElementChild; box; box = box.nextElementSibling) html += serialize(box);
       return html;
     },
     // The headings, when no report of the content shown has gone or is due; whole when asked to (a
