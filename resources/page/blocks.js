@@ -45,14 +45,31 @@ const corvelBlocks = function(marked) {
   // deeply nested elements takes time that grows with the square of the depth. Templates count
   // more: a template's content is a document fragment of its own, so the engine's limit on the
   // depth of the element tree does not hold for it. Elements are counted as the HTML parser builds
-  // them: those whose end tag may be left out, and void ones, are not counted; an "a" (or "nobr")
-  // closes the one still open, a "button" the button, a heading a heading just opened, and a form
-  // inside a form is not made; an end tag closes what is open down to its element, and one whose
-  // element is not open does nothing. Inside SVG or MathML every element counts.
+  // them, and where it is not known how, as the deeper of the ways: those whose end tag may be
+  // left out, and void ones, are not counted; an "a" (or "nobr") closes the one still open above
+  // it, as does a "button"; a form inside a form is not made (outside templates); an end tag
+  // closes its element and what is open inside it when the parser would, and otherwise does
+  // nothing. No element is closed past a template, a table or a cell (their contents are a scope
+  // of their own). Inside SVG or MathML every element counts.
   const maxNesting = 128, maxTemplateNesting = 64;
   const anyTag = /<(\/?)([a-zA-Z][a-zA-Z0-9-]*)((?:[^<>"']|"[^"<>]*"|'[^'<>]*')*)(>?)/g;
   const uncounted = /^(?:p|li|dt|dd|tr|td|th|thead|tbody|tfoot|option|optgroup|rb|rt|rp|rtc|colgroup|caption|html|head|body|area|base|br|col|embed|hr|img|input|link|meta|source|track|wbr|param|keygen)$/;
-  const closesItself = /^(?:a|nobr|button)$/, heading = /^h[1-6]$/;
+  const closesItself = /^(?:a|nobr|button)$/;
+  // Elements the parser closes nothing past, and those an end tag of another name does not close
+  // past.
+  const scopeBoundary = /^(?:template|table|td|th|caption|applet|object|marquee|html|mi|mo|mn|ms|mtext|annotation-xml|foreignobject|desc|title)$/;
+  const special = /^(?:address|applet|area|article|aside|base|basefont|bgsound|blockquote|body|br|button|caption|center|col|colgroup|dd|details|dir|div|dl|dt|embed|fieldset|figcaption|figure|footer|form|frame|frameset|h[1-6]|head|header|hgroup|hr|html|iframe|img|input|keygen|li|link|listing|main|marquee|menu|meta|nav|noembed|noframes|noscript|object|ol|p|param|plaintext|pre|script|search|section|select|source|style|summary|table|tbody|td|template|textarea|tfoot|th|thead|title|tr|track|ul|wbr|xmp)$/;
+  // Where in the open elements the parser finds an element of the name for a tag that closes it:
+  // above the nearest scope boundary, and for an element that is not special, above the nearest
+  // special one (-1 when not found).
+  const openAt = function(stack, name) {
+    const crossesSpecial = special.test(name);
+    for (let i = stack.length - 1; i >= 0; i--) {
+      if (stack[i] === name) return i;
+      if (scopeBoundary.test(stack[i]) || (!crossesSpecial && special.test(stack[i]))) return -1;
+    }
+    return -1;
+  };
   // The raw HTML tokens of a top-level token and the tags it holds (each { name, end, closed }),
   // found once: the top-level tokens an edit leaves are kept as they were, and a walk through
   // every token of a long document with raw HTML cost each update tens of milliseconds.
@@ -84,17 +101,15 @@ const corvelBlocks = function(marked) {
       if (stack === open) stack = open.slice();
       const foreign = stack.indexOf('svg') >= 0 || stack.indexOf('math') >= 0;
       if (tag.end) {
-        const at = stack.lastIndexOf(tag.name);
+        const at = openAt(stack, tag.name);
         if (at >= 0) stack.length = at;
         continue;
       }
       if (foreign && tag.closed) continue;
       if (!foreign) {
         if (closesItself.test(tag.name)) {
-          const at = stack.lastIndexOf(tag.name);
-          if (at >= 0) stack.splice(at, tag.name === 'button' ? stack.length - at : 1);
-        } else if (heading.test(tag.name) && heading.test(stack[stack.length - 1] || '')) {
-          stack.pop();
+          const at = openAt(stack, tag.name);
+          if (at >= 0) stack.length = at;
         } else if (tag.name === 'form' && stack.indexOf('form') >= 0 && stack.indexOf('template') < 0) {
           continue;
         }
