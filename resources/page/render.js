@@ -1375,6 +1375,14 @@
     },
     // Called as the search is asked for, before its timer: a search older than this one is dropped.
     searchAsked: function(serial) { searchWanted = serial; },
+    // The view's search: the marks come 100 ms after the ask (the last of several quick asks decides).
+    searchSoon: function(options) {
+      page.searchAsked(options.serial);
+      setTimeout(function() { page.search(options); }, 100);
+    },
+    searchClearSoon: function() {
+      setTimeout(function() { page.searchClear(); }, 100);
+    },
     search: function(options) {
       if (options.serial !== undefined && options.serial !== searchWanted) return;
       fill();
@@ -1399,6 +1407,29 @@
       if (serial !== undefined && serial !== searchShown) return;
       const target = content.getElementsByClassName('search-match-' + index)[0];
       if (target) target.scrollIntoView({ behavior: 'smooth' });
+    },
+    // Back to where the view was before the page was made anew, unless the reader has gone further.
+    scrollBackTo: function(y) {
+      if (window.scrollY < y - 1) window.scrollTo(0, y);
+    },
+    // The content's HTML to the host, as the answer to an export, and the answer to an ask whether
+    // the page is whole, with the page's address: both once the page has settled.
+    sendHtml: function(id) {
+      executeInCorvel('html', id, page.html());
+    },
+    reportSettled: function(serial) {
+      executeInCorvel('settled', serial, location.href);
+    },
+    // The page's own times of its first load, as JSON: when its navigation began, its file was
+    // read, its scripts ran and its text showed, and the marks of its first render.
+    loadTimes: function() {
+      const n = performance.getEntriesByType('navigation')[0] || {};
+      const show = performance.getEntriesByName('corvel-show')[0];
+      return JSON.stringify({ origin: performance.timeOrigin, responseEnd: n.responseEnd,
+        domInteractive: n.domInteractive, domContentLoaded: n.domContentLoadedEventStart,
+        load: n.loadEventEnd, showStart: show ? show.startTime : null,
+        showEnd: show ? show.startTime + show.duration : null,
+        marks: performance.getEntriesByType('mark').map(function(m) { return [m.name, m.startTime]; }) });
     },
     scrollToAnchor: function(id) {
       fill();
