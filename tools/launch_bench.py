@@ -32,7 +32,7 @@ and the tree's memory; with --baseline the other build runs each idle case too.
 
 Needs the benchmark helpers: cmake -DQUENDREL_BUILD_BENCHMARKS=ON, targets bare_web_window and
 write_sample. Usage: tools/launch_bench.py [--rounds 5] [--display :134] [--no-peer] [--idle 1,100]
-[--baseline other/build] [--offscreen] [--cpus 6,7]
+[--baseline other/build] [--offscreen] [--cpus 6,7] [--sizes 1m,5m,20m]
 """
 
 import argparse
@@ -49,6 +49,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CLK_TCK = os.sysconf("SC_CLK_TCK")
+SIZES = ("10k", "1m", "5m", "20m")
 
 
 def children_of():
@@ -570,18 +571,21 @@ def summarize(results, offscreen=False):
         # The issue's bound: 1.5 x offscreen, 1.0 x under X.
         ratio("10 KB launch -> rendered / bare launch -> loadFinished", f"{program}-10k", "rendered", "bare",
               "rendered", target=1.5 if offscreen else 1.0)
-        for size in ("10k", "1m", "5m"):
+        for size in SIZES:
             ratio(f"{size} CPU launch -> quiet / ghostwriter's", f"{program}-{size}", "cpu_quiet", f"ghostwriter-{size}",
                   "cpu_quiet", target=1.0)
             ratio(f"{size} CPU launch -> settled / ghostwriter's", f"{program}-{size}", "cpu_settled",
                   f"ghostwriter-{size}", "cpu_settled")
+            ratio(f"{size} PSS / ghostwriter's", f"{program}-{size}", "pss", f"ghostwriter-{size}", "pss")
+            ratio(f"{size} launch -> complete / ghostwriter launch -> settled", f"{program}-{size}", "complete",
+                  f"ghostwriter-{size}", "settled")
         ratio("1 MB launch -> complete / (ghostwriter launch -> settled / 3)", f"{program}-1m", "complete",
               "ghostwriter-1m", "settled", divisor=3.0, target=1.0)
         ratio("5 MB launch -> complete / (ghostwriter launch -> settled / 6)", f"{program}-5m", "complete",
               "ghostwriter-5m", "settled", divisor=6.0, target=1.0)
     if any(r["kind"].startswith("before") for r in results):
         print("now / before:")
-        for size in ("10k", "1m", "5m"):
+        for size in SIZES:
             for key in ("rendered", "complete", "quiet_after", "cpu_quiet", "cpu_settled"):
                 ratio(f"{size} {key}", f"quendrel-{size}", key, f"before-{size}", key)
 
@@ -600,6 +604,7 @@ def main():
     parser.add_argument("--offscreen", action="store_true", help="Qt's offscreen platform for every program")
     parser.add_argument("--timeline", action="store_true", help="log and summarise the start-up steps")
     parser.add_argument("--cpus", default="", help="pin every launch to these cores (taskset -c), e.g. 6,7")
+    parser.add_argument("--sizes", default="10k,1m,5m", help="documents opened, comma-separated (10k, 1m, 5m, 20m)")
     args = parser.parse_args()
 
     quendrel = os.path.join(args.build, "quendrel")
@@ -611,7 +616,8 @@ def main():
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(1.0)
     docs = tempfile.mkdtemp(prefix="q34docs-")
-    sizes = {"10k": 10 * 1024, "1m": 1024 * 1024, "5m": 5 * 1024 * 1024}
+    known = {"10k": 10 * 1024, "1m": 1024 * 1024, "5m": 5 * 1024 * 1024, "20m": 20 * 1024 * 1024}
+    sizes = {name: known[name] for name in args.sizes.split(",") if name}
     for name, size in sizes.items():
         subprocess.run([writer, str(size), os.path.join(docs, name + ".md")], check=True)
     cases = [("bare", [bare])]

@@ -86,21 +86,41 @@ const corvelBlocks = function(marked) {
   // Raw HTML that leaves elements open deeper than this is shown as text: parsing and sanitising
   // deeply nested elements takes time that grows with the square of the depth. Templates count
   // more: a template's content is a document fragment of its own, so the engine's limit on the
-  // depth of the element tree does not hold for it. Elements whose end tag may be left out, and
-  // void ones, are not counted.
+  // depth of the element tree does not hold for it. Elements are counted as the HTML parser builds
+  // them, and where it is not known how, as the deeper of the ways: those whose end tag may be
+  // left out, and void ones, are not counted; an "a" (or "nobr") closes the one still open above
+  // it, as does a "button"; a form inside a form is not made (outside templates); an end tag
+  // closes its element and what is open inside it when the parser would, and otherwise does
+  // nothing. No element is closed past a template, a table or a cell (their contents are a scope
+  // of their own). Inside SVG or MathML every element counts.
   const maxNesting = 128, maxTemplateNesting = 64;
-  const anyTag = /<(\/?)([a-zA-Z][a-zA-Z0-9-]*)/g;
+  const anyTag = /<(\/?)([a-zA-Z][a-zA-Z0-9-]*)((?:[^<>"']|"[^"<>]*"|'[^'<>]*')*)(>?)/g;
   const uncounted = /^(?:p|li|dt|dd|tr|td|th|thead|tbody|tfoot|option|optgroup|rb|rt|rp|rtc|colgroup|caption|html|head|body|area|base|br|col|embed|hr|img|input|link|meta|source|track|wbr|param|keygen)$/;
-  // The raw HTML tokens of a top-level token and the steps its tags take (1 opens an element, -1
-  // closes one, 2 and -2 a template), found once: the top-level tokens an edit leaves are kept as
-  // they were, and a walk through every token of a long document with raw HTML cost each update
-  // tens of milliseconds.
+  const closesItself = /^(?:a|nobr|button)$/;
+  // Elements the parser closes nothing past, and those an end tag of another name does not close
+  // past.
+  const scopeBoundary = /^(?:template|table|td|th|caption|applet|object|marquee|html|mi|mo|mn|ms|mtext|annotation-xml|foreignobject|desc|title)$/;
+  const special = /^(?:address|applet|area|article|aside|base|basefont|bgsound|blockquote|body|br|button|caption|center|col|colgroup|dd|details|dir|div|dl|dt|embed|fieldset|figcaption|figure|footer|form|frame|frameset|h[1-6]|head|header|hgroup|hr|html|iframe|img|input|keygen|li|link|listing|main|marquee|menu|meta|nav|noembed|noframes|noscript|object|ol|p|param|plaintext|pre|script|search|section|select|source|style|summary|table|tbody|td|template|textarea|tfoot|th|thead|title|tr|track|ul|wbr|xmp)$/;
+  // Where in the open elements the parser finds an element of the name for a tag that closes it:
+  // above the nearest scope boundary, and for an element that is not special, above the nearest
+  // special one (-1 when not found).
+  const openAt = function(stack, name) {
+    const crossesSpecial = special.test(name);
+    for (let i = stack.length - 1; i >= 0; i--) {
+      if (stack[i] === name) return i;
+      if (scopeBoundary.test(stack[i]) || (!crossesSpecial && special.test(stack[i]))) return -1;
+    }
+    return -1;
+  };
+  // The raw HTML tokens of a top-level token and the tags it holds (each { name, end, closed }),
+  // found once: the top-level tokens an edit leaves are kept as they were, and a walk through
+  // every token of a long document with raw HTML cost each update tens of milliseconds.
   const htmlOf = new WeakMap();
-  const noHtml = { tokens: [], steps: [] };
+  const noHtml = { tokens: [], tags: [] };
   const htmlIn = function(token) {
     let found = htmlOf.get(token);
     if (found) return found;
-    const tokens = [], steps = [];
+    const tokens = [], tags = [];
     marked.walkTokens([token], function(t) {
       if (t.type !== 'html') return;
       tokens.push(t);
@@ -108,40 +128,63 @@ const corvelBlocks = function(marked) {
       let match;
       while ((match = anyTag.exec(t.raw))) {
         const name = match[2].toLowerCase();
-        if (uncounted.test(name)) continue;
-        const step = name === 'template' ? 2 : 1;
-        steps.push(match[1] ? -step : step);
+        if (!uncounted.test(name)) tags.push({ name: name, end: match[1] === '/', closed: match[4] === '>' && match[3].slice(-1) === '/' });
       }
     });
-    found = tokens.length ? { tokens: tokens, steps: steps } : noHtml;
+    found = tokens.length ? { tokens: tokens, tags: tags } : noHtml;
     htmlOf.set(token, found);
     return found;
   };
-  // Marks every raw HTML token of the text as shown as text or not; true when it is.
-  // Whether the text may hold a "<" is given when the caller knows it.
+  // The elements left open (a list of names, innermost last) after the tags of one token; null
+  // when they go deeper than the bound.
+  const openAfter = function(open, tags) {
+    let stack = open, templates = -1;
+    for (const tag of tags) {
+      if (stack === open) stack = open.slice();
+      const foreign = stack.indexOf('svg') >= 0 || stack.indexOf('math') >= 0;
+      if (tag.end) {
+        const at = openAt(stack, tag.name);
+        if (at >= 0) stack.length = at;
+        continue;
+      }
+      if (foreign && tag.closed) continue;
+      if (!foreign) {
+        if (closesItself.test(tag.name)) {
+          const at = openAt(stack, tag.name);
+          if (at >= 0) stack.length = at;
+        } else if (tag.name === 'form' && stack.indexOf('form') >= 0 && stack.indexOf('template') < 0) {
+          continue;
+        }
+      }
+      stack.push(tag.name);
+      if (stack.length > maxNesting) return null;
+      if (tag.name === 'template') {
+        if (templates < 0) templates = stack.filter(function(name) { return name === 'template'; }).length - 1;
+        if (++templates > maxTemplateNesting) return null;
+      }
+    }
+    return stack;
+  };
+  // Marks every raw HTML token of the text as shown as text or not: a top-level token whose tags
+  // would leave elements open deeper than the bound is shown as text, and the elements open stay
+  // as they were before it. Gives what tells the tokens shown as text apart ("" when there are
+  // none): where each stands among the tokens with raw HTML. Whether the text may hold a "<" is
+  // given when the caller knows it.
   const boundNesting = function(text, tokens, angle) {
-    const html = [];
+    let open = [], shownAsText = '', index = 0;
     if (angle === undefined ? text.indexOf('<') >= 0 : angle) {
       for (let i = 0; i < tokens.length; i++) {
         const found = htmlIn(tokens[i]);
-        if (found !== noHtml) html.push(found);
+        if (found === noHtml) continue;
+        const after = openAfter(open, found.tags);
+        const asText = after === null;
+        if (asText) shownAsText += '\u0000as text ' + index;
+        else open = after;
+        for (const token of found.tokens) token.asText = asText;
+        index++;
       }
     }
-    let depth = 0, templates = 0, deep = false;
-    for (let i = 0; i < html.length && !deep; i++) {
-      const steps = html[i].steps;
-      for (let j = 0; j < steps.length && !deep; j++) {
-        const step = steps[j] > 0 ? 1 : -1;
-        depth = Math.max(0, depth + step);
-        if (steps[j] === 2 || steps[j] === -2) templates = Math.max(0, templates + step);
-        deep = depth > maxNesting || templates > maxTemplateNesting;
-      }
-    }
-    if (deep || tokensAsText) {
-      html.forEach(function(found) { found.tokens.forEach(function(token) { token.asText = deep; }); });
-    }
-    tokensAsText = deep;
-    return deep;
+    return shownAsText;
   };
   // A line that opens more block containers (list items, quotes) at its start than this is shown,
   // with the whole text, as text: the lexer lexes the rest of such a line again for each container
@@ -209,16 +252,105 @@ const corvelBlocks = function(marked) {
       return !(block < code.length && code[block].start <= start);
     });
   };
-  // Whether the last tokens had their raw HTML shown as text.
-  let tokensAsText = false;
   // Inline constructs whose tokenizer looks ahead for its end: on a long paragraph full of their
-  // delimiters the lexer's time grows with the square of the paragraph's length. Each call is
-  // charged the length of the text it may look through; past a budget per render, what is left of
-  // them is taken as text. (Charged by length, not by time, so that a render gives the same result
-  // however busy the machine is.)
+  // delimiters the lexer's time grows with the square of the paragraph's length. Each inline text
+  // at the top (a paragraph, a heading, a table cell, with what is lexed inside its links and
+  // emphasis) has a budget of its own, a constant and a number of characters for each of its own:
+  // each call of such a rule is charged what it really looks through, and once the budget is spent
+  // what is left of them in that text is taken as text. Ordinary text, however long, spends a few
+  // times its length; only a text whose rules look through it again and again runs out, and only
+  // that text is shown otherwise. (Charged by characters, not by time, so that a render gives the
+  // same result however busy the machine is.)
   const lookingAhead = ['emStrong', 'del', 'link', 'reflink', 'tag', 'codespan', 'autolink', 'url'];
-  const inlineBudget = 50 * 1000 * 1000;
-  let inlineSpent = 0;
+  const inlineBase = 1000 * 1000, inlinePerCharacter = 64;
+  // The budget of the inline text being lexed, and the calls of charged rules under way (inline
+  // texts lexed inside one are part of the text it belongs to).
+  let inlineBudget = 0, inlineSpent = 0, charging = 0;
+  // What the delimiter rules' closing-run search looks through: the library searches for the end
+  // of an emphasis or a strike-through with one expression, from the opening run on, and stops at
+  // the end it finds or at the last place one could be. Each search is measured as it goes.
+  let searched = 0;
+  const measuredSearch = function(expression) {
+    return {
+      lastIndex: 0,
+      exec: function(text) {
+        expression.lastIndex = this.lastIndex;
+        const from = this.lastIndex;
+        const found = expression.exec(text);
+        this.lastIndex = expression.lastIndex;
+        searched += (found ? expression.lastIndex : text.length) - from;
+        return found;
+      }
+    };
+  };
+  const measuredRules = new WeakMap(), measuring = new WeakSet();
+  const withMeasuredSearch = function(rules) {
+    if (measuring.has(rules)) return rules;
+    let measured = measuredRules.get(rules);
+    if (!measured) {
+      const inline = Object.create(rules.inline);
+      ['emStrongRDelimAst', 'emStrongRDelimUnd', 'delRDelim'].forEach(function(name) {
+        if (rules.inline[name]) inline[name] = measuredSearch(rules.inline[name]);
+      });
+      measured = Object.assign({}, rules, { inline: inline });
+      measuredRules.set(rules, measured);
+      measuring.add(measured);
+    }
+    return measured;
+  };
+  // How far from its start a stretch of text runs before one of the characters of stop (or how far
+  // the search went, up to limit, when none comes first).
+  const runTo = function(src, from, stop, limit) {
+    const end = Math.min(src.length, limit);
+    for (let i = from; i < end; i++) if (stop.indexOf(src.charAt(i)) >= 0) return i;
+    return end;
+  };
+  // What a call of a rule that found nothing looked through, as far as limit: the rules give up
+  // at their first character unless it opens their construct; a link's label ends at its first
+  // "]" outside a nested pair of brackets, a tag at its ">" or the next "<", an address at a
+  // blank. Where a code span or a quoted value may carry the search on, the rest of the text is
+  // charged.
+  const emailRun = /[A-Za-z0-9._+-]*/y;
+  const lookedThrough = function(name, src, limit) {
+    const first = src.charAt(0);
+    switch (name) {
+    case 'codespan':
+      return first === '`' ? src.length : 0;
+    case 'link':
+    case 'reflink': {
+      if (first !== '[' && !(first === '!' && src.charAt(1) === '[')) return 0;
+      let depth = 0;
+      const end = Math.min(src.length, limit);
+      for (let i = first === '!' ? 2 : 1; i < end; i++) {
+        const c = src.charAt(i);
+        if (c === '\\') i++;
+        else if (c === '`') return src.length;
+        else if (c === '[') depth++;
+        else if (c === ']' && depth-- === 0) {
+          // An inline link goes on with its destination and title.
+          if (src.charAt(i + 1) !== '(') return i + 1;
+          const close = runTo(src, i + 2, ')"\'<', limit);
+          return close < src.length && src.charAt(close) !== ')' ? src.length : close + 1;
+        }
+      }
+      return end;
+    }
+    case 'tag':
+    case 'autolink': {
+      if (first !== '<') return 0;
+      const second = src.charAt(1);
+      if (second === '!' || second === '?') return src.length;
+      if (!/[A-Za-z\/]/.test(second)) return 1;
+      const stop = runTo(src, 1, '<>"\'', limit);
+      return stop < src.length && (src.charAt(stop) === '"' || src.charAt(stop) === "'") ? src.length : stop + 1;
+    }
+    case 'url':
+      emailRun.lastIndex = 0;
+      return Math.max(runTo(src, 0, ' \t\n<', limit), emailRun.test(src.length > limit ? src.slice(0, limit) : src) ? emailRun.lastIndex : 0);
+    default:
+      return src.length;
+    }
+  };
   // The context of the inline text being lexed (see the mask hook below): its length, and the last
   // run of e-mail characters measured in it.
   let inline = null;
@@ -226,17 +358,31 @@ const corvelBlocks = function(marked) {
     const tokenizer = {};
     lookingAhead.forEach(function(name) {
       const original = marked.Tokenizer.prototype[name];
+      const delimited = name === 'emStrong' || name === 'del';
       tokenizer[name] = function(src) {
         // Undefined (no token here), not false: false would have the library try it again.
         if (inlineSpent > inlineBudget) return undefined;
-        inlineSpent += src.length;
         // These lex the text inside their token as an inline text of its own.
         const outer = inline;
+        const rules = this.rules;
+        const searchedBefore = searched;
+        let token;
+        charging++;
+        if (delimited) this.rules = withMeasuredSearch(rules);
         try {
-          return original.apply(this, arguments);
+          token = original.apply(this, arguments);
         } finally {
+          if (delimited) this.rules = rules;
+          charging--;
           inline = outer;
         }
+        if (delimited) {
+          inlineSpent += searched - searchedBefore;
+          searched = searchedBefore;
+        } else {
+          inlineSpent += token ? token.raw.length : lookedThrough(name, src, inlineBudget - inlineSpent + 1);
+        }
+        return token;
       };
     });
     tokenizer.inlineText = windowedText;
@@ -283,6 +429,11 @@ const corvelBlocks = function(marked) {
         // its tokens: the text the plain-text rule's input is the rest of.
         emStrongMask(masked) {
           inline = { length: masked.length, runFrom: -1, runEnd: -1, closedByAt: false };
+          // A text at the top starts a budget of its own.
+          if (!charging) {
+            inlineSpent = 0;
+            inlineBudget = inlineBase + inlinePerCharacter * masked.length;
+          }
           return masked;
         }
       },
@@ -588,10 +739,6 @@ const corvelBlocks = function(marked) {
       return rank(a) - rank(b) || (a < b ? -1 : a > b ? 1 : 0);
     });
   };
-  // A render starts with the whole budget of the inline rules.
-  const startRender = function() {
-    inlineSpent = 0;
-  };
   return Object.freeze({
     allowedUris: allowedUris,
     styleAllowed: styleAllowed,
@@ -602,7 +749,6 @@ const corvelBlocks = function(marked) {
     cleanId: cleanId,
     escapeHtml: escapeHtml,
     register: register,
-    startRender: startRender,
     boundNesting: boundNesting,
     deepLines: deepLines,
     tooDeep: tooDeep,

@@ -194,8 +194,50 @@
   // no block is judged safe by its Markdown, whose addresses the HTML parser decodes only later
   // ("javascript&colon;" is a "javascript:" address).
   if (typeof DOMPurify !== 'undefined') logic.guardAddresses(DOMPurify);
-  const sanitize = function(html) {
-    return DOMPurify.sanitize(html, { ALLOWED_URI_REGEXP: logic.allowedUris, RETURN_DOM_FRAGMENT: true });
+  //
+  // The page holds what its HTML export reads back as: a tree the parser builds and its markup
+  // can give different trees (a form inside a form, made by closing tags the parser takes one way
+  // and the markup written from the tree another). Where the sanitised fragment holds elements
+  // the renderer does not write, its markup is read back, and when that gives another tree, that
+  // markup is sanitised in its place.
+  const rendererElements = 'p, h1, h2, h3, h4, h5, h6, a, em, strong, code, pre, del, ul, ol, li, blockquote, table, ' +
+    'thead, tbody, tr, th, td, hr, br, img, input, i';
+  const otherElement = '*:not(' + rendererElements + ')';
+  const inert = document.implementation.createHTMLDocument('');
+  // The markup of the nodes under root as the parser reads them back: the parser drops the line
+  // break that starts a "pre", "textarea" or "listing", so one that the element's text starts
+  // with is written twice (the serialiser of the engine writes it once).
+  const doubleLeadingBreak = function() {
+    const probe = inert.createElement('pre');
+    probe.textContent = '\nx';
+    return probe.outerHTML !== '<pre>\n\nx</pre>';
+  }();
+  const serialize = function(root) {
+    const doubled = [];
+    if (doubleLeadingBreak) {
+      root.querySelectorAll('pre, textarea, listing').forEach(function(element) {
+        const first = element.firstChild;
+        if (first && first.nodeType === 3 && first.data.charAt(0) === '\n') doubled.push(first);
+      });
+    }
+    doubled.forEach(function(text) { text.insertData(0, '\n'); });
+    try {
+      return root.innerHTML;
+    } finally {
+      doubled.forEach(function(text) { text.deleteData(0, 1); });
+    }
+  };
+  const sanitize = function(html, again) {
+    const fragment = DOMPurify.sanitize(html, { ALLOWED_URI_REGEXP: logic.allowedUris, RETURN_DOM_FRAGMENT: true });
+    if (again || !fragment.querySelector(otherElement)) return fragment;
+    const box = document.createElement('div');
+    box.appendChild(fragment);
+    const markup = serialize(box);
+    const readBack = inert.createElement('div');
+    readBack.innerHTML = markup;
+    if (!box.isEqualNode(readBack)) return sanitize(markup, true);
+    while (box.firstChild) fragment.appendChild(box.firstChild);
+    return fragment;
   };
   // The grammars the fragment's code blocks need, asked of the host once each.
   const loadGrammars = function(codes) {
@@ -776,7 +818,6 @@
     fill();
     // The second part's links are hooked now; what this render puts in is not yet.
     linksPending = null;
-    logic.startRender();
     if (!payload || typeof marked === 'undefined' || typeof DOMPurify === 'undefined') {
       content.innerHTML = '<div class="alert alert-danger">Critical security library failed to process contents securely.</div>';
       setGrouped(false);
@@ -808,7 +849,7 @@
     const angle = relexed && before.angle !== undefined && change.text !== undefined
       ? before.angle || change.text.indexOf('<') >= 0 : text.indexOf('<') >= 0;
     lexed.angle = angle;
-    const links = definitions + (logic.boundNesting(text, tokens, angle) ? '\u0000as text' : '');
+    const links = definitions + logic.boundNesting(text, tokens, angle);
     const incremental = blocks !== null && links === lastLinks && counted();
     const regrouped = relexed && incremental ? logic.regroup(blocks, relexed, oldCount, blockStarts) : null;
     const groups = regrouped ? null : logic.group(tokens);
@@ -1296,9 +1337,9 @@
         root = content.cloneNode(true);
         root.querySelectorAll('mark[data-markjs]').forEach(function(mark) { mark.replaceWith.apply(mark, Array.from(mark.childNodes)); });
       }
-      if (!grouped) return root.innerHTML;
+      if (!grouped) return serialize(root);
       let html = '';
-      for (let box = root.firstElementChild; box; box = box.nextElementSibling) html += box.innerHTML;
+      for (let box = root.firstElementChild; box; box = box.nextElementSibling) html += serialize(box);
       return html;
     },
     // The headings, when no report of the content shown has gone or is due; whole when asked to (a
@@ -1342,6 +1383,14 @@
     },
     // Called as the search is asked for, before its timer: a search older than this one is dropped.
     searchAsked: function(serial) { searchWanted = serial; },
+    // The view's search: the marks come 100 ms after the ask (the last of several quick asks decides).
+    searchSoon: function(options) {
+      page.searchAsked(options.serial);
+      setTimeout(function() { page.search(options); }, 100);
+    },
+    searchClearSoon: function() {
+      setTimeout(function() { page.searchClear(); }, 100);
+    },
     search: function(options) {
       if (options.serial !== undefined && options.serial !== searchWanted) return;
       fill();
@@ -1366,6 +1415,29 @@
       if (serial !== undefined && serial !== searchShown) return;
       const target = content.getElementsByClassName('search-match-' + index)[0];
       if (target) target.scrollIntoView({ behavior: 'smooth' });
+    },
+    // Back to where the view was before the page was made anew, unless the reader has gone further.
+    scrollBackTo: function(y) {
+      if (window.scrollY < y - 1) window.scrollTo(0, y);
+    },
+    // The content's HTML to the host, as the answer to an export, and the answer to an ask whether
+    // the page is whole, with the page's address: both once the page has settled.
+    sendHtml: function(id) {
+      executeInCorvel('html', id, page.html());
+    },
+    reportSettled: function(serial) {
+      executeInCorvel('settled', serial, location.href);
+    },
+    // The page's own times of its first load, as JSON: when its navigation began, its file was
+    // read, its scripts ran and its text showed, and the marks of its first render.
+    loadTimes: function() {
+      const n = performance.getEntriesByType('navigation')[0] || {};
+      const show = performance.getEntriesByName('corvel-show')[0];
+      return JSON.stringify({ origin: performance.timeOrigin, responseEnd: n.responseEnd,
+        domInteractive: n.domInteractive, domContentLoaded: n.domContentLoadedEventStart,
+        load: n.loadEventEnd, showStart: show ? show.startTime : null,
+        showEnd: show ? show.startTime + show.duration : null,
+        marks: performance.getEntriesByType('mark').map(function(m) { return [m.name, m.startTime]; }) });
     },
     scrollToAnchor: function(id) {
       fill();

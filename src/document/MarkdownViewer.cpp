@@ -83,15 +83,7 @@ void logPageTimes(QWebEnginePage* page) {
         return;
     logged = true;
     page->runJavaScript(
-        QStringLiteral("(function() {"
-                       "  const n = performance.getEntriesByType('navigation')[0] || {};"
-                       "  const show = performance.getEntriesByName('corvel-show')[0];"
-                       "  return JSON.stringify({origin: performance.timeOrigin, responseEnd: n.responseEnd,"
-                       "    domInteractive: n.domInteractive, domContentLoaded: n.domContentLoadedEventStart,"
-                       "    load: n.loadEventEnd, showStart: show ? show.startTime : null,"
-                       "    showEnd: show ? show.startTime + show.duration : null,"
-                       "    marks: performance.getEntriesByType('mark').map(function(m) { return [m.name, m.startTime]; })});"
-                       "})()"),
+        QStringLiteral("window.corvelPage && corvelPage.loadTimes()"),
         [](const QVariant& answer) {
             const std::optional<Json::Value> times = Json::Parse(answer.toString());
             if (!times || !times->is_object())
@@ -782,7 +774,7 @@ void MarkdownViewer::freshPage() {
 
 void MarkdownViewer::scrollBack() {
     if (mScrollBack && *mScrollBack > 0)
-        mHost->ExecuteJavaScript(QStringLiteral("if (window.scrollY < %1 - 1) window.scrollTo(0, %1);").arg(*mScrollBack));
+        mHost->ExecuteJavaScript(QStringLiteral("corvelPage.scrollBackTo(%1);").arg(*mScrollBack));
 }
 
 void MarkdownViewer::watchText(qsizetype characters) {
@@ -1122,20 +1114,13 @@ void MarkdownViewer::Search(const QString& text) {
                                             "    let options = ") +
                              json +
                              QStringLiteral(";"
-                                            "    corvelPage.searchAsked(options.serial);"
-                                            "    setTimeout(() => {"
-                                            "      corvelPage.search(options);"
-                                            "    }, 100);"
+                                            "    corvelPage.searchSoon(options);"
                                             "  })();"));
 }
 
 void MarkdownViewer::SearchClear() {
     forgetHiddenScroll();
-    mHost->ExecuteJavaScript(QStringLiteral("  (function() {"
-                                            "    setTimeout(() => {"
-                                            "      corvelPage.searchClear();"
-                                            "    }, 100);"
-                                            "  })();"));
+    mHost->ExecuteJavaScript(QStringLiteral("corvelPage.searchClearSoon();"));
 }
 
 void MarkdownViewer::ToHTML(const QString& id) {
@@ -1161,7 +1146,7 @@ void MarkdownViewer::sendHTML(const QString& id) {
                                             "  let options = ") +
                              optionsJson(options) +
                              QStringLiteral(";") +
-                             WholePageScript(QStringLiteral("executeInCorvel('html', options.id, corvelPage.html());")) +
+                             WholePageScript(QStringLiteral("corvelPage.sendHtml(options.id);")) +
                              QStringLiteral("})();"));
 }
 
@@ -1249,7 +1234,7 @@ void MarkdownViewer::checkSettledWaiters() {
     mSettleAskedOf = mCurrentPageFile;
     ++mSettleSerial;
     mHost->ExecuteJavaScript(
-        WholePageScript(QStringLiteral("executeInCorvel('settled', %1, location.href);").arg(mSettleSerial)));
+        WholePageScript(QStringLiteral("corvelPage.reportSettled(%1);").arg(mSettleSerial)));
 }
 
 QString MarkdownViewer::settledMessage(const QJsonArray& parameters) {

@@ -78,18 +78,26 @@ TEST_F(MarkdownViewerTest, EveryHostileDocumentIsShownAndReportsItsHeadingsInTim
     EXPECT_EQ(eval(QStringLiteral("document.querySelector('#content em').textContent")), QStringLiteral("emphasis"));
 }
 
-// Raw HTML that nests templates (or other elements) without end is shown as text, in time; the
-// headings around it are still headings.
+// Raw HTML that nests templates (or other elements) without end is shown as text, in time, from the
+// block that goes too deep on; the blocks before it keep their elements, and the headings around it
+// are still headings.
 TEST_F(MarkdownViewerTest, DeeplyNestedRawHtmlIsShownAsText) {
-    for (const QString& opener : {QStringLiteral("<template>"), QStringLiteral("<b>\n\nline\n\n")}) {
+    struct Case {
+        QString opener;
+        QString elements; // kept in the page
+    };
+    for (const Case& c : {Case{QStringLiteral("<template>"), QStringLiteral("0")},
+                          Case{QStringLiteral("<b>\n\nline\n\n"), QStringLiteral("128")}}) {
+        SCOPED_TRACE(c.opener.toStdString());
         QString nested;
         for (int i = 0; i < 9000; ++i)
-            nested += opener;
+            nested += c.opener;
         show(QStringLiteral("# Before\n\n") + nested + QStringLiteral("\n\n# After\n"));
         ASSERT_EQ(trees.back().size(), 2u);
         EXPECT_EQ(Json::Dump(trees.back()[1]["text"]), QStringLiteral("\"After\""));
         EXPECT_EQ(eval(QStringLiteral("String(document.querySelectorAll('#content template, #content b').length)")),
-                  QStringLiteral("0"));
+                  c.elements);
+        EXPECT_TRUE(eval(QStringLiteral("document.getElementById('content').textContent")).contains(c.opener.left(3)));
     }
     // A few nested templates are still templates.
     show(QStringLiteral("# Few\n\n<template><template><p>x</p></template></template>\n"));

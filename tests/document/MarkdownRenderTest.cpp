@@ -35,6 +35,65 @@ TEST_F(MarkdownViewerTest, RendersTheCorpusAsCheckedInByALoadAndByAnUpdate) {
     EXPECT_EQ(eval(QStringLiteral("corvelPage.html()")), loaded);
 }
 
+// Documents past the size where the page's inline rules once ran out of budget, one paragraph of
+// many wrapped lines and anchors never closed (each closes the one before): every block is
+// formatted, the page and its HTML export hold the same elements, and the export reads back as the
+// page (a "pre" or "textarea" that starts with a blank line keeps it; a form the parser makes
+// inside a form is not in the page either).
+TEST_F(MarkdownViewerTest, EveryBlockOfLongAndConvertedDocumentsIsFormattedAndExportedAsShown) {
+    QString prose;
+    int paragraphs = 0;
+    while (prose.size() < 3 * 1024 * 1024)
+        prose += QStringLiteral("Paragraph %1 starts with *emphasis* and goes on\nwith **strong words**, a `code span` "
+                                "and\na [link](https://example.com/%1) to somewhere,\nthen ends here.\n\n")
+                     .arg(paragraphs++);
+    QString wrapped = QStringLiteral("# Notes\n\n");
+    for (int i = 0; i < 300; ++i)
+        wrapped += QStringLiteral("Line %1 has *some* text and a [link](https://example.com/%1) in it.\n").arg(i);
+    QString anchors = QStringLiteral("# Converted\n\n");
+    for (int i = 0; i < 150; ++i)
+        anchors += QStringLiteral("<a name=\"s%1\">\n\nSection %1: press <kbd>Enter</kbd>, then <b>wait</b>.\n\n").arg(i);
+    const QString raw = QStringLiteral("# Raw\n\n<pre>\n\nafter a blank line</pre>\n\n<textarea>\n\n*kept*</textarea>\n\n"
+                                       "<form><math><mtext></form><form>\n");
+    struct Case {
+        QString name;
+        QString text;
+        QString counts; // em, strong, code, links, kbd, b, named anchors, forms: in the export
+    };
+    const QString n = QString::number(paragraphs);
+    const QList<Case> cases = {
+        {"3 MB of prose", prose, QStringList{n, n, n, n, "0", "0", "0", "0"}.join(u',')},
+        {"a paragraph of 300 wrapped lines", wrapped, "300,0,0,300,0,0,0,0"},
+        {"150 anchors never closed", anchors, "0,0,0,0,150,150,150,0"},
+        {"raw HTML the parser reads back otherwise", raw, "0,0,0,0,0,0,0,1"},
+    };
+    const QString counts = QStringLiteral(
+        "(function() {"
+        "  const exported = document.createElement('div');"
+        "  exported.innerHTML = corvelPage.html();"
+        "  const content = document.getElementById('content');"
+        "  const shown = document.createElement('div');"
+        "  const grouped = content.classList.contains('grouped');"
+        "  Array.from(content.childNodes).forEach(function(child) {"
+        "    (grouped ? Array.from(child.childNodes) : [child]).forEach(function(node) { shown.appendChild(node.cloneNode(true)); });"
+        "  });"
+        "  exported.normalize();"
+        "  shown.normalize();"
+        "  const selectors = ['em', 'strong', 'code', 'a[href]:not(.header-anchor)', 'kbd', 'b', 'a[name]', 'form'];"
+        "  return selectors.map(function(s) { return exported.querySelectorAll(s).length; }).join() +"
+        "    (exported.isEqualNode(shown) ? '' : ' read back otherwise');"
+        "})()");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        show(c.text);
+        EXPECT_EQ(eval(counts), c.counts);
+    }
+    // The leading blank lines are in the page.
+    EXPECT_EQ(eval(QStringLiteral("document.querySelector('#content pre').textContent")),
+              QStringLiteral("\nafter a blank line"));
+    EXPECT_EQ(eval(QStringLiteral("document.querySelector('#content textarea').value")), QStringLiteral("\n*kept*"));
+}
+
 // The page carries the library's core and its own grammar; the others come from the host as code
 // names them, with the grammars they embed.
 TEST_F(MarkdownViewerTest, LoadsTheGrammarsItsCodeNames) {

@@ -17,6 +17,7 @@
 //                      text, through the page's sanitiser with the page's settings
 //   sortedAttributes(window, html)
 //                      the HTML with each element's attributes in name order
+//   markupOf(box)      the markup of the nodes under box as the HTML parser reads them back
 //   normalized(window, html)
 //                      the HTML without what the page adds around marked's (heading classes, ids
 //                      and anchors; table wrappers and classes)
@@ -120,6 +121,18 @@ const pageClasses = {
   TD: ['text-center', 'text-end', 'text-start'],
 };
 
+// The markup of the nodes under box as the HTML parser reads them back: a line break that starts the
+// text of a "pre", "textarea" or "listing" is written twice, since the parser drops the first (the
+// tree's serialiser writes it once).
+const markupOf = (box) => {
+  const doubled = Array.from(box.querySelectorAll('pre, textarea, listing'), (element) => element.firstChild)
+    .filter((first) => first && first.nodeType === 3 && first.data.startsWith('\n'));
+  doubled.forEach((text) => text.insertData(0, '\n'));
+  const html = box.innerHTML;
+  doubled.forEach((text) => text.deleteData(0, 1));
+  return html;
+};
+
 const normalized = (window, html) => {
   const box = window.document.createElement('div');
   box.innerHTML = html;
@@ -137,7 +150,7 @@ const normalized = (window, html) => {
     element.classList.remove(...pageClasses[element.nodeName]);
     if (element.getAttribute('class') === '') element.removeAttribute('class');
   });
-  return box.innerHTML;
+  return markupOf(box);
 };
 
 // The HTML with every element's attributes in name order: an edit that keeps an element gives it
@@ -150,7 +163,7 @@ const sortedAttributes = (window, html) => {
     attributes.forEach(([name]) => element.removeAttribute(name));
     attributes.forEach(([name, value]) => element.setAttribute(name, value));
   });
-  return box.innerHTML;
+  return markupOf(box);
 };
 
 const referenceHtml = (window, text, allowedUris) => {
@@ -159,7 +172,7 @@ const referenceHtml = (window, text, allowedUris) => {
                                              { ALLOWED_URI_REGEXP: allowedUris, RETURN_DOM_FRAGMENT: true });
   const box = window.document.createElement('div');
   box.appendChild(fragment);
-  return box.innerHTML;
+  return markupOf(box);
 };
 
 // The one change that turns a text into another: the offset, how many characters go, what comes.
@@ -172,5 +185,5 @@ const changeBetween = (before, after) => {
   return { at, removed: before.length - at - end, inserted: after.slice(at, after.length - end) };
 };
 
-module.exports = { root, loadMarked, loadBlocks, openPage, pageInTurn, referenceHtml, normalized, sortedAttributes,
+module.exports = { root, loadMarked, loadBlocks, openPage, pageInTurn, referenceHtml, markupOf, normalized, sortedAttributes,
                    changeBetween };
