@@ -13,6 +13,7 @@
 #include "document/MarkdownFile.h"
 #include "document/MarkdownPage.h"
 #include "document/MarkdownPagePool.h"
+#include "document/VisualPrintJob.h"
 #include "mainwindow/ExplorerIcons.h"
 #include "mainwindow/windowMain.h"
 #include "menus/MainMenuBar.h"
@@ -35,6 +36,7 @@
 #include "suite/editor/TarveshSyntaxEditor.h"
 #include "suite/svg/TarveshFontAwesome.h"
 #include "suite/updater/TarveshUpdater.h"
+#include "suite/web/WebPageHost.h"
 #include "suite/web/WebProfiles.h"
 #include "windows/windowAbout.h"
 #include "windows/windowSettings.h"
@@ -42,6 +44,8 @@
 #include <QCursor>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QThread>
@@ -57,6 +61,35 @@ QList<QPointer<windowMain>> mainWindows() {
         if (auto* window = qobject_cast<windowMain*>(widget))
             windows.append(window);
     return windows;
+}
+
+// Prints and PDF exports whose page was already being laid out when the program was asked to end
+// go on alone (their documents closed): they finish first, so that their files are written whole,
+// and the engine loses no page in the middle of a print, nor the web profiles a page they still
+// hold. Those still at it after PrintsAtExitMs have their renderers ended, and answer with nothing.
+constexpr int PrintsAtExitMs = 30000;
+void finishPrintsBeforeExit() {
+    const auto busy = [] { return WebPageHost::AnyPrinting() || VisualPrintJob::Unfinished() > 0; };
+    if (busy()) {
+        qInfo().noquote() << "The program ends once the prints under way have finished";
+        QElapsedTimer clock;
+        clock.start();
+        QEventLoop loop;
+        QTimer check;
+        bool ended = false;
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            if (!busy() || clock.hasExpired(2 * PrintsAtExitMs)) {
+                loop.quit();
+            } else if (!ended && clock.hasExpired(PrintsAtExitMs)) {
+                ended = true;
+                WebPageHost::EndPrintingRenderers();
+            }
+        });
+        check.start(20);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    // The pages kept for their prints, and the jobs, go now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The first window goes to the display before the start-up document is built: the display learns
@@ -144,6 +177,7 @@ int App::Main(int argc, char** argv, const QString& sentryDSN) {
     // still exist.
     for (const QPointer<windowMain>& window : mainWindows())
         delete window.data();
+    finishPrintsBeforeExit();
     return code;
 }
 

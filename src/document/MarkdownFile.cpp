@@ -106,14 +106,18 @@ MarkdownFile::MarkdownFile(BookmarkedFolderItemPtr file, bool editable, QWidget*
 MarkdownFile::~MarkdownFile() {
     if (aiWindow)
         aiWindow->close();
-    // The viewer goes after this body, with the widget's children, and answers the work still
-    // waiting for its page as it goes (an HTML request told it failed): no such answer may reach
-    // the document, which is no longer whole by then.
-    if (viewer)
+    // Work that waits for the rendered page on the document's behalf is cancelled without a word
+    // (the view drops what waits for it when it goes, after this body, with the widget's children),
+    // and nothing the view raises meanwhile reaches the document, which is no longer whole by then.
+    if (viewer) {
+        viewer->CancelWork(this);
         disconnect(viewer, nullptr, this, nullptr);
-    // A print under way is not lost with its document: its page lives until it has answered (see
-    // MarkdownViewer) and the job needs nothing else of the document, so it goes on alone. It no
-    // longer answers into the document; a failure is told, once the job has let go of its signal.
+    }
+    mPendingExports.clear();
+    // A print whose page is being laid out is not lost with its document: its page lives until it
+    // has answered (see MarkdownViewer) and the job needs nothing else of the document, so it goes
+    // on alone. It no longer answers into the document; a failure is told, once the job has let go
+    // of its signal. One that still waits for its page ends, cancelled, when the view goes.
     if (VisualPrintJob* job = mVisualPrint) {
         mVisualPrint = nullptr;
         job->disconnect(this);
@@ -892,6 +896,7 @@ void MarkdownFile::buildLayout() {
     connect(viewer, &MarkdownViewer::HeadingsAvailable, this, &MarkdownFile::viewer_HeadingsAvailable);
     connect(viewer, &MarkdownViewer::ContentComplete, this, &MarkdownFile::ContentComplete);
     connect(viewer, &MarkdownViewer::HTMLReady, this, &MarkdownFile::viewer_HTMLReady);
+    connect(viewer, &MarkdownViewer::HTMLNotMade, this, &MarkdownFile::viewer_HTMLNotMade);
     connect(splitterHorz, &TarveshSplitter::Moving, this, &MarkdownFile::splitterHorz_Moving);
     connect(editor, &TarveshSyntaxEditor::Opening, this, &MarkdownFile::editor_Opening);
     connect(editor, &TarveshSyntaxEditor::Change, this, &MarkdownFile::editor_Change);
@@ -1273,18 +1278,14 @@ void MarkdownFile::RequestHTML(const QString& id) {
     if (mPendingExports.contains(id))
         return;
     mPendingExports << id;
-    // The page is made whole first, whichever view shows: a page never made, resting or lost has
-    // no content to give.
-    viewer->WhenPageSettled([self = QPointer<MarkdownFile>(this), id](bool ok) {
-        if (!self)
-            return;
-        self->mPendingExports.removeAll(id);
-        if (!ok) {
-            self->reportError(QStringLiteral("The HTML file was not written: the rendered page could not be made."));
-            return;
-        }
-        self->viewer->ToHTML(id);
-    });
+    // The view makes its page whole first, whichever view shows: a page never made, resting or lost
+    // has no content to give. It answers with HTMLReady, or HTMLNotMade.
+    viewer->ToHTML(id);
+}
+
+void MarkdownFile::viewer_HTMLNotMade(const QString& id) {
+    mPendingExports.removeAll(id);
+    reportError(QStringLiteral("The HTML file was not written: the rendered page could not be made."));
 }
 
 QString MarkdownFile::HTMLFileName(const QString& documentName) {
@@ -1293,6 +1294,7 @@ QString MarkdownFile::HTMLFileName(const QString& documentName) {
 }
 
 void MarkdownFile::viewer_HTMLReady(const QString& id, const QString& html) {
+    mPendingExports.removeAll(id);
     emit HTMLReady(id, html);
     QList<FileType> types;
     if (const FileType* type = FileTypeGroup1::HTMLdocument())
@@ -1300,6 +1302,9 @@ void MarkdownFile::viewer_HTMLReady(const QString& id, const QString& html) {
     // Beside the document: notes.md proposes notes.html in the same folder.
     const QString suggested =
         path ? QFileInfo(path->NativePath()).dir().filePath(HTMLFileName(path->Name())) : HTMLFileName(QStringLiteral("Untitled"));
+    // The dialog runs a nested loop, in which the document may be closed: the file chosen is
+    // written all the same, and only the document's own answers need it.
+    const QPointer<MarkdownFile> self(this);
     const QString chosen =
         DialogService::Instance().SaveFile(window(), QStringLiteral("Save HTML"), suggested, types);
     if (chosen.isEmpty())
@@ -1307,7 +1312,11 @@ void MarkdownFile::viewer_HTMLReady(const QString& id, const QString& html) {
     QString error;
     // The content as the page gave it, after a declaration of its encoding: without one a browser
     // reads a local file in a legacy encoding and garbles every character outside ASCII.
-    if (!AtomicFile::Write(chosen, QByteArrayLiteral("<meta charset=\"utf-8\">\n") + html.toUtf8(), &error)) {
+    const bool written =
+        AtomicFile::Write(chosen, QByteArrayLiteral("<meta charset=\"utf-8\">\n") + html.toUtf8(), &error);
+    if (!self)
+        return;
+    if (!written) {
         reportError(QStringLiteral("The HTML file %1 could not be written: %2").arg(chosen, error));
         return;
     }

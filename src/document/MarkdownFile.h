@@ -224,6 +224,7 @@ private:
     void searchContainer_Dismiss();
     void viewer_SearchResultsCount(qint64 count);
     void viewer_HTMLReady(const QString& id, const QString& html);
+    void viewer_HTMLNotMade(const QString& id);
     void splitterHorz_Moving();
     void splitterVert_Moving();
     void editor_UIReady();

@@ -127,6 +127,7 @@ MarkdownViewer::MarkdownViewer(QWidget* parent) : QWebEngineView(parent), mClock
 void MarkdownViewer::attachHost() {
     // A page reports its headings unchanged only after it reported them whole, to this view.
     mLastHeadings.reset();
+    const quint64 serial = ++mHostSerial;
     mHost->setRequestHandler([this](const QString& method, const QJsonArray& parameters, bool) {
         return JavaScriptRequest(method, parameters);
     });
@@ -161,6 +162,30 @@ void MarkdownViewer::attachHost() {
                 // Work waiting for the page looks again once the view has taken the end in hand.
                 checkWaitersSoon();
             });
+    // Connected after the handler above: the view has taken the end in hand first.
+    connect(mHost, &QWebEnginePage::renderProcessTerminated, this,
+            [this, serial] { QTimer::singleShot(0, this, [this, serial] { pageWorkLost(serial); }); });
+}
+
+void MarkdownViewer::pageWorkLost(quint64 hostSerial) {
+    QList<HTMLAsked> again;
+    mHTMLAsked.removeIf([&again, hostSerial](const HTMLAsked& asked) {
+        if (asked.hostSerial != hostSerial)
+            return false;
+        again << asked;
+        return true;
+    });
+    for (const HTMLAsked& asked : std::as_const(again)) {
+        if (asked.attempt >= MaxPrintsAgain) {
+            qWarning().noquote() << "The rendered page lost its renderer before it gave its HTML, again; the HTML "
+                                    "was not made";
+            emit HTMLNotMade(asked.id);
+            continue;
+        }
+        qInfo().noquote() << "The rendered page lost its renderer before it gave its HTML; it is asked again of "
+                             "the page made again";
+        askHTML(asked.id, asked.attempt + 1);
+    }
 }
 
 // The page's renderer ended: because this view ended it (its page hung); because another page
@@ -280,22 +305,26 @@ MarkdownViewer::~MarkdownViewer() {
     cancelRest();
     releaseBackgroundSlot();
     backgroundQueue().removeAll(this);
-    // Work waiting for the page gets it as it stands: a print still goes through it (see
-    // releasePage).
-    answerWaiters(mIsLoaded && !mFreshPageWhenShown && !mEndingRenderer);
+    // Work still waiting for the page is dropped unanswered: whoever asked for it is going too (a
+    // document's view goes with its document), or must not be called from inside this destructor.
+    // A print that has begun goes on (see releasePage).
+    mSettledWaiters.clear();
     // The page and its files go first, before the view they are shown in.
     releasePage(mHost, this, false);
     mHost = nullptr;
 }
 
-void MarkdownViewer::PrintPageToPdf(const std::function<void(const QByteArray&)>& done,
-                                    const QPageLayout& layout, const QPageRanges& ranges) {
+void MarkdownViewer::PrintPageToPdf(const PdfDone& done, const QPageLayout& layout, const QPageRanges& ranges) {
     QPointer<WebPageHost> host = mHost;
+    const QPointer<MarkdownViewer> self(this);
     host->PrintToPdf(
-        [host, done](const QByteArray& data) {
+        [self, host, done](const QByteArray& data) {
+            const bool lost = data.isEmpty() && host && host->hasLostRenderer();
             if (host && host->pendingPrints() <= 0 && host->property(kClosed).toBool())
                 host->deleteLater();
-            done(data);
+            if (lost)
+                qInfo().noquote() << "The rendered page lost its renderer while it was laid out for print";
+            done(data, lost && self);
         },
         layout, ranges);
 }
@@ -1039,11 +1068,15 @@ QString MarkdownViewer::linkPressedMessage(const QJsonArray& parameters) {
 QString MarkdownViewer::htmlMessage(const QJsonArray& parameters) {
     // Handed on after the page's message has been handled: the export asks for a file name (a
     // nested loop), in which the document and this view may be closed.
-    if (parameters.size() >= 2)
-        QTimer::singleShot(0, this,
-                           [this, id = parameters.at(0).toString(), html = parameters.at(1).toString()] {
-                               emit HTMLReady(id, html);
-                           });
+    if (parameters.size() < 2)
+        return {};
+    const QString id = parameters.at(0).toString();
+    for (qsizetype i = 0; i < mHTMLAsked.size(); ++i)
+        if (mHTMLAsked[i].id == id) {
+            mHTMLAsked.removeAt(i);
+            break;
+        }
+    QTimer::singleShot(0, this, [this, id, html = parameters.at(1).toString()] { emit HTMLReady(id, html); });
     return {};
 }
 
@@ -1128,14 +1161,20 @@ void MarkdownViewer::ToHTML(const QString& id) {
         emit HTMLReady(id, QString());
         return;
     }
-    const QPointer<MarkdownViewer> self(this);
-    WhenPageSettled([self, id](bool ok) {
-        if (!self)
+    askHTML(id, 0);
+}
+
+// An answer that the page does not give (its renderer ended first) is asked again of the page
+// made again, a few times at most; then the request is told it failed. An empty HTML text would
+// be taken for the document's.
+void MarkdownViewer::askHTML(const QString& id, int attempt) {
+    WhenPageSettled(this, [this, id, attempt](bool ok) {
+        if (!ok) {
+            emit HTMLNotMade(id);
             return;
-        if (!ok)
-            emit self->HTMLReady(id, QString());
-        else
-            self->sendHTML(id);
+        }
+        mHTMLAsked.append({id, attempt, mHostSerial});
+        sendHTML(id);
     });
 }
 
@@ -1165,25 +1204,29 @@ QString MarkdownViewer::WholePageScript(const QString& then) {
 
 // ---- Work on the whole page -----------------------------------------------------------------
 
-void MarkdownViewer::WhenPageSettled(std::function<void(bool)> done) {
+void MarkdownViewer::WhenPageSettled(QObject* requester, std::function<void(bool)> done) {
     // A page that shows the text last given is asked to settle and the work goes on at once: the
     // page takes the ask before whatever the work sends it next (a print starts in the same turn,
     // and a page that has begun laying itself out for it holds no other page of its renderer up for
     // long).
-    if (mSettledWaiters.isEmpty() && isReadyForWork()) {
+    if (mSettledWaiters.isEmpty() && isReadyForWork() && !mShownAsText) {
         mHost->ExecuteJavaScript(WholePageScript(QString()));
         done(true);
         return;
     }
-    mSettledWaiters << std::move(done);
+    mSettledWaiters.append({requester, std::move(done)});
     makePageForWork();
     checkWaitersSoon();
+}
+
+void MarkdownViewer::CancelWork(const QObject* requester) {
+    mSettledWaiters.removeIf([requester](const Waiter& waiter) { return waiter.requester == requester; });
 }
 
 // The page shows the text last given, with every edit in, as far as the view knows.
 bool MarkdownViewer::isReadyForWork() const {
     return mIsLoaded && !mLoadPending && !mFreshPageWhenShown && !mEndingRenderer && !mWatchdog->isWatching() &&
-           !mEditInFlight && !mEditQueued;
+           !mEditInFlight && !mEditQueued && !mHost->hasLostRenderer();
 }
 
 // The page the work needs is made now, whether the view shows or not.
@@ -1214,6 +1257,14 @@ void MarkdownViewer::checkWaitersSoon() {
 void MarkdownViewer::checkSettledWaiters() {
     if (mSettledWaiters.isEmpty())
         return;
+    // The page shows the document as text: it has no rendered page to give, and the text is no
+    // export or print of the rendered document.
+    if (mShownAsText) {
+        qWarning().noquote() << "The rendered page could not be made for the work waiting for it: the document is "
+                                "shown as text";
+        answerWaiters(false);
+        return;
+    }
     if (mFreshPageWhenShown || (!mIsLoaded && !mLoadPending && mCurrentPageFile.isEmpty() && !mEndingRenderer)) {
         // The page went before it was whole (its renderer ended), or none could be written.
         if (mPagesMadeForWork >= MaxPagesMadeForWork) {
@@ -1257,9 +1308,11 @@ QString MarkdownViewer::settledMessage(const QJsonArray& parameters) {
 void MarkdownViewer::answerWaiters(bool ok) {
     mPagesMadeForWork = 0;
     mSettleAskedOf.clear();
-    const QList<std::function<void(bool)>> waiters = std::exchange(mSettledWaiters, {});
-    for (const std::function<void(bool)>& done : waiters)
-        done(ok);
+    const QList<Waiter> waiters = std::exchange(mSettledWaiters, {});
+    // A requester gone meanwhile is not answered.
+    for (const Waiter& waiter : waiters)
+        if (waiter.requester)
+            waiter.done(ok);
 }
 
 // ---- Links ----------------------------------------------------------------------------------
@@ -1457,10 +1510,11 @@ void MarkdownViewer::PrintToPDF(const FolderItem* file) {
 
 // The page is made whole first, whatever the view shows (see WhenPageSettled): a page never made
 // or resting printed as one blank sheet. The engine prints into memory; the file is then written
-// whole or not at all. A view closed meanwhile (its document closed) does not cost the export: its
-// page lives until it has answered (see releasePage), and the file is written all the same; only
-// the reveal needs the view.
-void MarkdownViewer::writePDF(const QString& path, bool reveal) {
+// whole or not at all. A view closed while the export still waits for its page (its document
+// closed, the program quit) drops the export without a word. One closed once the page is laid out
+// does not cost the export: its page lives until it has answered (see releasePage), and the file is
+// written all the same; only the reveal needs the view.
+void MarkdownViewer::writePDF(const QString& path, bool reveal, int attempt) {
     QPointer<MarkdownViewer> self(this);
     // Told once the engine's answer has returned: a message box runs a nested loop.
     const auto fail = [self](const QString& text) {
@@ -1468,13 +1522,21 @@ void MarkdownViewer::writePDF(const QString& path, bool reveal) {
             DialogService::Instance().MessageBox(text, self);
         });
     };
-    WhenPageSettled([self, path, reveal, fail](bool ok) {
-        if (!self || !ok) {
+    WhenPageSettled(this, [self, path, reveal, fail, attempt](bool ok) {
+        if (!ok) {
             fail(QStringLiteral("The PDF file was not written: the rendered page could not be made."));
             return;
         }
         self->PrintPageToPdf(
-            [self, path, reveal, fail](const QByteArray& data) {
+            [self, path, reveal, fail, attempt](const QByteArray& data, bool again) {
+                if (again && attempt < MaxPrintsAgain) {
+                    self->writePDF(path, reveal, attempt + 1);
+                    return;
+                }
+                if (again) {
+                    fail(QStringLiteral("The PDF file was not written: the rendered page could not be made."));
+                    return;
+                }
                 if (data.isEmpty() || !AtomicFile::Write(path, data)) {
                     fail(QStringLiteral("The PDF file could not be written."));
                     return;

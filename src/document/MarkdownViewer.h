@@ -11,6 +11,7 @@
 #include <QList>
 #include <QPageLayout>
 #include <QPageRanges>
+#include <QPointer>
 #include <QStringList>
 #include <QWebEngineView>
 #include <functional>
@@ -85,16 +86,23 @@ public:
     // text is whole (each text loaded from now on too), so that the first key does not wait on it.
     void ExpectEdits();
 
-    // Work that reads the page whole (an export, a print) waits here for it. A page not made yet
-    // (its text waiting for the view to be shown), resting, or gone with its renderer is made now,
-    // shown or not; once the page shows the text last given, with every edit in, it makes its
-    // content whole (a long document's second part in, every code block coloured) and done(true)
-    // follows: inside this call when the page stands so already (the page makes itself whole
-    // before it takes what the work sends it), later otherwise. done(false): no page could be made
-    // for the document. A view that goes first answers at once: true when its page has shown the
-    // document (the work gets the page as it stands, and the page lives until a print has
-    // answered), false otherwise.
-    void WhenPageSettled(std::function<void(bool)> done);
+    // Work that reads the rendered page whole (an export, a print) waits here for it. A page not
+    // made yet (its text waiting for the view to be shown), resting, or gone with its renderer is
+    // made now, shown or not; once the page shows the text last given, with every edit in, it makes
+    // its content whole (a long document's second part in, every code block coloured) and
+    // done(true) follows: inside this call when the page stands so already (the page makes itself
+    // whole before it takes what the work sends it), later otherwise. done(false): no rendered page
+    // could be made for the document; a view that shows its document as text (see PageRecovered)
+    // has none to give.
+    //
+    // The work belongs to whoever asked (requester): it is dropped, never answered, once the
+    // requester or the view goes first, or when CancelWork says so. Nothing is answered into an
+    // object being taken down.
+    void WhenPageSettled(QObject* requester, std::function<void(bool)> done);
+    // Drops the waiting work of a requester that is going (see WhenPageSettled).
+    void CancelWork(const QObject* requester);
+    // Whether work of anyone waits for the page.
+    bool hasWaitingWork() const { return !mSettledWaiters.isEmpty(); }
 
     virtual void LoadContent(const QString& markdown);
     virtual void PrintToPDF();
@@ -137,9 +145,13 @@ public:
 
     // Lays the page out as PDF for a paper layout and page range and hands the bytes (none on
     // failure) to done, later. A page closed meanwhile lives on until it has answered: the engine
-    // must not lose a page in the middle of a print.
-    void PrintPageToPdf(const std::function<void(const QByteArray&)>& done, const QPageLayout& layout,
-                        const QPageRanges& ranges = {});
+    // must not lose a page in the middle of a print. A renderer that ends before the PDF is done
+    // takes the layout with it: done gets no bytes and again set while the view lives to make the
+    // page again, so that the work asks once more (WhenPageSettled, then this), a few times at most
+    // (MaxPrintsAgain).
+    using PdfDone = std::function<void(const QByteArray& data, bool again)>;
+    void PrintPageToPdf(const PdfDone& done, const QPageLayout& layout, const QPageRanges& ranges = {});
+    static constexpr int MaxPrintsAgain = 2;
 
     // The page file shown or being loaded; empty before the first LoadContent.
     QString currentPageFile() const { return mCurrentPageFile; }
@@ -154,6 +166,8 @@ signals:
     // The whole of the text last loaded is in the page: a long document's second part too.
     void ContentComplete();
     void HTMLReady(const QString& id, const QString& html);
+    // The HTML asked for under an id cannot be had: no rendered page could be made for it.
+    void HTMLNotMade(const QString& id);
     void Opening();
     void ScrollChanged(const QString& section);
     void SearchResultsCount(qint64 count);
@@ -177,7 +191,7 @@ private:
     void updateContent(const QString& markdown);
     void sendEdit();
     void handleURL(const QString& url, bool newWindow);
-    void writePDF(const QString& path, bool reveal);
+    void writePDF(const QString& path, bool reveal, int attempt = 0);
 
     QString JavaScriptRequest(const QString& method, const QJsonArray& parameters);
     // Page message name (lower case) -> its handler, whose text answers a synchronous call.
@@ -199,7 +213,10 @@ private:
     void checkWaitersSoon();
     void checkSettledWaiters();
     void answerWaiters(bool ok);
+    void askHTML(const QString& id, int attempt);
     void sendHTML(const QString& id);
+    // Work sent to a page whose renderer then ended is asked again of the page made again.
+    void pageWorkLost(quint64 hostSerial);
     // A script that runs then once the page has made its content whole.
     static QString WholePageScript(const QString& then);
     void DocumentComplete(bool ok);
@@ -337,11 +354,25 @@ private:
     QString mRecoveryWhy;
     // Work waiting for the page to be whole (see WhenPageSettled), and the page file asked to make
     // itself whole under the number of the ask (empty: none asked).
-    QList<std::function<void(bool)>> mSettledWaiters;
+    struct Waiter {
+        QPointer<QObject> requester;
+        std::function<void(bool)> done;
+    };
+    QList<Waiter> mSettledWaiters;
     QString mSettleAskedOf;
     quint64 mSettleSerial = 0;
     // Pages made again for the waiting work after the one made for it went too; past this many the
     // work is told that no page could be made.
     int mPagesMadeForWork = 0;
     static constexpr int MaxPagesMadeForWork = 2;
+    // Each page the view has had, numbered: what work was sent to which.
+    quint64 mHostSerial = 0;
+    // HTML asked of a page whose answer has not come: the id, how often it was asked again after
+    // the renderer ended, and the page.
+    struct HTMLAsked {
+        QString id;
+        int attempt = 0;
+        quint64 hostSerial = 0;
+    };
+    QList<HTMLAsked> mHTMLAsked;
 };

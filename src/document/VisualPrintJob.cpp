@@ -10,11 +10,23 @@
 #include <QProgressDialog>
 #include <QTimer>
 
+namespace {
+int gUnfinished = 0;
+} // namespace
+
 VisualPrintJob::VisualPrintJob(MarkdownViewer* view, std::unique_ptr<QPrinter> printer, QWidget* dialogParent,
                                QObject* parent)
-    : QObject(parent), mView(view), mPrinter(std::move(printer)), mDialogParent(dialogParent) {}
+    : QObject(parent), mView(view), mPrinter(std::move(printer)), mDialogParent(dialogParent) {
+    ++gUnfinished;
+}
+
+int VisualPrintJob::Unfinished() {
+    return gUnfinished;
+}
 
 VisualPrintJob::~VisualPrintJob() {
+    if (!mFinished)
+        --gUnfinished;
     // A print torn down half-way ends its printer run with the pages drawn so far.
     if (mPainter && mPainter->isActive())
         mPainter->end();
@@ -53,26 +65,52 @@ void VisualPrintJob::Start() {
     mProgress->setValue(0);
     connect(mProgress, &QProgressDialog::canceled, this, &VisualPrintJob::Cancel);
 
-    // The page is made whole first, whichever view shows (a page never made printed one blank
-    // sheet); the progress counts from now.
-    QPointer<VisualPrintJob> self(this);
-    mView->WhenPageSettled([self](bool ok) {
-        if (!self || self->mFinished)
+    // A view that goes while the job waits for its page (its document closed, the program quit)
+    // drops the job's wait: the job ends, cancelled. A page already laid out for the job answers
+    // whatever becomes of its view.
+    connect(mView, &QObject::destroyed, this, [this] {
+        if (!mInEngine && !mFinished) {
+            mCancelled = true;
+            finish(false, {});
+        }
+    });
+    askPdf(0);
+}
+
+// The page is made whole first, whichever view shows (a page never made printed one blank sheet);
+// the progress counts from the start. A page that loses its renderer while it is laid out is made
+// again and asked once more.
+void VisualPrintJob::askPdf(int attempt) {
+    mView->WhenPageSettled(this, [this, attempt](bool ok) {
+        if (mFinished)
             return;
-        if (self->mCancelled) {
-            self->finish(false, {});
+        if (mCancelled) {
+            finish(false, {});
             return;
         }
-        if (!ok || !self->mView) {
-            self->finish(false, QStringLiteral("The rendered page could not be made."));
+        if (!ok) {
+            finish(false, QStringLiteral("The rendered page could not be made."));
             return;
         }
-        self->mView->PrintPageToPdf(
-            [self](const QByteArray& data) {
-                if (self)
-                    self->pdfReady(data);
+        mInEngine = true;
+        QPointer<VisualPrintJob> self(this);
+        mView->PrintPageToPdf(
+            [self, attempt](const QByteArray& data, bool again) {
+                if (!self)
+                    return;
+                self->mInEngine = false;
+                if (again && !self->mFinished && !self->mCancelled && self->mView &&
+                    attempt < MarkdownViewer::MaxPrintsAgain) {
+                    self->askPdf(attempt + 1);
+                    return;
+                }
+                if (again && !self->mCancelled) {
+                    self->finish(false, QStringLiteral("The rendered page could not be made."));
+                    return;
+                }
+                self->pdfReady(data);
             },
-            self->mPrinter->pageLayout(), self->mPrinter->pageRanges());
+            mPrinter->pageLayout(), mPrinter->pageRanges());
     });
 }
 
@@ -186,6 +224,7 @@ void VisualPrintJob::finish(bool ok, const QString& error) {
     if (mFinished)
         return;
     mFinished = true;
+    --gUnfinished;
     if (mProgress) {
         mProgress->hide();
         mProgress->deleteLater();

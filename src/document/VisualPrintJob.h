@@ -46,6 +46,10 @@ public:
     // cancelled set.
     void Cancel();
 
+    // Jobs in this process that have not finished (a print goes on alone once its document is
+    // closed, until it has finished).
+    static int Unfinished();
+
     int PagesPrinted() const { return mNextPage; }
     int PageCount() const;
 
@@ -56,6 +60,7 @@ signals:
     void Finished(bool ok, bool cancelled, const QString& error);
 
 private:
+    void askPdf(int attempt);
     void pdfReady(const QByteArray& data);
     void printNextPage();
     void finish(bool ok, const QString& error);
@@ -71,4 +76,6 @@ private:
     bool mAlwaysRasterise = false;
     bool mCancelled = false;
     bool mFinished = false;
+    // The page is being laid out for the job: the engine answers, whatever becomes of the view.
+    bool mInEngine = false;
 };

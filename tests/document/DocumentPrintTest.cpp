@@ -3,6 +3,7 @@
 #include "EventWait.h"
 #include "controls/ColoredButton.h"
 #include "diff/DiffViewer.h"
+#include "document/MarkdownPageWatchdog.h"
 #include "document/VisualPrintJob.h"
 #include "platform/PaperLayout.h"
 #include "platform/PopupMenu.h"
@@ -16,7 +17,9 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QWebEngineView>
+#include <csignal>
 
 namespace {
 
@@ -661,6 +664,106 @@ TEST_F(DocumentPrintTest, AnExportDuringALongDocumentsLoadHasEveryCodeBlockColou
     EXPECT_EQ(html.count(QStringLiteral("<pre><code")), blocks);
     EXPECT_EQ(html.count(colouredCode()), blocks) << "code blocks uncoloured";
     EXPECT_EQ(ready.size(), 1);
+}
+
+// The three exports of the rendered page, each answered with a file, for tables of cases.
+struct VisualExport {
+    const char* name;
+    const char* extension;
+    void (*start)(RecordingDocument*, ScriptedDialogService*, const QString&);
+};
+const VisualExport VisualExports[] = {
+    {"Visual PDF", "pdf",
+     [](RecordingDocument* doc, ScriptedDialogService* dialogs, const QString& target) {
+         dialogs->AnswerPath(target);
+         doc->PrintVisualToPDF();
+     }},
+    {"Visual print", "pdf",
+     [](RecordingDocument* doc, ScriptedDialogService* dialogs, const QString& target) {
+         dialogs->AnswerPrint(target);
+         doc->PrintVisual();
+     }},
+    {"HTML File", "html",
+     [](RecordingDocument* doc, ScriptedDialogService* dialogs, const QString& target) {
+         dialogs->AnswerPath(target);
+         doc->ExportToHTML();
+     }},
+};
+
+// A document closed while its export still waits for the rendered page (the source shows, the page
+// is not made yet): the export goes with it, without a word, and writes nothing. Nothing reaches
+// the document being taken down.
+TEST_F(DocumentPrintTest, ClosingADocumentWhileItsExportWaitsForThePageDropsTheExportQuietly) {
+    mSettings->setValue(QStringLiteral("defaultView"), QStringLiteral("1"));
+    for (const VisualExport& form : VisualExports) {
+        SCOPED_TRACE(form.name);
+        mDialogs->ClearHistory();
+        RecordingDocument* doc =
+            openAsTheProgram(file(QStringLiteral("waiting.md"), "# Waiting for its page\n\nSome text.\n"));
+        ASSERT_TRUE(doc->viewer->isLoadPending());
+        const QString target = pathOf(QStringLiteral("waiting.%1").arg(QLatin1String(form.extension)));
+        form.start(doc, mDialogs, target);
+        ASSERT_TRUE(doc->viewer->hasWaitingWork());
+        const qsizetype shownBefore = mDialogs->History().size();
+        mDocs.clear();
+        // Whatever was told of the export was asked for by now: the message of a failure is shown
+        // from the event loop, and a print on its own ends when its view goes.
+        bool flushed = false;
+        QTimer::singleShot(0, [&flushed] { flushed = true; });
+        ASSERT_TRUE(EventWait::Until([&] { return flushed && VisualPrintJob::Unfinished() == 0; }, kReady));
+        EXPECT_EQ(mDialogs->History().size(), shownBefore) << dialogsShown().join(u'|').toStdString();
+        EXPECT_TRUE(mDialogs->MessageTexts().isEmpty()) << mDialogs->MessageTexts().join(u'\n').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target));
+    }
+}
+
+// A document whose page hung shows it as text: a Visual export has no rendered page to give. It
+// says so and writes nothing; the text is never exported in its place.
+TEST_F(DocumentPrintTest, AVisualExportOfADocumentShownAsTextSaysSoAndWritesNothing) {
+    for (const VisualExport& form : VisualExports) {
+        SCOPED_TRACE(form.name);
+        mDialogs->ClearHistory();
+        RecordingDocument* doc = open(file(QStringLiteral("hung.md"), "# Hung once\n\nSome *text*.\n"));
+        doc->viewer->watchdog()->setBaseMs(3000);
+        QSignalSpy recovered(doc->viewer, &MarkdownViewer::PageRecovered);
+        doc->viewer->host()->ExecuteJavaScript(QStringLiteral("for (;;) {}"));
+        doc->viewer->LoadContent(QStringLiteral("# Hung once\n\nSome *text*, edited.\n"));
+        ASSERT_TRUE(recovered.count() > 0 || recovered.wait(kReady));
+        ASSERT_TRUE(EventWait::Until([doc] { return doc->viewer->isLoaded(); }, kReady));
+        ASSERT_TRUE(doc->viewer->isShownAsText());
+
+        const QString target = pathOf(QStringLiteral("hung.%1").arg(QLatin1String(form.extension)));
+        form.start(doc, mDialogs, target);
+        ASSERT_TRUE(EventWait::Until([&] { return !mDialogs->MessageTexts().isEmpty(); }, kReady))
+            << dialogsShown().join(u'|').toStdString();
+        EXPECT_TRUE(mDialogs->MessageTexts().first().contains(QStringLiteral("could not be made")))
+            << mDialogs->MessageTexts().first().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target));
+        // No file dialog follows for the HTML export, whose dialog comes with its content.
+        if (QLatin1String(form.extension) == QLatin1String("html"))
+            EXPECT_EQ(dialogsShown(), mDialogs->MessageTexts());
+        mDocs.clear();
+    }
+}
+
+// The renderer ends after the page was asked for the HTML of the export and before it answered
+// (the system ends it, or it crashes): the page is made again in a new renderer and the export is
+// made on it, whole, without a word. (A PDF is not tried so: the engine itself does not survive a
+// renderer that ends while it lays a page out for print, in this set-up.)
+TEST_F(DocumentPrintTest, AnHtmlExportWhoseRendererEndsIsMadeAgainOnTheNewPage) {
+    RecordingDocument* doc = open(file(QStringLiteral("survives.md"), "# Survives its renderer\n\nSome *text*.\n"));
+    const QString target = pathOf(QStringLiteral("survives.html"));
+    const qint64 renderer = doc->viewer->host()->renderProcessPid();
+    ASSERT_GT(renderer, 0);
+    mDialogs->AnswerPath(target);
+    doc->ExportToHTML();
+    ASSERT_EQ(::kill(pid_t(renderer), SIGKILL), 0);
+    ASSERT_TRUE(EventWait::Until([&] { return QFileInfo::exists(target); }, kReady))
+        << dialogsShown().join(u'|').toStdString();
+    const QByteArray written = TestEnvironment::ReadFile(target);
+    EXPECT_TRUE(written.contains("<h1") && written.contains("Survives its renderer")) << written.constData();
+    EXPECT_FALSE(doc->viewer->isShownAsText());
+    EXPECT_TRUE(mDialogs->MessageTexts().isEmpty()) << mDialogs->MessageTexts().join(u'\n').toStdString();
 }
 
 TEST_F(DocumentPrintTest, HtmlExportOfADocumentWithoutFileIsRefused) {

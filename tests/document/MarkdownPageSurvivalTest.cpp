@@ -276,7 +276,7 @@ TEST_F(MarkdownViewerTest, APrintInProgressIsNotTakenForAHang) {
     QByteArray pdf;
     bool answered = false;
     viewer->PrintPageToPdf(
-        [&](const QByteArray& data) {
+        [&](const QByteArray& data, bool) {
             pdf = data;
             answered = true;
         },

@@ -67,8 +67,18 @@
 // - "quit": chooses File > Exit QUENDREL_PROBE_DELAY_MS after the moment QUENDREL_PROBE_MOMENT names
 //   ("started": start-up is done, before the document is rendered; "settled": the first document
 //   has rendered and start-up has settled), and logs "User: quitting" as it does.
-// Messages shown through the dialog service by the act, big, lag, burst and views plans are logged as
-// "User: asked: <text>".
+// - "export": once the document named on the command line is shown and its source editor holds
+//   the text (the rendered page made, or, with the source as the first view, still to be made),
+//   chooses QUENDREL_PROBE_EXPORT: "html" (File > Export > Visual HTML), "pdf" (File > Export >
+//   Visual PDF) or "print" (File > Print > Visual, to a printer writing a PDF file), each answered
+//   with the file QUENDREL_PROBE_TARGET, logs "User: exporting" and then, at once or, with
+//   QUENDREL_PROBE_MOMENT "printing", once the rendered page is being laid out for the PDF (or
+//   the file is written, when the print was over before that was seen), logs
+//   "User: leaving" and does QUENDREL_PROBE_ACTION: "exit" (File > Exit), "window" (closes the main
+//   window; once it has gone, logs "User: window gone" and quits) or "row" (a click on the document
+//   row's close icon; once the row has gone, logs "User: row gone" and quits).
+// Messages shown through the dialog service by the act, big, lag, burst, views and export plans are
+// logged as "User: asked: <text>".
 // Each step is logged as "User: ..."; QUENDREL_PROBE_SHOTS names a folder for pictures of the window.
 #include "services/BookmarkedFolderItem.h"
 #include "application/App.h"
@@ -191,6 +201,8 @@ private:
         const auto done = qScopeGuard([this] { mBusy = false; });
         if (mPlan == QStringLiteral("edit"))
             edit();
+        else if (mPlan == QStringLiteral("export"))
+            exportThenLeave();
         else if (mPlan == QStringLiteral("recent"))
             recent();
         else if (mPlan == QStringLiteral("hold"))
@@ -1031,6 +1043,80 @@ private:
         }, Qt::SingleShotConnection);
     }
 
+    // Exports the document and at once quits, closes the window or closes the document, while the
+    // export still waits for the rendered page.
+    void exportThenLeave() {
+        MarkdownFile* doc = document();
+        switch (mStep) {
+        case 0:
+            return step(
+                [doc] {
+                    if (!doc || !doc->path || doc->path->Name() == QStringLiteral("home.md"))
+                        return false;
+                    if (doc->editor->IsPageWaiting())
+                        doc->editor->StartPage();
+                    return doc->editor->isReady() && (doc->viewer->isLoaded() || doc->viewer->isLoadPending());
+                },
+                [this] {
+                    installDialogs();
+                    auto* dialogs = dynamic_cast<ScriptedDialogService*>(&DialogService::Instance());
+                    const QString target = qEnvironmentVariable("QUENDREL_PROBE_TARGET");
+                    const QString form = qEnvironmentVariable("QUENDREL_PROBE_EXPORT");
+                    if (form == QStringLiteral("print"))
+                        dialogs->AnswerPrint(target);
+                    else
+                        dialogs->AnswerPath(target);
+                    const QString item = form == QStringLiteral("html")  ? QStringLiteral("ExportVisualHTML")
+                                         : form == QStringLiteral("pdf") ? QStringLiteral("ExportVisualPDF")
+                                                                         : QStringLiteral("PrintVisual");
+                    mAction = qEnvironmentVariable("QUENDREL_PROBE_ACTION");
+                    mLeaving = window();
+                    App::instance()->MenuBar()->Item(item)->trigger();
+                    log(QStringLiteral("exporting"));
+                    if (qEnvironmentVariable("QUENDREL_PROBE_MOMENT") != QStringLiteral("printing"))
+                        leave();
+                });
+        case 1:
+            // A print over before it was seen leaves at once.
+            return step(
+                [doc] {
+                    return !doc || doc->viewer->host()->pendingPrints() > 0 ||
+                           QFileInfo::exists(qEnvironmentVariable("QUENDREL_PROBE_TARGET"));
+                },
+                [this] { leave(); });
+        case 2:
+            if (mAction == QStringLiteral("window"))
+                return step([this] { return mLeaving.isNull(); },
+                            [this] {
+                                log(QStringLiteral("window gone"));
+                                quit();
+                            });
+            if (mAction == QStringLiteral("row"))
+                return step([this] { return window()->explorer()->LastRowIndex() == 0; },
+                            [this] {
+                                log(QStringLiteral("row gone"));
+                                quit();
+                            });
+            return;
+        default:
+            return;
+        }
+    }
+
+    void leave() {
+        // The step that waits for the leaving's end.
+        mStep = 2;
+        const MarkdownFile* doc = document();
+        log(doc && doc->viewer->host()->pendingPrints() > 0 ? QStringLiteral("leaving while the page prints")
+                                                            : QStringLiteral("leaving"));
+        if (mAction == QStringLiteral("exit"))
+            quit();
+        else if (mAction == QStringLiteral("window"))
+            window()->close();
+        else if (mAction == QStringLiteral("row"))
+            closeRow(1);
+    }
+
     // Start-up has settled: every view shown so far has been logged.
     void views() {
         App* app = App::instance();
@@ -1158,6 +1244,8 @@ private:
     bool mResumed = false;
     QString mCycleName;
     QPointer<MarkdownFile> mCycling;
+    // The "export" plan: the window being closed.
+    QPointer<windowMain> mLeaving;
 };
 
 void startUser() {

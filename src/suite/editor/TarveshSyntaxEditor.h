@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -656,5 +657,11 @@ private:
     std::shared_ptr<QPrinter> mPrinter;
     // Whether the engine is printing the print view's page (to the printer or into a PDF).
     bool mPrintRunning = false;
+    // The window's title before a print named the window after itself, and the name it gave: the
+    // window gets its own title back once the print is over (its document's path, say), unless it
+    // has set another meanwhile.
+    std::optional<QString> mTitleBeforePrint;
+    QString mPrintWindowTitle;
+    void restoreWindowTitle();
     // ==== end of clipboard ... printing ======================================================
 };

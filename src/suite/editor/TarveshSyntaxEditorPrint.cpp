@@ -72,8 +72,18 @@ void TarveshSyntaxEditor::preparePrintViewer(const QString& title, const QString
     viewer->setProperty("printTitle", title);
     viewer->setGeometry(-100, -100, 100, 100);
     viewer->show();
+    // The title the window had before the first of back-to-back prints is the one it gets back.
+    if (!mTitleBeforePrint)
+        mTitleBeforePrint = window()->windowTitle();
+    mPrintWindowTitle = title;
     window()->setWindowTitle(title);
     mPrintOp = operation;
+}
+
+void TarveshSyntaxEditor::restoreWindowTitle() {
+    const std::optional<QString> before = std::exchange(mTitleBeforePrint, std::nullopt);
+    if (before && window()->windowTitle() == mPrintWindowTitle)
+        window()->setWindowTitle(*before);
 }
 
 WebPageHost* TarveshSyntaxEditor::printViewerHost() const {
@@ -107,7 +117,13 @@ void TarveshSyntaxEditor::onPrintViewerDocumentComplete(QWebEngineView* sender) 
     if (mPrintOp == QStringLiteral("print")) {
         mPrinter = std::make_shared<QPrinter>(QPrinter::HighResolution);
         PaperLayout::Prepare(*mPrinter, sender->property("printTitle").toString());
-        if (!DialogService::Instance().Print(window(), mPrinter.get())) {
+        // The dialog runs a nested loop, in which the editor's document may be closed.
+        const QPointer<TarveshSyntaxEditor> alive(this);
+        const QPointer<QWebEngineView> view(sender);
+        const bool chosen = DialogService::Instance().Print(window(), mPrinter.get());
+        if (!alive || !view)
+            return;
+        if (!chosen) {
             // Nothing follows a cancelled dialog; the view goes as after a finished print.
             onPrintViewerComplete(sender);
             return;
@@ -115,10 +131,19 @@ void TarveshSyntaxEditor::onPrintViewerDocumentComplete(QWebEngineView* sender) 
         mPrintRunning = true;
         sender->print(mPrinter.get());
     } else if (mPrintOp == QStringLiteral("pdf")) {
+        // The dialog runs a nested loop, in which the editor's document may be closed.
+        const QPointer<TarveshSyntaxEditor> alive(this);
+        const QPointer<QWebEngineView> view(sender);
         const QString path = DialogService::Instance().SaveFile(
             window(), QStringLiteral("Save PDF"), mPdfProposal, {FileType::PDF()});
-        if (path.isEmpty())
+        if (!alive || !view)
             return;
+        if (path.isEmpty()) {
+            // Nothing is exported: the window's title is its own again. The view stays until the
+            // next print.
+            restoreWindowTitle();
+            return;
+        }
         const QPageLayout layout = PaperLayout::DefaultLayout();
         // The PDF arrives as bytes and is written whole, so a failed print never leaves a
         // half-written file in place of one the user had.
@@ -151,7 +176,7 @@ void TarveshSyntaxEditor::onPrintViewerComplete(QWebEngineView* sender) {
         return;
     mPrintRunning = false;
     releasePrintViewer();
-    window()->setWindowTitle(QStringLiteral("Quendrel"));
+    restoreWindowTitle();
 }
 
 void TarveshSyntaxEditor::onPrintViewerError(QWebEngineView* sender) {

@@ -10,6 +10,7 @@
 #include "suite/web/WebPageHostFileGuard.h"
 #include "suite/web/WebProfiles.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QEventLoop>
@@ -100,12 +101,18 @@ WebPageHost::WebPageHost(Kind kind, QObject* parent)
             return;
         mRendererPid = pid;
         mLostRendererOnPurpose = false;
+        mRendererLost = false;
         renderersEndedOnPurpose().remove(pid);
     };
     connect(this, &QWebEnginePage::renderProcessPidChanged, this, rendererIs);
     connect(this, &QWebEnginePage::loadFinished, this, [this, rendererIs] { rendererIs(renderProcessPid()); });
     connect(this, &QWebEnginePage::renderProcessTerminated, this, [this] {
         mLostRendererOnPurpose = mRendererPid > 0 && renderersEndedOnPurpose().contains(mRendererPid);
+        mRendererLost = true;
+        // The layout of a print went with the renderer. Answered after this signal, once every
+        // owner has heard of the end.
+        for (const auto& print : std::exchange(mPrintsOut, {}))
+            QTimer::singleShot(0, QCoreApplication::instance(), [print] { (*print)({}); });
     });
 }
 
@@ -114,11 +121,20 @@ void WebPageHost::PrintToPdf(const std::function<void(const QByteArray&)>& done,
     Wake();
     ++mPendingPrints;
     QPointer<WebPageHost> self(this);
+    auto answer = std::make_shared<std::function<void(const QByteArray&)>>();
+    *answer = [self, done, answered = false](const QByteArray& data) mutable {
+        if (std::exchange(answered, true))
+            return;
+        if (self)
+            --self->mPendingPrints;
+        done(data);
+    };
+    mPrintsOut << answer;
     printToPdf(
-        [self, done](const QByteArray& data) {
+        [self, answer](const QByteArray& data) {
             if (self)
-                --self->mPendingPrints;
-            done(data);
+                self->mPrintsOut.removeOne(answer);
+            (*answer)(data);
         },
         layout, ranges);
 }
@@ -130,6 +146,26 @@ bool WebPageHost::IsRendererPrinting(qint64 pid) {
         if (page->mPendingPrints > 0 && page->renderProcessPid() == pid)
             return true;
     return false;
+}
+
+bool WebPageHost::AnyPrinting() {
+    for (const WebPageHost* page : std::as_const(livePages()))
+        if (page->mPendingPrints > 0)
+            return true;
+    return false;
+}
+
+void WebPageHost::EndPrintingRenderers() {
+    QSet<qint64> ended;
+    for (const WebPageHost* page : std::as_const(livePages())) {
+        const qint64 pid = page->renderProcessPid();
+        if (page->mPendingPrints <= 0 || pid <= 0 || ended.contains(pid))
+            continue;
+        ended.insert(pid);
+        renderersEndedOnPurpose().insert(pid);
+        qWarning().noquote() << "The renderer process" << pid << "still prints at the program's end and is ended";
+        ::kill(pid_t(pid), SIGKILL);
+    }
 }
 
 void WebPageHost::DropOwner() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QList>
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QString>
@@ -139,12 +140,18 @@ public:
     // Lays the page out as PDF (printToPdf) and hands the bytes (none on failure) to done, later.
     // Until then the page counts the print as pending: its renderer is not ended meanwhile (see
     // EndRenderer), and an owner that goes keeps the page until it has answered (the engine ends
-    // the program when a page goes mid-print).
+    // the program when a page goes mid-print). A renderer that ends all the same (the system ends
+    // it, or it crashes) ends the print: done gets no bytes then, once.
     void PrintToPdf(const std::function<void(const QByteArray&)>& done, const QPageLayout& layout,
                     const QPageRanges& ranges = {});
     int pendingPrints() const { return mPendingPrints; }
     // Whether some page of the renderer process pid is laying itself out for a print.
     static bool IsRendererPrinting(qint64 pid);
+    // Whether some page of the process is laying itself out for a print.
+    static bool AnyPrinting();
+    // At the program's end, for prints that did not answer in time: ends the renderers of the pages
+    // still laying themselves out, whose prints then answer with no bytes (see PrintToPdf).
+    static void EndPrintingRenderers();
     // Forgets every call-back its owner gave (requests, navigation, errors, freezing) for an owner
     // that goes while the page stays (a print not yet answered): none may reach the owner after it.
     // A page without an owner does not freeze.
@@ -168,6 +175,9 @@ public:
     // Whether the renderer the page lost last was ended by EndRenderer (for this page or another
     // that shared it), not by a crash of its own.
     bool lostRendererOnPurpose() const { return mLostRendererOnPurpose; }
+    // Whether the page's renderer has ended and no other has taken it up since: the page shows and
+    // answers nothing until it is loaded again.
+    bool hasLostRenderer() const { return mRendererLost; }
     static constexpr int FreezeDelayMs = 3000;
 
     // text as a script string literal (JSON, quotes included).
@@ -257,5 +267,8 @@ private:
     // The page's renderer process, kept after it ended (the engine forgets it then).
     qint64 mRendererPid = 0;
     bool mLostRendererOnPurpose = false;
+    bool mRendererLost = false;
     int mPendingPrints = 0;
+    // The prints not yet answered, each answered once: by the engine, or by the renderer's end.
+    QList<std::shared_ptr<std::function<void(const QByteArray&)>>> mPrintsOut;
 };

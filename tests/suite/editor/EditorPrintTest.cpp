@@ -29,14 +29,22 @@ QString pdfText(const QString& path) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// The title the editor's window has of its own (a main window names its document).
+const QString OwnTitle = QStringLiteral("Quendrel - [/home/user/notes.md]");
+
 class EditorPrintTest : public SharedEditorTest {
 protected:
     ScriptedDialogService* dialogs = nullptr;
     void SetUp() override {
         SharedEditorTest::SetUp();
         dialogs = ScriptedDialogService::Install();
+        editor->window()->setWindowTitle(OwnTitle);
     }
     void TearDown() override { DialogService::SetInstance(nullptr); }
+    // The print is over: the window has its own title again.
+    bool ownTitleBack(int timeoutMs) {
+        return EventWait::Until([&] { return editor->windowTitle() == OwnTitle; }, timeoutMs);
+    }
 };
 
 TEST_F(EditorPrintTest, SourcePdfHoldsTheDocumentText) {
@@ -56,8 +64,7 @@ TEST_F(EditorPrintTest, SourcePdfHoldsTheDocumentText) {
     ASSERT_EQ(dialogs->History().size(), 1);
     EXPECT_EQ(dialogs->History()[0].Title, QStringLiteral("Save PDF"));
     EXPECT_EQ(dialogs->History()[0].SuggestedPath, QStringLiteral("file.pdf"));
-    ASSERT_TRUE(
-        EventWait::Until([&] { return editor->windowTitle() == QStringLiteral("Quendrel"); }, EventTimeoutMs));
+    ASSERT_TRUE(ownTitleBack(EventTimeoutMs));
 }
 
 TEST_F(EditorPrintTest, PrintingThroughThePrintDialog) {
@@ -66,8 +73,7 @@ TEST_F(EditorPrintTest, PrintingThroughThePrintDialog) {
     dialogs->AnswerPrint(path);
     editor->PrintDocument(QStringLiteral("a<b>.md"));
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("a<b>.md"));
-    ASSERT_TRUE(
-        EventWait::Until([&] { return editor->windowTitle() == QStringLiteral("Quendrel"); }, PageTimeoutMs));
+    ASSERT_TRUE(ownTitleBack(PageTimeoutMs));
     ASSERT_TRUE(QFile::exists(path));
     // The printer path draws the pages as pictures, so only the file's kind is checked here.
     EXPECT_TRUE(TestEnvironment::ReadFile(path).startsWith("%PDF-"));
@@ -75,8 +81,7 @@ TEST_F(EditorPrintTest, PrintingThroughThePrintDialog) {
     // A cancelled dialog prints nothing and lets the view go.
     dialogs->ClearHistory();
     editor->PrintDocument(QStringLiteral("cancelled"));
-    ASSERT_TRUE(
-        EventWait::Until([&] { return editor->windowTitle() == QStringLiteral("Quendrel"); }, PageTimeoutMs));
+    ASSERT_TRUE(ownTitleBack(PageTimeoutMs));
     ASSERT_EQ(dialogs->History().size(), 1);
     EXPECT_EQ(dialogs->History()[0].Kind, QStringLiteral("print"));
 }
@@ -96,8 +101,7 @@ TEST_F(EditorPrintTest, ThePrintPageGoesWithThePrintView) {
     editor->PrintDocument(QStringLiteral("cleaned"));
     ASSERT_TRUE(EventWait::Until([&] { return !dialogs->History().isEmpty(); }, PageTimeoutMs));
     EXPECT_TRUE(printPages());
-    ASSERT_TRUE(
-        EventWait::Until([&] { return editor->windowTitle() == QStringLiteral("Quendrel"); }, PageTimeoutMs));
+    ASSERT_TRUE(ownTitleBack(PageTimeoutMs));
     EXPECT_TRUE(EventWait::Until([&] { return !printPages(); }, PageTimeoutMs));
 }
 
@@ -109,8 +113,23 @@ TEST_F(EditorPrintTest, CancelledPdfDialogWritesNothing) {
     ASSERT_TRUE(EventWait::Until([&] { return !dialogs->History().isEmpty(); }, PageTimeoutMs));
     QTest::qWait(1000);
     EXPECT_EQ(dialogs->History().size(), 1);
-    // The view and the title stay until the next print.
-    EXPECT_EQ(editor->windowTitle(), QStringLiteral("kept title"));
+    // Nothing is exported: the window has its own title again, not the one of either request.
+    EXPECT_EQ(editor->windowTitle(), OwnTitle);
+}
+
+// A window that names itself anew while a print runs (another document chosen meanwhile) keeps
+// that name when the print is over.
+TEST_F(EditorPrintTest, ATitleTheWindowGaveItselfDuringThePrintStays) {
+    load(QStringLiteral("printed while another document was chosen\n"));
+    const QString path = QDir(TestEnvironment::Root()).filePath(QStringLiteral("chosen.pdf"));
+    dialogs->AnswerPath(path);
+    editor->PrintToPDF(QString());
+    EXPECT_EQ(editor->windowTitle(), QString());
+    const QString other = QStringLiteral("Quendrel - [/home/user/other.md]");
+    editor->window()->setWindowTitle(other);
+    // The file is written whole at once, and the print ends in the same moment.
+    ASSERT_TRUE(EventWait::Until([&] { return QFile::exists(path); }, PageTimeoutMs));
+    EXPECT_EQ(editor->windowTitle(), other);
 }
 
 TEST_F(EditorPrintTest, PrintPageKeepsTextAndTitleAsTyped) {
