@@ -239,6 +239,8 @@ void App::Opening() {
             scheduleInstanceMessage();
             emit StartedUp();
             mSettling->StartedUp(hasDocument);
+            if (hasDocument)
+                QTimer::singleShot(0, this, &App::makeFirstEditorPage);
         });
     } else {
         ipc->Connect();
@@ -279,6 +281,14 @@ void App::DocumentComplete(MarkdownFile* doc) {
 void App::makeEditorPageAhead() {
     if (!mCompletedDocument || !mCompletedDocument->editor->IsPageWaiting())
         return;
+    SyntaxEditorPagePool::Prepare(MarkdownFile::EditorName());
+}
+
+// The start-up document's source is a click away from the moment it shows, and a page made once it
+// is whole would still be loading then (half a second and more): its editor's page is made while the
+// document renders. It loads in the editors' renderer, beside the rendered views' own, after the
+// document's page load has started; once loaded it rests until the switch takes it.
+void App::makeFirstEditorPage() {
     SyntaxEditorPagePool::Prepare(MarkdownFile::EditorName());
 }
 

@@ -233,6 +233,7 @@ private:
     EditorPageAhead mEditorPageAhead{TarveshClock::System()};
     QPointer<MarkdownFile> mCompletedDocument;
     void makeEditorPageAhead();
+    void makeFirstEditorPage();
     // When the last document was handed over, and whether a burst of them has come since the last
     // idle work.
     QElapsedTimer mLastHandOver;
