@@ -10,7 +10,7 @@ machine: their launch-to-page and launch-to-window times.
 
 Needs the benchmark helpers (cmake -DQUENDREL_BUILD_BENCHMARKS=ON: screen_watch, bare_web_window,
 write_sample) and xdotool. Usage: tools/first_switch.py [--rounds 5] [--display :173] [--cpus 6,7]
-[--watch-cpu 5] [--sizes 10k,1m] [--moments rendered,complete,idle5]
+[--watch-cpu 5] [--sizes 10k,1m] [--moments rendered,complete,idle5] [--baseline other/build]
 """
 
 import argparse
@@ -118,6 +118,7 @@ def main():
     parser.add_argument("--sizes", default="10k,1m")
     parser.add_argument("--moments", default="rendered,complete,idle5")
     parser.add_argument("--no-peer", action="store_true")
+    parser.add_argument("--baseline", default="", help="another build of the program, run as 'before-*'")
     args = parser.parse_args()
 
     quendrel = os.path.join(args.build, "quendrel")
@@ -141,6 +142,8 @@ def main():
             cases.append((f"ghostwriter-{name}", name, None))
         for moment in args.moments.split(","):
             cases.append((f"quendrel-{name}-{moment}", name, moment))
+            if args.baseline:
+                cases.append((f"before-{name}-{moment}", name, moment))
     results = []
     geometry = None
     try:
@@ -156,7 +159,8 @@ def main():
                     r = launch_bench.measure(kind, pin + ["ghostwriter", os.path.join(docs, name + ".md")],
                                              args.display)
                 else:
-                    r, _ = switch_once(quendrel, watcher, os.path.join(docs, name + ".md"), args.display, moment,
+                    program = os.path.join(args.baseline, "quendrel") if kind.startswith("before") else quendrel
+                    r, _ = switch_once(program, watcher, os.path.join(docs, name + ".md"), args.display, moment,
                                        args.cpus, args.watch_cpu, geometry)
                 r["kind"], r["round"] = kind, round_index
                 results.append(r)

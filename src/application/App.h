@@ -106,9 +106,10 @@ public:
     bool HasStartUpDocument() const { return mStartUpDocument; }
     // Start-up has settled once the first document is whole in its page (without one, shortly
     // after start-up is done): what the user does not see yet (the update check, hidden documents'
-    // pages) waits until then, so that it never delays the first document. The next source
-    // editor's page is made as soon as a shown document is whole, once the user's input is quiet
-    // (see EditorPageAhead); the next document's page waits further, until the user has left the
+    // pages) waits until then, so that it never delays the first document. The start-up document's
+    // source editor page is made while that document renders (see makeFirstEditorPage); a later
+    // one is made as soon as a shown document is whole, once the user's input is quiet (see
+    // EditorPageAhead); the next document's page waits further, until the user has left the
     // program alone for IdleWorkMs after a document is whole.
     bool IsStartUpSettled() const { return mSettled; }
     // A main window's document has rendered for the first time (its first part, for a long one).
