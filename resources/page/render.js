@@ -475,15 +475,27 @@
     };
   }
   // The engine draws no frame while the slices follow each other over the channel, and a wheel
-  // turn waits for the next frame to be handled: a slice that comes frameGapMs or more after the
-  // last frame seen waits for the next frame first. A page that is not drawn (hidden) has no frames
-  // to wait for, and one hidden meanwhile goes on after frameWaitMs.
-  const frameGapMs = 70, frameWaitMs = 100;
+  // turn waits for the next frame to be handled: while the user's input waits, a slice that comes
+  // frameGapMs or more after the last frame seen waits for the next frame first. Only then: a
+  // frame of a long document's first part costs tens of milliseconds, which a frame after every
+  // slice added up to half as long again for the whole fill. A page that is not drawn (hidden) has
+  // no frames to wait for, and one hidden meanwhile goes on after frameWaitMs. An engine that
+  // cannot say whether input waits goes on at once.
+  const frameGapMs = 50, frameWaitMs = 100;
+  const inputWaits = function() {
+    const scheduling = navigator.scheduling;
+    if (!scheduling || typeof scheduling.isInputPending !== 'function') return false;
+    try {
+      return scheduling.isInputPending({ includeContinuous: true });
+    } catch (error) {
+      return false;
+    }
+  };
   const nextSlice = function(rest) {
     const run = function() { if (pending === rest) fillSlice(rest); };
     const now = performance.now();
     if (rest.frameAt === undefined) rest.frameAt = now;
-    if (document.visibilityState === 'visible' && now - rest.frameAt >= frameGapMs) {
+    if (document.visibilityState === 'visible' && now - rest.frameAt >= frameGapMs && inputWaits()) {
       let due = true;
       const go = function() {
         if (!due) return;
