@@ -239,8 +239,6 @@ void App::Opening() {
             scheduleInstanceMessage();
             emit StartedUp();
             mSettling->StartedUp(hasDocument);
-            if (hasDocument)
-                QTimer::singleShot(0, this, &App::makeFirstEditorPage);
         });
     } else {
         ipc->Connect();
@@ -258,7 +256,11 @@ void App::Opening() {
 }
 
 void App::DocumentRendered() {
+    const bool first = !mFirstRendered;
+    mFirstRendered = true;
     mSettling->DocumentRendered();
+    if (first && mStartUpDocument)
+        makeFirstEditorPage();
 }
 
 void App::DocumentComplete(MarkdownFile* doc) {
@@ -284,10 +286,11 @@ void App::makeEditorPageAhead() {
     SyntaxEditorPagePool::Prepare(MarkdownFile::EditorName());
 }
 
-// The start-up document's source is a click away from the moment it shows, and a page made once it
-// is whole would still be loading then (half a second and more): its editor's page is made while the
-// document renders. It loads in the editors' renderer, beside the rendered views' own, after the
-// document's page load has started; once loaded it rests until the switch takes it.
+// The start-up document's source is a click away from the moment it shows: its editor's page is made
+// as soon as the document has rendered (its first part, for a long one), not once it is whole and
+// the input quiet. Not sooner: loading it beside the document's own page, on a machine of two busy
+// cores, delayed the first render by a third and more. It loads in the editors' renderer; once
+// loaded it rests until the switch takes it.
 void App::makeFirstEditorPage() {
     SyntaxEditorPagePool::Prepare(MarkdownFile::EditorName());
 }
