@@ -2,9 +2,11 @@
 # How long the first switch of a document to its source takes to show the text, in the real program
 # driven by the test probe's scripted user ("switch" plan): the document (about 10 KB unless told)
 # is shown rendered, start-up settles, the user reads for a while (SOURCE_SWITCH_READ_MS, 8000 by
-# default), then switches to the source. The program makes an editor's page ahead as soon as the
-# document shown is whole (a switch that comes while it loads takes it and waits for the rest of its
-# load); SOURCE_SWITCH_READ_MS=0 switches in the moment the document is whole and start-up settles.
+# default), then switches to the source. The program makes the start-up document's editor page
+# while the document renders (a switch that comes while it loads takes it and waits for the rest of
+# its load); SOURCE_SWITCH_READ_MS=0 switches in the moment start-up settles. The figure is the
+# program's own (to the editor holding the text); tools/first_switch.py times the switch as a user
+# sees it, by the screen's pixels.
 # With SOURCE_SWITCH_AHEAD=1 the probe asks for the page at once too.
 # Usage: tools/source_switch.sh [probe executable] [rounds] [size in bytes]
 # Several probes may be named, separated by commas ("before,after"): their rounds interleave, so

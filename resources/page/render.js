@@ -517,8 +517,44 @@
       if (due) due();
     };
   }
+  // The engine draws no frame while the slices follow each other over the channel, and a wheel
+  // turn waits for the next frame to be handled: while the user's input waits, a slice that comes
+  // frameGapMs or more after the last frame seen waits for the next frame first. Only then: a
+  // frame of a long document's first part costs tens of milliseconds, which a frame after every
+  // slice added up to half as long again for the whole fill. A page that is not drawn (hidden) has
+  // no frames to wait for, and one hidden meanwhile goes on after frameWaitMs. An engine that
+  // cannot say whether input waits goes on at once.
+  const frameGapMs = 50, frameWaitMs = 100;
+  const inputWaits = function() {
+    const scheduling = navigator.scheduling;
+    if (!scheduling || typeof scheduling.isInputPending !== 'function') return false;
+    try {
+      return scheduling.isInputPending({ includeContinuous: true });
+    } catch (error) {
+      return false;
+    }
+  };
   const nextSlice = function(rest) {
     const run = function() { if (pending === rest) fillSlice(rest); };
+    const now = performance.now();
+    if (rest.frameAt === undefined) rest.frameAt = now;
+    if (document.visibilityState === 'visible' && now - rest.frameAt >= frameGapMs && inputWaits()) {
+      let due = true;
+      const go = function() {
+        if (!due) return;
+        due = false;
+        clearTimeout(fallback);
+        rest.frameAt = performance.now();
+        nextSlice(rest);
+      };
+      const fallback = setTimeout(go, frameWaitMs);
+      requestAnimationFrame(go);
+      rest.cancel = function() {
+        due = false;
+        clearTimeout(fallback);
+      };
+      return;
+    }
     if (sliceChannel) {
       sliceDue = run;
       rest.cancel = function() { if (sliceDue === run) sliceDue = null; };
@@ -527,6 +563,29 @@
       const timer = setTimeout(run, 0);
       rest.cancel = function() { clearTimeout(timer); };
     }
+  };
+  // Hooks the click of every link in or under the nodes given (see page.captureLinks).
+  const hookLinks = function(roots) {
+    const hook = function(link) {
+      if (hooked.has(link)) return;
+      hooked.add(link);
+      link.addEventListener('click', function(event) {
+        event.preventDefault();
+        executeInCorvelSync('linkPressed', link.getAttribute('href'));
+      });
+      // A middle click asks for the link in a new window: reported the same way, so that the
+      // host follows it by the rule of a click, not as the page would resolve it.
+      link.addEventListener('auxclick', function(event) {
+        if (event.button !== 1) return;
+        event.preventDefault();
+        executeInCorvelSync('linkPressed', link.getAttribute('href'), true);
+      });
+    };
+    roots.forEach(function(root) {
+      if (root.nodeType !== 1) return;
+      if (root.matches('a[href]')) hook(root);
+      root.querySelectorAll('a[href]').forEach(hook);
+    });
   };
   // Sanitises the blocks of the second part from the first not yet built, up to about length of
   // source (at least one block). Their code waits aside until they are in the page: the colouring
@@ -541,28 +600,40 @@
     const codes = uncoloured.splice(coloured);
     if (!built) return false;
     codes.forEach(function(code) { rest.codes.push(code); });
+    // Their links are hooked here, slice by slice, not in the one task that puts them all in.
+    for (let i = from; i < to; i++) hookLinks(rest.groups[i].nodes);
     rest.built = to;
     return true;
   };
+  // The blocks go into the page in a task after the last slice's: a key or a wheel turn that came
+  // meanwhile is handled between the two.
   const fillSlice = function(rest) {
-    const began = performance.now();
-    if (!buildRest(rest, rest.sliceLength)) rest.failed = true;
     if (rest.failed || rest.built >= rest.groups.length) {
-      fill();
+      fill(true);
       return;
     }
+    const began = performance.now();
+    if (!buildRest(rest, rest.sliceLength)) rest.failed = true;
     const spent = Math.max(1, performance.now() - began);
-    rest.sliceLength = Math.min(maxSliceLength, Math.max(firstSliceLength, Math.round(rest.sliceLength * sliceMs / spent)));
+    // A slice that went quickly (its blocks short, or the sanitiser's code compiled by now) is
+    // followed by one at most twice as long, not by one learnt from it alone: the next blocks may
+    // cost more per character (tables, code), and a slice far over the length holds the input back.
+    rest.sliceLength = Math.min(maxSliceLength, 2 * rest.sliceLength,
+                                Math.max(firstSliceLength, Math.round(rest.sliceLength * sliceMs / spent)));
     nextSlice(rest);
   };
   // Puts the blocks that renderInParts left for later into the page, those not sanitised yet
-  // sanitised now.
-  const fill = function() {
+  // sanitised now. Last in the chain of slices (inSlices), the colouring and the report that the
+  // page is whole each come in a task of their own after this one, so that the input that waited
+  // meanwhile goes first; for a caller that needs the content whole now (an update, a search) they
+  // come at once, as its own work follows.
+  const fill = function(inSlices) {
     if (!pending) return;
     const rest = pending;
     pending = null;
     if (rest.cancel) rest.cancel();
-    if (rest.failed || (rest.built < rest.groups.length && !buildRest(rest, Infinity))) {
+    const whole = rest.failed || (rest.built < rest.groups.length && !buildRest(rest, Infinity));
+    if (whole) {
       renderWhole(rest.tokens);
     } else {
       // The first part's nodes come out of the page at once, and every block goes into the
@@ -578,10 +649,19 @@
       setBlocks(blocks);
       rest.codes.forEach(function(code) { uncoloured.push(code); });
     }
-    linksPending = null;
+    // The blocks built in slices had their links hooked there, and the first part's were hooked
+    // as it was shown: only a content rendered again whole is looked through here.
+    if (whole) linksPending = null;
     page.captureLinks();
-    colourSoon();
-    reportComplete();
+    if (!inSlices) {
+      colourSoon();
+      reportComplete();
+      return;
+    }
+    setTimeout(function() {
+      colourSoon();
+      setTimeout(reportComplete, 0);
+    }, 0);
   };
   // The text last lexed and its tokens.
   let lexed = null;
@@ -1360,26 +1440,7 @@
       if (linksPending !== null && !linksPending.length) return;
       const roots = linksPending || [content];
       linksPending = [];
-      const hook = function(link) {
-        if (hooked.has(link)) return;
-        hooked.add(link);
-        link.addEventListener('click', function(event) {
-          event.preventDefault();
-          executeInCorvelSync('linkPressed', link.getAttribute('href'));
-        });
-        // A middle click asks for the link in a new window: reported the same way, so that the
-        // host follows it by the rule of a click, not as the page would resolve it.
-        link.addEventListener('auxclick', function(event) {
-          if (event.button !== 1) return;
-          event.preventDefault();
-          executeInCorvelSync('linkPressed', link.getAttribute('href'), true);
-        });
-      };
-      roots.forEach(function(root) {
-        if (root.nodeType !== 1) return;
-        if (root.matches('a[href]')) hook(root);
-        root.querySelectorAll('a[href]').forEach(hook);
-      });
+      hookLinks(roots);
     },
     // Called as the search is asked for, before its timer: a search older than this one is dropped.
     searchAsked: function(serial) { searchWanted = serial; },

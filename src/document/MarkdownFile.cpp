@@ -1058,8 +1058,10 @@ void MarkdownFile::initView(qint64 view) {
         break;
     case 1:
         viewer->hide();
-        editor->show();
+        // Placed before it shows: an editor whose page is loaded lays its text out once, at its
+        // size.
         editor->setGeometry(area);
+        editor->show();
         if (IsEditable)
             viewer->ExpectEdits();
         break;

@@ -36,7 +36,9 @@
 // - "switch": once the document named on the command line is shown rendered and start-up has
 //   settled (and, with QUENDREL_PROBE_WAIT_POOL=1, has a source editor's page made ahead, as the
 //   program makes one once a document shown is whole; with QUENDREL_PROBE_WAIT_POOL=own, once
-//   the program has made that page itself), waits QUENDREL_PROBE_DELAY_MS (as a user reads),
+//   the program has made that page itself; with QUENDREL_PROBE_WAIT_POOL=rendered, as soon as the
+//   document is rendered, start-up settled or not), waits QUENDREL_PROBE_DELAY_MS (as a user reads),
+//   logs "User: page made ahead at the switch: yes" (or "no": none loaded or loading),
 //   switches to the source, logs "User: editor ready at the switch: yes" (or "no", when the page
 //   is still to load) and "User: source shown after <ms> ms" once the editor holds the text, then
 //   quits (a timed run, for the figures).
@@ -751,11 +753,11 @@ private:
         case 0:
             return step(
                 [this, doc] {
+                    const QString pool = qEnvironmentVariable("QUENDREL_PROBE_WAIT_POOL");
                     return window() && window()->isVisible() && doc && doc->path &&
                            doc->path->Name() != QStringLiteral("home.md") && doc->viewer->isLoaded() &&
-                           App::instance()->IsStartUpSettled() &&
-                           (qEnvironmentVariable("QUENDREL_PROBE_WAIT_POOL") != QStringLiteral("own") ||
-                            SyntaxEditorPagePool::IsReady());
+                           (pool == QStringLiteral("rendered") || App::instance()->IsStartUpSettled()) &&
+                           (pool != QStringLiteral("own") || SyntaxEditorPagePool::IsReady());
                 },
                 [this] {
                     // The page the program makes ahead once the document is whole, asked for here
@@ -769,6 +771,8 @@ private:
             return step([this] { return mResumed; },
                         [this, doc] {
                             QPointer<MarkdownFile> shown(doc);
+                            log(QStringLiteral("page made ahead at the switch: %1")
+                                    .arg(SyntaxEditorPagePool::HasPage() ? QStringLiteral("yes") : QStringLiteral("no")));
                             auto* clock = new QElapsedTimer;
                             clock->start();
                             doc->initView(1);

@@ -222,3 +222,32 @@ TEST(EditorInputBeforeText, APageStillBeingMadeAheadIsTakenAndShowsTheTextOnceLo
     SyntaxEditorPagePool::Release();
 }
 
+
+// The page made ahead was warmed with the light theme and the markdown mode, and knows nothing of
+// the editor that takes it: what that editor was given before it showed (its theme, its selection,
+// read-only) is what its page shows once the text is in, as on a page of its own.
+TEST(EditorInputBeforeText, APageMadeAheadTakesTheSettingsOfTheEditorThatTakesIt) {
+    SyntaxEditorPagePool::Prepare(QStringLiteral("editor"));
+    ASSERT_TRUE(EventWait::Until([] { return SyntaxEditorPagePool::IsReady(); }, kPageTimeoutMs));
+
+    TarveshSyntaxEditor editor;
+    editor.setObjectName(QStringLiteral("editor"));
+    editor.resize(700, 400);
+    const QString text = QStringLiteral("# Title\n\nSome text on the third line.\n");
+    editor.setText(text);
+    editor.setTheme(TarveshSyntaxEditor::Themes::monokai);
+    editor.setSelStart(9);
+    editor.setSelLength(4);
+    editor.setEnabled(false);
+    editor.show();
+    EXPECT_FALSE(SyntaxEditorPagePool::HasPage()) << "the page made ahead is taken";
+    ASSERT_TRUE(EventWait::Until([&] { return editor.isReady() && !editor.WaitingForText(); }, kPageTimeoutMs));
+    ASSERT_TRUE(EventWait::Until([&] { return read(editor, "editor.getValue()") == text; }, 30000))
+        << read(editor, "editor.getValue()").toStdString();
+    EXPECT_TRUE(EventWait::Until(
+        [&] { return read(editor, "editor.getTheme()") == QStringLiteral("ace/theme/monokai"); }, 30000))
+        << read(editor, "editor.getTheme()").toStdString();
+    EXPECT_EQ(read(editor, "editor.getSelectedText()"), QStringLiteral("Some"));
+    EXPECT_EQ(read(editor, "String(editor.getReadOnly())"), QStringLiteral("true"));
+    SyntaxEditorPagePool::Release();
+}
