@@ -1,6 +1,7 @@
 // What the user does in the source pane before the editor's page holds the text: every key, click
 // and command is kept and applied in order once it is there, never dropped. And a page made ahead
 // shows the text at the first show without loading anything.
+#include "EditorPageReads.h"
 #include "EventWait.h"
 #include "suite/editor/SyntaxEditorPagePool.h"
 #include "suite/editor/TarveshSyntaxEditor.h"
@@ -15,14 +16,6 @@
 
 namespace {
 constexpr int kPageTimeoutMs = 120000;
-
-QString read(TarveshSyntaxEditor& editor, const QString& script) {
-    return editor.Host()->EvaluateText(script, 30000).value_or(QStringLiteral("<no answer>"));
-}
-
-QWidget* inputTarget(TarveshSyntaxEditor& editor) {
-    return editor.focusProxy() ? editor.focusProxy() : &editor;
-}
 
 // Shows the editor with the text and waits until its page holds it, with the keyboard on it.
 testing::AssertionResult showWithText(TarveshSyntaxEditor& editor, const QString& text) {

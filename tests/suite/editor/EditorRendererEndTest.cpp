@@ -2,6 +2,7 @@
 // the page with it. A new page is made with the text the page last reported, its selection and its
 // scroll; what the user types meanwhile waits and lands there, and a read of the text waits for it
 // rather than giving up.
+#include "EditorPageReads.h"
 #include "EventWait.h"
 #include "suite/editor/TarveshSyntaxEditor.h"
 #include "suite/web/WebPageHost.h"
@@ -15,14 +16,6 @@
 
 namespace {
 constexpr int kPageTimeoutMs = 120000;
-
-QString read(TarveshSyntaxEditor& editor, const QString& script) {
-    return editor.Host()->EvaluateText(script, 30000).value_or(QStringLiteral("<no answer>"));
-}
-
-QWidget* inputTarget(TarveshSyntaxEditor& editor) {
-    return editor.focusProxy() ? editor.focusProxy() : &editor;
-}
 
 QString numberedLines(int count) {
     QString text;
