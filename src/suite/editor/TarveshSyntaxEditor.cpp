@@ -636,12 +636,7 @@ QString TarveshSyntaxEditor::SetupJavascriptFramework() {
     options["enableLiveAutocompletion"] = mAutoComplete;
     options["behavioursEnabled"] = mEnableBehaviours;
     options["fontFamily"] = Json::Std(mFontFamily);
-    // A size set before the page was ready starts the page in points; one set on a ready page was
-    // given in pixels, and a page made again after its renderer ended keeps showing that.
-    if (mFontSizeInPixels)
-        options["fontSize"] = mFontSize;
-    else
-        options["fontSize"] = Json::Std(numberText(mFontSize) + QStringLiteral("pt"));
+    options["fontSize"] = Json::Std(numberText(mFontSize) + QStringLiteral("pt"));
 
     // Read-only until the document's text has arrived (OnControlReady): the page starts the editor
     // so (resources/editor/host.js).
@@ -789,8 +784,17 @@ bool TarveshSyntaxEditor::OnPageLost() {
         mHeld.insert(mHeld.begin(), HeldInput{nullptr, nullptr,
                                               [this] { Host()->ExecuteJavaScript(QStringLiteral("window.editor.focus();")); },
                                               QStringLiteral("focus")});
+    // The display settings given by script reach the new page as they reached the first: after its
+    // set-up and before its text, so that the text is laid out once, at the size last set.
+    for (const QString& script : std::as_const(mSettingScripts))
+        ExecuteJS(script, false);
     showWaitingNotice();
     return !mHeld.empty();
+}
+
+void TarveshSyntaxEditor::sendSetting(const char* setter, const QString& script) {
+    mSettingScripts.insert(QLatin1String(setter), script);
+    ExecuteJS(script, false);
 }
 
 void TarveshSyntaxEditor::setText(const QString& value) {
@@ -968,23 +972,21 @@ void TarveshSyntaxEditor::InsertLines(const QStringList& lines) {
 
 void TarveshSyntaxEditor::setAutocomplete(bool value) {
     mAutoComplete = value;
-    ExecuteJS(QStringLiteral("window.editor.setOptions({enableBasicAutocompletion:") + ScriptBool(value) +
-                  QStringLiteral(",enableLiveAutocompletion:") + ScriptBool(value) + QStringLiteral("});"),
-              false);
+    sendSetting("setAutocomplete", QStringLiteral("window.editor.setOptions({enableBasicAutocompletion:") +
+                ScriptBool(value) + QStringLiteral(",enableLiveAutocompletion:") + ScriptBool(value) +
+                QStringLiteral("});"));
 }
 
 void TarveshSyntaxEditor::setAutoMatching(bool value) {
     mEnableBehaviours = value;
-    ExecuteJS(QStringLiteral("window.editor.setOptions({behavioursEnabled:") + ScriptBool(value) +
-                  QStringLiteral("});"),
-              false);
+    sendSetting("setAutoMatching", QStringLiteral("window.editor.setOptions({behavioursEnabled:") +
+                ScriptBool(value) + QStringLiteral("});"));
 }
 
 void TarveshSyntaxEditor::setDisplayIndentGuides(bool value) {
     mDisplayIndentGuides = value;
-    ExecuteJS(QStringLiteral("window.editor.setDisplayIndentGuides(") + ScriptBool(value) +
-                  QStringLiteral(");"),
-              false);
+    sendSetting("setDisplayIndentGuides", QStringLiteral("window.editor.setDisplayIndentGuides(") +
+                ScriptBool(value) + QStringLiteral(");"));
 }
 
 void TarveshSyntaxEditor::setEnabled(bool value) {
@@ -997,64 +999,70 @@ void TarveshSyntaxEditor::setEnabled(bool value) {
 
 void TarveshSyntaxEditor::setFadeFoldWidgets(bool value) {
     mFadeFoldWidgets = value;
-    ExecuteJS(QStringLiteral("window.editor.setFadeFoldWidgets(") + ScriptBool(value) + QStringLiteral(");"),
-              false);
+    sendSetting("setFadeFoldWidgets", QStringLiteral("window.editor.setFadeFoldWidgets(") +
+                ScriptBool(value) + QStringLiteral(");"));
 }
 
 void TarveshSyntaxEditor::setFileDropAllowed(bool value) {
     mAllowFileDrop = value;
-    ExecuteJS(QStringLiteral("window.allowFileDrop = ") + ScriptBool(value) + QStringLiteral(";"), false);
+    sendSetting("setFileDropAllowed", QStringLiteral("window.allowFileDrop = ") + ScriptBool(value) +
+                QStringLiteral(";"));
 }
 
 void TarveshSyntaxEditor::setFileDropCaption(const QString& value) {
     mFIleDropCaption = value;
-    ExecuteJS(QStringLiteral("window.fdCaption = ") + quoted(value) + QStringLiteral(";"), false);
+    sendSetting("setFileDropCaption", QStringLiteral("window.fdCaption = ") + quoted(value) +
+                QStringLiteral(";"));
 }
 
 void TarveshSyntaxEditor::setFileDropCaptionWorking(const QString& value) {
     mFileDropCaptionWorking = value;
-    ExecuteJS(QStringLiteral("window.fdWorking = ") + quoted(value) + QStringLiteral(";"), false);
+    sendSetting("setFileDropCaptionWorking", QStringLiteral("window.fdWorking = ") + quoted(value) +
+                QStringLiteral(";"));
 }
 
 void TarveshSyntaxEditor::setFontFamily(const QString& value) {
     mFontFamily = value;
     Json::Value options = Json::Value::object();
     options["fontFamily"] = Json::Std(value);
-    ExecuteJS(QStringLiteral("editor.setOptions(") + Json::Dump(options) + QStringLiteral(");"), false);
+    sendSetting("setFontFamily", QStringLiteral("editor.setOptions(") + Json::Dump(options) +
+                QStringLiteral(");"));
 }
 
 void TarveshSyntaxEditor::setFontSize(qint64 value) {
     mFontSize = value;
-    mFontSizeInPixels = isReady();
-    ExecuteJS(QStringLiteral("editor.setFontSize(") + numberText(value) + QStringLiteral(");"), false);
+    sendSetting("setFontSize", QStringLiteral("editor.setFontSize(") + numberText(value) +
+                QStringLiteral(");"));
 }
 
 void TarveshSyntaxEditor::setPrintMarginColumn(qint64 value) {
     mPrintMarginColumn = value;
-    ExecuteJS(QStringLiteral("editor.setPrintMarginColumn(") + numberText(value) + QStringLiteral(");"),
-              false);
+    sendSetting("setPrintMarginColumn", QStringLiteral("editor.setPrintMarginColumn(") + numberText(value) +
+                QStringLiteral(");"));
 }
 
 void TarveshSyntaxEditor::setShowFoldWidgets(bool value) {
     mShowFoldWidgets = value;
-    ExecuteJS(QStringLiteral("editor.setShowFoldWidgets(") + ScriptBool(value) + QStringLiteral(");"), false);
+    sendSetting("setShowFoldWidgets", QStringLiteral("editor.setShowFoldWidgets(") + ScriptBool(value) +
+                QStringLiteral(");"));
 }
 
 void TarveshSyntaxEditor::setShowGutter(bool value) {
     mShowGutter = value;
-    ExecuteJS(QStringLiteral("window.editor.renderer.setShowGutter(") + ScriptBool(value) +
-                  QStringLiteral(");"),
-              false);
+    sendSetting("setShowGutter", QStringLiteral("window.editor.renderer.setShowGutter(") + ScriptBool(value) +
+                QStringLiteral(");"));
 }
 
 void TarveshSyntaxEditor::setShowInvisibles(bool value) {
     mShowInvisibles = value;
-    ExecuteJS(QStringLiteral("editor.setShowInvisibles(") + ScriptBool(value) + QStringLiteral(");"), false);
+    sendSetting("setShowInvisibles", QStringLiteral("editor.setShowInvisibles(") + ScriptBool(value) +
+                QStringLiteral(");"));
 }
 
 void TarveshSyntaxEditor::setShowPrintMargin(bool value) {
     mShowPrintMargin = value;
-    ExecuteJS(QStringLiteral("editor.setShowPrintMargin(") + ScriptBool(value) + QStringLiteral(");"), false);
+    sendSetting("setShowPrintMargin", QStringLiteral("editor.setShowPrintMargin(") + ScriptBool(value) +
+                QStringLiteral(");"));
 }
 
 void TarveshSyntaxEditor::setTabSize(qint64 value) {
@@ -1066,9 +1074,8 @@ void TarveshSyntaxEditor::setTabSize(qint64 value) {
 
 void TarveshSyntaxEditor::setUseSoftTabs(bool value) {
     mUseSoftTabs = value;
-    ExecuteJS(QStringLiteral("window.editor.getSession().setUseSoftTabs(") + ScriptBool(value) +
-                  QStringLiteral(");"),
-              false);
+    sendSetting("setUseSoftTabs", QStringLiteral("window.editor.getSession().setUseSoftTabs(") +
+                ScriptBool(value) + QStringLiteral(");"));
 }
 
 void TarveshSyntaxEditor::setWordWrap(bool value) {

@@ -494,6 +494,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     WebPageHost* TakePageMadeAhead(bool& loaded) override;
     bool OnPageLost() override;
+    // Sends a display setting's script (kept for a page made again).
+    void sendSetting(const char* setter, const QString& script);
     QString SetupHeader() override;
     QString SetupHTML() override;
     QString SetupJavascriptFramework() override;
@@ -597,8 +599,9 @@ private:
     QString mFileDropCaptionWorking;
     QString mFontFamily = QStringLiteral("Monospace");
     qint64 mFontSize = 12;
-    // Whether mFontSize was last set on a ready page, which takes it in pixels.
-    bool mFontSizeInPixels = false;
+    // The last script of each display setter, by setter: a page made again after its renderer
+    // ended is given them again.
+    QMap<QString, QString> mSettingScripts;
     bool mIsDirty = false;
     Modes mMode = Modes::abap;
     QString mModeName;

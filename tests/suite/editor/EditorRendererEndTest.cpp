@@ -50,12 +50,15 @@ TEST(EditorRendererEnd, TheNewPageHasTheTextCaretAndScrollAndTheKeysTypedMeanwhi
     editor.setMode(TarveshSyntaxEditor::Modes::markdown);
     const QString text = numberedLines(200);
     editor.setText(text);
+    // Display settings given before the page is made, as the document gives them: the new page
+    // shows the text as the first did.
+    editor.setFontSize(12);
+    editor.setShowPrintMargin(false);
     editor.show();
     ASSERT_TRUE(EventWait::Until([&] { return textIsIn(editor); }, kPageTimeoutMs));
     editor.SetFocus();
-    // Set on the ready page, as the document sets it: the new page shows the text as large.
-    editor.setFontSize(12);
-    ASSERT_TRUE(EventWait::Until([&] { return read(editor, "String(editor.getFontSize())") == "12"; }, 30000));
+    ASSERT_EQ(read(editor, "String(editor.getFontSize()) + ' ' + editor.getShowPrintMargin()"),
+              QStringLiteral("12 false"));
     const QString lineHeight = read(editor, "editor.renderer.updateFull(true); String(editor.renderer.lineHeight)");
 
     // Line 120's end: " ZQONE" typed there and reported.
@@ -92,6 +95,8 @@ TEST(EditorRendererEnd, TheNewPageHasTheTextCaretAndScrollAndTheKeysTypedMeanwhi
     EXPECT_EQ(editor.Text(fresh), expected);
     EXPECT_TRUE(fresh);
     EXPECT_EQ(read(editor, "String(editor.renderer.lineHeight)"), lineHeight);
+    EXPECT_EQ(read(editor, "String(editor.getFontSize()) + ' ' + editor.getShowPrintMargin()"),
+              QStringLiteral("12 false"));
     EXPECT_EQ(read(editor, "String(editor.session.getScrollTop())"), scrolled);
     EXPECT_EQ(read(editor, "String(editor.getReadOnly())"), QStringLiteral("false"));
     EXPECT_EQ(read(editor, "$('#loader').css('display')"), QStringLiteral("none"));
