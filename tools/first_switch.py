@@ -125,11 +125,7 @@ def main():
     watcher = os.path.join(args.build, "screen_watch")
     bare = os.path.join(args.build, "bare_web_window")
     writer = os.path.join(args.build, "write_sample")
-    xvfb = None
-    if subprocess.run(["xdpyinfo", "-display", args.display], capture_output=True).returncode != 0:
-        xvfb = subprocess.Popen(["Xvfb", args.display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(1.0)
+    xvfb = launch_bench.start_display(args.display)
     docs = tempfile.mkdtemp(prefix="first-switch-")
     sizes = {"10k": 10 * 1024, "1m": 1024 * 1024}
     wanted = [s for s in args.sizes.split(",") if s in sizes]

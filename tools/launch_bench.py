@@ -590,6 +590,16 @@ def summarize(results, offscreen=False):
                 ratio(f"{size} {key}", f"quendrel-{size}", key, f"before-{size}", key)
 
 
+
+def start_display(display):
+    """Starts Xvfb on display unless a server answers there; gives the process to end, or None."""
+    if subprocess.run(["xdpyinfo", "-display", display], capture_output=True).returncode == 0:
+        return None
+    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(1.0)
+    return xvfb
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
@@ -610,11 +620,7 @@ def main():
     quendrel = os.path.join(args.build, "quendrel")
     bare = os.path.join(args.build, "bare_web_window")
     writer = os.path.join(args.build, "write_sample")
-    xvfb = None
-    if subprocess.run(["xdpyinfo", "-display", args.display], capture_output=True).returncode != 0:
-        xvfb = subprocess.Popen(["Xvfb", args.display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(1.0)
+    xvfb = start_display(args.display)
     docs = tempfile.mkdtemp(prefix="q34docs-")
     known = {"10k": 10 * 1024, "1m": 1024 * 1024, "5m": 5 * 1024 * 1024, "20m": 20 * 1024 * 1024}
     sizes = {name: known[name] for name in args.sizes.split(",") if name}

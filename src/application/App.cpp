@@ -293,8 +293,13 @@ void App::DocumentRendered() {
     const bool first = !mFirstRendered;
     mFirstRendered = true;
     mSettling->DocumentRendered();
+    // The start-up document's source is a click away from the moment it shows: its editor's page is
+    // made as soon as the document has rendered (its first part, for a long one), not once it is
+    // whole and the input quiet. Not sooner: loading it beside the document's own page, on a machine
+    // of two busy cores, delayed the first render by a third and more. It loads in the editors'
+    // renderer; once loaded it rests until the switch takes it.
     if (first && mStartUpDocument)
-        makeFirstEditorPage();
+        SyntaxEditorPagePool::Prepare(MarkdownFile::EditorName());
 }
 
 void App::DocumentComplete(MarkdownFile* doc) {
@@ -317,15 +322,6 @@ void App::DocumentComplete(MarkdownFile* doc) {
 void App::makeEditorPageAhead() {
     if (!mCompletedDocument || !mCompletedDocument->editor->IsPageWaiting())
         return;
-    SyntaxEditorPagePool::Prepare(MarkdownFile::EditorName());
-}
-
-// The start-up document's source is a click away from the moment it shows: its editor's page is made
-// as soon as the document has rendered (its first part, for a long one), not once it is whole and
-// the input quiet. Not sooner: loading it beside the document's own page, on a machine of two busy
-// cores, delayed the first render by a third and more. It loads in the editors' renderer; once
-// loaded it rests until the switch takes it.
-void App::makeFirstEditorPage() {
     SyntaxEditorPagePool::Prepare(MarkdownFile::EditorName());
 }
 

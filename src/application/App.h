@@ -108,7 +108,7 @@ public:
     // after start-up is done): what the user does not see yet (the update check, hidden documents'
     // pages) waits until then, so that it never delays the first document. The start-up
     // document's source editor page is made as soon as that document has rendered (see
-    // makeFirstEditorPage); a later one as soon as a shown document is whole, once the user's
+    // DocumentRendered); a later one as soon as a shown document is whole, once the user's
     // input is quiet (see EditorPageAhead); the next document's page waits further, until the user
     // has left the program alone for IdleWorkMs after a document is whole.
     bool IsStartUpSettled() const { return mSettled; }
@@ -234,7 +234,6 @@ private:
     EditorPageAhead mEditorPageAhead{TarveshClock::System()};
     QPointer<MarkdownFile> mCompletedDocument;
     void makeEditorPageAhead();
-    void makeFirstEditorPage();
     bool mFirstRendered = false;
     // When the last document was handed over, and whether a burst of them has come since the last
     // idle work.

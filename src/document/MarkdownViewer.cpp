@@ -179,7 +179,7 @@ void MarkdownViewer::pageWorkLost(quint64 hostSerial) {
         if (asked.attempt >= MaxPrintsAgain) {
             qWarning().noquote() << "The rendered page lost its renderer before it gave its HTML, again; the HTML "
                                     "was not made";
-            emit HTMLNotMade(asked.id);
+            tellHTMLNotMade(asked.id);
             continue;
         }
         qInfo().noquote() << "The rendered page lost its renderer before it gave its HTML; it is asked again of "
@@ -1170,12 +1170,18 @@ void MarkdownViewer::ToHTML(const QString& id) {
 void MarkdownViewer::askHTML(const QString& id, int attempt) {
     WhenPageSettled(this, [this, id, attempt](bool ok) {
         if (!ok) {
-            emit HTMLNotMade(id);
+            tellHTMLNotMade(id);
             return;
         }
         mHTMLAsked.append({id, attempt, mHostSerial});
         sendHTML(id);
     });
+}
+
+// Told from a call of its own, as the HTML is: the document says so in a dialog, in whose loop it
+// may be closed, taking this view with it while the loop that found the failure still runs.
+void MarkdownViewer::tellHTMLNotMade(const QString& id) {
+    QTimer::singleShot(0, this, [this, id] { emit HTMLNotMade(id); });
 }
 
 void MarkdownViewer::sendHTML(const QString& id) {
@@ -1529,6 +1535,10 @@ void MarkdownViewer::writePDF(const QString& path, bool reveal, int attempt) {
         }
         self->PrintPageToPdf(
             [self, path, reveal, fail, attempt](const QByteArray& data, bool again) {
+                // Nothing came after the view went (the document closed, its renderer lost): there
+                // is no page to make again, and nobody waits for the file.
+                if (data.isEmpty() && !self)
+                    return;
                 if (again && attempt < MaxPrintsAgain) {
                     self->writePDF(path, reveal, attempt + 1);
                     return;

@@ -215,6 +215,7 @@ private:
     void answerWaiters(bool ok);
     void askHTML(const QString& id, int attempt);
     void sendHTML(const QString& id);
+    void tellHTMLNotMade(const QString& id);
     // Work sent to a page whose renderer then ended is asked again of the page made again.
     void pageWorkLost(quint64 hostSerial);
     // A script that runs then once the page has made its content whole.
