@@ -902,6 +902,7 @@ void MarkdownFile::buildLayout() {
     connect(editor, &TarveshSyntaxEditor::Change, this, &MarkdownFile::editor_Change);
     connect(editor, &TarveshSyntaxEditor::Edited, this, &MarkdownFile::editor_Edited);
     connect(editor, &TarveshSyntaxEditor::UIReady, this, &MarkdownFile::editor_UIReady);
+    connect(editor, &TarveshSyntaxEditor::TextShown, this, &MarkdownFile::editor_TextShown);
     connect(splitterVert, &TarveshSplitter::Moving, this, &MarkdownFile::splitterVert_Moving);
     connect(formatter, &MarkdownFormatter::Finished, this, &MarkdownFile::formatter_Finished);
 
@@ -1411,6 +1412,10 @@ void MarkdownFile::buttonSnippets_Pressed() {
 
 void MarkdownFile::editor_UIReady() {
     formatter->Install();
+}
+
+void MarkdownFile::editor_TextShown() {
+    formatter->TextShown();
 }
 
 void MarkdownFile::Prettify() {

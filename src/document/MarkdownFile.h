@@ -228,6 +228,7 @@ private:
     void splitterHorz_Moving();
     void splitterVert_Moving();
     void editor_UIReady();
+    void editor_TextShown();
     void formatter_Finished(const QString& error);
     void onFileGitUpdated();
     // Ctrl+F: shows the find bar when hidden and puts the focus in it.

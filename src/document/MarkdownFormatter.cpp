@@ -10,6 +10,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include <utility>
+
 namespace {
 
 // The formatting steps, shared by the editor's keyboard command and by Format. errorHandler is the
@@ -47,6 +49,10 @@ MarkdownFormatter::MarkdownFormatter(QWebEngineView* editorView, QObject* parent
     mPoll = new QTimer(this);
     mPoll->setInterval(25);
     connect(mPoll, &QTimer::timeout, this, &MarkdownFormatter::poll);
+    mInstall = new QTimer(this);
+    mInstall->setSingleShot(true);
+    mInstall->setInterval(InstallAfterTextMs);
+    connect(mInstall, &QTimer::timeout, this, &MarkdownFormatter::installNow);
 }
 
 MarkdownFormatter::~MarkdownFormatter() = default;
@@ -92,13 +98,28 @@ QWebEnginePage* awake(QWebEngineView* view) {
 } // namespace
 
 void MarkdownFormatter::Install() {
-    if (mView)
-        awake(mView)->runJavaScript(SetupScript());
+    // A page made again after its renderer ended is ready anew and has none.
+    mPending = true;
+    mInstall->stop();
+}
+
+void MarkdownFormatter::TextShown() {
+    if (mPending && !mInstall->isActive())
+        mInstall->start();
+}
+
+void MarkdownFormatter::installNow() {
+    mInstall->stop();
+    if (!std::exchange(mPending, false) || !mView)
+        return;
+    awake(mView)->runJavaScript(SetupScript());
 }
 
 void MarkdownFormatter::Format() {
     if (!mView)
         return;
+    // The page runs scripts in the order given: the formatter goes in before the format.
+    installNow();
     ++mGeneration;
     mStarted = QDateTime::currentMSecsSinceEpoch();
     awake(mView)->runJavaScript(FormatScript());

@@ -11,7 +11,7 @@ QString editorText(MarkdownFile* doc) {
     return DocumentTest::run(doc->editor->page(), QStringLiteral("editor.getValue()")).toString();
 }
 
-// The formatter is installed when the editor's page is ready.
+// The formatter goes into the editor's page a moment after the page shows its text.
 bool formatterReady(MarkdownFile* doc) {
     return EventWait::Until(
         [doc] {
@@ -48,6 +48,17 @@ TEST_F(DocumentPrettifyTest, FormatsAsOneUndoStepAndKeepsTheCursor) {
     QTest::qWait(200);
     run(doc->editor->page(), QStringLiteral("editor.undo()"));
     EXPECT_EQ(editorText(doc), original);
+}
+
+// A press that comes before the formatter has gone into the page puts it in first.
+TEST_F(DocumentPrettifyTest, APressAsTheSourceFirstShowsFormatsAllTheSame) {
+    RecordingDocument* doc = open(file(QStringLiteral("early.md"), QByteArrayLiteral("* one\n* two\n")));
+    doc->initView(1);
+    ASSERT_TRUE(EventWait::Until([doc] { return doc->editor->isReady() && doc->editor->TextTaken(); }, 60000));
+    emit doc->buttonPrettify->Pressed();
+    ASSERT_TRUE(EventWait::Until([doc] { return editorText(doc) == QStringLiteral("- one\n- two\n"); }, 60000))
+        << editorText(doc).toStdString();
+    EXPECT_TRUE(mDialogs->History().isEmpty());
 }
 
 TEST_F(DocumentPrettifyTest, RefusedFormattingLeavesTheTextAndSaysWhy) {

@@ -1253,6 +1253,7 @@ const QHash<QString, TarveshSyntaxEditor::EventHandler>& TarveshSyntaxEditor::ev
                      self.scheduleRelease();
                  else
                      self.updateWaitingNotice();
+                 emit self.TextShown();
              }
          }},
         {QStringLiteral("loadingfile"),

@@ -475,6 +475,8 @@ signals:
     // the last edit of a burst).
     void Edited();
     void SelChange();
+    // The page holds the text last given to it (and shows it at its next frame).
+    void TextShown();
     void FoldAdded(qint64 startRow, qint64 endRow);
     void FoldRemoved(qint64 startRow, qint64 endRow);
     void BreakpointAdded(qint64 row);
