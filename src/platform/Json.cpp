@@ -113,9 +113,14 @@ QString Json::Dump(const Value& value, int indent) {
 }
 
 QString Json::Quote(const QString& text) {
-    static const char hex[] = "0123456789abcdef";
     QString quoted;
     quoted.reserve(text.size() + text.size() / 8 + 2);
+    QuoteInto(quoted, text);
+    return quoted;
+}
+
+void Json::QuoteInto(QString& quoted, const QString& text) {
+    static const char hex[] = "0123456789abcdef";
     quoted += QLatin1Char('"');
     const QChar* const begin = text.constData();
     const QChar* const end = begin + text.size();
@@ -159,7 +164,6 @@ QString Json::Quote(const QString& text) {
         }
     }
     quoted += QLatin1Char('"');
-    return quoted;
 }
 
 QString Json::ToText(const Value& value) {

@@ -35,6 +35,8 @@ public:
     // value made with Std (a lone surrogate becomes "?", as Qt's UTF-8 conversion writes it), made
     // straight from UTF-16 in one pass, for texts of many megabytes.
     static QString Quote(const QString& text);
+    // Quote, written at the end of an existing text.
+    static void QuoteInto(QString& quoted, const QString& text);
 
     // A member as text: strings as they are, other values as their compact JSON text, null as "".
     static QString ToText(const Value& value);

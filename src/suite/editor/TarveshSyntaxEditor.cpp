@@ -825,14 +825,25 @@ void TarveshSyntaxEditor::setText(const QString& value, qint64 selStart, qint64 
                                  "if (session.$syncInformUndoManager) {session.$syncInformUndoManager();}"
                                  "session.getUndoManager().reset();");
     }
-    ExecuteJS(QStringLiteral("window.settingValue = true;") + QStringLiteral("window.editor.setValue(") +
-                  quoted(value) + QStringLiteral(", -1);") + QStringLiteral("window.settingValue = false;") +
-                  history +
-                  (selStart == 0 && selLength == 0 ? QString() : selectionScript()) +
-                  QStringLiteral("window.editor.setReadOnly(") + ScriptBool(!mEnabled) + QStringLiteral(");") +
-                  QStringLiteral("window.hostTextSerial = ") + serial + QStringLiteral(";") +
-                  QStringLiteral("triggerServerEvent('textTaken', [") + serial + QStringLiteral("]);"),
-              false);    showWaitingNotice();
+    // Written into one text of its final size: a document of megabytes was otherwise copied once
+    // for each piece added, tens of milliseconds before the page could start on it.
+    const QString selection = selStart == 0 && selLength == 0 ? QString() : selectionScript();
+    const QString readOnly = ScriptBool(!mEnabled);
+    QString script;
+    script.reserve(value.size() + value.size() / 8 + history.size() + selection.size() + 512);
+    script += QStringLiteral("window.settingValue = true;window.editor.setValue(");
+    Json::QuoteInto(script, value);
+    script += QStringLiteral(", -1);window.settingValue = false;");
+    script += history;
+    script += selection;
+    script += QStringLiteral("window.editor.setReadOnly(");
+    script += readOnly;
+    script += QStringLiteral(");window.hostTextSerial = ");
+    script += serial;
+    script += QStringLiteral(";triggerServerEvent('textTaken', [");
+    script += serial;
+    script += QStringLiteral("]);");
+    ExecuteJS(script, false);    showWaitingNotice();
 }
 
 void TarveshSyntaxEditor::readSelection() {
