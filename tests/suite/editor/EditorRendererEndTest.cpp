@@ -41,6 +41,21 @@ testing::AssertionResult endRenderer(TarveshSyntaxEditor& editor) {
     return testing::AssertionSuccess();
 }
 
+// The editor shown with "alpha\nbeta\n", focused, the caret after "alpha".
+testing::AssertionResult openWithCaretAfterAlpha(TarveshSyntaxEditor& editor) {
+    editor.resize(700, 400);
+    editor.setText(QStringLiteral("alpha\nbeta\n"));
+    editor.show();
+    if (!EventWait::Until([&] { return textIsIn(editor); }, kPageTimeoutMs))
+        return testing::AssertionFailure() << "the text never reached the page";
+    editor.SetFocus();
+    editor.setSelStart(5);
+    editor.setSelLength(0);
+    if (!EventWait::Until([&] { return read(editor, "String(editor.getCursorPosition().column)") == "5"; }, 30000))
+        return testing::AssertionFailure() << "the caret never reached the place";
+    return testing::AssertionSuccess();
+}
+
 // Keys as the user types them: a character, '\b' for Backspace, '\n' for Enter, and '*' after a
 // character for that key held down: two more presses marked as repeats before its release.
 void typeKeys(TarveshSyntaxEditor& editor, const QString& keys) {
@@ -169,14 +184,7 @@ TEST(EditorRendererEnd, TheNewPageHasTheTextCaretAndScrollAndTheKeysTypedMeanwhi
 // them). The renderer ends again while the next page loads, and once more; the text is still whole.
 TEST(EditorRendererEnd, AReadDuringTheRemakeWaitsForTheKeysAndSurvivesFurtherEnds) {
     TarveshSyntaxEditor editor;
-    editor.resize(700, 400);
-    editor.setText(QStringLiteral("alpha\nbeta\n"));
-    editor.show();
-    ASSERT_TRUE(EventWait::Until([&] { return textIsIn(editor); }, kPageTimeoutMs));
-    editor.SetFocus();
-    editor.setSelStart(5);
-    editor.setSelLength(0);
-    ASSERT_TRUE(EventWait::Until([&] { return read(editor, "String(editor.getCursorPosition().column)") == "5"; }, 30000));
+    ASSERT_TRUE(openWithCaretAfterAlpha(editor));
 
     QString expected = QStringLiteral("alpha\nbeta\n");
     for (int end = 1; end <= 3; ++end) {
@@ -248,17 +256,10 @@ TEST(EditorRendererEnd, EveryKeyLandsWhereverTheEndFallsAmongThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TarveshSyntaxEditor editor;
-        editor.resize(700, 400);
         editor.setMode(TarveshSyntaxEditor::Modes::markdown);
+        ASSERT_TRUE(openWithCaretAfterAlpha(editor));
         QString expected = QStringLiteral("alpha\nbeta\n");
-        editor.setText(expected);
-        editor.show();
-        ASSERT_TRUE(EventWait::Until([&] { return textIsIn(editor); }, kPageTimeoutMs));
-        editor.SetFocus();
         qsizetype caret = 5;
-        editor.setSelStart(caret);
-        editor.setSelLength(0);
-        ASSERT_TRUE(EventWait::Until([&] { return read(editor, "String(editor.getCursorPosition().column)") == "5"; }, 30000));
         for (int end = 1; end <= 3; ++end) {
             SCOPED_TRACE(end);
             ASSERT_TRUE(EventWait::Until([&] { return textIsIn(editor); }, kPageTimeoutMs));
@@ -291,14 +292,7 @@ TEST(EditorRendererEnd, EveryKeyLandsWhereverTheEndFallsAmongThem) {
 // from the text's own report, not from the later selection.
 TEST(EditorRendererEnd, CommandsAndSelectionsSinceTheReportKeepTheirPlace) {
     TarveshSyntaxEditor editor;
-    editor.resize(700, 400);
-    editor.setText(QStringLiteral("alpha\nbeta\n"));
-    editor.show();
-    ASSERT_TRUE(EventWait::Until([&] { return textIsIn(editor); }, kPageTimeoutMs));
-    editor.SetFocus();
-    editor.setSelStart(5);
-    editor.setSelLength(0);
-    ASSERT_TRUE(EventWait::Until([&] { return read(editor, "String(editor.getCursorPosition().column)") == "5"; }, 30000));
+    ASSERT_TRUE(openWithCaretAfterAlpha(editor));
     QSignalSpy selected(&editor, &TarveshSyntaxEditor::SelChange);
     typeKeys(editor, QStringLiteral("qz"));
     editor.InsertText(QStringLiteral("-"));
