@@ -119,13 +119,14 @@ var hook = function() {
                                     selection[0], selection[1]]);
     } catch (e) {console.log('Error sending data: ' + e.message);}
   };
-  // An edit the host cannot hand over again as it came (a paste, a drop, a scripted command) is
-  // reported at once rather than a second later.
+  // An edit the host cannot hand over again as it came (a paste, a drop, text from an input method,
+  // a scripted command) is reported at once rather than a second later.
   window.hostReportNow = function() {
     if (window.changeTimer) {clearTimeout(window.changeTimer);reportChange();}
   };
   var reportSoon = function() {setTimeout(window.hostReportNow, 0);};
   window.editor.container.addEventListener('drop', reportSoon, true);
+  window.editor.container.addEventListener('compositionend', reportSoon, true);
   // folds
   window.editor.session.on('changeFold', function(e) {
     triggerServerEvent('changeFold', [e.action, JSON.stringify(e.data.range)]);});

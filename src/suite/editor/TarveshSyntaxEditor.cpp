@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QInputMethodEvent>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -422,6 +423,19 @@ void TarveshSyntaxEditor::keepInput(QObject* watched, const QEvent& event) {
         return;
     mLastKept = &event;
     mLastKeptType = type;
+    // Text from an input method has no press the page counts, so nothing would ever tell that the
+    // page has it, and handing it over again could type it twice: it is not kept, and the page is
+    // asked to report it as soon as it has it.
+    if (type == QEvent::InputMethod) {
+        if (!static_cast<const QInputMethodEvent&>(event).commitString().isEmpty())
+            QTimer::singleShot(0, this, [this] {
+                if (!isReady())
+                    return;
+                const QScopedValueRollback untracked(mUntracked, true);
+                ExecuteJS(QStringLiteral("window.hostReportNow && hostReportNow();"), false);
+            });
+        return;
+    }
     const bool press =
         type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
     if (press)

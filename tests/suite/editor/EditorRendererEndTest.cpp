@@ -257,6 +257,8 @@ TEST(EditorRendererEnd, EveryKeyLandsWhereverTheEndFallsAmongThem) {
         SCOPED_TRACE(c.name);
         TarveshSyntaxEditor editor;
         editor.setMode(TarveshSyntaxEditor::Modes::markdown);
+        // No list of words opens to take Enter: the keys mean the same on every page.
+        editor.setAutocomplete(false);
         ASSERT_TRUE(openWithCaretAfterAlpha(editor));
         QString expected = QStringLiteral("alpha\nbeta\n");
         qsizetype caret = 5;
@@ -292,6 +294,8 @@ TEST(EditorRendererEnd, EveryKeyLandsWhereverTheEndFallsAmongThem) {
 // from the text's own report, not from the later selection.
 TEST(EditorRendererEnd, CommandsAndSelectionsSinceTheReportKeepTheirPlace) {
     TarveshSyntaxEditor editor;
+    // No list of words opens to take the Down key below.
+    editor.setAutocomplete(false);
     ASSERT_TRUE(openWithCaretAfterAlpha(editor));
     QSignalSpy selected(&editor, &TarveshSyntaxEditor::SelChange);
     typeKeys(editor, QStringLiteral("qz"));
