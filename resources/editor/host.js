@@ -75,11 +75,25 @@ var nearbyWords = function() {
   completer.nearbyOnly = true;
 };
 
-// Every key and mouse-button press that reaches the page is counted, before the editor sees it.
+// Every key and mouse-button press that reaches the page is counted, before the editor sees it,
+// and so is every script of the host's that it numbers (hostScriptsSeen): the host keeps what it
+// handed over until a report says the page has it, and hands the rest to a page made again.
 var countKeys = function() {
   window.hostKeysSeen = 0;
-  window.addEventListener('keydown', function() {window.hostKeysSeen += 1;}, true);
-  window.addEventListener('mousedown', function() {window.hostKeysSeen += 1;}, true);
+  window.hostScriptsSeen = 0;
+  // A key's character comes from the engine after the key's press, on its own: a report in
+  // between holds the press but not the character, and that key is not counted as in yet. The
+  // editor takes a key it acts on (Backspace, Tab, a shortcut) at its press.
+  var lastKey = null, lastKeyTyped = true;
+  window.addEventListener('keydown', function(e) {window.hostKeysSeen += 1;lastKey = e;lastKeyTyped = false;}, true);
+  window.addEventListener('keypress', function() {lastKeyTyped = true;}, true);
+  window.addEventListener('mousedown', function() {window.hostKeysSeen += 1;lastKey = null;}, true);
+  var typesCharacter = /^.$/u;
+  window.hostInputSeen = function() {
+    var pending = lastKey !== null && !lastKeyTyped && !lastKey.defaultPrevented && !lastKey.ctrlKey &&
+                  !lastKey.metaKey && (typesCharacter.test(lastKey.key) || lastKey.key === 'Enter');
+    return [window.hostKeysSeen - (pending ? 1 : 0), window.hostScriptsSeen];
+  };
 };
 
 var hook = function() {
@@ -93,20 +107,31 @@ var hook = function() {
     if (window.settingValue !== true) {triggerServerEvent('isDirty', [true]);}
     reportHistory();
     if (window.changeTimer) {clearTimeout(window.changeTimer);window.changeTimer = null;}
-    if (window.settingValue !== true) {
-      window.changeTimer = setTimeout(function() {
-        try {var dataString = window.encodeForHost(window.editor.getValue());
-          triggerServerEvent('change', [dataString, window.hostTextSerial || 0]);
-        } catch (e) {console.log('Error sending data: ' + e.message);}
-        window.changeTimer = null;
-      }, 1000);
-    }
+    if (window.settingValue !== true) {window.changeTimer = setTimeout(reportChange, 1000);}
   });
+  // The report says which keys, clicks and scripts the text holds, and where the selection stands
+  // with them: a page made again starts from there.
+  var reportChange = function() {
+    window.changeTimer = null;
+    try {var dataString = window.encodeForHost(window.editor.getValue());
+      var seen = window.hostInputSeen(), selection = window.rangeToCharPos();
+      triggerServerEvent('change', [dataString, window.hostTextSerial || 0, seen[0], seen[1],
+                                    selection[0], selection[1]]);
+    } catch (e) {console.log('Error sending data: ' + e.message);}
+  };
+  // An edit the host cannot hand over again as it came (a paste, a drop, text from an input method,
+  // a scripted command) is reported at once rather than a second later.
+  window.hostReportNow = function() {
+    if (window.changeTimer) {clearTimeout(window.changeTimer);reportChange();}
+  };
+  var reportSoon = function() {setTimeout(window.hostReportNow, 0);};
+  window.editor.container.addEventListener('drop', reportSoon, true);
+  window.editor.container.addEventListener('compositionend', reportSoon, true);
   // folds
   window.editor.session.on('changeFold', function(e) {
     triggerServerEvent('changeFold', [e.action, JSON.stringify(e.data.range)]);});
   // paste
-  window.editor.on('paste', function() {reportHistory();});
+  window.editor.on('paste', function() {reportHistory();reportSoon();});
   // selection and cursor, coalesced to one report 100 ms after the last move
   var selectionTimer;
   var selectionChanged = function() {
@@ -114,7 +139,9 @@ var hook = function() {
     selectionTimer = setTimeout(function() {
       var range = window.editor.selection.getRange();
       triggerServerEvent('cursorPos', [range.start.row, range.start.column]);
-      triggerServerEvent('selectionstate', window.rangeToCharPos(range));
+      // With the input it follows from, and whether the text has changed since its last report.
+      triggerServerEvent('selectionstate', window.rangeToCharPos(range).concat(window.hostInputSeen(),
+                                   [window.changeTimer != null, window.hostTextSerial || 0]));
       triggerServerEvent('seltextchange', [window.encodeForHost(window.editor.getSelectedText())]);
     }, 100);
   };

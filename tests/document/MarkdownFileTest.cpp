@@ -499,6 +499,35 @@ TEST_F(MarkdownFileTest, AnEditSurvivesTheEndOfTheEditorsRenderer) {
     EXPECT_FALSE(doc->viewer->isShownAsText());
 }
 
+// The editor's renderer ends inside the second before the page reports an edit, and keys typed at
+// that moment reach the page that is gone: a save right after them writes every key.
+TEST_F(MarkdownFileTest, AnEditNotYetReportedSurvivesTheEndOfTheEditorsRenderer) {
+    const QString path = file(QStringLiteral("unreported.md"), "# Head\n\nbody\n");
+    MarkdownFile* doc = DocumentTest::open(path);
+    doc->initView(2);
+    ASSERT_TRUE(doc->editor->isVisible());
+    doc->editor->SetFocus();
+    doc->editor->setSelStart(6);
+    doc->editor->setSelLength(0);
+    const auto target = [doc] { return doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor; };
+    const auto page = [doc](const char* script) {
+        return doc->editor->Host()->EvaluateText(QString::fromLatin1(script)).value_or(QString());
+    };
+    ASSERT_TRUE(EventWait::Until([&] { return page("editor.isFocused() + ',' + editor.getCursorPosition().column") == "true,6"; },
+                                 kReady));
+    QTest::keyClicks(target(), QStringLiteral(" ZQ"));
+    ASSERT_TRUE(EventWait::Until([&] { return page("String(window.hostKeysSeen)").toInt() >= 3; }, kReady));
+    // The report a second after the last key is held back: the end falls before it however busy
+    // the machine is.
+    page("clearTimeout(window.changeTimer); window.changeTimer = -1; 1");
+    ASSERT_EQ(::kill(pid_t(doc->editor->Host()->renderProcessPid()), SIGKILL), 0);
+    QTest::keyClicks(target(), QStringLiteral("!?"));
+    EXPECT_TRUE(doc->SaveChanges(false)) << mDialogs->MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("# Head ZQ!?\n\nbody\n"));
+    EXPECT_TRUE(doc->ConfirmClose());
+    EXPECT_TRUE(mDialogs->MessageTexts().isEmpty()) << mDialogs->MessageTexts().join(u'\n').toStdString();
+}
+
 namespace {
 // Another program writes the file while the save prompt is open, as the user reads it.
 class WriterDuringPrompt : public ScriptedDialogService {

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QInputMethodEvent>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,6 +22,7 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QUrl>
 #include <array>
@@ -409,9 +411,75 @@ bool TarveshSyntaxEditor::eventFilter(QObject* watched, QEvent* event) {
             StartPage();
         return true;
     }
-    if (type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
-        ++mKeysSent;
+    if (IsHeldInput(*event))
+        keepInput(watched, *event);
     return TarveshWebUIControl::eventFilter(watched, event);
+}
+
+void TarveshSyntaxEditor::keepInput(QObject* watched, const QEvent& event) {
+    const QEvent::Type type = event.type();
+    // An event the input widget left unaccepted goes on to the view: it is the same input.
+    if (watched == this && &event == mLastKept && type == mLastKeptType)
+        return;
+    mLastKept = &event;
+    mLastKeptType = type;
+    // Text from an input method has no press the page counts, so nothing would ever tell that the
+    // page has it, and handing it over again could type it twice: it is not kept, and the page is
+    // asked to report it as soon as it has it.
+    if (type == QEvent::InputMethod) {
+        if (!static_cast<const QInputMethodEvent&>(event).commitString().isEmpty())
+            QTimer::singleShot(0, this, [this] {
+                if (!isReady())
+                    return;
+                const QScopedValueRollback untracked(mUntracked, true);
+                ExecuteJS(QStringLiteral("window.hostReportNow && hostReportNow();"), false);
+            });
+        return;
+    }
+    const bool press =
+        type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    if (press)
+        ++mKeysSent;
+    KeptInput kept;
+    kept.event.reset(event.clone());
+    // The shortcut check goes before its key's press, and belongs to it.
+    kept.press = press || type == QEvent::ShortcutOverride;
+    kept.number = type == QEvent::ShortcutOverride ? mKeysSent + 1 : mKeysSent;
+    kept.textSerial = mTextSerial;
+    mKept.push_back(std::move(kept));
+    // Typing that never pauses for the page's report: it is asked for now and then, so that what
+    // is kept stays small.
+    if (mKept.size() % KeptInputReportEvery == 0) {
+        const QScopedValueRollback untracked(mUntracked, true);
+        ExecuteJS(QStringLiteral("window.hostReportNow && hostReportNow();"), false);
+    }
+}
+
+void TarveshSyntaxEditor::ExecuteJS(const QString& script, bool force) {
+    if (force || mUntracked || !isReady()) {
+        TarveshWebUIControl::ExecuteJS(script, force);
+        return;
+    }
+    ++mScriptsSent;
+    KeptInput kept;
+    kept.script = script;
+    kept.number = mScriptsSent;
+    kept.textSerial = mTextSerial;
+    mKept.push_back(std::move(kept));
+    // A command's edit is reported as soon as it is made: one that cannot be made again as it was
+    // (an undo, with the history the page had) is then not lost with the page.
+    TarveshWebUIControl::ExecuteJS(QStringLiteral("window.hostScriptsSeen = ") + numberText(mScriptsSent) +
+                                       QStringLiteral(";") + script +
+                                       QStringLiteral("window.hostReportNow && hostReportNow();"),
+                                   false);
+}
+
+void TarveshSyntaxEditor::dropKeptInput(qint64 keysSeen, qint64 scriptsSeen) {
+    std::erase_if(mKept, [&](const KeptInput& kept) {
+        if (!kept.event)
+            return kept.number <= scriptsSeen;
+        return kept.press ? kept.number <= keysSeen : kept.number < keysSeen;
+    });
 }
 
 bool TarveshSyntaxEditor::WaitingForText() const {
@@ -507,6 +575,7 @@ void TarveshSyntaxEditor::releaseHeld() {
         catchUpInput();
         if (!self)
             return;
+        const QScopedValueRollback untracked(mUntracked, true);
         ExecuteJS(QStringLiteral("window.editor.setOption('enableLiveAutocompletion', ") + ScriptBool(mAutoComplete) +
                       QStringLiteral(");"),
                   false);
@@ -629,8 +698,9 @@ QString TarveshSyntaxEditor::SetupHTML() {
 }
 
 QString TarveshSyntaxEditor::SetupJavascriptFramework() {
-    // The page counts keys from this script on.
+    // The page counts keys and scripts from this script on.
     mKeysSent = 0;
+    mScriptsSent = 0;
     Json::Value options = Json::Value::object();
     options["enableBasicAutocompletion"] = mAutoComplete;
     options["enableLiveAutocompletion"] = mAutoComplete;
@@ -658,8 +728,16 @@ QString TarveshSyntaxEditor::SetupJavascriptFramework() {
 }
 
 void TarveshSyntaxEditor::OnControlReady() {
-    // The text and the selection kept while the page was being made, in one step.
-    setText(mContent, mSelStart, mSelLength);
+    const QScopedValueRollback untracked(mUntracked, true);
+    // The text and the selection kept while the page was being made, in one step. A page made
+    // again after its renderer ended starts from the last report, and what the page had been
+    // handed since goes in again (OnPageLost).
+    if (std::exchange(mRestoreBase, false)) {
+        mContent = mReportedContent;
+        setText(mReportedContent, mBaseSelStart, mBaseSelLength);
+    } else {
+        setText(mContent, mSelStart, mSelLength);
+    }
     if (std::exchange(mScrollBack, false))
         ExecuteJS(QStringLiteral("window.editor.getSession().setScrollTop(%1);"
                                  "window.editor.getSession().setScrollLeft(%2);")
@@ -713,6 +791,16 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
             mKeysSent = seen;
             return mContent;
         }
+    }
+    // The page went during the read: the text is read from the page made in its place, once it
+    // has what this one was handed (once: a renderer that ends again and again gives the cache).
+    if ((!answer || !answer->isValid()) && IsPageRemade() && !mRereading && (!mKept.empty() || !mHeld.empty())) {
+        const QPointer<TarveshSyntaxEditor> self(this);
+        const QScopedValueRollback rereading(mRereading, true);
+        awaitTextTaken();
+        if (!self)
+            return {};
+        return Text(fresh);
     }
     // No answer (time-out, no editor, a read inside the page's own message): the cache, which may
     // be older than what the page shows. An empty editor is an empty text.
@@ -777,6 +865,31 @@ bool TarveshSyntaxEditor::OnPageLost() {
     mScrollBack = true;
     mRemaking = true;
     isCheckingFold = false;
+    mRestoreBase = true;
+    // What the page was handed since its last report goes to the new page first, in order, before
+    // what was typed since the page went. Keys typed into the page's search field are not for the
+    // new page's text. Input for a text the owner has replaced since is dropped.
+    std::vector<HeldInput> again;
+    for (KeptInput& kept : mKept) {
+        if (kept.textSerial != mTextSerial)
+            continue;
+        if (kept.event) {
+            if (!focusOnSearch)
+                again.push_back(HeldInput{nullptr, std::move(kept.event), {}, QStringLiteral("again")});
+        } else {
+            again.push_back(HeldInput{nullptr, nullptr, [this, script = kept.script] { ExecuteJS(script, false); },
+                                      QStringLiteral("again")});
+        }
+    }
+    mKept.clear();
+    mLastKept = nullptr;
+    focusOnSearch = false;
+    if (!mHeld.empty() && mHeld.front().kind == QStringLiteral("focus"))
+    {
+        again.insert(again.begin(), std::move(mHeld.front()));
+        mHeld.erase(mHeld.begin());
+    }
+    mHeld.insert(mHeld.begin(), std::make_move_iterator(again.begin()), std::make_move_iterator(again.end()));
     // The new page's editor takes the caret first thing, before what is typed meanwhile: the page
     // before may have had it. A page that does not have the keyboard only places it, and takes it
     // from nothing else.
@@ -794,6 +907,7 @@ bool TarveshSyntaxEditor::OnPageLost() {
 
 void TarveshSyntaxEditor::sendSetting(const char* setter, const QString& script) {
     mSettingScripts.insert(QLatin1String(setter), script);
+    const QScopedValueRollback untracked(mUntracked, true);
     ExecuteJS(script, false);
 }
 
@@ -806,9 +920,15 @@ void TarveshSyntaxEditor::setText(const QString& value, qint64 selStart, qint64 
     mReportedContent = value;
     mSelStart = selStart;
     mSelLength = selLength;
+    mBaseSelStart = selStart;
+    mBaseSelLength = selLength;
     ++mTextSerial;
-    if (!isReady())
+    if (!isReady()) {
+        // What the lost page had been handed was for the text this one replaces.
+        std::erase_if(mHeld, [](const HeldInput& held) { return held.kind == QStringLiteral("again"); });
         return;
+    }
+    const QScopedValueRollback untracked(mUntracked, true);
     // The page answers with the text's number once it holds the text, its selection and its
     // read-only state: until then a read or a change report is of a text the host has replaced, and
     // keys wait (eventFilter). The cursor goes to the start first (-1): the editor's default selects
@@ -842,8 +962,9 @@ void TarveshSyntaxEditor::setText(const QString& value, qint64 selStart, qint64 
     script += serial;
     script += QStringLiteral(";triggerServerEvent('textTaken', [");
     script += serial;
-    script += QStringLiteral("]);");
-    ExecuteJS(script, false);    showWaitingNotice();
+    script += QStringLiteral("].concat(window.hostInputSeen ? hostInputSeen() : []));");
+    ExecuteJS(script, false);
+    showWaitingNotice();
 }
 
 void TarveshSyntaxEditor::readSelection() {
@@ -880,11 +1001,16 @@ qint64 TarveshSyntaxEditor::SelLength() {
 
 void TarveshSyntaxEditor::setSelStart(qint64 value) {
     mSelStart = value;
+    // Nothing goes to a page that is not ready: the page gets the selection with the text.
+    if (!isReady())
+        mBaseSelStart = value;
     UpdateSelPos();
 }
 
 void TarveshSyntaxEditor::setSelLength(qint64 value) {
     mSelLength = value;
+    if (!isReady())
+        mBaseSelLength = value;
     UpdateSelPos();
 }
 
@@ -1001,6 +1127,7 @@ void TarveshSyntaxEditor::setDisplayIndentGuides(bool value) {
 }
 
 void TarveshSyntaxEditor::setEnabled(bool value) {
+    const QScopedValueRollback untracked(mUntracked, true);
     mEnabled = value;
     if (!isReady())
         return;
@@ -1077,6 +1204,7 @@ void TarveshSyntaxEditor::setShowPrintMargin(bool value) {
 }
 
 void TarveshSyntaxEditor::setTabSize(qint64 value) {
+    const QScopedValueRollback untracked(mUntracked, true);
     mTabSize = value;
     ExecuteJS(QStringLiteral("window.editor.getSession().setTabSize(") + numberText(value) +
                   QStringLiteral(");"),
@@ -1090,6 +1218,7 @@ void TarveshSyntaxEditor::setUseSoftTabs(bool value) {
 }
 
 void TarveshSyntaxEditor::setWordWrap(bool value) {
+    const QScopedValueRollback untracked(mUntracked, true);
     mWordWrap = value;
     if (!isReady())
         return;
@@ -1119,6 +1248,7 @@ QString TarveshSyntaxEditor::ThemeToString(Themes value) {
 }
 
 void TarveshSyntaxEditor::setMode(Modes value) {
+    const QScopedValueRollback untracked(mUntracked, true);
     mMode = value;
     ExecuteJS(QStringLiteral("window.editor.getSession().setMode('ace/mode/") + ModeToString() +
                   QStringLiteral("');"),
@@ -1131,6 +1261,7 @@ void TarveshSyntaxEditor::setModeName(const QString& value) {
 }
 
 void TarveshSyntaxEditor::setTheme(Themes value) {
+    const QScopedValueRollback untracked(mUntracked, true);
     mTheme = value;
     ExecuteJS(QStringLiteral("window.editor.setTheme('ace/theme/") + ThemeToString(value) +
                   QStringLiteral("');"),
@@ -1143,6 +1274,7 @@ void TarveshSyntaxEditor::setThemeName(const QString& value) {
 }
 
 void TarveshSyntaxEditor::AddMode(const QString& modeName, const QString& script) {
+    const QScopedValueRollback untracked(mUntracked, true);
     if (modeName.isEmpty() || script.isEmpty() || modeCustomScripts.contains(modeName))
         return;
     modeCustomScripts.insert(modeName, script);
@@ -1153,6 +1285,7 @@ void TarveshSyntaxEditor::AddMode(const QString& modeName, const QString& script
 }
 
 void TarveshSyntaxEditor::AddTheme(const QString& themeName, const QString& script) {
+    const QScopedValueRollback untracked(mUntracked, true);
     if (themeName.isEmpty() || script.isEmpty() || themeCustomScripts.contains(themeName))
         return;
     themeCustomScripts.insert(themeName, script);
@@ -1163,6 +1296,7 @@ void TarveshSyntaxEditor::AddTheme(const QString& themeName, const QString& scri
 }
 
 void TarveshSyntaxEditor::updateCustomMode() {
+    const QScopedValueRollback untracked(mUntracked, true);
     if (mModeName.isEmpty() || mMode != Modes::Custom || !modeCustomScripts.contains(mModeName))
         return;
     ExecuteJS(modeCustomScripts.value(mModeName) + QStringLiteral("window.editor.getSession().setMode(") +
@@ -1171,6 +1305,7 @@ void TarveshSyntaxEditor::updateCustomMode() {
 }
 
 void TarveshSyntaxEditor::updateCustomTheme() {
+    const QScopedValueRollback untracked(mUntracked, true);
     if (mThemeName.isEmpty() || mTheme != Themes::Custom || !themeCustomScripts.contains(mThemeName))
         return;
     ExecuteJS(QStringLiteral("window.editor.setTheme(") + quoted(QStringLiteral("ace/theme/") + mThemeName) +
@@ -1230,12 +1365,23 @@ bool booleanAt(const Json::Value& content, size_t index) {
     return false;
 }
 
+bool integerLike(const Json::Value& content, size_t index) {
+    return content.is_array() && content.size() > index && content[index].is_number();
+}
+
 Json::Value elementAt(const Json::Value& content, size_t index) {
     if (!content.is_array() || content.size() <= index)
         return Json::Value();
     return content[index];
 }
 } // namespace
+
+bool TarveshSyntaxEditor::takeInputReport(const Json::Value& content, size_t at) {
+    if (!isArray(content, at + 2) || !content[at].is_number_integer() || !content[at + 1].is_number_integer())
+        return false;
+    dropKeptInput(content[at].get<qint64>(), content[at + 1].get<qint64>());
+    return true;
+}
 
 // The editor page's packets by lower-cased name: names are compared without regard to letter
 // case. A name not here ("toHTML", "blur", anything else) is ignored.
@@ -1257,6 +1403,11 @@ const QHash<QString, TarveshSyntaxEditor::EventHandler>& TarveshSyntaxEditor::ev
              const Json::Value serial = elementAt(content, 0);
              if (serial.is_number_integer() && serial.get<qint64>() == self.mTextSerial) {
                  self.mTakenSerial = self.mTextSerial;
+                 // What the page had before the text went in is gone with the text it replaced;
+                 // what it took after went into this text.
+                 self.takeInputReport(content, 1);
+                 for (KeptInput& kept : self.mKept)
+                     kept.textSerial = self.mTextSerial;
                  self.mRemaking = false;
                  if (self.mTextTakenWait)
                      self.mTextTakenWait->quit();
@@ -1289,6 +1440,7 @@ const QHash<QString, TarveshSyntaxEditor::EventHandler>& TarveshSyntaxEditor::ev
              emit self.FileDropped(Json::ToText(content[0]), Json::ToText(content[1]));
              if (self.dragTimer)
                  self.dragTimer->stop();
+             const QScopedValueRollback untracked(self.mUntracked, true);
              self.ExecuteJS(QStringLiteral("hideDropZone();"), false);
          }},
         {QStringLiteral("forcopy"),
@@ -1310,6 +1462,12 @@ const QHash<QString, TarveshSyntaxEditor::EventHandler>& TarveshSyntaxEditor::ev
              if (serial.is_number_integer() && serial.get<qint64>() != self.mTextSerial)
                  return;
              const QString text = decodeBase64Text(elementAt(content, 0));
+             // The report holds the input the page was handed up to its counts, and the selection
+             // that goes with the text: a page made again starts from both.
+             if (self.takeInputReport(content, 2) && integerLike(content, 4) && integerLike(content, 5)) {
+                 self.mBaseSelStart = integerAt(content, 4);
+                 self.mBaseSelLength = integerAt(content, 5) - self.mBaseSelStart;
+             }
              // Exact comparison: an edit that only changes letter case is an edit.
              if (text == self.mReportedContent)
                  return;
@@ -1342,6 +1500,16 @@ const QHash<QString, TarveshSyntaxEditor::EventHandler>& TarveshSyntaxEditor::ev
                  return;
              const qint64 start = integerAt(content, 0);
              const qint64 length = integerAt(content, 1) - start;
+             // A selection of the text last reported (none changed since), with the input it
+             // follows from: a page made again places the caret there. One reported while an edit
+             // is still to be reported belongs to that report.
+             const Json::Value unreported = elementAt(content, 4);
+             const Json::Value serial = elementAt(content, 5);
+             if (unreported.is_boolean() && !unreported.get<bool>() && serial.is_number_integer() &&
+                 serial.get<qint64>() == self.mTextSerial && self.TextTaken() && self.takeInputReport(content, 2)) {
+                 self.mBaseSelStart = start;
+                 self.mBaseSelLength = length;
+             }
              if (start != self.mSelStart || length != self.mSelLength) {
                  self.mSelStart = start;
                  self.mSelLength = length;
@@ -1436,6 +1604,7 @@ void TarveshSyntaxEditor::OnExecuteEvent(const QString& name, const Json::Value&
 }
 
 void TarveshSyntaxEditor::OnFocusReceived() {
+    const QScopedValueRollback untracked(mUntracked, true);
     ExecuteJS(QStringLiteral("window.editor.focus();"), false);
     hasFocus = true;
     emit TarveshWebUIControl::FocusReceived();
@@ -1449,6 +1618,7 @@ void TarveshSyntaxEditor::OnFocusLost() {
 }
 
 void TarveshSyntaxEditor::dragTimer_Action() {
+    const QScopedValueRollback untracked(mUntracked, true);
     const QWidget* top = window();
     const QPoint pointer = top->mapFromGlobal(QCursor::pos());
     const QRect bounds(mapTo(top, QPoint(0, 0)), size());

@@ -498,6 +498,10 @@ protected:
     bool OnPageLost() override;
     // Sends a display setting's script (kept for a page made again).
     void sendSetting(const char* setter, const QString& script);
+    // A script sent to the ready page as a command (not a setting, not the text) is numbered and
+    // kept with the input until the page reports that it has it.
+    using TarveshWebUIControl::ExecuteJS;
+    void ExecuteJS(const QString& script, bool force) override;
     QString SetupHeader() override;
     QString SetupHTML() override;
     QString SetupJavascriptFramework() override;
@@ -530,6 +534,7 @@ private:
     // the user did meanwhile can go in.
     void awaitTextTaken();
     QPointer<QEventLoop> mTextTakenWait;
+    bool mRereading = false;
     void showWaitingNotice();
     void updateWaitingNotice();
     void dragTimer_Action();
@@ -567,6 +572,41 @@ private:
     // the ones that reached it. Keys go to the engine on another channel than scripts, so a read sent just after
     // a key may overtake it.
     qint64 mKeysSent = 0;
+    // Scripts sent as commands to the page since its set-up script ran; the page counts the ones
+    // it ran (hostScriptsSeen).
+    qint64 mScriptsSent = 0;
+    // Scripts sent now are settings or the text, which a page made again gets anew: not kept.
+    bool mUntracked = false;
+    // What the page was handed since its last report, in order: input events (with the number of
+    // the press each is or follows) and command scripts (with their number). A page's renderer can
+    // end before it reports what it did, or take input meant for it with it: a page made again gets
+    // the last reported text and selection, and then all of this again. A report drops what it
+    // says the page has.
+    struct KeptInput {
+        std::unique_ptr<QEvent> event;
+        QString script;
+        // A press (key or mouse button) is in once the page has seen that many; what follows a
+        // press (its release, a drag, typed text) once the page has seen a later press.
+        qint64 number = 0;
+        bool press = false;
+        // The text the input was meant for: input for a text the owner has replaced since is
+        // not handed to the next page.
+        qint64 textSerial = 0;
+    };
+    std::vector<KeptInput> mKept;
+    const QEvent* mLastKept = nullptr;
+    QEvent::Type mLastKeptType = QEvent::None;
+    void keepInput(QObject* watched, const QEvent& event);
+    // Drops what the page has: keys and clicks up to keysSeen, scripts up to scriptsSeen.
+    void dropKeptInput(qint64 keysSeen, qint64 scriptsSeen);
+    // The page's count of the keys and clicks and of the scripts it holds, at content[at] and the
+    // element after; false when the content has none.
+    bool takeInputReport(const Json::Value& content, size_t at);
+    static constexpr size_t KeptInputReportEvery = 1024;
+    // The text and selection the last report (or the owner) gave: a page made again starts there.
+    qint64 mBaseSelStart = 0;
+    qint64 mBaseSelLength = 0;
+    bool mRestoreBase = false;
     // What waits for the page's text, in order: input events with the widget each was meant for,
     // and commands asked for meanwhile.
     struct HeldInput {

@@ -7,6 +7,7 @@
 #include "suite/editor/TarveshSyntaxEditor.h"
 #include "suite/web/WebPageHost.h"
 
+#include <QKeyEvent>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -38,6 +39,77 @@ testing::AssertionResult endRenderer(TarveshSyntaxEditor& editor) {
     if (!EventWait::Until([&] { return !editor.isReady(); }, kPageTimeoutMs))
         return testing::AssertionFailure() << "the editor never heard that its page went";
     return testing::AssertionSuccess();
+}
+
+// The editor shown with "alpha\nbeta\n", focused, the caret after "alpha".
+testing::AssertionResult openWithCaretAfterAlpha(TarveshSyntaxEditor& editor) {
+    editor.resize(700, 400);
+    editor.setText(QStringLiteral("alpha\nbeta\n"));
+    editor.show();
+    if (!EventWait::Until([&] { return textIsIn(editor); }, kPageTimeoutMs))
+        return testing::AssertionFailure() << "the text never reached the page";
+    editor.SetFocus();
+    editor.setSelStart(5);
+    editor.setSelLength(0);
+    if (!EventWait::Until([&] { return read(editor, "String(editor.getCursorPosition().column)") == "5"; }, 30000))
+        return testing::AssertionFailure() << "the caret never reached the place";
+    return testing::AssertionSuccess();
+}
+
+// Keys as the user types them: a character, '\b' for Backspace, '\n' for Enter, and '*' after a
+// character for that key held down: two more presses marked as repeats before its release.
+void typeKeys(TarveshSyntaxEditor& editor, const QString& keys) {
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QChar c = keys.at(i);
+        if (c == u'\b') {
+            QTest::keyClick(inputTarget(editor), Qt::Key_Backspace);
+        } else if (c == u'\n') {
+            QTest::keyClick(inputTarget(editor), Qt::Key_Return);
+        } else if (i + 1 < keys.size() && keys.at(i + 1) == u'*') {
+            const int key = c.toUpper().unicode();
+            for (int press = 0; press < 3; ++press) {
+                QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QString(c), press > 0);
+                QCoreApplication::sendEvent(inputTarget(editor), &down);
+            }
+            QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(inputTarget(editor), &up);
+            ++i;
+        } else {
+            QTest::keyClicks(inputTarget(editor), QString(c));
+        }
+    }
+}
+
+// What those keys make of a text with the caret at caret; the caret moves with them.
+QString typedInto(QString text, qsizetype& caret, const QString& keys) {
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const QChar c = keys.at(i);
+        if (c == u'\b') {
+            text.remove(--caret, 1);
+        } else if (c == u'*') {
+            text.insert(caret, QString(2, keys.at(i - 1)));
+            caret += 2;
+        } else {
+            text.insert(caret++, c);
+        }
+    }
+    return text;
+}
+
+// How many presses those keys make.
+int pressesOf(const QString& keys) {
+    return int(keys.size() + keys.count(u'*'));
+}
+
+qint64 keysSeen(TarveshSyntaxEditor& editor) {
+    return read(editor, "String(window.hostKeysSeen)").toLongLong();
+}
+
+// The page reports its text a second after the last key: the report is held back here, so that
+// the end falls inside that second however busy the machine is. The page still knows that an edit
+// waits to be reported.
+void holdBackTheReport(TarveshSyntaxEditor& editor) {
+    read(editor, "clearTimeout(window.changeTimer); window.changeTimer = -1; 1");
 }
 } // namespace
 
@@ -112,14 +184,7 @@ TEST(EditorRendererEnd, TheNewPageHasTheTextCaretAndScrollAndTheKeysTypedMeanwhi
 // them). The renderer ends again while the next page loads, and once more; the text is still whole.
 TEST(EditorRendererEnd, AReadDuringTheRemakeWaitsForTheKeysAndSurvivesFurtherEnds) {
     TarveshSyntaxEditor editor;
-    editor.resize(700, 400);
-    editor.setText(QStringLiteral("alpha\nbeta\n"));
-    editor.show();
-    ASSERT_TRUE(EventWait::Until([&] { return textIsIn(editor); }, kPageTimeoutMs));
-    editor.SetFocus();
-    editor.setSelStart(5);
-    editor.setSelLength(0);
-    ASSERT_TRUE(EventWait::Until([&] { return read(editor, "String(editor.getCursorPosition().column)") == "5"; }, 30000));
+    ASSERT_TRUE(openWithCaretAfterAlpha(editor));
 
     QString expected = QStringLiteral("alpha\nbeta\n");
     for (int end = 1; end <= 3; ++end) {
@@ -170,4 +235,87 @@ TEST(EditorRendererEnd, AHiddenEditorMakesItsPageWhenShown) {
     editor.show();
     ASSERT_TRUE(EventWait::Until([&] { return textIsIn(editor); }, kPageTimeoutMs));
     EXPECT_EQ(read(editor, "editor.getValue()"), QStringLiteral("second\n"));
+}
+
+// Keys the page took but never reported, keys that reached the page after its renderer ended but
+// before the editor heard of it, and keys typed while the new page was being made all land, in
+// order, exactly as typed: held keys, Backspace and Enter included. Each case ends the renderer
+// three times in a row.
+TEST(EditorRendererEnd, EveryKeyLandsWhereverTheEndFallsAmongThem) {
+    struct Case {
+        const char* name;
+        QString taken;   // seen by the page, not reported
+        QString racing;  // typed at the moment the renderer ends
+        QString after;   // typed once the editor knows
+    };
+    const Case cases[] = {
+        {"all before the end", QStringLiteral("qz\nx*y\bw"), {}, {}},
+        {"straddling the end", QStringLiteral("qv"), QStringLiteral("AFTER\b"), QStringLiteral("k*\nj")},
+        {"only at and after the end", {}, QStringLiteral("\nq*"), QStringLiteral("zz\b\bp")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TarveshSyntaxEditor editor;
+        editor.setMode(TarveshSyntaxEditor::Modes::markdown);
+        // No list of words opens to take Enter: the keys mean the same on every page.
+        editor.setAutocomplete(false);
+        ASSERT_TRUE(openWithCaretAfterAlpha(editor));
+        QString expected = QStringLiteral("alpha\nbeta\n");
+        qsizetype caret = 5;
+        for (int end = 1; end <= 3; ++end) {
+            SCOPED_TRACE(end);
+            ASSERT_TRUE(EventWait::Until([&] { return textIsIn(editor); }, kPageTimeoutMs));
+            const qint64 before = keysSeen(editor);
+            typeKeys(editor, c.taken);
+            expected = typedInto(expected, caret, c.taken);
+            ASSERT_TRUE(EventWait::Until([&] { return keysSeen(editor) >= before + pressesOf(c.taken); }, 30000))
+                << keysSeen(editor) << " of " << before + pressesOf(c.taken) << ": " << read(editor, "editor.getValue()").toStdString();
+            holdBackTheReport(editor);
+            const qint64 pid = editor.Host()->renderProcessPid();
+            ASSERT_GT(pid, 0);
+            ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+            typeKeys(editor, c.racing);
+            expected = typedInto(expected, caret, c.racing);
+            ASSERT_TRUE(EventWait::Until([&] { return !editor.isReady(); }, kPageTimeoutMs));
+            typeKeys(editor, c.after);
+            expected = typedInto(expected, caret, c.after);
+            ASSERT_TRUE(EventWait::Until([&] { return textIsIn(editor); }, kPageTimeoutMs));
+            ASSERT_TRUE(EventWait::Until([&] { return read(editor, "editor.getValue()") == expected; }, 30000))
+                << read(editor, "editor.getValue()").toStdString() << " instead of " << expected.toStdString();
+        }
+        bool fresh = false;
+        EXPECT_EQ(editor.Text(fresh), expected);
+        EXPECT_TRUE(fresh);
+    }
+}
+
+// A command sent as a script between the keys, and a selection reported after an edit that is not
+// yet reported: the new page gets the command again in its place among the keys, and the caret
+// from the text's own report, not from the later selection.
+TEST(EditorRendererEnd, CommandsAndSelectionsSinceTheReportKeepTheirPlace) {
+    TarveshSyntaxEditor editor;
+    // No list of words opens to take the Down key below.
+    editor.setAutocomplete(false);
+    ASSERT_TRUE(openWithCaretAfterAlpha(editor));
+    QSignalSpy selected(&editor, &TarveshSyntaxEditor::SelChange);
+    typeKeys(editor, QStringLiteral("qz"));
+    editor.InsertText(QStringLiteral("-"));
+    editor.NavigateLineStart();
+    // Keys and scripts reach the page on separate channels: the next key goes once the commands
+    // are in.
+    ASSERT_TRUE(EventWait::Until([&] { return read(editor, "editor.getValue() + editor.getCursorPosition().column") == "alphaqz-\nbeta\n0"; }, 30000));
+    typeKeys(editor, QStringLiteral("v"));
+    ASSERT_TRUE(EventWait::Until([&] { return keysSeen(editor) >= 3; }, 30000));
+    ASSERT_TRUE(EventWait::Until([&] { return read(editor, "editor.getValue()") == "valphaqz-\nbeta\n"; }, 30000))
+        << read(editor, "editor.getValue()").toStdString();
+    holdBackTheReport(editor);
+    // The caret moves on after the last edit; its report comes while the edit waits to be reported.
+    selected.clear();
+    QTest::keyClick(inputTarget(editor), Qt::Key_Down);
+    ASSERT_TRUE(selected.wait(30000));
+    ASSERT_TRUE(endRenderer(editor));
+    typeKeys(editor, QStringLiteral("k"));
+    ASSERT_TRUE(EventWait::Until([&] { return textIsIn(editor); }, kPageTimeoutMs));
+    EXPECT_TRUE(EventWait::Until([&] { return read(editor, "editor.getValue()") == "valphaqz-\nbketa\n"; }, 30000))
+        << read(editor, "editor.getValue()").toStdString();
 }

@@ -165,7 +165,8 @@ TEST(SyntaxEditorScripts, ScriptsOfTextAndSelectionOnAReadyPage) {
         R"(window.settingValue = true;window.editor.setValue("it's \"q\"\n\\", -1);window.settingValue = false;)"
         R"(var session = window.editor.getSession();)"
         R"(if (session.$syncInformUndoManager) {session.$syncInformUndoManager();}session.getUndoManager().reset();)"
-        R"(window.editor.setReadOnly(false);window.hostTextSerial = 1;triggerServerEvent('textTaken', [1]);)");
+        R"(window.editor.setReadOnly(false);window.hostTextSerial = 1;)"
+        R"(triggerServerEvent('textTaken', [1].concat(window.hostInputSeen ? hostInputSeen() : []));)");
     EXPECT_EQ(editor.scripts[1],
               "var rangeStart = window.editor.getSession().getDocument().indexToPosition(0);"
               "var rangeEnd = window.editor.getSession().getDocument().indexToPosition(5);"
