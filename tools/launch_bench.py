@@ -346,7 +346,32 @@ def thread_seconds(pids):
             stat = stat_cpu(f"/proc/{p}/task/{tid}/stat")
             if stat:
                 table[(p, int(tid))] = (f"{kind}/{stat[0]}", stat[1])
+        # What the process's children that ended have used (a renderer's whole life, say).
+        try:
+            with open(f"/proc/{p}/stat") as f:
+                text = f.read()
+            fields = text[text.rfind(")") + 2:].split()
+            table[(p, 0)] = (f"{kind}/(ended children)", (int(fields[13]) + int(fields[14])) / CLK_TCK)
+        except OSError:
+            pass
     return table
+
+
+def process_of(key, name):
+    """A thread's process as shown in the breakdowns: its kind, with the pid for the engine's
+    renderers (the rendered pages' and the editor's are two processes of one kind)."""
+    kind = name.partition("/")[0]
+    return f"{kind}:{key[0]}" if kind in ("renderer", "zygote") else kind
+
+
+def busiest_processes(before, after, seconds, top=6):
+    """Each process's work between two thread tables, as percent of a core, busiest first."""
+    spent = {}
+    for key, (name, value) in after.items():
+        process = process_of(key, name)
+        spent[process] = spent.get(process, 0.0) + value - before.get(key, (name, 0.0))[1]
+    rows = sorted(spent.items(), key=lambda row: -row[1])[:top]
+    return [f"{process} {100 * value / seconds:.2f}%" for process, value in rows if value > 0]
 
 
 def busiest_threads(before, after, seconds, top=5):
@@ -354,11 +379,11 @@ def busiest_threads(before, after, seconds, top=5):
     spent = {}
     for key, (name, value) in after.items():
         spent[key] = (name, value - before.get(key, (name, 0.0))[1])
-    rows = sorted(spent.values(), key=lambda row: -row[1])[:top]
-    return [f"{name} {100 * value / seconds:.1f}%" for name, value in rows if value > 0]
+    rows = sorted(spent.items(), key=lambda row: -row[1][1])[:top]
+    return [f"{name}:{key[0]} {100 * value / seconds:.2f}%" for key, (name, value) in rows if value > 0]
 
 
-def idle_many(quendrel, folder, display, count, later=60.0):
+def idle_many(quendrel, folder, display, count, later=60.0, pin=()):
     """Hands `count` small documents over to one instance (the first on the command line, the rest
     through later starts, ten at a time, as a file manager would), waits for the last one's
     "Document rendered" and measures the whole tree's CPU over the 30 s after it (cpu30_percent,
@@ -368,16 +393,29 @@ def idle_many(quendrel, folder, display, count, later=60.0):
     only looked for once the last later starts have ended (a second after their message), and a
     document that renders sooner would otherwise have the start of its window cut off. The
     busiest threads are counted from when the line was seen (rendered_after_handover: how much
-    later that was)."""
+    later that was). Each 10 s after the line is also told by process and by thread (by_10s), and
+    `pin` (e.g. taskset -c 6,7) goes before every start of the program."""
     home, env = private_env(display)
+    pin = list(pin)
     files = sorted(os.path.join(folder, f) for f in os.listdir(folder))[:count]
-    run = Launch([quendrel, files[0]], env, {"startup": "Start-up done"}, sample=True)
+    run = Launch(pin + [quendrel, files[0]], env, {"startup": "Start-up done"}, sample=True)
     result = {"kind": f"idle{count}"}
     try:
         run.wait_mark("startup", 60)
         burst_began, burst_cpu = time.monotonic() - run.t0, run.cpu.read()
+        # Thread tables twice a second from here, so that the first window's share by thread
+        # starts at the line, not when the line was seen.
+        tables, tabling = [], [True]
+
+        def take_tables():
+            while tabling[0] and run.proc.poll() is None:
+                tables.append((time.monotonic() - run.t0, thread_seconds(tree(run.proc.pid))))
+                del tables[:-8]
+                time.sleep(0.5)
+
+        threading.Thread(target=take_tables, daemon=True).start()
         for start in range(1, len(files), 10):
-            handed = [subprocess.Popen([quendrel, f], env=env, stdout=subprocess.DEVNULL,
+            handed = [subprocess.Popen(pin + [quendrel, f], env=env, stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL) for f in files[start:start + 10]]
             for p in handed:
                 p.wait(60)
@@ -400,9 +438,13 @@ def idle_many(quendrel, folder, display, count, later=60.0):
         # line, and how long that line came after the last hand-over was heard.
         heard = [t for t, line in list(run.lines) if line.startswith("Instance message:")]
         result["handover_to_rendered"] = rendered - heard[-1] if heard else None
+        tabling[0] = False
         pids = tree(run.proc.pid)
         seen, threads0 = time.monotonic(), thread_seconds(pids)
         result["rendered_after_handover"] = (seen - run.t0) - rendered
+        earlier = [(t, table) for t, table in list(tables) if t <= rendered]
+        if earlier:
+            seen, threads0 = run.t0 + earlier[-1][0], earlier[-1][1]
         # The tree's CPU at the line, between the samples on either side of it.
         samples = list(run.samples)
         before = [(t, c) for t, c in samples if t <= rendered]
@@ -418,25 +460,41 @@ def idle_many(quendrel, folder, display, count, later=60.0):
         result["burst_seconds"] = (t0 - run.t0) - burst_began
         # The tree's CPU in each 10 s after the line, in percent of a core: when the work lands.
         timeline, (tb, cb) = [], (t0, c0)
+        # Who worked in each 10 s: the first window's thread table is the one read at `seen`.
+        by_10s, table_b = [], threads0
 
         def wait_until(moment):
-            nonlocal tb, cb
+            nonlocal tb, cb, table_b
             while time.monotonic() < moment:
                 time.sleep(min(0.5, max(0.0, moment - time.monotonic())))
                 if time.monotonic() - tb >= 10.0:
                     t, c = time.monotonic(), run.cpu.read()
+                    table = thread_seconds(tree(run.proc.pid))
                     timeline.append(round(100 * (c - cb) / (t - tb), 1))
-                    tb, cb = t, c
+                    by_10s.append({"processes": busiest_processes(table_b, table, t - tb),
+                                   "threads": busiest_threads(table_b, table, t - tb, top=8)})
+                    tb, cb, table_b = t, c, table
 
         wait_until(t0 + 30.0)
         pids = tree(run.proc.pid)
         t1, c1, threads1 = time.monotonic(), run.cpu.read(), thread_seconds(pids)
         result["cpu30_percent"] = 100 * (c1 - c0) / (t1 - t0)
-        result["threads30"] = busiest_threads(threads0, threads1, t1 - seen)
+        result["threads30"] = busiest_threads(threads0, threads1, t1 - seen, top=10)
+        result["processes30"] = busiest_processes(threads0, threads1, t1 - seen)
         wait_until(t1 + later)
         pids = tree(run.proc.pid)
         t2, c2, threads2 = time.monotonic(), run.cpu.read(), thread_seconds(pids)
         result["cpu_by_10s"] = timeline
+        # The first 30 s second by second (percent of a core), from the 100 ms samples.
+        samples = list(run.samples)
+        by_second = []
+        for i in range(30):
+            a = [c for t, c in samples if t <= (t0 - run.t0) + i]
+            b = [c for t, c in samples if t <= (t0 - run.t0) + i + 1]
+            if a and b:
+                by_second.append(round(100 * (b[-1] - a[-1]), 1))
+        result["cpu_first30_by_1s"] = by_second
+        result["by_10s"] = by_10s
         result["cpu_later_percent"] = 100 * (c2 - c1) / (t2 - t1)
         result["threads_later"] = busiest_threads(threads1, threads2, t2 - t1)
         rss, pss, n = memory(pids)
@@ -645,7 +703,7 @@ def main():
 
     results = []
     try:
-        for round_index in range(args.rounds):
+        for round_index in range(args.rounds if cases else 0):
             # Each round starts one case further on, so that no case always follows the same one
             # (a peer's long run, say, whose machine-wide after-effects the next launch would meet).
             shift = round_index % len(cases)
@@ -667,12 +725,18 @@ def main():
             programs = [("", quendrel)]
             if args.baseline:
                 programs.append(("before-", os.path.join(args.baseline, "quendrel")))
-            for count in counts:
-                for prefix, program in programs:
-                    r = idle_many(program, folder, args.display, count)
-                    r["kind"] = prefix + r["kind"]
-                    results.append(r)
-                    print(json.dumps(r), flush=True)
+            pin = ["taskset", "-c", args.cpus] if args.cpus else []
+            # The idle cases run once per round too, the builds in turn, each round starting with
+            # the other one.
+            for round_index in range(args.rounds):
+                for count in counts:
+                    shift = round_index % len(programs)
+                    for prefix, program in programs[shift:] + programs[:shift]:
+                        r = idle_many(program, folder, args.display, count, pin=pin)
+                        r["kind"] = prefix + r["kind"]
+                        r["round"] = round_index
+                        results.append(r)
+                        print(json.dumps(r), flush=True)
     finally:
         shutil.rmtree(docs, ignore_errors=True)
         if xvfb:

@@ -266,6 +266,13 @@ void MarkdownViewer::freshPageNowOrWhenShown() {
 namespace {
 bool gHiddenPagesRest = true;
 // Hidden views waiting to make their first page, oldest first, and the first loads under way.
+// Hidden views whose pages were passed through and wait for the next page to start (see
+// PassedThroughRestMs).
+QList<QPointer<MarkdownViewer>>& passedThroughPages() {
+    static QList<QPointer<MarkdownViewer>> views;
+    return views;
+}
+
 QList<QPointer<MarkdownViewer>>& backgroundQueue() {
     static QList<QPointer<MarkdownViewer>> queue;
     return queue;
@@ -472,7 +479,20 @@ void MarkdownViewer::dropFirstLoad() {
 void MarkdownViewer::restSoon() {
     if (!gHiddenPagesRest || isVisible() || !mIsLoaded || mFreshPageWhenShown)
         return;
-    restAfter(mLookedAt ? RestAfterShownMs : 0);
+    // A page never shown (a hidden document's, asked for its headings) rests at once: it is
+    // made while another document shows, whose page keeps the renderer.
+    restAfter(mLookedAt ? RestAfterShownMs : mEverShown ? PassedThroughRestMs : 0);
+    if (!mLookedAt && mEverShown)
+        passedThroughPages().append(this);
+}
+
+void MarkdownViewer::restPassedThroughPages() {
+    const QList<QPointer<MarkdownViewer>> views = std::exchange(passedThroughPages(), {});
+    for (const QPointer<MarkdownViewer>& view : views)
+        if (view && view != this && view->mRestCall) {
+            view->cancelRest();
+            view->rest();
+        }
 }
 
 void MarkdownViewer::restAfter(int milliseconds) {
@@ -487,6 +507,7 @@ void MarkdownViewer::restAfter(int milliseconds) {
 }
 
 void MarkdownViewer::cancelRest() {
+    passedThroughPages().removeAll(this);
     mRestWhenLoaded = false;
     if (mRestCall)
         mClock->CancelCallLater(*mRestCall);
@@ -586,10 +607,12 @@ void MarkdownViewer::loadFirst(const QString& markdown) {
         mHost->ExecuteJavaScript(MarkdownPage::FolderScript(mPageFolderUrl));
         mHost->ExecuteJavaScript(MarkdownPage::LoadScript(markdown));
         askHeadingsAndLinks();
+        restPassedThroughPages();
         return;
     }
     mCurrentPageFile = mHost->LoadPageText(pageDocument(markdown));
     StartupClock::Mark("page load started");
+    restPassedThroughPages();
 }
 
 QByteArray MarkdownViewer::pageDocument(const QString& markdown) {

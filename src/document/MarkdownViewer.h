@@ -117,18 +117,27 @@ public:
 
     // Hidden views' pages rest (the default): the first pages of hidden views are made a few at a
     // time, and a hidden page that has shown its document gives its renderer side up (its script
-    // heap and layout) once at rest: at once for a page never shown, after RestAfterShownMs for one
-    // the user looked at. The view makes its page again, at the same scroll position, when it is
-    // shown. Off only to measure what hidden pages cost.
+    // heap and layout) once at rest: at once for a page never shown, soon for one passed through
+    // (see PassedThroughRestMs), after RestAfterShownMs for one the user looked at. The view makes
+    // its page again, at the same scroll position, when it is shown. Off only to measure what
+    // hidden pages cost.
     static void setHiddenPagesRest(bool value);
     static constexpr int BackgroundLoads = 2;
     static constexpr int RestAfterShownMs = 30000;
     // A view shown for less than this, and never longer before, was only passed through (documents
-    // handed over one after another each show for a moment): its page rests as soon as it is
-    // hidden, as one never shown does, and not at a time when the user may be reading another. A
-    // first page it started and that has not rendered yet goes then, unless its headings were
-    // asked for: the text waits for the view to be shown again or for its headings.
+    // handed over one after another each show for a moment): its page rests soon after it is
+    // hidden (see PassedThroughRestMs), not half a minute later, when the user may be reading
+    // another. A first page it started and
+    // that has not rendered yet goes at once, unless its headings were asked for: the text waits
+    // for the view to be shown again or for its headings.
     static constexpr int GlimpseMs = 1000;
+    // A page passed through (shown, never looked at) rests as soon as the page of a document shown
+    // after it has started, in the renderer this one kept running, or PassedThroughRestMs after it
+    // was hidden. Resting at once, it left its renderer without pages, and the renderer ended: the
+    // next page paid for a new one (its start, its fonts, its heap, its libraries compiled again),
+    // the last of a run of hand-overs too, whose rendering then went on for half a second after
+    // its headings, while the user read it.
+    static constexpr int PassedThroughRestMs = 5000;
     // A view shown longer than GlimpseMs was looked at if the user gave the program any input while
     // it showed (a key, a click, the wheel: scrolling it, or picking another document), or if it
     // showed for ReadMs even without input (a short document read through). One shown for a few
@@ -246,6 +255,8 @@ private:
     void restAfter(int milliseconds);
     void cancelRest();
     void rest();
+    // The pages passed through rest now: another page has started in their renderer.
+    void restPassedThroughPages();
     // A resting page is made again now (something needs the page before the view is shown).
     void wakeRestingPage();
     // The watchdog's wait for the headings of a text, and its end; an end drops any probe out.

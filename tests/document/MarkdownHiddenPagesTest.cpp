@@ -99,18 +99,33 @@ TEST_F(MarkdownViewerTest, ARestingPageComesBackWhereItWasScrolled) {
 }
 
 // Documents handed over one after another each show for a moment: a page only passed through rests
-// as soon as it is hidden, not half a minute later, when the user reads the last of them (a hundred
-// pages going to rest then kept the renderer busy for seconds).
-TEST_F(MarkdownViewerTest, APageOnlyPassedThroughRestsOnceHidden) {
-    show(QStringLiteral("# Shown\n"));
+// as soon as the next document's page has started, in the renderer it kept running, not half a
+// minute later, when the user reads the last of them (a hundred pages going to rest then kept the
+// renderer busy for seconds). Its clock never runs here: only the next page's start can rest it.
+TEST_F(MarkdownViewerTest, APageOnlyPassedThroughRestsOnceTheNextPageStarts) {
+    const auto clock = std::make_shared<TarveshManualClock>();
     RecordingViewer passed;
+    passed.setClock(clock);
     passed.resize(600, 400);
     QSignalSpy headings(&passed, &MarkdownViewer::HeadingsAvailable);
+    passed.show();
     passed.LoadContent(smallDocument(1));
     ASSERT_TRUE(headings.wait(WaitMs));
-    passed.show();
+    ASSERT_TRUE(waitUntil([&] { return passed.isSettled() && !passed.host()->isLoading(); }));
     passed.hide();
-    EXPECT_TRUE(EventWait::Until([&] { return passed.isPageResting(); }, MarkdownViewer::RestAfterShownMs / 2));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(passed.isPageResting()) << "nothing has started in its renderer yet";
+    EXPECT_EQ(clock->PendingCalls(), 1);
+
+    RecordingViewer next;
+    next.resize(600, 400);
+    QSignalSpy nextHeadings(&next, &MarkdownViewer::HeadingsAvailable);
+    next.show();
+    next.LoadContent(smallDocument(2));
+    EXPECT_TRUE(waitUntil([&] { return passed.isPageResting(); }));
+    EXPECT_EQ(clock->PendingCalls(), 0);
+    ASSERT_TRUE(nextHeadings.count() > 0 || nextHeadings.wait(WaitMs));
+    EXPECT_TRUE(contentText(next).contains(QStringLiteral("item 2")));
 }
 
 // A hidden page that has reported its document but is still loading (a large picture on its way)
@@ -151,8 +166,8 @@ TEST_F(MarkdownViewerTest, AHiddenPageStillLoadingRestsOnceItsLoadIsOver) {
 }
 
 // Whether the user looked at a document decides when its page rests once hidden: a page looked at
-// stays for RestAfterShownMs (the user may come straight back to it), one passed through rests at
-// once. Documents handed over by other programs while the user works elsewhere each show for a few
+// stays for RestAfterShownMs (the user may come straight back to it), one passed through for
+// PassedThroughRestMs at most (sooner when the next page starts). Documents handed over by other programs while the user works elsewhere each show for a few
 // seconds, untouched: they were passed through, however long the next hand-over took to come.
 TEST_F(MarkdownViewerTest, OnlyADocumentTheUserWorkedWithOrReadLongIsKeptOnceHidden) {
     const struct Case {
@@ -182,13 +197,12 @@ TEST_F(MarkdownViewerTest, OnlyADocumentTheUserWorkedWithOrReadLongIsKeptOnceHid
             UserInput::Note();
         view.hide();
         clock->Advance(0);
-        if (c.kept) {
-            clock->Advance(MarkdownViewer::RestAfterShownMs - 1);
-            QCoreApplication::processEvents();
-            EXPECT_FALSE(view.isPageResting());
-            EXPECT_EQ(clock->PendingCalls(), 1);
-            clock->Advance(1);
-        }
+        const int restMs = c.kept ? MarkdownViewer::RestAfterShownMs : MarkdownViewer::PassedThroughRestMs;
+        clock->Advance(restMs - 1);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(view.isPageResting());
+        EXPECT_EQ(clock->PendingCalls(), 1);
+        clock->Advance(1);
         EXPECT_TRUE(waitUntil([&] { return view.isPageResting(); }));
         EXPECT_EQ(clock->PendingCalls(), 0);
         // Shown again, it shows its document.

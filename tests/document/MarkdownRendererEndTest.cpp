@@ -63,7 +63,8 @@ TEST_F(MarkdownViewerTest, EveryDocumentOfAKilledRendererComesBackRenderedWhereI
     constexpr int Count = 5;
     constexpr int Hidden = 3;
     constexpr int Resting = 4;
-    // The hidden pages rest only when their clock is moved on.
+    // The hidden pages rest only when their clock is moved on (shown only a moment, a page rests
+    // PassedThroughRestMs after it is hidden).
     const auto clock = std::make_shared<TarveshManualClock>();
     const auto restingClock = std::make_shared<TarveshManualClock>();
     std::vector<std::unique_ptr<RecordingViewer>> others;
@@ -96,7 +97,7 @@ TEST_F(MarkdownViewerTest, EveryDocumentOfAKilledRendererComesBackRenderedWhereI
     views[Hidden]->hide();
     views[Resting]->hide();
     ASSERT_TRUE(waitUntil([&] {
-        restingClock->Advance(0);
+        restingClock->Advance(MarkdownViewer::PassedThroughRestMs);
         return views[Resting]->isPageResting();
     }));
 
@@ -138,7 +139,7 @@ TEST_F(MarkdownViewerTest, EveryDocumentOfAKilledRendererComesBackRenderedWhereI
             views[size_t(i)]->hide();
         }
         ASSERT_TRUE(waitUntil([&] {
-            restingClock->Advance(0);
+            restingClock->Advance(MarkdownViewer::PassedThroughRestMs);
             return views[Resting]->isPageResting();
         }));
     }
