@@ -269,6 +269,9 @@ private:
     bool mLostRendererOnPurpose = false;
     bool mRendererLost = false;
     int mPendingPrints = 0;
+    // Prints the engine has been asked for and has not answered.
+    int mPrintsInEngine = 0;
+    void answerOnceEngineLetsGo(const QList<std::shared_ptr<std::function<void(const QByteArray&)>>>& prints);
     // The prints not yet answered, each answered once: by the engine, or by the renderer's end.
     QList<std::shared_ptr<std::function<void(const QByteArray&)>>> mPrintsOut;
 };
