@@ -182,10 +182,10 @@ void WebPageHost::PrintToPdf(const std::function<void(const QByteArray&)>& done,
                       ++self->mPrintsInEngine;
                       self->printToPdf(
                           [self, answer](const QByteArray& data) {
-                              if (self) {
+                              // Counted down only while the print is still the page's (a renderer's
+                              // end has already let go of it).
+                              if (self && self->mPrintsOut.removeOne(answer))
                                   --self->mPrintsInEngine;
-                                  self->mPrintsOut.removeOne(answer);
-                              }
                               (*answer)(data);
                           },
                           layout, ranges);
