@@ -776,18 +776,17 @@ QByteArray longDocument(const char* title) {
 
 // Ends the renderer of the document's page (as the system ends it, or as it crashes) once the page,
 // in a renderer other than the one ended last, has a print pending and that renderer has worked
-// workMs since; ended is the renderer ended last, and becomes this one. False when the page had no
-// print pending in time.
+// workMs since; ended is the renderer ended last, and becomes this one. A page printing already is
+// taken before the event loop runs again (a print asked for a moment ago). False when the page had
+// no print pending in time.
 bool endRendererWhilePrinting(RecordingDocument* doc, qint64 workMs, qint64& ended) {
     qint64 pid = 0;
-    const bool printing = EventWait::Until(
-        [&] {
-            WebPageHost* page = doc->viewer->host();
-            pid = page->renderProcessPid();
-            return page->pendingPrints() > 0 && pid > 0 && pid != ended;
-        },
-        kReady);
-    if (!printing)
+    const auto printing = [&] {
+        WebPageHost* page = doc->viewer->host();
+        pid = page->renderProcessPid();
+        return page->pendingPrints() > 0 && pid > 0 && pid != ended;
+    };
+    if (!printing() && !EventWait::Until(printing, kReady))
         return false;
     const qint64 cpu = ProcessCpu::TimeMs(pid);
     if (workMs > 0 && !EventWait::Until([&] { return ProcessCpu::TimeMs(pid) - cpu >= workMs; }, kReady))
@@ -869,7 +868,8 @@ TEST_F(DocumentPrintTest, AVisualPdfOrPrintWhoseRendererKeepsEndingIsReportedAnd
                 kReady));
             if (!printing)
                 break;
-            ASSERT_TRUE(endRendererWhilePrinting(doc, 0, ended));
+            // Well into the layout each time, whatever the moment the page is made again.
+            ASSERT_TRUE(endRendererWhilePrinting(doc, 300, ended));
             ++ends;
         }
         ASSERT_TRUE(EventWait::Until([&] { return !mDialogs->MessageTexts().isEmpty(); }, kReady));
