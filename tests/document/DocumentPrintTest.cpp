@@ -6,6 +6,7 @@
 #include "document/MarkdownPageWatchdog.h"
 #include "document/VisualPrintJob.h"
 #include "platform/PaperLayout.h"
+#include "platform/ProcessCpu.h"
 #include "platform/PopupMenu.h"
 
 #include <QFileInfo>
@@ -748,8 +749,7 @@ TEST_F(DocumentPrintTest, AVisualExportOfADocumentShownAsTextSaysSoAndWritesNoth
 
 // The renderer ends after the page was asked for the HTML of the export and before it answered
 // (the system ends it, or it crashes): the page is made again in a new renderer and the export is
-// made on it, whole, without a word. (A PDF is not tried so: the engine itself does not survive a
-// renderer that ends while it lays a page out for print, in this set-up.)
+// made on it, whole, without a word.
 TEST_F(DocumentPrintTest, AnHtmlExportWhoseRendererEndsIsMadeAgainOnTheNewPage) {
     RecordingDocument* doc = open(file(QStringLiteral("survives.md"), "# Survives its renderer\n\nSome *text*.\n"));
     const QString target = pathOf(QStringLiteral("survives.html"));
@@ -766,6 +766,120 @@ TEST_F(DocumentPrintTest, AnHtmlExportWhoseRendererEndsIsMadeAgainOnTheNewPage) 
     EXPECT_TRUE(mDialogs->MessageTexts().isEmpty()) << mDialogs->MessageTexts().join(u'\n').toStdString();
 }
 
+// A document long enough for its page to take seconds to lay out for print.
+QByteArray longDocument(const char* title) {
+    QByteArray text = QByteArray("# ") + title + "\n\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "A paragraph with *emphasis* and `code`, one of many.\n\n";
+    return text;
+}
+
+// Ends the renderer of the document's page (as the system ends it, or as it crashes) once the page,
+// in a renderer other than the one ended last, has a print pending and that renderer has worked
+// workMs since; ended is the renderer ended last, and becomes this one. A page printing already is
+// taken before the event loop runs again (a print asked for a moment ago). False when the page had
+// no print pending in time.
+bool endRendererWhilePrinting(RecordingDocument* doc, qint64 workMs, qint64& ended) {
+    qint64 pid = 0;
+    const auto printing = [&] {
+        WebPageHost* page = doc->viewer->host();
+        pid = page->renderProcessPid();
+        return page->pendingPrints() > 0 && pid > 0 && pid != ended;
+    };
+    if (!printing() && !EventWait::Until(printing, kReady))
+        return false;
+    const qint64 cpu = ProcessCpu::TimeMs(pid);
+    if (workMs > 0 && !EventWait::Until([&] { return ProcessCpu::TimeMs(pid) - cpu >= workMs; }, kReady))
+        return false;
+    ended = pid;
+    return ::kill(pid_t(pid), SIGKILL) == 0;
+}
+
+// The renderer ends while the page is laid out for a Visual PDF or a print into a PDF file: as the
+// print is asked for, or once the renderer is well into the layout of a long document. The program
+// goes on, the page is made again in a new renderer and the file is made on it, whole, without a
+// word; the document still shows rendered.
+TEST_F(DocumentPrintTest, AVisualPdfOrPrintWhoseRendererEndsIsMadeAgainOnTheNewPage) {
+    const struct {
+        const char* name;
+        qint64 workMs;
+    } moments[] = {{"as it is asked for", 0}, {"while laid out", 300}};
+    for (const VisualExport& form : VisualExports) {
+        if (QLatin1String(form.extension) != QLatin1String("pdf"))
+            continue;
+        for (const auto& moment : moments) {
+            SCOPED_TRACE(std::string(form.name) + ", " + moment.name);
+            mDialogs->ClearHistory();
+            RecordingDocument* doc = open(file(QStringLiteral("twice.md"), longDocument("Laid out twice")));
+            const QString target = pathOf(QStringLiteral("twice.pdf"));
+            QFile::remove(target);
+            form.start(doc, mDialogs, target);
+            qint64 ended = 0;
+            ASSERT_TRUE(endRendererWhilePrinting(doc, moment.workMs, ended));
+            // The print asked again of the page made again, in a renderer of its own.
+            ASSERT_TRUE(EventWait::Until(
+                [&] {
+                    WebPageHost* page = doc->viewer->host();
+                    return page->pendingPrints() > 0 && page->renderProcessPid() > 0 &&
+                           page->renderProcessPid() != ended;
+                },
+                kReady))
+                << dialogsShown().join(u'|').toStdString();
+            ASSERT_TRUE(untilWhileRendererWorks([&] { return QFileInfo::exists(target); }, doc->viewer->host()));
+            EXPECT_TRUE(pdfText(target).contains(QStringLiteral("Laid out twice")));
+            EXPECT_TRUE(mDialogs->MessageTexts().isEmpty()) << mDialogs->MessageTexts().join(u'\n').toStdString();
+            EXPECT_FALSE(doc->viewer->isShownAsText());
+            mDocs.clear();
+        }
+    }
+}
+
+// A renderer that ends each time the page is laid out for the file: once the page has been made
+// again as often as it is, the export or print says it was not made, and no file is written, not
+// even in part.
+TEST_F(DocumentPrintTest, AVisualPdfOrPrintWhoseRendererKeepsEndingIsReportedAndWritesNothing) {
+    const struct {
+        const char* name;
+        void (*start)(RecordingDocument*, ScriptedDialogService*, const QString&);
+        const char* message;
+    } forms[] = {
+        {"Visual-PDF", VisualExports[0].start, "The PDF file was not written: the rendered page could not be made."},
+        {"Visual-print", VisualExports[1].start, "The page could not be printed. The rendered page could not be made."},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        mDialogs->ClearHistory();
+        const QString folder = pathOf(QLatin1String(form.name));
+        QDir().mkpath(folder);
+        RecordingDocument* doc = open(file(QStringLiteral("ending.md"), longDocument("Never laid out")));
+        const QString target = QDir(folder).filePath(QStringLiteral("ending.pdf"));
+        form.start(doc, mDialogs, target);
+        qint64 ended = 0;
+        int ends = 0;
+        while (ends <= MarkdownViewer::MaxPrintsAgain + 1) {
+            bool printing = false;
+            ASSERT_TRUE(EventWait::Until(
+                [&] {
+                    WebPageHost* page = doc->viewer->host();
+                    printing = page->pendingPrints() > 0 && page->renderProcessPid() > 0 &&
+                               page->renderProcessPid() != ended;
+                    return printing || !mDialogs->MessageTexts().isEmpty();
+                },
+                kReady));
+            if (!printing)
+                break;
+            // Well into the layout each time, whatever the moment the page is made again.
+            ASSERT_TRUE(endRendererWhilePrinting(doc, 300, ended));
+            ++ends;
+        }
+        ASSERT_TRUE(EventWait::Until([&] { return !mDialogs->MessageTexts().isEmpty(); }, kReady));
+        EXPECT_EQ(mDialogs->MessageTexts(), QStringList{QLatin1String(form.message)});
+        EXPECT_LE(ends, MarkdownViewer::MaxPrintsAgain + 1);
+        EXPECT_TRUE(QDir(folder).isEmpty()) << QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u' ').toStdString();
+        mDocs.clear();
+    }
+}
+
 TEST_F(DocumentPrintTest, HtmlExportOfADocumentWithoutFileIsRefused) {
     RecordingDocument* doc = open(QString(), true, Wait::Nothing);
     doc->ExportToHTML();
@@ -774,3 +888,4 @@ TEST_F(DocumentPrintTest, HtmlExportOfADocumentWithoutFileIsRefused) {
 }
 
 } // namespace
+

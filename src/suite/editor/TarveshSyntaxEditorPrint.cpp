@@ -150,7 +150,9 @@ void TarveshSyntaxEditor::onPrintViewerDocumentComplete(QWebEngineView* sender) 
         QPointer<QWebEngineView> guard(sender);
         QPointer<TarveshSyntaxEditor> self(this);
         mPrintRunning = true;
-        sender->page()->printToPdf(
+        // Through the page host: a print whose renderer ends answers with no bytes, once the
+        // engine has let go of the page.
+        qobject_cast<WebPageHost*>(sender->page())->PrintToPdf(
             [this, self, guard, path](const QByteArray& pdfData) {
                 // A view let go while it printed (the editor closed, another print asked for) goes
                 // now that the engine is done with it.

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QPageSize>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -106,13 +107,43 @@ WebPageHost::WebPageHost(Kind kind, QObject* parent)
     };
     connect(this, &QWebEnginePage::renderProcessPidChanged, this, rendererIs);
     connect(this, &QWebEnginePage::loadFinished, this, [this, rendererIs] { rendererIs(renderProcessPid()); });
-    connect(this, &QWebEnginePage::renderProcessTerminated, this, [this] {
+    connect(this, &QWebEnginePage::renderProcessTerminated, this, [this](RenderProcessTerminationStatus status) {
         mLostRendererOnPurpose = mRendererPid > 0 && renderersEndedOnPurpose().contains(mRendererPid);
         mRendererLost = true;
         // The layout of a print went with the renderer. Answered after this signal, once every
-        // owner has heard of the end.
-        for (const auto& print : std::exchange(mPrintsOut, {}))
+        // owner has heard of the end, and once the engine has let go of the print.
+        const auto prints = std::exchange(mPrintsOut, {});
+        const bool engineHolds = std::exchange(mPrintsInEngine, 0) > 0;
+        if (engineHolds && status != NormalTerminationStatus) {
+            answerOnceEngineLetsGo(prints);
+            return;
+        }
+        for (const auto& print : prints)
             QTimer::singleShot(0, QCoreApplication::instance(), [print] { (*print)({}); });
+    });
+}
+
+// The engine still holds a print whose renderer ended: it lets go of it by a task of its own, queued
+// as the renderer ends and run a moment after this signal, which uses the page; a page gone by then
+// takes the program down with it. A print into a file asked of a page whose renderer was lost fails
+// at once, by a task queued behind that one, and says so: once it has, the engine is done with the
+// page, and the prints are answered (until then they count as pending, which keeps the page).
+void WebPageHost::answerOnceEngineLetsGo(const QList<std::shared_ptr<std::function<void(const QByteArray&)>>>& prints) {
+    const QString probe =
+        QDir(KnownFolders::ProgramTemporary())
+            .filePath(QStringLiteral("never-written-%1.pdf").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(this, &QWebEnginePage::pdfPrintingFinished, this,
+                          [this, probe, prints, connection](const QString& path, bool) {
+                              if (path != probe)
+                                  return;
+                              disconnect(*connection);
+                              for (const auto& print : prints)
+                                  (*print)({});
+                          });
+    // Queued: the engine's own task is queued while the renderer's end is told, after this signal.
+    QTimer::singleShot(0, this, [this, probe] {
+        printToPdf(probe, QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
     });
 }
 
@@ -130,13 +161,35 @@ void WebPageHost::PrintToPdf(const std::function<void(const QByteArray&)>& done,
         done(data);
     };
     mPrintsOut << answer;
-    printToPdf(
-        [self, answer](const QByteArray& data) {
+    if (mRendererLost) {
+        // Nothing to lay out: the engine is not asked (it would hold the print and never answer).
+        QTimer::singleShot(0, this, [self, answer] {
             if (self)
                 self->mPrintsOut.removeOne(answer);
-            (*answer)(data);
-        },
-        layout, ranges);
+            (*answer)({});
+        });
+        return;
+    }
+    // The engine cannot take a renderer's end between the moment it asks the renderer for a print
+    // and the moment the renderer has taken the print up: it ends the whole program. The renderer
+    // takes it up once it is free; it is asked only once it has just answered, so that that moment
+    // is as short as the engine allows and not as long as whatever else the renderer is busy with
+    // (the pages sharing it, a long document). A renderer that ends before has not been asked.
+    runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
+                  [self, answer, layout, ranges](const QVariant&) {
+                      if (!self || self->mRendererLost || !self->mPrintsOut.contains(answer))
+                          return;
+                      ++self->mPrintsInEngine;
+                      self->printToPdf(
+                          [self, answer](const QByteArray& data) {
+                              // Counted down only while the print is still the page's (a renderer's
+                              // end has already let go of it).
+                              if (self && self->mPrintsOut.removeOne(answer))
+                                  --self->mPrintsInEngine;
+                              (*answer)(data);
+                          },
+                          layout, ranges);
+                  });
 }
 
 bool WebPageHost::IsRendererPrinting(qint64 pid) {

@@ -141,7 +141,9 @@ public:
     // Until then the page counts the print as pending: its renderer is not ended meanwhile (see
     // EndRenderer), and an owner that goes keeps the page until it has answered (the engine ends
     // the program when a page goes mid-print). A renderer that ends all the same (the system ends
-    // it, or it crashes) ends the print: done gets no bytes then, once.
+    // it, or it crashes) ends the print: done gets no bytes then, once, when the engine has let go
+    // of the page. The engine is asked only once the renderer has just answered a script: a renderer
+    // that ends between the engine's request and the renderer's taking it up ends the program.
     void PrintToPdf(const std::function<void(const QByteArray&)>& done, const QPageLayout& layout,
                     const QPageRanges& ranges = {});
     int pendingPrints() const { return mPendingPrints; }
@@ -269,6 +271,9 @@ private:
     bool mLostRendererOnPurpose = false;
     bool mRendererLost = false;
     int mPendingPrints = 0;
+    // Prints the engine has been asked for and has not answered.
+    int mPrintsInEngine = 0;
+    void answerOnceEngineLetsGo(const QList<std::shared_ptr<std::function<void(const QByteArray&)>>>& prints);
     // The prints not yet answered, each answered once: by the engine, or by the renderer's end.
     QList<std::shared_ptr<std::function<void(const QByteArray&)>>> mPrintsOut;
 };

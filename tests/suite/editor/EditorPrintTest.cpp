@@ -5,6 +5,7 @@
 
 #include "platform/DialogService.h"
 #include "platform/KnownFolders.h"
+#include "platform/ProcessCpu.h"
 #include "platform/ScriptedDialogService.h"
 #include "suite/editor/TarveshSyntaxEditor.h"
 #include "suite/web/WebPageHost.h"
@@ -12,10 +13,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,6 +68,38 @@ TEST_F(EditorPrintTest, SourcePdfHoldsTheDocumentText) {
     EXPECT_EQ(dialogs->History()[0].Title, QStringLiteral("Save PDF"));
     EXPECT_EQ(dialogs->History()[0].SuggestedPath, QStringLiteral("file.pdf"));
     ASSERT_TRUE(ownTitleBack(EventTimeoutMs));
+}
+
+// The renderer of the print page ends while the page is laid out for the source PDF (the system
+// ends it, or it crashes): the program goes on, nothing is written, the window has its own title
+// again and the print page goes.
+TEST_F(EditorPrintTest, SourcePdfWhoseRendererEndsWritesNothingAndLetsThePrintPageGo) {
+    QString text;
+    for (int i = 0; i < 20000; ++i)
+        text += QStringLiteral("Line %1 with **bold** and `code`, one of many.\n").arg(i);
+    load(text);
+    const QString path = QDir(TestEnvironment::Root()).filePath(QStringLiteral("ended.pdf"));
+    dialogs->AnswerPath(path);
+    editor->PrintToPDF(QString());
+    WebPageHost* printing = nullptr;
+    ASSERT_TRUE(EventWait::Until(
+        [&] {
+            for (WebPageHost* page : editor->window()->findChildren<WebPageHost*>())
+                if (page->pendingPrints() > 0 && page->renderProcessPid() > 0)
+                    printing = page;
+            return printing != nullptr;
+        },
+        PageTimeoutMs));
+    const QPointer<WebPageHost> page(printing);
+    const qint64 pid = printing->renderProcessPid();
+    const qint64 cpu = ProcessCpu::TimeMs(pid);
+    // Well into the layout.
+    ASSERT_TRUE(EventWait::Until([&] { return ProcessCpu::TimeMs(pid) - cpu >= 300; }, PageTimeoutMs));
+    ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+    ASSERT_TRUE(ownTitleBack(PageTimeoutMs));
+    EXPECT_TRUE(EventWait::Until([&] { return page.isNull(); }, PageTimeoutMs));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(dialogs->History().size(), 1);
 }
 
 TEST_F(EditorPrintTest, PrintingThroughThePrintDialog) {
