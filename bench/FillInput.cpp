@@ -1,13 +1,24 @@
 // How long the user's input waits while a long document's second part goes into its page, and how
 // late the frames come: a rendered view loads a document (5 MB unless told), and from its first
 // headings on a key is pressed every KeyEveryMs and the wheel turned a notch every WheelEveryMs,
-// until a while after the page says it is whole. The page notes when each event's handler runs and
-// when each frame begins (on the system clock, which the host's times are on too); per round:
-//   wheel   the delay from each notch to its handler: median, largest, share within 100 ms
-//   key     the same for each key
+// until a while after the page says it is whole. The notches are the X server's own, made through
+// its test extension, and come to the program as a mouse's do; the keys go to the widget that
+// takes the view's input. The page notes when it handles each scroll and each key, when each frame
+// begins and each task longer than 50 ms ran (on the system clock, which the host's times are on
+// too); per round:
+//   wheel   the delay from each notch to the first scroll the page handles after it: median,
+//           largest, share within 100 ms. The engine scrolls on its own thread and hands the page
+//           the scroll with its next frame, at once on a quiet page (a notch is one scroll of its
+//           own there), late while the page is busy; the page is given no wheel event it could
+//           time instead.
+//   key     the same for each key, from its press to its handler; "(its own time)" from the time
+//           the engine gave the event, which needs no matching: the two agree when it is right.
 //   frames  the longest gap between two frames from the first input on, and the longest within a
 //           second either side of the moment the page said it was whole
-// Usage: fill_input [bytes] [rounds]   (on a display: the page draws frames only when shown)
+//   tasks   the tasks longer than 50 ms from the first input on, and those within a second either
+//           side of that moment, with their times from it; with the page's own measures (names
+//           starting "corvel-") of 30 ms or more there, where it takes any
+// Usage: fill_input [bytes] [rounds]   (on an X display: the page draws frames only when shown)
 #include "SampleDocument.h"
 
 #include "document/MarkdownViewer.h"
@@ -22,14 +33,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QProcessEnvironment>
+#include <QStringList>
 #include <QTimer>
-#include <QWheelEvent>
-#include <QWindow>
 #include <algorithm>
+#include <map>
+#include <numeric>
 #include <chrono>
 #include <cstdio>
+#include <dlfcn.h>
 #include <vector>
 
 namespace {
@@ -45,15 +57,64 @@ double nowMs() {
 const char* PageScript = R"JS(
 (function() {
   if (window.__fillInput) return true;
-  const log = window.__fillInput = { wheel: [], key: [], frames: [] };
-  const at = function() { return performance.timeOrigin + performance.now(); };
-  addEventListener('wheel', function(e) { log.wheel.push([at(), e.deltaY]); }, { passive: true });
-  addEventListener('keydown', function(e) { log.key.push([at(), e.key]); });
+  const log = window.__fillInput = { scroll: [], key: [], frames: [], tasks: [], measures: [] };
+  const origin = performance.timeOrigin;
+  const at = function() { return origin + performance.now(); };
+  addEventListener('scroll', function() { log.scroll.push(at()); });
+  addEventListener('keydown', function(e) { log.key.push([at(), e.key, origin + e.timeStamp]); });
   const frame = function() { log.frames.push(at()); requestAnimationFrame(frame); };
   if (!%QUIET%) requestAnimationFrame(frame);
+  try {
+    new PerformanceObserver(function(list) {
+      list.getEntries().forEach(function(entry) {
+        if (entry.entryType === 'longtask') log.tasks.push([origin + entry.startTime, entry.duration]);
+        else if (entry.name.indexOf('corvel-') === 0)
+          log.measures.push([origin + entry.startTime, entry.duration, entry.name]);
+      });
+    }).observe({ entryTypes: ['longtask', 'measure'] });
+  } catch (error) {
+  }
   return true;
 })();
 )JS";
+
+// The X server's test extension, looked up at run time (its library is there wherever an X server
+// is; its headers need not be): the wheel's notches come to the program as a mouse's do, through
+// the server, the window system's event queue and the widget under the pointer.
+class XWheel {
+public:
+    XWheel() {
+        mX11 = dlopen("libX11.so.6", RTLD_NOW);
+        mTest = dlopen("libXtst.so.6", RTLD_NOW);
+        if (!mX11 || !mTest)
+            return;
+        const auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(mX11, "XOpenDisplay"));
+        mFlush = reinterpret_cast<int (*)(void*)>(dlsym(mX11, "XFlush"));
+        mButton = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(mTest, "XTestFakeButtonEvent"));
+        mMotion = reinterpret_cast<int (*)(void*, int, int, int, unsigned long)>(dlsym(mTest, "XTestFakeMotionEvent"));
+        if (open && mFlush && mButton && mMotion)
+            mDisplay = open(nullptr);
+    }
+    bool Usable() const { return mDisplay != nullptr; }
+    void MoveTo(QPoint global) {
+        mMotion(mDisplay, -1, global.x(), global.y(), 0);
+        mFlush(mDisplay);
+    }
+    // Button 5: a notch down.
+    void NotchDown() {
+        mButton(mDisplay, 5, 1, 0);
+        mButton(mDisplay, 5, 0, 0);
+        mFlush(mDisplay);
+    }
+
+private:
+    void* mX11 = nullptr;
+    void* mTest = nullptr;
+    void* mDisplay = nullptr;
+    int (*mFlush)(void*) = nullptr;
+    int (*mButton)(void*, unsigned, int, unsigned long) = nullptr;
+    int (*mMotion)(void*, int, int, int, unsigned long) = nullptr;
+};
 
 double median(std::vector<double> values) {
     if (values.empty())
@@ -64,7 +125,7 @@ double median(std::vector<double> values) {
 
 void summary(const char* what, const std::vector<double>& delays) {
     const auto within = std::count_if(delays.begin(), delays.end(), [](double d) { return d <= 100; });
-    std::printf("  %-6s median %6.1f ms  largest %6.1f ms  within 100 ms %lld of %zu\n", what, median(delays),
+    std::printf("  %-20s median %6.1f ms  largest %6.1f ms  within 100 ms %lld of %zu\n", what, median(delays),
                 delays.empty() ? -1.0 : *std::max_element(delays.begin(), delays.end()),
                 static_cast<long long>(within), delays.size());
 }
@@ -82,6 +143,11 @@ int main(int argc, char** argv) {
     const qsizetype bytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 5 * 1024 * 1024;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
     const QString markdown = SampleDocument::OfSize(bytes);
+    XWheel xWheel;
+    if (!xWheel.Usable()) {
+        std::fprintf(stderr, "fill_input needs an X display with the test extension (DISPLAY)\n");
+        return 1;
+    }
     for (int round = 0; round < rounds; ++round) {
         MarkdownViewer viewer;
         viewer.resize(1000, 800);
@@ -94,12 +160,10 @@ int main(int argc, char** argv) {
             return viewer.focusProxy() ? viewer.focusProxy() : &viewer;
         };
         QObject::connect(&wheel, &QTimer::timeout, [&] {
-            const QPointF at(500, 400);
-            QWheelEvent event(at, viewer.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                              Qt::NoScrollPhase, false);
+            // The pointer over the page at each notch: the window may have moved since.
+            xWheel.MoveTo(viewer.mapToGlobal(QPoint(500, 400)));
             wheelsSent.push_back(nowMs());
-            // Through the window, as the system's own wheel events come: it finds the widget below.
-            QApplication::sendEvent(viewer.windowHandle(), &event);
+            xWheel.NotchDown();
         });
         int letter = 0;
         QObject::connect(&key, &QTimer::timeout, [&] {
@@ -117,10 +181,7 @@ int main(int argc, char** argv) {
                 return;
             firstInput = -1;
             // The pointer over the page first, as a user's is before a wheel turn.
-            const QPointF at(500, 400);
-            QMouseEvent move(QEvent::MouseMove, at, viewer.mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                             Qt::NoModifier);
-            QApplication::sendEvent(viewer.windowHandle(), &move);
+            xWheel.MoveTo(viewer.mapToGlobal(QPoint(500, 400)));
             // The input starts once the page notes it: what came before would be matched wrongly.
             const QString script = QString::fromUtf8(PageScript).replace(
                 QStringLiteral("%QUIET%"),
@@ -155,31 +216,23 @@ int main(int argc, char** argv) {
         QTimer::singleShot(30000, &read, &QEventLoop::quit);
         read.exec();
         const QJsonObject log = QJsonDocument::fromJson(answer.toUtf8()).object();
-        // A handled notch may stand for several the engine joined while it waited: its delay
-        // counts from the first of them.
-        // One notch's distance: the least any handled event went.
-        double notch = 0;
-        for (const QJsonValue entry : log.value(QStringLiteral("wheel")).toArray()) {
-            const double delta = std::abs(entry.toArray().at(1).toDouble());
-            if (delta > 0 && (notch == 0 || delta < notch))
-                notch = delta;
+        std::vector<double> wheelDelays;
+        {
+            const QJsonArray scrolls = log.value(QStringLiteral("scroll")).toArray();
+            int next = 0;
+            for (const double sent : wheelsSent) {
+                while (next < scrolls.size() && scrolls.at(next).toDouble() < sent)
+                    ++next;
+                if (next < scrolls.size())
+                    wheelDelays.push_back(scrolls.at(next).toDouble() - sent);
+            }
         }
-        std::vector<double> wheelDelays, keyDelays;
+        std::vector<double> keyDelays, keyOwnDelays;
         size_t next = 0;
-        for (const QJsonValue entry : log.value(QStringLiteral("wheel")).toArray()) {
-            const double handled = entry.toArray().at(0).toDouble();
-            const double delta = std::abs(entry.toArray().at(1).toDouble());
-            const int notches = notch > 0 ? std::max(1, int(std::lround(delta / notch))) : 1;
-            if (next >= wheelsSent.size())
-                break;
-            wheelDelays.push_back(handled - wheelsSent[next]);
-            next += size_t(notches);
-        }
-        next = 0;
         for (const QJsonValue entry : log.value(QStringLiteral("key")).toArray()) {
-            if (next >= keysSent.size())
-                break;
-            keyDelays.push_back(entry.toArray().at(0).toDouble() - keysSent[next++]);
+            keyOwnDelays.push_back(entry.toArray().at(0).toDouble() - entry.toArray().at(2).toDouble());
+            if (next < keysSent.size())
+                keyDelays.push_back(entry.toArray().at(0).toDouble() - keysSent[next++]);
         }
         double gap = 0, gapAround = 0;
         double before = 0;
@@ -196,7 +249,36 @@ int main(int argc, char** argv) {
                     static_cast<long long>(bytes), completeAt - firstInput);
         summary("wheel", wheelDelays);
         summary("key", keyDelays);
+        summary("key (its own time)", keyOwnDelays);
         std::printf("  frames longest gap %.0f ms, around whole %.0f ms\n", gap, gapAround);
+        int longTasks = 0;
+        double longest = 0;
+        QStringList around;
+        for (const QJsonValue entry : log.value(QStringLiteral("tasks")).toArray()) {
+            const double at = entry.toArray().at(0).toDouble(), took = entry.toArray().at(1).toDouble();
+            if (at + took < firstInput)
+                continue;
+            ++longTasks;
+            longest = std::max(longest, took);
+            if (at + took >= completeAt - 1000 && at <= completeAt + 1000)
+                around << QStringLiteral("%1 ms at %2").arg(took, 0, 'f', 0).arg(at - completeAt, 0, 'f', 0);
+        }
+        std::printf("  tasks over 50 ms %d, longest %.0f ms; around whole: %s\n", longTasks, longest,
+                    qPrintable(around.join(QStringLiteral(", "))));
+        // The page's own measures: how many, their sum and the longest, by name; those of 30 ms or
+        // more around the moment it was whole, each.
+        std::map<QString, std::vector<double>> measures;
+        for (const QJsonValue entry : log.value(QStringLiteral("measures")).toArray()) {
+            const double at = entry.toArray().at(0).toDouble(), took = entry.toArray().at(1).toDouble();
+            measures[entry.toArray().at(2).toString()].push_back(took);
+            if (took >= 30 && at >= completeAt - 1000 && at <= completeAt + 1000)
+                std::printf("    %s %.0f ms at %.0f\n", qPrintable(entry.toArray().at(2).toString()), took,
+                            at - completeAt);
+        }
+        for (const auto& [name, took] : measures)
+            std::printf("  %s: %zu, %.0f ms in all, median %.1f ms, longest %.0f ms\n", qPrintable(name), took.size(),
+                        std::accumulate(took.begin(), took.end(), 0.0), median(took),
+                        *std::max_element(took.begin(), took.end()));
         std::fflush(stdout);
     }
     return 0;
