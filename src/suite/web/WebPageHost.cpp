@@ -138,6 +138,8 @@ void WebPageHost::answerOnceEngineLetsGo(const QList<std::shared_ptr<std::functi
                               if (path != probe)
                                   return;
                               disconnect(*connection);
+                              // A page loaded again meanwhile may have written it after all.
+                              QFile::remove(probe);
                               for (const auto& print : prints)
                                   (*print)({});
                           });
