@@ -265,7 +265,6 @@ void MarkdownViewer::freshPageNowOrWhenShown() {
 
 namespace {
 bool gHiddenPagesRest = true;
-// Hidden views waiting to make their first page, oldest first, and the first loads under way.
 // Hidden views whose pages were passed through and wait for the next page to start (see
 // PassedThroughRestMs).
 QList<QPointer<MarkdownViewer>>& passedThroughPages() {
@@ -273,6 +272,7 @@ QList<QPointer<MarkdownViewer>>& passedThroughPages() {
     return views;
 }
 
+// Hidden views waiting to make their first page, oldest first, and the first loads under way.
 QList<QPointer<MarkdownViewer>>& backgroundQueue() {
     static QList<QPointer<MarkdownViewer>> queue;
     return queue;
