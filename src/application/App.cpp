@@ -252,6 +252,7 @@ void App::Opening() {
         // The first document's page is assembled while the window is built and the web engine
         // starts.
         MarkdownPage::Prepare();
+        SyntaxEditorPagePool::WritePageTextAhead(MarkdownFile::EditorName());
         ShowDiffs = SettingsValues::ShowDiffs(*settings);
         mStartUpDocument = !documents.isEmpty();
         // The window shows before the web engine starts for the home document's view.

@@ -7,6 +7,9 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QThread>
+#include <chrono>
+#include <future>
 
 SyntaxEditorPagePool::SyntaxEditorPagePool()
     : SparePagePool(QStringLiteral("The source editor's page made ready")) {}
@@ -16,6 +19,54 @@ SyntaxEditorPagePool::~SyntaxEditorPagePool() = default;
 SyntaxEditorPagePool*& SyntaxEditorPagePool::instance() {
     static SyntaxEditorPagePool* pool = nullptr;
     return pool;
+}
+
+namespace {
+// The page text written ahead, and for which editors. The text is the same for every page of that
+// name, so the one written is kept for the pages made after it too.
+struct PageTextAhead {
+    QString objectName;
+    std::shared_future<QByteArray> text;
+};
+
+PageTextAhead& pageTextAhead() {
+    static PageTextAhead ahead;
+    return ahead;
+}
+} // namespace
+
+void SyntaxEditorPagePool::WritePageTextAhead(const QString& objectName) {
+    PageTextAhead& ahead = pageTextAhead();
+    // One text per process: a text replaced while still written would hold the caller until it
+    // was done.
+    if (ahead.text.valid())
+        return;
+    ahead.objectName = objectName;
+    ahead.text = std::async(std::launch::async, [objectName] {
+                     // Start-up keeps both cores busy until the first document shows: this thread
+                     // takes only what they leave.
+                     QThread::currentThread()->setPriority(QThread::IdlePriority);
+                     try {
+                         return TarveshSyntaxEditor::StandardPage(objectName).toUtf8();
+                     } catch (const RuntimeException&) {
+                         // Written again where it is needed, where the failure is reported.
+                         return QByteArray();
+                     }
+                 }).share();
+}
+
+bool SyntaxEditorPagePool::IsPageTextWritten(const QString& objectName) {
+    // Never waited for: a thread of idle priority may not run while the cores are busy, and the
+    // page is wanted now.
+    const PageTextAhead& ahead = pageTextAhead();
+    return ahead.text.valid() && ahead.objectName == objectName &&
+           ahead.text.wait_for(std::chrono::seconds(0)) == std::future_status::ready && !ahead.text.get().isEmpty();
+}
+
+QByteArray SyntaxEditorPagePool::pageText(const QString& objectName) {
+    if (IsPageTextWritten(objectName))
+        return pageTextAhead().text.get();
+    return TarveshSyntaxEditor::StandardPage(objectName).toUtf8();
 }
 
 void SyntaxEditorPagePool::Prepare(const QString& objectName) {
@@ -73,7 +124,7 @@ void SyntaxEditorPagePool::makeSpare() {
     connect(mSpare, &QWebEnginePage::renderProcessTerminated, this,
             [this] { spareFailed(QStringLiteral("its renderer ended")); });
     try {
-        mSpare->LoadPageText(TarveshSyntaxEditor::StandardPage(mObjectName).toUtf8());
+        mSpare->LoadPageText(pageText(mObjectName));
     } catch (const RuntimeException& error) {
         // Editors load their own pages, as they do without the pool.
         spareFailed(error.Message());

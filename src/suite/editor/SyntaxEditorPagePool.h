@@ -25,6 +25,14 @@ class SyntaxEditorPagePool : public SparePagePool {
 public:
     // Keeps one ready page for editors of that object name; starts it when there is none.
     static void Prepare(const QString& objectName);
+    // Starts writing the text of the page for editors of that object name, on a thread that runs
+    // only while a core would otherwise be idle, so that Prepare finds it written. The text is
+    // hundreds of kilobytes of libraries: written by the first Prepare itself, it held the program
+    // for tens of milliseconds right as the start-up document showed, when the user's first click
+    // comes. Only the first call of a process starts a text.
+    static void WritePageTextAhead(const QString& objectName);
+    // Whether the text written ahead for editors of that name is there to use.
+    static bool IsPageTextWritten(const QString& objectName);
     // The page made for editors of that object name, the caller's from now on, and whether it has
     // loaded (else its load is still under way); nullptr when none is there.
     static WebPageHost* Take(const QString& objectName, bool& loaded);
@@ -41,6 +49,9 @@ private:
     static SyntaxEditorPagePool*& instance();
 
     void makeSpare();
+    // The page's text for editors of that name: the one written ahead when it is ready, else
+    // written now.
+    static QByteArray pageText(const QString& objectName);
 
     QString mObjectName;
 };

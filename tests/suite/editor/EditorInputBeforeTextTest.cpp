@@ -154,6 +154,12 @@ TEST(EditorInputBeforeText, AKeyTypedAsTheWaitingEndsGoesAfterTheLastCommand) {
 // With a page made ahead, the first show takes it: the editor is ready at once, with no page to
 // load, and the text is in a moment later.
 TEST(EditorInputBeforeText, APageMadeAheadShowsTheTextAtTheFirstShow) {
+    // Its text written ahead, as the program does as it starts: the page made from it is the
+    // editor's whole page.
+    SyntaxEditorPagePool::WritePageTextAhead(QStringLiteral("editor"));
+    ASSERT_TRUE(EventWait::Until([] { return SyntaxEditorPagePool::IsPageTextWritten(QStringLiteral("editor")); },
+                                 kPageTimeoutMs));
+    EXPECT_FALSE(SyntaxEditorPagePool::IsPageTextWritten(QStringLiteral("other")));
     SyntaxEditorPagePool::Prepare(QStringLiteral("editor"));
     ASSERT_TRUE(EventWait::Until([] { return SyntaxEditorPagePool::IsReady(); }, kPageTimeoutMs));
 
