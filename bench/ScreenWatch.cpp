@@ -8,7 +8,8 @@
 // it, in milliseconds after the line:
 //   shown <ms> first_change <ms> frames <n>
 // ("shown none" when the region never settled; first_change: the first picture that differs from
-// the one grabbed right after the click, -1 for none). Pictures match when fewer than MatchShare of their
+// the one grabbed right after the click, -1 for none; with SCREEN_WATCH_BUTTON=5, a notch of the
+// wheel in place of the click, from one grabbed just before it). Pictures match when fewer than MatchShare of their
 // pixels differ, which a caret or a selection's blink stays under. With SCREEN_WATCH_SAVE=folder
 // the pictures kept are saved there, named by their time, to look at.
 #include <QApplication>
@@ -64,15 +65,26 @@ int main(int argc, char** argv) {
         return screen->grabWindow(0, x, y, w, h).toImage().convertToFormat(QImage::Format_RGB32);
     };
 
+    // SCREEN_WATCH_BUTTON=5 turns the wheel a notch down instead of clicking. A scroll can show
+    // before the first picture after the notch is taken: first_change is then counted from a
+    // picture taken before it (the pointer is moved there first, so that its move is not taken for
+    // the change).
+    const QString button = qEnvironmentVariable("SCREEN_WATCH_BUTTON", QStringLiteral("1"));
+    const bool wheel = button != QStringLiteral("1");
+    QImage earlier;
+    if (wheel) {
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), clickX, clickY});
+        earlier = grab();
+    }
     QElapsedTimer clock;
     clock.start();
     QProcess::execute(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), clickX, clickY, QStringLiteral("click"), QStringLiteral("1")});
+                      {QStringLiteral("mousemove"), clickX, clickY, QStringLiteral("click"), button});
     std::vector<Frame> frames;
     frames.push_back({clock.elapsed(), grab()});
-    const QImage before = frames.back().image;
+    const QImage before = wheel ? earlier : frames.back().image;
+    qint64 firstChange = wheel && differingShare(before, frames.back().image) > 0 ? frames.back().atMs : -1;
     qint64 lastChange = frames.back().atMs;
-    qint64 firstChange = -1;
     while (clock.elapsed() < TimeoutMs) {
         const qint64 at = clock.elapsed();
         QImage image = grab();

@@ -97,15 +97,21 @@ def switch_once(quendrel, watcher, document, display, moment, cpus, watch_cpu, g
         result["first_change_ms"] = int(values.get("first_change", -1))
         return result, geometry
     finally:
+        end_launch(proc, watch, home)
+
+
+def end_launch(proc, watch, home):
+    """Ends the screen watcher (if any), then the program, and removes the program's private home."""
+    if watch:
         watch.kill()
         watch.wait()
-        proc.terminate()
-        try:
-            proc.wait(10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
-        shutil.rmtree(home, ignore_errors=True)
+    proc.terminate()
+    try:
+        proc.wait(10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+    shutil.rmtree(home, ignore_errors=True)
 
 
 def main():
