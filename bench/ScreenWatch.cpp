@@ -78,8 +78,10 @@ int main(int argc, char** argv) {
     }
     QElapsedTimer clock;
     clock.start();
-    QProcess::execute(QStringLiteral("xdotool"),
-                      {QStringLiteral("mousemove"), clickX, clickY, QStringLiteral("click"), button});
+    // xdotool waits its click delay (100 ms unless told) after the last click too: with it, nothing
+    // sooner than that could be seen.
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), clickX, clickY, QStringLiteral("click"),
+                                                  QStringLiteral("--delay"), QStringLiteral("0"), button});
     std::vector<Frame> frames;
     frames.push_back({clock.elapsed(), grab()});
     const QImage before = wheel ? earlier : frames.back().image;
