@@ -169,9 +169,10 @@ int App::Main(int argc, char** argv, const QString& sentryDSN) {
     // Opening is the first event of the loop.
     QTimer::singleShot(0, &app, &App::Opening);
     const int code = app.exec();
-    // The page's parts and the first icons may still be made when start-up ends the program at
-    // once.
+    // The page's parts, the editor page's text and the first icons may still be made when start-up
+    // ends the program at once.
     MarkdownPage::FinishPreparing();
+    SyntaxEditorPagePool::FinishWritingAhead();
     TarveshFontAwesome::FinishPreloading();
     // Windows (and their documents' web pages) go while the application and its web profiles
     // still exist.

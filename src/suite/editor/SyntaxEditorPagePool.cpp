@@ -55,6 +55,11 @@ void SyntaxEditorPagePool::WritePageTextAhead(const QString& objectName) {
                  }).share();
 }
 
+void SyntaxEditorPagePool::FinishWritingAhead() {
+    if (pageTextAhead().text.valid())
+        pageTextAhead().text.wait();
+}
+
 bool SyntaxEditorPagePool::IsPageTextWritten(const QString& objectName) {
     // Never waited for: a thread of idle priority may not run while the cores are busy, and the
     // page is wanted now.

@@ -31,6 +31,9 @@ public:
     // for tens of milliseconds right as the start-up document showed, when the user's first click
     // comes. Only the first call of a process starts a text.
     static void WritePageTextAhead(const QString& objectName);
+    // Waits until the text started by WritePageTextAhead is written: it reads the program's
+    // folders and libraries, which must outlive it.
+    static void FinishWritingAhead();
     // Whether the text written ahead for editors of that name is there to use.
     static bool IsPageTextWritten(const QString& objectName);
     // The page made for editors of that object name, the caller's from now on, and whether it has
