@@ -13,8 +13,9 @@
 //           time instead.
 //   key     the same for each key, from its press to its handler; "(its own time)" from the time
 //           the engine gave the event, which needs no matching: the two agree when it is right.
-//   frames  the longest gap between two frames from the first input on, and the longest within a
-//           second either side of the moment the page said it was whole
+//   frames  the longest gap between two frames from the first input on (with its start, from the
+//           moment the page said it was whole), the longest within a second either side of that
+//           moment, how many gaps were over 200 ms, and those over 200 ms around that moment
 //   tasks   the tasks longer than 50 ms from the first input on, and those within a second either
 //           side of that moment, with their times from it; with the page's own measures (names
 //           starting "corvel-") of 30 ms or more there, where it takes any
@@ -234,14 +235,25 @@ int main(int argc, char** argv) {
             if (next < keysSent.size())
                 keyDelays.push_back(entry.toArray().at(0).toDouble() - keysSent[next++]);
         }
-        double gap = 0, gapAround = 0;
+        double gap = 0, gapAround = 0, gapAt = 0;
         double before = 0;
+        int gaps = 0, longGaps = 0;
+        QStringList longAround;
         for (const QJsonValue entry : log.value(QStringLiteral("frames")).toArray()) {
             const double at = entry.toDouble();
             if (before > 0 && before >= firstInput) {
-                gap = std::max(gap, at - before);
-                if (at >= completeAt - 1000 && before <= completeAt + 1000)
+                ++gaps;
+                if (at - before > 200)
+                    ++longGaps;
+                if (at - before > gap) {
+                    gap = at - before;
+                    gapAt = before - completeAt;
+                }
+                if (at >= completeAt - 1000 && before <= completeAt + 1000) {
                     gapAround = std::max(gapAround, at - before);
+                    if (at - before > 200)
+                        longAround << QStringLiteral("%1 ms at %2").arg(at - before, 0, 'f', 0).arg(before - completeAt, 0, 'f', 0);
+                }
             }
             before = at;
         }
@@ -250,7 +262,9 @@ int main(int argc, char** argv) {
         summary("wheel", wheelDelays);
         summary("key", keyDelays);
         summary("key (its own time)", keyOwnDelays);
-        std::printf("  frames longest gap %.0f ms, around whole %.0f ms\n", gap, gapAround);
+        std::printf("  frames longest gap %.0f ms (from %.0f ms), around whole %.0f ms; %d of %d gaps over 200 ms; "
+                    "around whole: %s\n",
+                    gap, gapAt, gapAround, longGaps, gaps, qPrintable(longAround.join(QStringLiteral(", "))));
         int longTasks = 0;
         double longest = 0;
         QStringList around;

@@ -486,8 +486,32 @@
       renderWhole(tokens);
       return true;
     }
+    // The headings and raw blocks past the start go into the page in containers, as the whole
+    // content does once grouped: each of a long document's thousands of headings as a block of its
+    // own had every frame of the fill look at each one (where it lies, whether it is on screen),
+    // a tenth of a second a frame, and a wheel turn waited for one.
     const fragment = document.createDocumentFragment();
-    first.forEach(function(g) { g.nodes.forEach(function(node) { fragment.appendChild(node); }); });
+    let far = [];
+    const closeFar = function() {
+      if (!far.length) return;
+      const box = newGroup(far.filter(function(node) { return node.nodeType === 1; }).length);
+      far.forEach(function(node) { box.appendChild(node); });
+      fragment.appendChild(box);
+      far = [];
+    };
+    before = 0;
+    first.forEach(function(g) {
+      const near = before < firstPartLength;
+      before += g.key.length;
+      // Only the blocks past the start that the first part takes leave gaps between them.
+      if (near) {
+        g.nodes.forEach(function(node) { fragment.appendChild(node); });
+        return;
+      }
+      g.nodes.forEach(function(node) { far.push(node); });
+      if (far.length >= minGroup) closeFar();
+    });
+    closeFar();
     assignIds(fragment);
     content.replaceChildren(fragment);
     setGrouped(false);
@@ -495,7 +519,8 @@
     if (rest.length) {
       rest.forEach(function(g) { g.later = true; });
       pending = { groups: rest, tokens: tokens, built: 0, codes: [], failed: false, sliceLength: firstSliceLength,
-                  cancel: null };
+                  cancel: null, placed: 0, boxes: document.createDocumentFragment(), box: null, boxElements: 0,
+                  stands: [] };
       nextSlice(pending);
     }
     return true;
@@ -518,27 +543,18 @@
     };
   }
   // The engine draws no frame while the slices follow each other over the channel, and a wheel
-  // turn waits for the next frame to be handled: while the user's input waits, a slice that comes
-  // frameGapMs or more after the last frame seen waits for the next frame first. Only then: a
-  // frame of a long document's first part costs tens of milliseconds, which a frame after every
-  // slice added up to half as long again for the whole fill. A page that is not drawn (hidden) has
-  // no frames to wait for, and one hidden meanwhile goes on after frameWaitMs. An engine that
-  // cannot say whether input waits goes on at once.
+  // turn reaches the page only with a frame: the engine scrolls on its own thread, so the page never
+  // learns that a notch waits (an engine's "input pending" sees keys and clicks, not the wheel). A
+  // slice that comes frameGapMs or more after the last frame seen therefore waits for the next
+  // frame first, input or not. The frames are cheap while the far headings sit in containers (see
+  // renderInParts), so they cost the fill little. A page that is not drawn (hidden) has no frames
+  // to wait for, and one hidden meanwhile goes on after frameWaitMs.
   const frameGapMs = 50, frameWaitMs = 100;
-  const inputWaits = function() {
-    const scheduling = navigator.scheduling;
-    if (!scheduling || typeof scheduling.isInputPending !== 'function') return false;
-    try {
-      return scheduling.isInputPending({ includeContinuous: true });
-    } catch (error) {
-      return false;
-    }
-  };
   const nextSlice = function(rest) {
     const run = function() { if (pending === rest) fillSlice(rest); };
     const now = performance.now();
     if (rest.frameAt === undefined) rest.frameAt = now;
-    if (document.visibilityState === 'visible' && now - rest.frameAt >= frameGapMs && inputWaits()) {
+    if (document.visibilityState === 'visible' && now - rest.frameAt >= frameGapMs) {
       let due = true;
       const go = function() {
         if (!due) return;
@@ -605,8 +621,42 @@
     rest.built = to;
     return true;
   };
-  // The blocks go into the page in a task after the last slice's: a key or a wheel turn that came
-  // meanwhile is handled between the two.
+  // Puts the blocks built so far, in document order up to the first not built yet, into the
+  // containers that the whole content will be put into (rest.boxes, out of the page), as
+  // groupNodes would: the same containers, each started by the same paragraph. Done slice by
+  // slice, out of the page, so that the end of the fill only puts them in: grouping the nodes of
+  // a 5 MB document at its end held the page for half a second. The first part's nodes stay where
+  // they are shown until then: a container holds a stand-in for each (rest.stands), which the node
+  // replaces as the containers go into the page.
+  const placeBuilt = function(rest) {
+    const frontier = rest.built < rest.groups.length ? rest.groups[rest.built] : null;
+    let box = rest.box, elements = rest.boxElements;
+    const sized = function() {
+      if (box) box.style.containIntrinsicSize = 'auto ' + elements * estimatedBlockHeight + 'px';
+    };
+    for (; rest.placed < blocks.length && blocks[rest.placed] !== frontier; rest.placed++) {
+      const shown = !blocks[rest.placed].later;
+      for (const node of blocks[rest.placed].nodes) {
+        if (!box || (elements >= minGroup && startsGroup(node))) {
+          sized();
+          box = rest.boxes.appendChild(document.createElement('div'));
+          elements = 0;
+        }
+        if (shown) {
+          const stand = box.appendChild(document.createComment(''));
+          rest.stands.push(stand, node);
+        } else {
+          box.appendChild(node);
+        }
+        if (node.nodeType === 1) elements++;
+      }
+    }
+    sized();
+    rest.box = box;
+    rest.boxElements = elements;
+  };
+  // The containers go into the page in a task after the last slice's: a key or a wheel turn that
+  // came meanwhile is handled between the two.
   const fillSlice = function(rest) {
     if (rest.failed || rest.built >= rest.groups.length) {
       fill(true);
@@ -614,6 +664,7 @@
     }
     const began = performance.now();
     if (!buildRest(rest, rest.sliceLength)) rest.failed = true;
+    else placeBuilt(rest);
     const spent = Math.max(1, performance.now() - began);
     // A slice that went quickly (its blocks short, or the sanitiser's code compiled by now) is
     // followed by one at most twice as long, not by one learnt from it alone: the next blocks may
@@ -635,9 +686,19 @@
     const whole = rest.failed || (rest.built < rest.groups.length && !buildRest(rest, Infinity));
     if (whole) {
       renderWhole(rest.tokens);
+    } else if (inSlices) {
+      // The slices put every block into its container (placeBuilt): the first part's nodes take
+      // their places there, out of the page, and the containers go in, in this one task.
+      placeBuilt(rest);
+      for (let i = 0; i < rest.stands.length; i += 2) rest.stands[i].replaceWith(rest.stands[i + 1]);
+      content.replaceChildren(rest.boxes);
+      setGrouped(true);
+      blocks.forEach(function(block) { block.later = false; });
+      setBlocks(blocks);
+      rest.codes.forEach(function(code) { uncoloured.push(code); });
     } else {
-      // The first part's nodes come out of the page at once, and every block goes into the
-      // containers in its order.
+      // For a caller that needs the whole content now, every block goes into the containers in
+      // its order at once, from wherever the slices left it.
       content.replaceChildren();
       const nodes = [];
       blocks.forEach(function(block) {

@@ -25,25 +25,37 @@ window.onscroll = function() {
   }
   // The first link in view. Reading a link's position lays out the block or container that holds
   // it, so a look through every link above the viewport laid out the whole document on each scroll
-  // event, and a thumb dragged to the end of a long one left the view blank for minutes. Links lie
-  // in the page in document order from the top down: the first near the viewport's top is found
-  // by halving, and the look goes on from there through the links in view only.
-  const links = content.getElementsByTagName('a');
-  const pageTop = function(link) { return link.getBoundingClientRect().top + window.scrollY; };
-  const bottom = window.scrollY + window.innerHeight;
-  let low = 0, high = links.length;
+  // event, and a thumb dragged to the end of a long one left the view blank for minutes. Even a
+  // halving search through the links laid out a container at each of its steps, and counted the
+  // links of the whole content anew after each change: a fifth of a second on a 5 MB document.
+  // The content's children (blocks, or the containers that hold them) lie from the top down, and
+  // a child's own position needs none of what it holds laid out: the first child that reaches the
+  // viewport is found by halving, and only the links of the children from there to the
+  // viewport's bottom are looked at, in document order.
+  const children = content.children;
+  const pageTop = function(element) { return element.getBoundingClientRect().top + window.scrollY; };
+  const top = window.scrollY, bottom = top + window.innerHeight;
+  let low = 0, high = children.length;
   while (low < high) {
     const middle = (low + high) >> 1;
-    if (pageTop(links[middle]) < window.scrollY - 2) low = middle + 1; else high = middle;
+    if (children[middle].getBoundingClientRect().bottom + window.scrollY < top - 2) low = middle + 1; else high = middle;
   }
-  for (let i = low; i < links.length && pageTop(links[i]) <= bottom + 2; i++) {
-    const top = offsetTopOf(links[i]);
-    if (top >= window.scrollY && top <= bottom) {
-      if (links[i].id !== scrollSection) {
-        scrollSection = links[i].id;
-        executeInCorvelSync('currentSection', links[i].id);
+  for (let c = low; c < children.length; c++) {
+    const child = children[c];
+    if (pageTop(child) > bottom + 2) return;
+    const links = child.tagName === 'A' ? [child] : child.getElementsByTagName('a');
+    for (let i = 0; i < links.length; i++) {
+      const linkTop = pageTop(links[i]);
+      if (linkTop < top - 2) continue;
+      if (linkTop > bottom + 2) return;
+      const offset = offsetTopOf(links[i]);
+      if (offset >= top && offset <= bottom) {
+        if (links[i].id !== scrollSection) {
+          scrollSection = links[i].id;
+          executeInCorvelSync('currentSection', links[i].id);
+        }
+        return;
       }
-      break;
     }
   }
 };

@@ -148,7 +148,7 @@ TEST_F(MarkdownViewerTest, AnExportIsNotLostToADocumentOpenedMeanwhile) {
     opened.resize(600, 400);
     opened.show();
     // Far shorter than the print takes, so that its bound runs out behind the print.
-    opened.watchdog()->setBaseMs(300);
+    opened.watchdog()->setBaseMs(100);
     QSignalSpy expired(opened.watchdog(), &MarkdownPageWatchdog::Expired);
     QSignalSpy openedHeadings(&opened, &MarkdownViewer::HeadingsAvailable);
     QSignalSpy openedRecovered(&opened, &MarkdownViewer::PageRecovered);

@@ -147,3 +147,47 @@ test('whatever reads the whole content has every code block coloured, however ea
     page.close();
   }
 });
+
+// A long document's second part goes into the page's containers slice by slice while the first
+// part stays shown; a caller that needs the content whole at once (an export) has it grouped in
+// one go instead. Both must give the same content, container for container: later edits find
+// their blocks by the containers. The text mixes what the grouping turns on: headings and raw
+// HTML far down (shown with the first part), paragraphs that start a container and ones that
+// cannot (with attributes), lists, tables, code and stray inline HTML.
+test('a long document filled slice by slice gets the same containers as one filled at once', async () => {
+  let text = '# Start\n\nFirst paragraph.\n\n';
+  for (let i = 0; i < 1400; i++) {
+    text += 'Paragraph ' + i + ' with *emphasis* and a [link](#x' + i + ') in a long document.\n\n';
+    if (i % 37 === 0) text += '## Heading ' + i + '\n\n';
+    if (i % 53 === 0) text += '<div class="raw" id="raw' + i + '"><p>raw ' + i + '</p></div>\n\n';
+    if (i % 41 === 0) text += '- item ' + i + '\n- item\n\n| a | b |\n|---|---|\n| ' + i + ' | x |\n\n';
+    if (i % 29 === 0) text += '```js\nlet v' + i + ' = ' + i + ';\n```\n\n';
+    if (i % 31 === 0) text += '<p align="center">centred ' + i + '</p>\n\n';
+  }
+  text += '### The end\n\nThe last paragraph.\n';
+  const containers = (window) => Array.from(window.document.getElementById('content').children, (box) => box.innerHTML);
+  const headingIds = (window) =>
+    Array.from(window.document.getElementById('content').querySelectorAll('h1, h2, h3'), (heading) => heading.id);
+
+  const sliced = openPage(text);
+  // Before the second part is in, every heading shows already, in document order.
+  assert.strictEqual(completes(sliced).length, 0);
+  const idsWhileFilling = headingIds(sliced.window);
+  await completeAfter(sliced, 0);
+  assert.strictEqual(completes(sliced).length, 1);
+  assert.deepStrictEqual(headingIds(sliced.window), idsWhileFilling);
+
+  const atOnce = openPage(text);
+  atOnce.page.html();
+  assert.ok(atOnce.window.document.getElementById('content').classList.contains('grouped'));
+  const expected = containers(atOnce.window);
+  assert.ok(expected.length > 10, 'the text is long enough to be grouped');
+  assert.deepStrictEqual(containers(sliced.window), expected);
+  // An edit after the fill finds its blocks in the containers the slices made.
+  sliced.page.update(text.replace('Paragraph 700 ', 'Edited paragraph 700 '));
+  assert.ok(sliced.window.document.getElementById('content').textContent.includes('Edited paragraph 700'));
+  assert.deepStrictEqual(sliced.errors, []);
+  assert.deepStrictEqual(atOnce.errors, []);
+  sliced.close();
+  atOnce.close();
+});
