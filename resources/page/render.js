@@ -339,11 +339,16 @@
     if (!uncoloured.length) return;
     uncoloured.forEach(function(code) { nearViewport.observe(code); });
     if (!idleColouring) {
-      idleColouring = setTimeout(function slice() {
+      // A chain of tasks like the fill's: it lets the frames through too (see waitForFrame).
+      const chain = {};
+      const next = function() { setTimeout(slice, 0); };
+      const slice = function() {
         const end = performance.now() + 15;
         while (uncoloured.length && performance.now() < end) colour(uncoloured.shift());
-        idleColouring = uncoloured.length ? setTimeout(slice, 0) : 0;
-      }, 0);
+        idleColouring = uncoloured.length;
+        if (idleColouring && !waitForFrame(chain, next)) next();
+      };
+      idleColouring = setTimeout(slice, 0);
     }
   };
   const nearViewport = new IntersectionObserver(function(entries) {
@@ -542,35 +547,39 @@
       if (due) due();
     };
   }
-  // The engine draws no frame while the slices follow each other over the channel, and a wheel
-  // turn reaches the page only with a frame: the engine scrolls on its own thread, so the page never
-  // learns that a notch waits (an engine's "input pending" sees keys and clicks, not the wheel). A
-  // slice that comes frameGapMs or more after the last frame seen therefore waits for the next
-  // frame first, input or not. The frames are cheap while the far headings sit in containers (see
-  // renderInParts), so they cost the fill little. A page that is not drawn (hidden) has no frames
-  // to wait for, and one hidden meanwhile goes on after frameWaitMs.
+  // The engine draws no frame while a page's tasks follow each other (the slices over the
+  // channel, the colouring's timers), and a wheel turn reaches the page only with a frame: the
+  // engine scrolls on its own thread, so the page never learns that a notch waits (an engine's
+  // "input pending" sees keys and clicks, not the wheel). The next task of such a chain that comes
+  // frameGapMs or more after the last frame it saw therefore waits for the next frame first, input
+  // or not: waitForFrame says whether it does, and calls then() once the frame has come. The
+  // frames are cheap while the far headings sit in containers (see renderInParts), so they cost
+  // the fill little. A page that is not drawn (hidden) has no frames to wait for, and one hidden
+  // meanwhile goes on after frameWaitMs. chain.cancel stops the wait.
   const frameGapMs = 50, frameWaitMs = 100;
-  const nextSlice = function(rest) {
-    const run = function() { if (pending === rest) fillSlice(rest); };
+  const waitForFrame = function(chain, then) {
     const now = performance.now();
-    if (rest.frameAt === undefined) rest.frameAt = now;
-    if (document.visibilityState === 'visible' && now - rest.frameAt >= frameGapMs) {
-      let due = true;
-      const go = function() {
-        if (!due) return;
-        due = false;
-        clearTimeout(fallback);
-        rest.frameAt = performance.now();
-        nextSlice(rest);
-      };
-      const fallback = setTimeout(go, frameWaitMs);
-      requestAnimationFrame(go);
-      rest.cancel = function() {
-        due = false;
-        clearTimeout(fallback);
-      };
-      return;
-    }
+    if (chain.frameAt === undefined) chain.frameAt = now;
+    if (document.visibilityState !== 'visible' || now - chain.frameAt < frameGapMs) return false;
+    let due = true;
+    const go = function() {
+      if (!due) return;
+      due = false;
+      clearTimeout(fallback);
+      chain.frameAt = performance.now();
+      then();
+    };
+    const fallback = setTimeout(go, frameWaitMs);
+    requestAnimationFrame(go);
+    chain.cancel = function() {
+      due = false;
+      clearTimeout(fallback);
+    };
+    return true;
+  };
+  const nextSlice = function(rest) {
+    if (waitForFrame(rest, function() { nextSlice(rest); })) return;
+    const run = function() { if (pending === rest) fillSlice(rest); };
     if (sliceChannel) {
       sliceDue = run;
       rest.cancel = function() { if (sliceDue === run) sliceDue = null; };
