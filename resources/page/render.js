@@ -227,8 +227,14 @@
       doubled.forEach(function(text) { text.deleteData(0, 1); });
     }
   };
+  // What the page's component library (Bootstrap, loaded after this script) acts on from the
+  // document's clicks and keys: its components' data attributes and its menus. Whether any text
+  // this page rendered held it is noted as the sanitiser hands each text over; once held, for good.
+  const componentMarkup = '[data-bs-toggle], [data-bs-dismiss], [data-bs-slide], [data-bs-slide-to], .dropdown-menu';
+  let componentMarkupSeen = false;
   const sanitize = function(html, again) {
     const fragment = DOMPurify.sanitize(html, { ALLOWED_URI_REGEXP: logic.allowedUris, RETURN_DOM_FRAGMENT: true });
+    if (!componentMarkupSeen && fragment.querySelector(componentMarkup)) componentMarkupSeen = true;
     if (again || !fragment.querySelector(otherElement)) return fragment;
     const box = document.createElement('div');
     box.appendChild(fragment);
@@ -1605,4 +1611,23 @@
     colourSoon();
     whenLibraries.splice(0).forEach(page.settled);
   });
+  // The component library hooks the document's clicks and key presses and releases as it loads,
+  // and at each one looks through the whole page for its markup (componentMarkup), once per
+  // component, before the event goes on: on a whole 5 MB document a key waited 150-250 ms for it,
+  // a click longer. Its hooks are kept whole, but skip that look while no text of the page has
+  // held any such markup, when it could find nothing to act on. The hooks it makes later (a
+  // dialog it opens) are its own: the document is itself again once the page's scripts have run.
+  const gated = new Set(['click', 'keydown', 'keyup']);
+  const addListener = EventTarget.prototype.addEventListener;
+  Object.defineProperty(document, 'addEventListener', {
+    configurable: true,
+    writable: true,
+    value: function(type, listener, options) {
+      if (!gated.has(type) || typeof listener !== 'function') return addListener.call(this, type, listener, options);
+      return addListener.call(this, type, function(event) {
+        if (componentMarkupSeen) return listener.call(this, event);
+      }, options);
+    },
+  });
+  addListener.call(document, 'DOMContentLoaded', function() { delete document.addEventListener; });
 })();

@@ -5,13 +5,14 @@
 //   loadMarked()       the marked library the page inlines, as a fresh copy
 //   loadBlocks(marked) the page's logic that needs no layout (blocks.js), bound to that marked
 //   pageInTurn()       a function giving a page for each use, opened anew every few uses
-//   openPage(text, { beforeParse })
+//   openPage(text, { beforeParse, afterPage })
 //                      a document tree (jsdom) holding the page's content and payload elements and
 //                      running its scripts as script elements, in the page's order; gives the
 //                      window, its corvelPage and the calls the page made to the host (a
 //                      "complete" call with the content's text as it stood, last); beforeParse
 //                      (optional) is given the window once the host's side is in it, before the
-//                      page is read
+//                      page is read; afterPage (optional) is a script's text run after the page's
+//                      own, where the page's libraries follow them
 //   referenceHtml(window, text)
 //                      what marked itself (a fresh instance, no page extensions) gives for the
 //                      text, through the page's sanitiser with the page's settings
@@ -60,7 +61,7 @@ const openPage = (markdown = '', options = {}) => {
     '<div id="content" class="markdown-body"></div>' +
     '<div id="raw-markdown-payload" style="display:none !important;">' + escaped + '</div>' +
     scriptElement(texts.purify) + scriptElement(texts.marked) + scriptElement(texts.blocks) +
-    scriptElement(texts.render) + '</body></html>';
+    scriptElement(texts.render) + (options.afterPage ? scriptElement(options.afterPage) : '') + '</body></html>';
   const errors = [];
   const result = { window: null, page: null, calls, errors, close: null };
   // What the page writes to its console stays out of the test's output; its errors are kept.

@@ -191,3 +191,46 @@ test('a long document filled slice by slice gets the same containers as one fill
   sliced.close();
   atOnce.close();
 });
+
+// The component library loaded after the page's scripts hooks the document's clicks and keys and
+// looks through the whole page at each: its hooks skip that while no text the page rendered held
+// its markup, and run as before once one has. What hooks the document after the page has loaded
+// is not held back.
+test('the component library hears clicks and keys once a text of the page holds its markup', async () => {
+  const library = "window.heard = []; ['click', 'keydown', 'keyup', 'focusin'].forEach(function(type) {" +
+    " document.addEventListener(type, function(event) { window.heard.push(event.type); }, true); });";
+  const send = (page) => {
+    const { window } = page;
+    window.heard.length = 0;
+    const target = window.document.querySelector('#content p');
+    target.dispatchEvent(new window.MouseEvent('click', { bubbles: true }));
+    target.dispatchEvent(new window.KeyboardEvent('keydown', { bubbles: true, key: 'a' }));
+    target.dispatchEvent(new window.KeyboardEvent('keyup', { bubbles: true, key: 'a' }));
+    target.dispatchEvent(new window.FocusEvent('focusin', { bubbles: true }));
+    return Array.from(window.heard).sort();
+  };
+  const all = ['click', 'focusin', 'keydown', 'keyup'];
+  const plain = '# Plain\n\nNo components here.\n';
+  const page = openPage(plain, { afterPage: library });
+  await tick();
+  assert.deepStrictEqual(send(page), ['focusin']);
+  const later = [];
+  page.window.document.addEventListener('keydown', () => later.push('keydown'));
+  send(page);
+  assert.deepStrictEqual(later, ['keydown'], 'a hook made after the page loaded');
+  // An edit that brings markup in lets the library hear from then on, also once it is gone.
+  page.page.update(plain + '\n<button type="button" data-bs-dismiss="alert">Close</button>\n');
+  assert.deepStrictEqual(send(page), all);
+  page.page.update(plain);
+  assert.deepStrictEqual(send(page), all);
+  assert.deepStrictEqual(page.errors, []);
+  page.close();
+  for (const markup of ['<button type="button" data-bs-toggle="collapse" data-bs-target="#more">More</button>',
+                        '<div class="dropdown-menu"><a class="dropdown-item" href="#x">x</a></div>',
+                        '<button type="button" data-bs-slide="next">Next</button>']) {
+    const other = openPage('# Components\n\n' + markup + '\n\nText.\n', { afterPage: library });
+    await tick();
+    assert.deepStrictEqual(send(other), all, markup);
+    other.close();
+  }
+});
