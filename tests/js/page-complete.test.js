@@ -183,6 +183,21 @@ test('a long document filled slice by slice gets the same containers as one fill
   const expected = containers(atOnce.window);
   assert.ok(expected.length > 10, 'the text is long enough to be grouped');
   assert.deepStrictEqual(containers(sliced.window), expected);
+  // Asked for whole after a few slices, with some blocks in containers out of the page already.
+  const midway = openPage(text);
+  let slices = 0;
+  const sanitize = midway.window.DOMPurify.sanitize;
+  midway.window.DOMPurify.sanitize = function(...args) {
+    slices++;
+    return sanitize.apply(this, args);
+  };
+  for (let i = 0; i < 1000 && slices < 1; i++) await tick();
+  assert.ok(slices >= 1, 'no slice ran');
+  assert.strictEqual(completes(midway).length, 0, 'the fill was over before it was asked for whole');
+  midway.page.html();
+  assert.deepStrictEqual(containers(midway.window), expected);
+  assert.deepStrictEqual(midway.errors, []);
+  midway.close();
   // An edit after the fill finds its blocks in the containers the slices made.
   sliced.page.update(text.replace('Paragraph 700 ', 'Edited paragraph 700 '));
   assert.ok(sliced.window.document.getElementById('content').textContent.includes('Edited paragraph 700'));
