@@ -165,7 +165,7 @@ test('a long document filled slice by slice gets the same containers as one fill
     if (i % 31 === 0) text += '<p align="center">centred ' + i + '</p>\n\n';
   }
   text += '### The end\n\nThe last paragraph.\n';
-  const containers = (window) => Array.from(window.document.getElementById('content').children, (box) => box.innerHTML);
+  const containers = (window) => Array.from(window.document.getElementById('content').children, (box) => box.outerHTML);
   const headingIds = (window) =>
     Array.from(window.document.getElementById('content').querySelectorAll('h1, h2, h3'), (heading) => heading.id);
 
