@@ -482,6 +482,8 @@
   // sanitised in slices, each a task of its own (see fillSlice), and goes into the page, each block
   // in its place, once the last slice is built; whatever reads or changes the content has it
   // filled in first. False for a document too short to gain by it.
+  // The containers of the first part's far headings (see renderInParts), until the fill ends.
+  let farBoxes = new WeakSet();
   const renderInParts = function(groups, tokens) {
     let total = 0;
     groups.forEach(function(g) { total += g.key.length; });
@@ -508,6 +510,7 @@
       const box = newGroup(far.filter(function(node) { return node.nodeType === 1; }).length);
       far.forEach(function(node) { box.appendChild(node); });
       fragment.appendChild(box);
+      farBoxes.add(box);
       far = [];
     };
     before = 0;
@@ -531,7 +534,7 @@
       rest.forEach(function(g) { g.later = true; });
       pending = { groups: rest, tokens: tokens, built: 0, codes: [], failed: false, sliceLength: firstSliceLength,
                   cancel: null, placed: 0, boxes: document.createDocumentFragment(), box: null, boxElements: 0,
-                  stands: [] };
+                  stands: [], standAt: 0, lastBox: null };
       nextSlice(pending);
     }
     return true;
@@ -583,9 +586,11 @@
     };
     return true;
   };
-  const nextSlice = function(rest) {
-    if (waitForFrame(rest, function() { nextSlice(rest); })) return;
-    const run = function() { if (pending === rest) fillSlice(rest); };
+  // The next step of the fill (a slice unless said) in a task of its own.
+  const nextSlice = function(rest, step) {
+    const next = step || fillSlice;
+    if (waitForFrame(rest, function() { nextSlice(rest, next); })) return;
+    const run = function() { if (pending === rest) next(rest); };
     if (sliceChannel) {
       sliceDue = run;
       rest.cancel = function() { if (sliceDue === run) sliceDue = null; };
@@ -670,11 +675,15 @@
     rest.box = box;
     rest.boxElements = elements;
   };
-  // The containers go into the page in a task after the last slice's: a key or a wheel turn that
-  // came meanwhile is handled between the two.
+  // The containers go into the page in tasks after the last slice's (insertSome): a key or a wheel
+  // turn that came meanwhile is handled between them.
   const fillSlice = function(rest) {
-    if (rest.failed || rest.built >= rest.groups.length) {
+    if (rest.failed) {
       fill(true);
+      return;
+    }
+    if (rest.built >= rest.groups.length) {
+      insertSome(rest);
       return;
     }
     const began = performance.now();
@@ -687,6 +696,38 @@
     rest.sliceLength = Math.min(maxSliceLength, 2 * rest.sliceLength,
                                 Math.max(firstSliceLength, Math.round(rest.sliceLength * sliceMs / spent)));
     nextSlice(rest);
+  };
+  // Puts the next of the containers made out of the page (placeBuilt) into it, in order after
+  // those put in before, each with the first part's nodes it holds (taken from where they were
+  // shown, a far heading's container dropped once empty). With a limit of time, the containers go
+  // in over tasks of about insertMs, frames between: all at once, they held the page for 160 ms on
+  // a 5 MB document, and its next frame as long again. The containers take the start of the
+  // content first, so the content's style for containers (setGrouped) is set once the first
+  // part's start is all in them, never while a block of it stands alone beside them.
+  const insertMs = 20;
+  const insertContainers = function(rest, limited) {
+    const end = performance.now() + insertMs;
+    let first = true;
+    while (rest.boxes.firstChild && (!limited || first || !grouped || performance.now() < end)) {
+      first = false;
+      const box = rest.boxes.firstChild;
+      let i = rest.standAt;
+      for (; i < rest.stands.length && rest.stands[i].parentNode === box; i += 2) {
+        const node = rest.stands[i + 1], from = node.parentNode;
+        rest.stands[i].replaceWith(node);
+        if (from && farBoxes.has(from) && !from.firstChild) from.remove();
+      }
+      rest.standAt = i;
+      if (rest.lastBox) rest.lastBox.after(box); else content.prepend(box);
+      rest.lastBox = box;
+      const next = box.nextSibling;
+      if (!grouped && (!next || farBoxes.has(next))) setGrouped(true);
+    }
+  };
+  const insertSome = function(rest) {
+    insertContainers(rest, true);
+    if (rest.boxes.firstChild) nextSlice(rest, insertSome);
+    else fill(true);
   };
   // Puts the blocks that renderInParts left for later into the page, those not sanitised yet
   // sanitised now. Last in the chain of slices (inSlices), the colouring and the report that the
@@ -702,12 +743,13 @@
     if (whole) {
       renderWhole(rest.tokens);
     } else if (inSlices) {
-      // The slices put every block into its container (placeBuilt): the first part's nodes take
-      // their places there, out of the page, and the containers go in, in this one task.
+      // The slices put every block into its container (placeBuilt), and the containers went in
+      // (insertSome): what is left of the first part's place is dropped.
       placeBuilt(rest);
-      for (let i = 0; i < rest.stands.length; i += 2) rest.stands[i].replaceWith(rest.stands[i + 1]);
-      content.replaceChildren(rest.boxes);
+      insertContainers(rest, false);
+      while (rest.lastBox && rest.lastBox.nextSibling) rest.lastBox.nextSibling.remove();
       setGrouped(true);
+      farBoxes = new WeakSet();
       blocks.forEach(function(block) { block.later = false; });
       setBlocks(blocks);
       rest.codes.forEach(function(code) { uncoloured.push(code); });

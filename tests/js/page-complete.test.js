@@ -154,7 +154,9 @@ test('whatever reads the whole content has every code block coloured, however ea
 // their blocks by the containers. The text mixes what the grouping turns on: headings and raw
 // HTML far down (shown with the first part), paragraphs that start a container and ones that
 // cannot (with attributes), lists, tables, code and stray inline HTML.
-test('a long document filled slice by slice gets the same containers as one filled at once', async () => {
+// Far headings, raw HTML, paragraphs that start a container and ones that cannot, lists, tables
+// and code: a text whose containers each hold a mix.
+const mixedText = () => {
   let text = '# Start\n\nFirst paragraph.\n\n';
   for (let i = 0; i < 1400; i++) {
     text += 'Paragraph ' + i + ' with *emphasis* and a [link](#x' + i + ') in a long document.\n\n';
@@ -164,11 +166,14 @@ test('a long document filled slice by slice gets the same containers as one fill
     if (i % 29 === 0) text += '```js\nlet v' + i + ' = ' + i + ';\n```\n\n';
     if (i % 31 === 0) text += '<p align="center">centred ' + i + '</p>\n\n';
   }
-  text += '### The end\n\nThe last paragraph.\n';
-  const containers = (window) => Array.from(window.document.getElementById('content').children, (box) => box.outerHTML);
-  const headingIds = (window) =>
-    Array.from(window.document.getElementById('content').querySelectorAll('h1, h2, h3'), (heading) => heading.id);
+  return text + '### The end\n\nThe last paragraph.\n';
+};
+const containers = (window) => Array.from(window.document.getElementById('content').children, (box) => box.outerHTML);
+const headingIds = (window) =>
+  Array.from(window.document.getElementById('content').querySelectorAll('h1, h2, h3'), (heading) => heading.id);
 
+test('a long document filled slice by slice gets the same containers as one filled at once', async () => {
+  const text = mixedText();
   const sliced = openPage(text);
   // Before the second part is in, every heading shows already, in document order.
   assert.strictEqual(completes(sliced).length, 0);
@@ -205,6 +210,51 @@ test('a long document filled slice by slice gets the same containers as one fill
   assert.deepStrictEqual(atOnce.errors, []);
   sliced.close();
   atOnce.close();
+});
+
+test('the containers of a long document go into the page over several tasks, its headings in order after each', async () => {
+  const text = mixedText();
+  const atOnce = openPage(text);
+  atOnce.page.html();
+  const expected = containers(atOnce.window);
+  const ids = headingIds(atOnce.window);
+  atOnce.close();
+  // Every look at the clock finds the task's time spent: once the first part's start is in, each
+  // task puts one container in.
+  const hurried = (window) => {
+    const now = window.performance.now.bind(window.performance);
+    let ahead = 0;
+    window.performance.now = () => now() + (ahead += 25);
+  };
+  // In the page are containers with the text's start and first-part blocks still waiting for theirs.
+  const partlyIn = (page) => {
+    const shown = page.window.document.getElementById('content').textContent;
+    return shown.includes('Paragraph 700 ') && !shown.includes('Paragraph 1399 ');
+  };
+  const sliced = openPage(text, { beforeParse: hurried });
+  let partly = 0;
+  for (let i = 0; i < 20000 && completes(sliced).length === 0; i++) {
+    await tick();
+    if (partlyIn(sliced)) partly++;
+    assert.deepStrictEqual(headingIds(sliced.window), ids);
+  }
+  assert.strictEqual(completes(sliced).length, 1);
+  assert.ok(partly > 1, 'the containers went in at once');
+  assert.deepStrictEqual(containers(sliced.window), expected);
+  // Asked for whole with some containers in: the rest go in at once, and no task of the old chain
+  // changes the content after.
+  const midway = openPage(text, { beforeParse: hurried });
+  for (let i = 0; i < 20000 && !partlyIn(midway); i++) await tick();
+  assert.ok(partlyIn(midway), 'no container went in before the last');
+  midway.page.html();
+  assert.deepStrictEqual(containers(midway.window), expected);
+  for (let i = 0; i < 200; i++) await tick();
+  assert.deepStrictEqual(containers(midway.window), expected);
+  assert.strictEqual(completes(midway).length, 1);
+  assert.deepStrictEqual(sliced.errors, []);
+  assert.deepStrictEqual(midway.errors, []);
+  sliced.close();
+  midway.close();
 });
 
 // The component library loaded after the page's scripts hooks the document's clicks and keys and
