@@ -346,9 +346,22 @@
     uncoloured.forEach(function(code) { nearViewport.observe(code); });
     if (!idleColouring) {
       // A chain of tasks like the fill's: it lets the frames through too (see waitForFrame).
+      // While the page is hidden (the source shown in its place) nobody sees the colours, and the
+      // chain, with no frames to wait for, would take a core from the editor the user has just
+      // turned to: it goes on once the page shows again. What reads the content colours it all
+      // first (colourAll).
       const chain = {};
       const next = function() { setTimeout(slice, 0); };
+      const resume = function() {
+        if (document.visibilityState !== 'visible') return;
+        document.removeEventListener('visibilitychange', resume);
+        next();
+      };
       const slice = function() {
+        if (document.visibilityState !== 'visible') {
+          document.addEventListener('visibilitychange', resume);
+          return;
+        }
         const end = performance.now() + 15;
         while (uncoloured.length && performance.now() < end) colour(uncoloured.shift());
         idleColouring = uncoloured.length;

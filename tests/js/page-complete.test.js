@@ -148,12 +148,6 @@ test('whatever reads the whole content has every code block coloured, however ea
   }
 });
 
-// A long document's second part goes into the page's containers slice by slice while the first
-// part stays shown; a caller that needs the content whole at once (an export) has it grouped in
-// one go instead. Both must give the same content, container for container: later edits find
-// their blocks by the containers. The text mixes what the grouping turns on: headings and raw
-// HTML far down (shown with the first part), paragraphs that start a container and ones that
-// cannot (with attributes), lists, tables, code and stray inline HTML.
 // Far headings, raw HTML, paragraphs that start a container and ones that cannot, lists, tables
 // and code: a text whose containers each hold a mix.
 const mixedText = () => {
@@ -172,6 +166,61 @@ const containers = (window) => Array.from(window.document.getElementById('conten
 const headingIds = (window) =>
   Array.from(window.document.getElementById('content').querySelectorAll('h1, h2, h3'), (heading) => heading.id);
 
+// The code blocks past the first few are coloured by a chain of short tasks once the page is idle.
+// While the page is hidden (its view gave way to the source) the chain waits, and it goes on once
+// the page shows again; whatever reads the content meanwhile still gets it all coloured.
+test('the idle colouring waits while the page is hidden and goes on once it shows', async () => {
+  let text = '# Code\n\n';
+  for (let i = 0; i < 120; i++) text += 'Block ' + i + '.\n\n```js\nlet x' + i + ' = ' + i + ';\n```\n\n';
+  let state = 'visible', coloured = 0;
+  const page = openPage(text, {
+    beforeParse(window) {
+      Object.defineProperty(window.document, 'visibilityState', { configurable: true, get: () => state });
+      window.hljs.highlightElement = (code) => {
+        coloured++;
+        code.dataset.highlighted = 'yes';
+        code.classList.add('hljs');
+      };
+      // Every look at the clock finds ten milliseconds gone: the chain colours a block a task.
+      const now = window.performance.now.bind(window.performance);
+      let ahead = 0;
+      window.performance.now = () => now() + (ahead += 10);
+    },
+  });
+  const turnsUntil = async (done) => { for (let i = 0; i < 20000 && !done(); i++) await tick(); };
+  const show = (shown) => {
+    state = shown ? 'visible' : 'hidden';
+    page.window.document.dispatchEvent(new page.window.Event('visibilitychange'));
+  };
+  // The first blocks are coloured with the render, the others by the chain.
+  await turnsUntil(() => coloured > 25);
+  show(false);
+  const whenHidden = coloured;
+  assert.ok(whenHidden < 120, 'the chain was over before the page was hidden');
+  for (let i = 0; i < 300; i++) await tick();
+  assert.ok(coloured <= whenHidden + 1, 'coloured while hidden: ' + (coloured - whenHidden));
+  show(true);
+  await turnsUntil(() => coloured === 120);
+  assert.strictEqual(coloured, 120);
+  // Hidden again before an edit's new block is coloured: an export asked then still gets it coloured.
+  show(false);
+  page.page.update(text + '```js\nlet more = 1;\n```\n');
+  let html = null;
+  page.page.settled(() => { html = page.page.html(); });
+  await turnsUntil(() => html !== null);
+  assert.ok(html !== null, 'the export was never answered');
+  assert.ok(html.includes('let more'));
+  assert.ok(!/class="[^"]*language-js(?![^"]*hljs)[^"]*"/.test(html), 'an uncoloured block in the export');
+  assert.deepStrictEqual(page.errors, []);
+  page.close();
+});
+
+// A long document's second part goes into the page's containers slice by slice while the first
+// part stays shown; a caller that needs the content whole at once (an export) has it grouped in
+// one go instead. Both must give the same content, container for container: later edits find
+// their blocks by the containers. The text mixes what the grouping turns on: headings and raw
+// HTML far down (shown with the first part), paragraphs that start a container and ones that
+// cannot (with attributes), lists, tables, code and stray inline HTML.
 test('a long document filled slice by slice gets the same containers as one filled at once', async () => {
   const text = mixedText();
   const sliced = openPage(text);
@@ -212,6 +261,9 @@ test('a long document filled slice by slice gets the same containers as one fill
   atOnce.close();
 });
 
+// At the end of a long document's fill its containers go into the page a few at a time, each after
+// those already in, and the first part's blocks move into them from where they were shown: the
+// page never holds the whole content's insertion in one task.
 test('the containers of a long document go into the page over several tasks, its headings in order after each', async () => {
   const text = mixedText();
   const atOnce = openPage(text);
