@@ -111,6 +111,22 @@ TarveshWebUIControl::TarveshWebUIControl(QWidget* parent) : QWebEngineView(paren
         const auto mine = [this](QWidget* widget) {
             return widget && (widget == this || isAncestorOf(widget));
         };
+        // The engine's widget of a page that goes (its renderer ended, another page took its
+        // place) takes the keyboard with it to nothing, and what the user types meanwhile would
+        // reach the window and be lost: the control keeps it, unheard by its owner. The widget is
+        // being destroyed, so it is no longer the control's focus proxy (one that stays is again,
+        // unless the engine has given the control another meanwhile).
+        if (old && old == focusProxy() && !now && isVisible() && QApplication::activeWindow() == window()) {
+            const bool refocusing = std::exchange(mRefocusing, true);
+            setFocusProxy(nullptr);
+            QWidget::setFocus(Qt::OtherFocusReason);
+            mRefocusing = refocusing;
+            QTimer::singleShot(0, this, [this, proxy = QPointer<QWidget>(old)] {
+                if (proxy && !focusProxy() && isAncestorOf(proxy))
+                    setFocusProxy(proxy);
+            });
+            return;
+        }
         if (mine(now) && !mine(old))
             focusSignal(true);
         else if (mine(old) && !mine(now))
