@@ -109,14 +109,63 @@ var hook = function() {
     if (window.changeTimer) {clearTimeout(window.changeTimer);window.changeTimer = null;}
     if (window.settingValue !== true) {window.changeTimer = setTimeout(reportChange, 1000);}
   });
+  // The undo history goes to the host with each report, as far as it changed since the last one:
+  // how many steps of each stack the host has stay, and the steps after them, Base64 like the
+  // text. A page made again takes the history back (hostRestoreHistory), so that an undo there
+  // undoes what it would have undone here. Only the text's changes go; folds undone come back
+  // unfolded.
+  var historySent = {undo: [], redo: [], serial: 0};
+  var plainSteps = function(steps) {
+    return steps.map(function(step) {
+      return step.filter(function(set) {return set.group == 'doc';}).map(function(set) {
+        return {group: 'doc', deltas: set.deltas.map(function(d) {
+          return {action: d.action, start: {row: d.start.row, column: d.start.column},
+                  end: {row: d.end.row, column: d.end.column}, lines: d.lines || [d.text]};
+        })};
+      });
+    });
+  };
+  var historyChange = function() {
+    var manager = window.editor.getSession().getUndoManager();
+    var serial = window.hostTextSerial || 0;
+    var stacks = [manager.$undoStack || [], manager.$redoStack || []];
+    // A new text from the host: it starts the history it keeps anew.
+    var sent = historySent.serial === serial ? [historySent.undo, historySent.redo] : [[], []];
+    try {
+      var change = [];
+      for (var i = 0; i < 2; i++) {
+        var kept = 0;
+        while (kept < stacks[i].length && kept < sent[i].length && stacks[i][kept] === sent[i][kept]) {kept += 1;}
+        change.push(kept, plainSteps(stacks[i].slice(kept)));
+      }
+      historySent = {undo: stacks[0].slice(), redo: stacks[1].slice(), serial: serial};
+      return window.encodeForHost(JSON.stringify(change));
+    } catch (e) {
+      // The host forgets the history it has; the next report sends it whole.
+      historySent = {undo: [], redo: [], serial: serial};
+      return '';
+    }
+  };
+  // The history the host kept, given to a page made again with the text (of that serial).
+  window.hostRestoreHistory = function(undo, redo, serial) {
+    var manager = window.editor.getSession().getUndoManager();
+    manager.$undoStack = undo;
+    manager.$redoStack = redo;
+    manager.dirtyCounter = undo.length;
+    historySent = {undo: undo.slice(), redo: redo.slice(), serial: serial};
+    reportHistory();
+  };
   // The report says which keys, clicks and scripts the text holds, and where the selection stands
-  // with them: a page made again starts from there.
+  // with them: a page made again starts from there. It ends the undo step it reports (the next
+  // edit starts one of its own), so that a page made again from it builds the steps this one had.
+  var stepReported = false;
   var reportChange = function() {
     window.changeTimer = null;
     try {var dataString = window.encodeForHost(window.editor.getValue());
       var seen = window.hostInputSeen(), selection = window.rangeToCharPos();
       triggerServerEvent('change', [dataString, window.hostTextSerial || 0, seen[0], seen[1],
-                                    selection[0], selection[1]]);
+                                    selection[0], selection[1], historyChange()]);
+      stepReported = true;
     } catch (e) {console.log('Error sending data: ' + e.message);}
   };
   // An edit the host cannot hand over again as it came (a paste, a drop, text from an input method,
@@ -127,11 +176,31 @@ var hook = function() {
   var reportSoon = function() {setTimeout(window.hostReportNow, 0);};
   window.editor.container.addEventListener('drop', reportSoon, true);
   window.editor.container.addEventListener('compositionend', reportSoon, true);
+  // Undo steps. The keys since the last report go to a page made again all at once, and its steps
+  // have to be those the user made at a typing pace: each command's edit goes into the history as
+  // the command ends (the library files it on a timer, which a burst of keys outruns, so that an
+  // undo among them found nothing to undo or took the keys before it too), and a step is not cut
+  // after two seconds of typing. A paste, an undo and a redo are reported as they are done: the
+  // page made again starts after them.
+  window.editor.setOption('mergeUndoDeltas', 'always');
+  window.editor.commands.on('exec', function(e) {
+    if (stepReported) {stepReported = false;e.editor.session.mergeUndoDeltas = false;}
+  });
+  window.editor.commands.on('afterExec', function(e) {
+    e.editor.session.markUndoGroup();
+    var name = e.command && e.command.name;
+    if (name == 'paste' || name == 'undo' || name == 'redo') {window.hostReportNow();}
+  });
+  // A script the host sent as a command has run: its edit is a step of its own, reported at once.
+  window.hostCommandDone = function() {
+    window.editor.session.markUndoGroup();
+    window.hostReportNow();
+  };
   // folds
   window.editor.session.on('changeFold', function(e) {
     triggerServerEvent('changeFold', [e.action, JSON.stringify(e.data.range)]);});
   // paste
-  window.editor.on('paste', function() {reportHistory();reportSoon();});
+  window.editor.on('paste', reportHistory);
   // selection and cursor, coalesced to one report 100 ms after the last move
   var selectionTimer;
   var selectionChanged = function() {

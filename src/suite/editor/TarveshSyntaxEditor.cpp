@@ -1,5 +1,6 @@
 #include "suite/editor/TarveshSyntaxEditor.h"
 
+#include "platform/Json.h"
 #include "platform/KnownFolders.h"
 #include "platform/RuntimeException.h"
 #include "suite/editor/SyntaxEditorPagePool.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QFile>
 #include <QJsonArray>
@@ -25,6 +27,7 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <utility>
@@ -371,6 +374,26 @@ bool TarveshSyntaxEditor::IsHeldInput(const QEvent& event) {
     }
 }
 
+// The keys the page's engine answers itself in the shortcut check (its editor's undo, the
+// engine's paste): the Edit menu's shortcuts for them never act while the page takes keys.
+bool TarveshSyntaxEditor::IsPageEditKey(const QKeyEvent& key) {
+    static const QKeySequence::StandardKey edits[] = {QKeySequence::Undo,  QKeySequence::Redo,
+                                                      QKeySequence::Cut,   QKeySequence::Copy,
+                                                      QKeySequence::Paste, QKeySequence::SelectAll};
+    return std::any_of(std::begin(edits), std::end(edits), [&key](auto edit) { return key.matches(edit); });
+}
+
+bool TarveshSyntaxEditor::IsPasteKey(const QEvent& event) {
+    return (event.type() == QEvent::ShortcutOverride || event.type() == QEvent::KeyPress) &&
+           static_cast<const QKeyEvent&>(event).matches(QKeySequence::Paste);
+}
+
+// A paste goes in as the text it pasted when it was made, whatever the clipboard holds when it
+// is handed over (again), by the editor's own paste.
+void TarveshSyntaxEditor::pasteText(const QString& text) {
+    ExecuteJS(QStringLiteral("window.editor.onPaste(") + quoted(text) + QStringLiteral(");"), false);
+}
+
 bool TarveshSyntaxEditor::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     // A key that went down elsewhere is not the editor's, nor are its repeats: a question answered
@@ -398,7 +421,27 @@ bool TarveshSyntaxEditor::eventFilter(QObject* watched, QEvent* event) {
             return true;
         mLastHeld = event;
         mLastHeldType = type;
+        if (IsPasteKey(*event)) {
+            // Answered as the page would answer it, so that the Edit menu's Paste does not take
+            // the key; the key itself waits as the text it pastes now.
+            if (type == QEvent::KeyPress) {
+                const QString text = QGuiApplication::clipboard()->text();
+                mHeld.push_back(HeldInput{nullptr, nullptr, [this, text] { pasteText(text); }, {}});
+                mIsDirty = true;
+                emit Edited();
+            }
+            event->accept();
+            scheduleRelease();
+            showWaitingNotice();
+            if (IsPageRemade())
+                StartPage();
+            return true;
+        }
         mHeld.push_back(HeldInput{watched, std::unique_ptr<QEvent>(event->clone()), {}, {}});
+        // The page answers the shortcut check of its own editing keys (undo, cut) itself: the Edit
+        // menu's shortcut would take the key and act on a text still on its way.
+        if (type == QEvent::ShortcutOverride && IsPageEditKey(*static_cast<QKeyEvent*>(event)))
+            event->accept();
         // Known as an edit at the keystroke, as the page's own report would tell it.
         if (type == QEvent::InputMethod || (type == QEvent::KeyPress && editsText(*static_cast<QKeyEvent*>(event)))) {
             mIsDirty = true;
@@ -442,6 +485,9 @@ void TarveshSyntaxEditor::keepInput(QObject* watched, const QEvent& event) {
         ++mKeysSent;
     KeptInput kept;
     kept.event.reset(event.clone());
+    // The text a paste took from the clipboard, which a page made again gets as it was.
+    if (type == QEvent::KeyPress && IsPasteKey(event))
+        kept.pasted = QGuiApplication::clipboard()->text();
     // The shortcut check goes before its key's press, and belongs to it.
     kept.press = press || type == QEvent::ShortcutOverride;
     kept.number = type == QEvent::ShortcutOverride ? mKeysSent + 1 : mKeysSent;
@@ -466,11 +512,11 @@ void TarveshSyntaxEditor::ExecuteJS(const QString& script, bool force) {
     kept.number = mScriptsSent;
     kept.textSerial = mTextSerial;
     mKept.push_back(std::move(kept));
-    // A command's edit is reported as soon as it is made: one that cannot be made again as it was
-    // (an undo, with the history the page had) is then not lost with the page.
+    // A command's edit is an undo step of its own, reported as soon as it is made: the page made
+    // again after an end starts after it.
     TarveshWebUIControl::ExecuteJS(QStringLiteral("window.hostScriptsSeen = ") + numberText(mScriptsSent) +
                                        QStringLiteral(";") + script +
-                                       QStringLiteral("window.hostReportNow && hostReportNow();"),
+                                       QStringLiteral("window.hostCommandDone && hostCommandDone();"),
                                    false);
 }
 
@@ -734,6 +780,8 @@ void TarveshSyntaxEditor::OnControlReady() {
     // handed since goes in again (OnPageLost).
     if (std::exchange(mRestoreBase, false)) {
         mContent = mReportedContent;
+        // With the undo history the page had at that report.
+        mRestoringHistory = true;
         setText(mReportedContent, mBaseSelStart, mBaseSelLength);
     } else {
         setText(mContent, mSelStart, mSelLength);
@@ -874,7 +922,14 @@ bool TarveshSyntaxEditor::OnPageLost() {
         if (kept.textSerial != mTextSerial)
             continue;
         if (kept.event) {
-            if (!focusOnSearch)
+            if (focusOnSearch)
+                continue;
+            // A paste goes in as the text it pasted; its shortcut check is not handed over, or the
+            // engine would take the next key for a paste.
+            if (kept.event->type() == QEvent::KeyPress && IsPasteKey(*kept.event))
+                again.push_back(HeldInput{nullptr, nullptr, [this, text = kept.pasted] { pasteText(text); },
+                                          QStringLiteral("again")});
+            else if (!IsPasteKey(*kept.event))
                 again.push_back(HeldInput{nullptr, std::move(kept.event), {}, QStringLiteral("again")});
         } else {
             again.push_back(HeldInput{nullptr, nullptr, [this, script = kept.script] { ExecuteJS(script, false); },
@@ -923,6 +978,11 @@ void TarveshSyntaxEditor::setText(const QString& value, qint64 selStart, qint64 
     mBaseSelStart = selStart;
     mBaseSelLength = selLength;
     ++mTextSerial;
+    // A page made again takes back the history its reports gave; a new text starts the history
+    // the host keeps anew (the page sends it whole with its next report).
+    const bool restoringHistory = std::exchange(mRestoringHistory, false);
+    if (!restoringHistory)
+        forgetHistory();
     if (!isReady()) {
         // What the lost page had been handed was for the text this one replaces.
         std::erase_if(mHeld, [](const HeldInput& held) { return held.kind == QStringLiteral("again"); });
@@ -945,6 +1005,8 @@ void TarveshSyntaxEditor::setText(const QString& value, qint64 selStart, qint64 
                                  "if (session.$syncInformUndoManager) {session.$syncInformUndoManager();}"
                                  "session.getUndoManager().reset();");
     }
+    if (restoringHistory && mHistoryKnown && (!mUndoSteps.empty() || !mRedoSteps.empty()))
+        history += historyRestoreScript(serial);
     // Written into one text of its final size: a document of megabytes was otherwise copied once
     // for each piece added, tens of milliseconds before the page could start on it.
     const QString selection = selStart == 0 && selLength == 0 ? QString() : selectionScript();
@@ -1376,6 +1438,53 @@ Json::Value elementAt(const Json::Value& content, size_t index) {
 }
 } // namespace
 
+void TarveshSyntaxEditor::forgetHistory() {
+    mUndoSteps.clear();
+    mRedoSteps.clear();
+    mHistoryKnown = true;
+}
+
+// The script that gives a page the history the host keeps, for the text of that serial.
+QString TarveshSyntaxEditor::historyRestoreScript(const QString& serial) const {
+    const auto list = [](const std::vector<QByteArray>& steps) {
+        QByteArray text = "[";
+        for (const QByteArray& step : steps)
+            text += (text.size() > 1 ? "," : "") + step;
+        return QString::fromUtf8(text + "]");
+    };
+    return QStringLiteral("hostRestoreHistory(") + list(mUndoSteps) + QStringLiteral(",") + list(mRedoSteps) +
+           QStringLiteral(",") + serial + QStringLiteral(");");
+}
+
+// The report's change to the undo history: for each stack, how many of the steps the host has
+// stay, and the steps that follow them. A report the host cannot read leaves the history unknown
+// until the page sends it whole. The steps are kept as the JSON text the host writes of them.
+void TarveshSyntaxEditor::takeHistoryReport(const Json::Value& report) {
+    const std::optional<Json::Value> change =
+        report.is_string() ? Json::Parse(decodeBase64Text(report)) : std::nullopt;
+    const auto readable = [&change](size_t at) {
+        return (*change)[at].is_number_unsigned() && (*change)[at + 1].is_array();
+    };
+    if (!change || !change->is_array() || change->size() != 4 || !readable(0) || !readable(2)) {
+        mHistoryKnown = false;
+        return;
+    }
+    // Once unknown, known again when both stacks come whole.
+    if (!mHistoryKnown && ((*change)[0] != 0 || (*change)[2] != 0))
+        return;
+    for (const auto& [at, steps] : {std::pair{size_t(0), &mUndoSteps}, std::pair{size_t(2), &mRedoSteps}}) {
+        const size_t keep = (*change)[at].get<size_t>();
+        if (keep > steps->size()) {
+            mHistoryKnown = false;
+            return;
+        }
+        steps->resize(keep);
+        for (const Json::Value& step : (*change)[at + 1])
+            steps->push_back(Json::DumpUtf8(step));
+    }
+    mHistoryKnown = true;
+}
+
 bool TarveshSyntaxEditor::takeInputReport(const Json::Value& content, size_t at) {
     if (!isArray(content, at + 2) || !content[at].is_number_integer() || !content[at + 1].is_number_integer())
         return false;
@@ -1462,12 +1571,13 @@ const QHash<QString, TarveshSyntaxEditor::EventHandler>& TarveshSyntaxEditor::ev
              if (serial.is_number_integer() && serial.get<qint64>() != self.mTextSerial)
                  return;
              const QString text = decodeBase64Text(elementAt(content, 0));
-             // The report holds the input the page was handed up to its counts, and the selection
-             // that goes with the text: a page made again starts from both.
+             // The report holds the input the page was handed up to its counts, the selection that
+             // goes with the text and the undo history: a page made again starts from them.
              if (self.takeInputReport(content, 2) && integerLike(content, 4) && integerLike(content, 5)) {
                  self.mBaseSelStart = integerAt(content, 4);
                  self.mBaseSelLength = integerAt(content, 5) - self.mBaseSelStart;
              }
+             self.takeHistoryReport(elementAt(content, 6));
              // Exact comparison: an edit that only changes letter case is an edit.
              if (text == self.mReportedContent)
                  return;

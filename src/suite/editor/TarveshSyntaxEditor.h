@@ -357,14 +357,15 @@ public:
     };
 
     // Clipboard and whole-selection commands. With the focus in the page's search field, Copy, Cut,
-    // Paste and SelectAll act on that field.
+    // Paste and SelectAll act on that field. They and Undo and Redo wait for the text (WhenTextIn);
+    // Paste takes the clipboard's text when it is called.
     void Copy();
     void Cut();
     void Delete();
     void Paste();
     void SelectAll();
     void DeselectAll();
-    // Undo history. Undo and Redo send only while the host knows of something to undo or redo.
+    // Undo history; the page decides whether there is something to undo or redo.
     void Undo();
     void Redo();
     bool CanUndo();
@@ -524,6 +525,9 @@ private:
     void readSelection();
     QString selectionScript() const;
     static bool IsHeldInput(const QEvent& event);
+    static bool IsPageEditKey(const QKeyEvent& event);
+    static bool IsPasteKey(const QEvent& event);
+    void pasteText(const QString& text);
     void scheduleRelease();
     void releaseHeld();
     // Waits (a moment at most: a key the page never got would hold it for good) until the page has
@@ -592,6 +596,8 @@ private:
         // The text the input was meant for: input for a text the owner has replaced since is
         // not handed to the next page.
         qint64 textSerial = 0;
+        // For a paste key: the clipboard's text when it was pressed.
+        QString pasted;
     };
     std::vector<KeptInput> mKept;
     const QEvent* mLastKept = nullptr;
@@ -603,6 +609,17 @@ private:
     // element after; false when the content has none.
     bool takeInputReport(const Json::Value& content, size_t at);
     static constexpr size_t KeptInputReportEvery = 1024;
+    // The page's undo history as its reports gave it (its steps as the editor library keeps them),
+    // which a page made again takes back; unknown after a report the host could not read, until
+    // one sends it whole. A new text starts it anew.
+    std::vector<QByteArray> mUndoSteps;
+    std::vector<QByteArray> mRedoSteps;
+    bool mHistoryKnown = true;
+    // The next text goes to a page made again, which takes that history back.
+    bool mRestoringHistory = false;
+    void forgetHistory();
+    void takeHistoryReport(const Json::Value& report);
+    QString historyRestoreScript(const QString& serial) const;
     // The text and selection the last report (or the owner) gave: a page made again starts there.
     qint64 mBaseSelStart = 0;
     qint64 mBaseSelLength = 0;

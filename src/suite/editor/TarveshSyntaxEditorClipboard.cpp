@@ -14,63 +14,74 @@ void putOnClipboard(const QString& text) {
 }
 } // namespace
 
+// The commands wait, in their place, behind what the user did before them that the page has not
+// yet been handed (a page still loading or made again): a paste takes the clipboard's text when
+// it is asked for.
 void TarveshSyntaxEditor::Copy() {
-    if (focusOnSearch) {
-        ExecuteJS(QStringLiteral("copyFocusedElement();"), false);
-        return;
-    }
-    // The selection is read from the page now: the cached one lags a tenth of a second behind.
-    putOnClipboard(SelText());
+    WhenTextIn([this] {
+        if (focusOnSearch) {
+            ExecuteJS(QStringLiteral("copyFocusedElement();"), false);
+            return;
+        }
+        // The selection is read from the page now: the cached one lags a tenth of a second behind.
+        putOnClipboard(SelText());
+    });
 }
 
 void TarveshSyntaxEditor::Cut() {
-    if (focusOnSearch) {
-        ExecuteJS(QStringLiteral("cutFocusedElement();"), false);
-        return;
-    }
-    putOnClipboard(SelText());
-    setSelText(QString());
+    WhenTextIn([this] {
+        if (focusOnSearch) {
+            ExecuteJS(QStringLiteral("cutFocusedElement();"), false);
+            return;
+        }
+        putOnClipboard(SelText());
+        setSelText(QString());
+    });
 }
 
 void TarveshSyntaxEditor::Delete() {
-    setSelText(QString());
+    WhenTextIn([this] { setSelText(QString()); });
 }
 
 void TarveshSyntaxEditor::Paste() {
-    if (!isReady())
-        return;
-    const QString text = WebPageHost::Quote(QGuiApplication::clipboard()->text());
-    ExecuteJS(QStringList{
-        QStringLiteral("var focusedEl = document.activeElement;"),
-        QStringLiteral("if(focusedEl.className == 'ace_search_field') {"),
-        QStringLiteral("var textInsert = ") + text + QStringLiteral(";"),
-        QStringLiteral("var jqEl = $(focusedEl);"),
-        QStringLiteral("jqEl.val(jqEl.val().substring(0, focusedEl.selectionStart) + textInsert + "
-                       "jqEl.val().substring(focusedEl.selectionEnd));"),
-        QStringLiteral("} else {"),
-        QStringLiteral("window.editor.getSession().replace(window.editor.getSelection().getRange(), ") +
-            text + QStringLiteral(");"),
-        QStringLiteral("}"),
+    WhenTextIn([this, text = WebPageHost::Quote(QGuiApplication::clipboard()->text())] {
+        if (!isReady())
+            return;
+        ExecuteJS(QStringList{
+            QStringLiteral("var focusedEl = document.activeElement;"),
+            QStringLiteral("if(focusedEl.className == 'ace_search_field') {"),
+            QStringLiteral("var textInsert = ") + text + QStringLiteral(";"),
+            QStringLiteral("var jqEl = $(focusedEl);"),
+            QStringLiteral("jqEl.val(jqEl.val().substring(0, focusedEl.selectionStart) + textInsert + "
+                           "jqEl.val().substring(focusedEl.selectionEnd));"),
+            QStringLiteral("} else {"),
+            QStringLiteral("window.editor.getSession().replace(window.editor.getSelection().getRange(), ") +
+                text + QStringLiteral(");"),
+            QStringLiteral("}"),
+        });
     });
 }
 
 void TarveshSyntaxEditor::SelectAll() {
-    if (!isReady())
-        return;
-    ExecuteJS(QStringList{
-        QStringLiteral("var focusedEl = document.activeElement;"),
-        QStringLiteral("if(focusedEl.className == 'ace_search_field') {"),
-        QStringLiteral("$(focusedEl).select();"),
-        QStringLiteral("} else {"),
-        QStringLiteral("window.editor.selectAll();"),
-        QStringLiteral("}"),
+    WhenTextIn([this] {
+        if (!isReady())
+            return;
+        ExecuteJS(QStringList{
+            QStringLiteral("var focusedEl = document.activeElement;"),
+            QStringLiteral("if(focusedEl.className == 'ace_search_field') {"),
+            QStringLiteral("$(focusedEl).select();"),
+            QStringLiteral("} else {"),
+            QStringLiteral("window.editor.selectAll();"),
+            QStringLiteral("}"),
+        });
     });
 }
 
 void TarveshSyntaxEditor::DeselectAll() {
-    if (!isReady())
-        return;
-    ExecuteJS(QStringLiteral("window.editor.clearSelection();"), false);
+    WhenTextIn([this] {
+        if (isReady())
+            ExecuteJS(QStringLiteral("window.editor.clearSelection();"), false);
+    });
 }
 
 void TarveshSyntaxEditor::historyStep(bool undo) {
@@ -109,11 +120,11 @@ void TarveshSyntaxEditor::historyStep(bool undo) {
 }
 
 void TarveshSyntaxEditor::Undo() {
-    historyStep(true);
+    WhenTextIn([this] { historyStep(true); });
 }
 
 void TarveshSyntaxEditor::Redo() {
-    historyStep(false);
+    WhenTextIn([this] { historyStep(false); });
 }
 
 bool TarveshSyntaxEditor::askUndoManager(const QString& question) {
@@ -140,6 +151,7 @@ void TarveshSyntaxEditor::ClearHistory() {
         false);
     mCanUndo = false;
     mCanRedo = false;
+    forgetHistory();
 }
 
 QString TarveshSyntaxEditor::toHTML(bool withStyle) {

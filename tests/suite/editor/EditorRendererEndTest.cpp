@@ -7,6 +7,8 @@
 #include "suite/editor/TarveshSyntaxEditor.h"
 #include "suite/web/WebPageHost.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QSignalSpy>
@@ -115,7 +117,8 @@ void holdBackTheReport(TarveshSyntaxEditor& editor) {
 
 // Typed text reported, scrolled down, the caret placed; the renderer ends; more keys typed at once.
 // The new page shows the reported text with the later keys at the caret, scrolled where it was, and
-// its undo history starts at the text it was given: undo never empties the document.
+// its undo history is the first page's: an undo takes the later keys away, and undo after undo goes
+// back to the text first given, never to an empty editor.
 TEST(EditorRendererEnd, TheNewPageHasTheTextCaretAndScrollAndTheKeysTypedMeanwhile) {
     TarveshSyntaxEditor editor;
     editor.resize(700, 400);
@@ -172,11 +175,11 @@ TEST(EditorRendererEnd, TheNewPageHasTheTextCaretAndScrollAndTheKeysTypedMeanwhi
     EXPECT_EQ(read(editor, "String(editor.session.getScrollTop())"), scrolled);
     EXPECT_EQ(read(editor, "String(editor.getReadOnly())"), QStringLiteral("false"));
     EXPECT_EQ(read(editor, "$('#loader').css('display')"), QStringLiteral("none"));
-    // Undone to the start of the new page's history: the text it was given, not an empty editor.
     QString reported = text;
     reported.insert(lineEnd, QStringLiteral(" ZQONE"));
+    EXPECT_EQ(read(editor, "editor.undo(); editor.getValue()"), reported);
     EXPECT_EQ(read(editor, "while (editor.session.getUndoManager().hasUndo()) editor.undo(); editor.getValue()"),
-              reported);
+              text);
 }
 
 // A read of the text while the new page is still being made, with keys typed since the renderer
@@ -318,4 +321,29 @@ TEST(EditorRendererEnd, CommandsAndSelectionsSinceTheReportKeepTheirPlace) {
     ASSERT_TRUE(EventWait::Until([&] { return textIsIn(editor); }, kPageTimeoutMs));
     EXPECT_TRUE(EventWait::Until([&] { return read(editor, "editor.getValue()") == "valphaqz-\nbketa\n"; }, 30000))
         << read(editor, "editor.getValue()").toStdString();
+}
+
+// Edit menu commands chosen while the page is made again keep their place among the keys typed
+// meanwhile: a paste pastes what the clipboard held when it was chosen, an undo takes back the key
+// before it.
+TEST(EditorRendererEnd, EditCommandsChosenMeanwhileKeepTheirPlaceAmongTheKeys) {
+    TarveshSyntaxEditor editor;
+    editor.setAutocomplete(false);
+    ASSERT_TRUE(openWithCaretAfterAlpha(editor));
+    ASSERT_TRUE(endRenderer(editor));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    typeKeys(editor, QStringLiteral("x"));
+    clipboard->setText(QStringLiteral("P1"));
+    EXPECT_TRUE(editor.MenuItemAction(QStringLiteral("EditPaste")));
+    clipboard->setText(QStringLiteral("copied later"));
+    typeKeys(editor, QStringLiteral("y"));
+    EXPECT_TRUE(editor.MenuItemAction(QStringLiteral("EditUndo")));
+    typeKeys(editor, QStringLiteral("z"));
+    EXPECT_TRUE(editor.WaitingForText());
+    const QString expected = QStringLiteral("alphaxP1z\nbeta\n");
+    bool fresh = false;
+    EXPECT_EQ(editor.Text(fresh), expected);
+    EXPECT_TRUE(fresh);
+    ASSERT_TRUE(EventWait::Until([&] { return textIsIn(editor); }, kPageTimeoutMs));
+    EXPECT_EQ(read(editor, "editor.getValue()"), expected);
 }
