@@ -1,7 +1,7 @@
 // A document's source in a main window, typed into through the window system's keys (the Edit
 // menu's shortcuts among them): a paste, an undo and a redo among the keys, and the editor's
-// renderer ends at a moment around them. The save right after the keys writes what the same keys
-// write without an end.
+// renderer ends at a moment around them (the clipboard changes right after the paste). The save
+// right after the keys writes what the same keys write without an end.
 #include "EventWait.h"
 #include "MainWindowFixture.h"
 
@@ -11,7 +11,6 @@
 #include <QGuiApplication>
 #include <QWindow>
 #include <csignal>
-#include <functional>
 
 namespace {
 constexpr int kWaitMs = 120000;
