@@ -27,8 +27,8 @@ const corvelBlocks = function(marked) {
   // as the engine reads them (style-text.js), never from a pattern over its characters: each
   // address in it follows the rule (a picture held in the document, "data:", as on a picture).
   // An escape can spell any address or name, so style text holding one is refused whole, as is
-  // an import or a font (one document's page loads no style sheet and no font), and an address
-  // the engine drops (a bad url), whose end a reader could take elsewhere than the engine does.
+  // an import or a font (one document's page loads no style sheet and no font), and one with an
+  // unquoted address the engine gives up on (a bad url), which shows nothing.
   const fetchingRules = /^(?:import|font-face)$/;
   const styleAllowed = function(text) {
     const read = styleText.read(text);

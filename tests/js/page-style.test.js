@@ -7,6 +7,7 @@
 // with an independent tokenizer.
 const test = require('node:test');
 const assert = require('node:assert');
+const path = require('path');
 const { pathToFileURL } = require('url');
 const { createRequire } = require('module');
 const { root, loadMarked, loadBlocks, openPage } = require('./harness');
@@ -144,7 +145,7 @@ test('style that fetches nothing from elsewhere shows as written, in the page an
 // An independent tokenizer of the CSS syntax (the document tree's own, a development dependency):
 // the same tokens, values and places for texts made of the pieces where readers go wrong.
 test('style text is split into the tokens of the CSS syntax', async () => {
-  const webRequire = createRequire(require('path').join(root, 'web', 'package.json'));
+  const webRequire = createRequire(path.join(root, 'web', 'package.json'));
   const { tokenize } = await import(pathToFileURL(webRequire.resolve('@csstools/css-tokenizer')).href);
   const pieces = ['url(', 'URL(', 'u\\72l(', 'image-set(', ' ', '\n', '\t', '"', "'", '\\', '\\\n', '/*', '*/', '/', '*', '(', ')',
     '{', '}', '[', ']', ',', ';', ':', '@', '@import', '#', '-', '--', '-->', '<!--', '+', '.', '1', 'e', 'E', '5', '%', 'a', 'x',
