@@ -26,20 +26,27 @@ QString filler() {
 
 // A script function that lists what the elements under a root carry that they must not: an event
 // attribute, or an address outside the page's schemes. A picture held in the document itself (a
-// "data:" source, which the sanitiser keeps for pictures alone) is shown, never followed.
+// "data:" source, which the sanitiser keeps for pictures alone) is shown, never followed. Style
+// text (an attribute, an element's) holds none of the hostile document's other hosts and files,
+// no import, no font and no escape: its hostile forms are dropped whole.
 const char* const RefusedScript =
     "(function(root) {"
     "  const allowed = new Set(['http', 'https', 'mailto', 'tel', 'recent']);"
     "  const addresses = new Set(['href', 'src', 'xlink:href', 'action', 'formaction', 'cite',"
     "    'poster', 'background', 'longdesc', 'data', 'srcset', 'ping', 'lowsrc', 'dynsrc', 'manifest',"
     "    'codebase', 'usemap']);"
+    "  const fetching = /evil\\.example|file:|@import|@font-face|\\\\|url\\(\\s*['\"]?\\s*[\\/\\\\]{2}/i;"
     "  const found = [];"
+    "  root.querySelectorAll('style').forEach(function(element) {"
+    "    if (fetching.test(element.textContent)) found.push('STYLE ' + element.textContent);"
+    "  });"
     "  root.querySelectorAll('*').forEach(function(element) {"
     "    Array.from(element.attributes).forEach(function(attribute) {"
     "      const name = attribute.name.toLowerCase();"
     "      if (name.startsWith('on')) found.push(element.nodeName + ' ' + name);"
-    "      if (name === 'style' && /url\\(\\s*['\"]?\\s*[\\/\\\\]{2}|\\\\/.test(attribute.value))"
-    "        found.push(element.nodeName + ' style=' + attribute.value);"
+    "      if ((name === 'style' || /url\\(/i.test(attribute.value)) && !addresses.has(name) &&"
+    "          fetching.test(attribute.value))"
+    "        found.push(element.nodeName + ' ' + name + '=' + attribute.value);"
     "      if (!addresses.has(name)) return;"
     "      const each = name === 'srcset' ? attribute.value.split(',').map(function(part) {"
     "        return part.trim().split(/\\s+/)[0]; }) : [attribute.value];"
@@ -92,7 +99,7 @@ protected:
     QString refusedIn(const QString& html) {
         return eval(
             QString::fromLatin1(RefusedScript) +
-            QStringLiteral("(new DOMParser().parseFromString(%1[0], 'text/html').body)")
+            QStringLiteral("(new DOMParser().parseFromString(%1[0], 'text/html').documentElement)")
                 .arg(QString::fromUtf8(QJsonDocument(QJsonArray{html}).toJson(QJsonDocument::Compact))));
     }
     QString exported() {
@@ -104,12 +111,22 @@ protected:
         }
         return ready[0][1].toString();
     }
-    // The page and its export hold nothing refused; gives the export.
+    // The page and its export hold nothing refused, and the style that fetches nothing from
+    // elsewhere shows in the page and stays in the export; gives the export.
     QString checked(const char* how) {
         const QString page = refusedInPage();
         EXPECT_TRUE(page.isEmpty()) << how << ", the page: " << page.toStdString();
+        EXPECT_EQ(eval(QStringLiteral("[getComputedStyle(document.getElementById('kept-style')).color,"
+                                      " getComputedStyle(document.getElementById('kept-style')).paddingLeft,"
+                                      " getComputedStyle(document.getElementById('kept-sheet')).color].join(' / ')")),
+                  QStringLiteral("rgb(1, 2, 3) / 4px / rgb(4, 5, 6)"))
+            << how;
         const QString html = exported();
         EXPECT_TRUE(html.contains(QLatin1String("https://example.com/kept"))) << how;
+        EXPECT_TRUE(html.contains(QLatin1String("style=\"color: rgb(1, 2, 3); --gap: 2px; padding: calc(var(--gap) * 2); "
+                                                "background: url(data:image/png;base64,AAAA)\"")))
+            << how;
+        EXPECT_TRUE(html.contains(QLatin1String("<style>#kept-sheet { color: rgb(4, 5, 6) }</style>"))) << how;
         const QString exportedRefused = refusedIn(html);
         EXPECT_TRUE(exportedRefused.isEmpty()) << how << ", the export: " << exportedRefused.toStdString();
         return html;

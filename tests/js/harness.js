@@ -34,6 +34,7 @@ const read = (file) => fs.readFileSync(file, 'utf8');
 const texts = {
   purify: read(path.join(web, 'dompurify', 'dist', 'purify.min.js')),
   marked: read(path.join(web, 'marked', 'lib', 'marked.umd.js')),
+  styleText: read(path.join(root, 'resources', 'page', 'style-text.js')),
   blocks: read(path.join(root, 'resources', 'page', 'blocks.js')),
   render: read(path.join(root, 'resources', 'page', 'render.js')),
 };
@@ -60,7 +61,7 @@ const openPage = (markdown = '', options = {}) => {
   const html = '<!doctype html><html><head><meta charset="utf-8"></head><body>' +
     '<div id="content" class="markdown-body"></div>' +
     '<div id="raw-markdown-payload" style="display:none !important;">' + escaped + '</div>' +
-    scriptElement(texts.purify) + scriptElement(texts.marked) + scriptElement(texts.blocks) +
+    scriptElement(texts.purify) + scriptElement(texts.marked) + scriptElement(texts.styleText) + scriptElement(texts.blocks) +
     scriptElement(texts.render) + (options.afterPage ? scriptElement(options.afterPage) : '') + '</body></html>';
   const errors = [];
   const result = { window: null, page: null, calls, errors, close: null };
