@@ -155,7 +155,8 @@ void TarveshSyntaxEditor::onPrintViewerDocumentComplete(QWebEngineView* sender) 
 }
 
 // The PDF arrives as bytes and is written whole, so a failed print never leaves a half-written
-// file in place of one the user had.
+// file in place of one the user had. A print under way when its editor goes (closed, or another
+// print asked for) still writes the file the user chose, and still tells a failure.
 void TarveshSyntaxEditor::printViewerToFile(QWebEngineView* sender, const QString& path, const QPageLayout& layout,
                                             const QPageRanges& ranges, bool reveal) {
     QPointer<QWebEngineView> guard(sender);
@@ -165,22 +166,24 @@ void TarveshSyntaxEditor::printViewerToFile(QWebEngineView* sender, const QStrin
     // has let go of the page.
     qobject_cast<WebPageHost*>(sender->page())->PrintToPdf(
         [this, self, guard, path, reveal](const QByteArray& pdfData) {
-            // A view let go while it printed (the editor closed, another print asked for) goes
-            // now that the engine is done with it.
+            QString error = QStringLiteral("the print page could not be laid out");
+            const bool written = !pdfData.isEmpty() && AtomicFile::Write(path, pdfData, &error);
             if (!self || !guard || guard != mPrintViewer) {
+                // The view let go while it printed goes now that the engine is done with it.
                 if (guard)
                     guard->deleteLater();
+                if (!written)
+                    FileNotWritten::TellLater(nullptr, QStringLiteral("PDF"), error, path);
                 return;
             }
             mPrintRunning = false;
-            QString error = QStringLiteral("the print page could not be laid out");
-            if (!pdfData.isEmpty() && AtomicFile::Write(path, pdfData, &error)) {
-                onPrintViewerComplete(guard);
-                if (reveal)
-                    FileManager::ShowOnDisk(path);
+            if (!written) {
+                onPrintViewerError(guard, error, path);
                 return;
             }
-            onPrintViewerError(guard, error, path);
+            onPrintViewerComplete(guard);
+            if (reveal)
+                FileManager::ShowOnDisk(path);
         },
         layout, ranges);
 }
