@@ -23,6 +23,7 @@
 #include "git/windowCommitMessage.h"
 #include "platform/AtomicFile.h"
 #include "platform/DialogService.h"
+#include "platform/FileNotWritten.h"
 #include "platform/LargeBuffer.h"
 #include "platform/PaperLayout.h"
 #include "platform/PopupMenu.h"
@@ -122,14 +123,12 @@ MarkdownFile::~MarkdownFile() {
         mVisualPrint = nullptr;
         job->disconnect(this);
         job->setParent(nullptr);
-        connect(job, &VisualPrintJob::Finished, job, [job](bool ok, bool cancelled, const QString& error) {
-            job->deleteLater();
-            if (!ok && !cancelled)
-                QTimer::singleShot(0, QCoreApplication::instance(), [error] {
-                    DialogService::Instance().MessageBox(
-                        QStringLiteral("The page could not be printed. %1").arg(error), nullptr);
+        connect(job, &VisualPrintJob::Finished, job,
+                [job, title = displayName()](bool ok, bool cancelled, const QString& error) {
+                    job->deleteLater();
+                    if (!ok && !cancelled)
+                        job->TellFailure(error, nullptr, title);
                 });
-        });
     }
 }
 
@@ -1222,19 +1221,16 @@ void MarkdownFile::PrintVisual() {
     const QPointer<MarkdownFile> self(this);
     if (!DialogService::Instance().Print(window(), printer.get()) || !self)
         return;
-    mVisualPrint = new VisualPrintJob(viewer, std::move(printer), window(), this);
-    connect(mVisualPrint, &VisualPrintJob::Finished, this,
-            [this](bool ok, bool cancelled, const QString& error) {
-                if (mVisualPrint)
-                    mVisualPrint->deleteLater();
-                mVisualPrint = nullptr;
-                // The message waits until the job has let go of its signal.
-                if (!ok && !cancelled)
-                    QTimer::singleShot(0, this, [this, error] {
-                        reportError(QStringLiteral("The page could not be printed. %1").arg(error));
-                    });
-            });
-    mVisualPrint->Start();
+    auto* job = new VisualPrintJob(viewer, std::move(printer), window(), this);
+    mVisualPrint = job;
+    connect(job, &VisualPrintJob::Finished, this, [this, job](bool ok, bool cancelled, const QString& error) {
+        // The message waits until the job has let go of its signal.
+        if (!ok && !cancelled)
+            job->TellFailure(error, window(), displayName());
+        job->deleteLater();
+        mVisualPrint = nullptr;
+    });
+    job->Start();
 }
 
 void MarkdownFile::PrintSource() {
@@ -1288,7 +1284,8 @@ void MarkdownFile::RequestHTML(const QString& id) {
 
 void MarkdownFile::viewer_HTMLNotMade(const QString& id) {
     mPendingExports.removeAll(id);
-    reportError(QStringLiteral("The HTML file was not written: the rendered page could not be made."));
+    FileNotWritten::Tell(window(), QStringLiteral("HTML"), QStringLiteral("the rendered page could not be made"), {},
+                         displayName());
 }
 
 QString MarkdownFile::HTMLFileName(const QString& documentName) {
@@ -1306,8 +1303,9 @@ void MarkdownFile::viewer_HTMLReady(const QString& id, const QString& html) {
     const QString suggested =
         path ? QFileInfo(path->NativePath()).dir().filePath(HTMLFileName(path->Name())) : HTMLFileName(QStringLiteral("Untitled"));
     // The dialog runs a nested loop, in which the document may be closed: the file chosen is
-    // written all the same, and only the document's own answers need it.
+    // written all the same, and a failure told all the same; only the reveal needs the document.
     const QPointer<MarkdownFile> self(this);
+    const QString title = displayName();
     const QString chosen =
         DialogService::Instance().SaveFile(window(), QStringLiteral("Save HTML"), suggested, types);
     if (chosen.isEmpty())
@@ -1317,13 +1315,13 @@ void MarkdownFile::viewer_HTMLReady(const QString& id, const QString& html) {
     // reads a local file in a legacy encoding and garbles every character outside ASCII.
     const bool written =
         AtomicFile::Write(chosen, QByteArrayLiteral("<meta charset=\"utf-8\">\n") + html.toUtf8(), &error);
-    if (!self)
-        return;
     if (!written) {
-        reportError(QStringLiteral("The HTML file %1 could not be written: %2").arg(chosen, error));
+        // Told from the event loop: this runs inside the view's signal.
+        FileNotWritten::TellLater(self ? window() : nullptr, QStringLiteral("HTML"), error, chosen, title);
         return;
     }
-    revealFile(chosen);
+    if (self)
+        revealFile(chosen);
 }
 
 void MarkdownFile::revealFile(const QString& file) {

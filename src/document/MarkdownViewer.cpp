@@ -10,6 +10,7 @@
 #include "document/MarkdownPagePool.h"
 #include "document/MarkdownPageWatchdog.h"
 #include "platform/DialogService.h"
+#include "platform/FileNotWritten.h"
 #include "platform/KnownFolders.h"
 #include "platform/PaperLayout.h"
 #include "platform/RuntimeException.h"
@@ -1546,14 +1547,12 @@ void MarkdownViewer::PrintToPDF(const FolderItem* file) {
 void MarkdownViewer::writePDF(const QString& path, bool reveal, int attempt) {
     QPointer<MarkdownViewer> self(this);
     // Told once the engine's answer has returned: a message box runs a nested loop.
-    const auto fail = [self](const QString& text) {
-        QTimer::singleShot(0, QCoreApplication::instance(), [self, text] {
-            DialogService::Instance().MessageBox(text, self);
-        });
+    const auto fail = [self, path, title = mPath ? mPath->Name() : QString()](const QString& reason) {
+        FileNotWritten::TellLater(self, QStringLiteral("PDF"), reason, path, title);
     };
     WhenPageSettled(this, [self, path, reveal, fail, attempt](bool ok) {
         if (!ok) {
-            fail(QStringLiteral("The PDF file was not written: the rendered page could not be made."));
+            fail(QStringLiteral("the rendered page could not be made"));
             return;
         }
         self->PrintPageToPdf(
@@ -1567,11 +1566,16 @@ void MarkdownViewer::writePDF(const QString& path, bool reveal, int attempt) {
                     return;
                 }
                 if (again) {
-                    fail(QStringLiteral("The PDF file was not written: the rendered page could not be made."));
+                    fail(QStringLiteral("the rendered page could not be made"));
                     return;
                 }
-                if (data.isEmpty() || !AtomicFile::Write(path, data)) {
-                    fail(QStringLiteral("The PDF file could not be written."));
+                if (data.isEmpty()) {
+                    fail(QStringLiteral("the page could not be laid out for printing"));
+                    return;
+                }
+                QString error;
+                if (!AtomicFile::Write(path, data, &error)) {
+                    fail(error);
                     return;
                 }
                 if (self && reveal)

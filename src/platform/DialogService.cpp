@@ -3,6 +3,10 @@
 #include "platform/QtDialogService.h"
 
 #include <QChar>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
 
 namespace {
 std::unique_ptr<DialogService>& serviceSlot() {
@@ -16,6 +20,12 @@ void DialogService::MessageBox(const QString& text, QWidget* parent) {
     message.Text = text;
     message.CancelButton = 0;
     ShowMessage(parent, message);
+}
+
+void DialogService::ShowMessageLater(QWidget* parent, const Message& message) {
+    QTimer::singleShot(0, QCoreApplication::instance(), [parent = QPointer<QWidget>(parent), message] {
+        Instance().ShowMessage(parent, message);
+    });
 }
 
 namespace {

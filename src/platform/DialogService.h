@@ -54,6 +54,10 @@ public:
 
     // A plain message with one "OK" button.
     void MessageBox(const QString& text, QWidget* parent = nullptr);
+    // Shows the message from the event loop, through the service installed then: for code inside
+    // another object's signal or callback, where the message's nested loop could delete that object
+    // under it. A parent gone by then leaves the message without one.
+    static void ShowMessageLater(QWidget* parent, const Message& message);
 
     // An address as a question shows it: every character that shows nothing or turns the text
     // around (controls, bidirectional marks and overrides, zero-width and other format characters,

@@ -101,7 +101,8 @@ TEST_F(DiffViewerPrintTest, CancelledDialogsAndEmptyViewsWriteNothing) {
     TestEnvironment::WriteFile(QDir(occupied).filePath(QStringLiteral("inside")), "kept");
     const FolderItem file(occupied, FolderItem::PathMode::Native);
     view->PrintToPDF(&file);
-    EXPECT_EQ(dialogs->MessageTexts(), QStringList{QStringLiteral("The PDF file could not be written.")});
+    EXPECT_EQ(dialogs->MessageTexts(),
+              QStringList{QStringLiteral("The PDF file was not written: \"%1\" is a folder.").arg(occupied)});
     EXPECT_EQ(TestEnvironment::ReadFile(QDir(occupied).filePath(QStringLiteral("inside"))),
               QByteArray("kept"));
 }
