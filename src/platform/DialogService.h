@@ -59,12 +59,6 @@ public:
     // under it. A parent gone by then leaves the message without one.
     static void ShowMessageLater(QWidget* parent, const Message& message);
 
-    // An address as a question shows it: every character that shows nothing or turns the text
-    // around (controls, bidirectional marks and overrides, zero-width and other format characters,
-    // separators, spaces other than the blank) percent-encoded, as the address carries it, so that
-    // what the user reads is where the link goes.
-    static QString ShownAddress(const QString& address);
-
     static DialogService& Instance();
     // Replaces the service (tests install a scripted one); nullptr restores the real dialogs.
     static void SetInstance(std::unique_ptr<DialogService> service);

@@ -153,6 +153,43 @@ TEST_F(ChatViewerTest, ALinkNeverMovesThePageAndOpensOutsideOnlyAfterAsking) {
     EXPECT_EQ(ChatPageProbe::Count(mView.get()), 1);
 }
 
+// Links of a reply or of an error built to hide their host: each question names the host "Yes"
+// opens and shows no hiding character, and what opens is the address it shows.
+TEST_F(ChatViewerTest, ALinksQuestionNamesTheHostThatOpens) {
+    QList<QUrl> opened;
+    mView->setLinkPolicy(ChatLinkPolicy([&opened](const QUrl& url) { opened.append(url); }));
+    const QString braille = QString(120, QChar(0x2800));
+    const struct {
+        QString source;
+        QString href;
+        QString host;
+    } cases[] = {
+        {QStringLiteral("Agent"), QStringLiteral("https://www.good.example%1@127.0.0.1:28120/x").arg(braille),
+         QStringLiteral("127.0.0.1")},
+        {QStringLiteral("Agent"),
+         QStringLiteral("https://good.example\u2215login\u2215%1@evil.example/b").arg(braille),
+         QStringLiteral("evil.example")},
+        {QStringLiteral("Error"), QStringLiteral("https://www.good.example%1@127.0.0.1:28120/x").arg(braille),
+         QStringLiteral("127.0.0.1")},
+    };
+    for (const auto& c : cases)
+        mView->AddMessage(c.source, QStringLiteral("<a href=\"%1\">link</a>").arg(c.href));
+    ASSERT_TRUE(ChatPageProbe::WaitForCount(mView.get(), std::size(cases)));
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+        SCOPED_TRACE(i);
+        mDialogs->AnswerMessage(QStringLiteral("Yes"));
+        mView->host()->ExecuteJavaScript(
+            QStringLiteral("document.querySelectorAll('.message a')[%1].click();").arg(i));
+        ASSERT_TRUE(EventWait::Until([&] { return opened.size() == i + 1; }, 60000));
+        const QStringList lines = mDialogs->History().last().Content.Explanation.split(QLatin1Char('\n'));
+        EXPECT_EQ(opened[i].host(QUrl::FullyEncoded), cases[i].host);
+        EXPECT_EQ(QUrl::fromEncoded(lines.last().toUtf8()), opened[i]) << lines.last().toStdString();
+        EXPECT_EQ(lines.last().toUtf8(), opened[i].toEncoded());
+        EXPECT_EQ(lines.mid(0, lines.size() - 1),
+                  QStringList{QStringLiteral("This link goes to the host %1.").arg(cases[i].host)});
+    }
+}
+
 TEST(ChatLinkPolicyTest, OnlyWebAndMailAddressesLeaveTheProgram) {
     const QList<QPair<QString, bool>> cases = {
         {"https://example.invalid/a", true},
@@ -180,7 +217,7 @@ TEST(ChatLinkPolicyTest, TheQuestionShowsTheAddressAsPlainVisibleText) {
         QString shown;
     } cases[] = {
         {"https://x.example/%3Ca%20href='file:///etc/hostname'%3Eopen%3C/a%3E",
-         QStringLiteral("https://x.example/%3Ca href='file:///etc/hostname'%3Eopen%3C/a%3E")},
+         QStringLiteral("https://x.example/%3Ca%20href='file:///etc/hostname'%3Eopen%3C/a%3E")},
         {"https://example.com/%E2%80%AEmoc.elgoog", QStringLiteral("https://example.com/%E2%80%AEmoc.elgoog")},
         {"https://example.com/a%E2%80%8Bb%EF%BB%BF", QStringLiteral("https://example.com/a%E2%80%8Bb%EF%BB%BF")},
     };

@@ -225,4 +225,68 @@ TEST_F(MarkdownHostileAddressesTest, TheViewFollowsNoLinkOfASchemeThePageRefuses
     EXPECT_EQ(notes(), refused.size() + 1);
 }
 
+// Addresses built to hide their host behind characters that draw nothing or look like a slash, or to
+// be read one way and opened another: each link's question names the host "Yes" opens, shows no
+// hiding character, and what opens is the address it shows.
+TEST_F(MarkdownHostileAddressesTest, AnExternalLinkOpensTheAddressItsQuestionShows) {
+    const QString braille = QString(120, QChar(0x2800));
+    const QString notes = QStringLiteral("\U0001D159").repeated(150);
+    const struct {
+        QString name;
+        QString href; // as the document writes it, in HTML
+        QString host;
+        bool hostLine;
+    } cases[] = {
+        {QStringLiteral("blank"), QStringLiteral("https://www.good.example%1@127.0.0.1:28120/x").arg(braille),
+         QStringLiteral("127.0.0.1"), true},
+        {QStringLiteral("notes"), QStringLiteral("https://www.good.example%1@127.0.0.1:28120/x").arg(notes),
+         QStringLiteral("127.0.0.1"), true},
+        {QStringLiteral("slash"),
+         QStringLiteral("https://good.example\u2215login\u2215\u2800\u2800\u2800.evil.example/b"),
+         QStringLiteral("good.xn--examplelogin-ni5gf938taa.evil.example"), false},
+        {QStringLiteral("fraction"), QStringLiteral("https://good.example\u2044login/b"),
+         QStringLiteral("good.xn--examplelogin-xk0g"), false},
+        {QStringLiteral("userslash"), QStringLiteral("https://good.example\u2215login@evil.example/b"),
+         QStringLiteral("evil.example"), true},
+        {QStringLiteral("tab"), QStringLiteral("https://good.exa&#9;mple/a&#10;b"),
+         QStringLiteral("good.example"), false},
+    };
+    QString markdown = QStringLiteral("# Links\n\n<a href=\"https://exa mple.com/\">unreadable</a>\n");
+    for (const auto& c : cases)
+        markdown += QStringLiteral("<a href=\"%1\">%2</a>\n").arg(c.href, c.name);
+    show(markdown);
+    const auto clickNamed = [this](const QString& name) {
+        return eval(QStringLiteral("(function() { const a = Array.from(document.querySelectorAll('a'))"
+                                   ".find(function(a) { return a.textContent === '%1'; });"
+                                   " if (!a) return 'missing'; a.click(); return 'clicked'; })()")
+                        .arg(name));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const qsizetype asked = dialogs->History().size(), opened = viewer->external.size();
+        dialogs->AnswerMessage(QStringLiteral("Yes"));
+        ASSERT_EQ(clickNamed(c.name), QStringLiteral("clicked"));
+        ASSERT_TRUE(waitUntil([&] { return viewer->external.size() == opened + 1; }));
+        ASSERT_EQ(dialogs->History().size(), asked + 1);
+        const QStringList lines = dialogs->History().last().Content.Explanation.split(QLatin1Char('\n'));
+        const QUrl url = viewer->external.last();
+        EXPECT_EQ(url.host(QUrl::FullyEncoded), c.host);
+        EXPECT_EQ(QUrl::fromEncoded(lines.last().toUtf8()), url) << lines.last().toStdString();
+        EXPECT_EQ(lines.last().toUtf8(), url.toEncoded());
+        EXPECT_EQ(lines.mid(0, lines.size() - 1),
+                  c.hostLine ? QStringList{QStringLiteral("This link goes to the host %1.").arg(c.host)}
+                             : QStringList());
+    }
+
+    // An address that cannot be read has nothing to show or open: nothing is asked, and it is noted.
+    WarningLog log;
+    ASSERT_EQ(clickNamed(QStringLiteral("unreadable")), QStringLiteral("clicked"));
+    EXPECT_TRUE(waitUntil([&] {
+        return !log.lines.filter(QStringLiteral("was not followed: an address that cannot be read"))
+                    .isEmpty();
+    })) << log.lines.join(u'\n').toStdString();
+    EXPECT_EQ(dialogs->History().size(), qsizetype(std::size(cases)));
+    EXPECT_EQ(viewer->external.size(), qsizetype(std::size(cases)));
+}
+
 } // namespace

@@ -200,34 +200,6 @@ TEST(QtDialogService, OutsideTextIsShownAsItIsAndNothingInItOpens) {
     EXPECT_FALSE(rich.opensLinks);
 }
 
-// An address in a question shows every character that draws nothing or turns the text around, as
-// the address carries it (percent-encoded), and every other character as it is.
-TEST(DialogServiceTest, ShownAddressMakesInvisibleAndBidirectionalCharactersVisible) {
-    const struct {
-        QString address;
-        QString shown;
-    } cases[] = {
-        {QStringLiteral("https://example.com/"), QStringLiteral("https://example.com/")},
-        {QStringLiteral("https://example.com/\u202Emoc.elgoog"), QStringLiteral("https://example.com/%E2%80%AEmoc.elgoog")},
-        {QStringLiteral("https://a\u200B.example/\u2066x\u2069\u200E\u200F\u061C"),
-         QStringLiteral("https://a%E2%80%8B.example/%E2%81%A6x%E2%81%A9%E2%80%8E%E2%80%8F%D8%9C")},
-        {QStringLiteral("https://x.example/\uFEFF\u00AD\u2060\u00A0\u3000\u2028\u2029"),
-         QStringLiteral("https://x.example/%EF%BB%BF%C2%AD%E2%81%A0%C2%A0%E3%80%80%E2%80%A8%E2%80%A9")},
-        {QStringLiteral("mailto:a@b.example?x=\x01\t\n\x7F\x85"),
-         QStringLiteral("mailto:a@b.example?x=%01%09%0A%7F%C2%85")},
-        {QStringLiteral("https://x.example/\u3164\uFE0F\U000E0041\U000E0100"),
-         QStringLiteral("https://x.example/%E3%85%A4%EF%B8%8F%F3%A0%81%81%F3%A0%84%80")},
-        // Letters of any script, accents, pictographs, blanks and percent-encodings stay as they are.
-        {QStringLiteral("https://b\u00FCcher.example/\u0645\u0631\u062D\u0628\u0627 e\u0301 \U0001F600 %E2%80%AE"),
-         QStringLiteral("https://b\u00FCcher.example/\u0645\u0631\u062D\u0628\u0627 e\u0301 \U0001F600 %E2%80%AE")},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(DialogService::ShownAddress(c.address), c.shown) << c.address.toStdString();
-    // A lone surrogate shows as the replacement character's encoding, never as itself.
-    const QString lone = QStringLiteral("x") + QChar(0xD800);
-    EXPECT_EQ(DialogService::ShownAddress(lone), QStringLiteral("x%EF%BF%BD"));
-}
-
 // A document's name with the export's extension, beside the document.
 TEST(FileTypeTest, ProposedForTakesTheDocumentsNameAndFolder) {
     const FileType pdf = FileType::PDF();
