@@ -9,38 +9,28 @@
 
 namespace {
 const QString LinkPrefix = QStringLiteral("recent://");
+// The marks a backslash escapes in Markdown.
+const QLatin1String AsciiPunctuation("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
 } // namespace
 
 QString HomePage::EscapeInline(const QString& text) {
     QString escaped;
-    escaped.reserve(text.size() + 8);
+    escaped.reserve(text.size() + text.size() / 4);
     for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'&':
-            escaped += QStringLiteral("&amp;");
-            break;
-        case u'<':
-            escaped += QStringLiteral("&lt;");
-            break;
-        case u'>':
-            escaped += QStringLiteral("&gt;");
-            break;
-        case u'"':
-            escaped += QStringLiteral("&quot;");
-            break;
-        // Characters that start emphasis, code, links or strike-through.
-        case u'\\':
-        case u'`':
-        case u'*':
-        case u'_':
-        case u'[':
-        case u']':
-        case u'~':
-        case u'!':
+        const char16_t code = c.unicode();
+        if (AsciiPunctuation.contains(c)) {
+            // A backslash makes any ASCII punctuation mark a character of the text, whatever it
+            // would start or end: emphasis, code, links, pictures, autolinked addresses, HTML,
+            // character references, table cells.
             escaped += u'\\';
             escaped += c;
-            break;
-        default:
+        } else if (code == u'\n' || code == u'\r' || code == u'\v' || code == u'\f') {
+            // A line break would end the entry and start a block of the name's own (a heading, a
+            // quote, a list): it shows as its control picture instead.
+            escaped += QChar(0x2400 + code);
+        } else if (code == 0x85 || code == 0x2028 || code == 0x2029) {
+            escaped += QChar(0x2424); // the symbol for a new line
+        } else {
             escaped += c;
         }
     }
