@@ -11,25 +11,24 @@ namespace {
 const QString LinkPrefix = QStringLiteral("recent://");
 // The marks a backslash escapes in Markdown.
 const QLatin1String AsciiPunctuation("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
+// What ends a line in Markdown, or in the page that shows it.
+const QString LineBreaks = QStringLiteral("\n\r\v\f\u0085\u2028\u2029");
 } // namespace
 
 QString HomePage::EscapeInline(const QString& text) {
     QString escaped;
     escaped.reserve(text.size() + text.size() / 4);
     for (const QChar c : text) {
-        const char16_t code = c.unicode();
         if (AsciiPunctuation.contains(c)) {
             // A backslash makes any ASCII punctuation mark a character of the text, whatever it
             // would start or end: emphasis, code, links, pictures, autolinked addresses, HTML,
             // character references, table cells.
             escaped += u'\\';
             escaped += c;
-        } else if (code == u'\n' || code == u'\r' || code == u'\v' || code == u'\f') {
+        } else if (LineBreaks.contains(c)) {
             // A line break would end the entry and start a block of the name's own (a heading, a
-            // quote, a list): it shows as its control picture instead.
-            escaped += QChar(0x2400 + code);
-        } else if (code == 0x85 || code == 0x2028 || code == 0x2029) {
-            escaped += QChar(0x2424); // the symbol for a new line
+            // quote, a list): it shows as the return symbol instead, which common fonts draw.
+            escaped += QChar(0x23CE);
         } else {
             escaped += c;
         }

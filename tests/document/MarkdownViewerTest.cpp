@@ -596,10 +596,8 @@ TEST_F(MarkdownViewerTest, TheHomePageShowsEachRecentFileInItsOwnEntry) {
     ASSERT_TRUE(entries && entries->is_array());
     ASSERT_EQ(entries->size(), files.size());
     const auto visible = [](QString text) {
-        for (const char16_t c : {u'\n', u'\r', u'\v', u'\f'})
-            text.replace(QChar(c), QChar(0x2400 + c));
-        for (const char16_t c : {u'\u0085', u'\u2028', u'\u2029'})
-            text.replace(QChar(c), QChar(0x2424));
+        for (const char16_t c : {u'\n', u'\r', u'\v', u'\f', u'\u0085', u'\u2028', u'\u2029'})
+            text.replace(QChar(c), QChar(0x23CE));
         return text;
     };
     for (qsizetype i = 0; i < files.size(); ++i) {
