@@ -26,6 +26,7 @@
 #include "platform/FileNotWritten.h"
 #include "platform/LargeBuffer.h"
 #include "platform/PaperLayout.h"
+#include "platform/PlainText.h"
 #include "platform/PopupMenu.h"
 #include "platform/RuntimeException.h"
 #include "suite/colours/TarveshColors.h"
@@ -1385,7 +1386,8 @@ void MarkdownFile::onFileGitUpdated() {
     if (const std::optional<Color> colour =
             GitButtonLook::Background(qint64(git->CurrentStatus()), git->CommitDelta()))
         buttonGit->setBackgroundColor(ColorGroup(*colour));
-    buttonGit->setToolTip(GitButtonLook::Tooltip(git->StatusText(), git->StatusCode()));
+    // git's words (a hook's, a server's) are shown as they are.
+    buttonGit->setToolTip(PlainText::ToolTip(GitButtonLook::Tooltip(git->StatusText(), git->StatusCode())));
     buttonGit->setEnabled(true);
     buttonGit->update();
 }

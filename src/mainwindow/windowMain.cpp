@@ -14,6 +14,7 @@
 #include "platform/DialogService.h"
 #include "platform/HeapRelease.h"
 #include "platform/Json.h"
+#include "platform/PlainText.h"
 #include "platform/PopupMenu.h"
 #include "platform/StartupClock.h"
 #include "suite/colours/TarveshColors.h"
@@ -214,7 +215,7 @@ void windowMain::setcurrentViewer(MarkdownFile* value) {
     }
     const QString path = value->path->NativePath();
     const int width = labelTitle->width();
-    setWindowTitle(QStringLiteral("%1 - [%2]").arg(QLatin1String(Title), path));
+    setWindowTitle(PlainText::WindowTitle(QStringLiteral("%1 - [%2]").arg(QLatin1String(Title), path)));
     labelTitle->setText(
         QStringLiteral("%1 - [%2]").arg(QLatin1String(Title), shortenToWidth(path, width - 200)));
 }

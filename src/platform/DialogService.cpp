@@ -3,6 +3,7 @@
 #include "platform/QtDialogService.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -25,6 +26,31 @@ void DialogService::ShowMessageLater(QWidget* parent, const Message& message) {
     QTimer::singleShot(0, QCoreApplication::instance(), [parent = QPointer<QWidget>(parent), message] {
         Instance().ShowMessage(parent, message);
     });
+}
+
+QString DialogService::SaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
+                                const QList<FileType>& types) {
+    QString proposed = suggestedPath;
+    for (;;) {
+        const QString chosen = chooseSaveFile(parent, title, proposed, types);
+        if (chosen.isEmpty() || !QFileInfo::exists(chosen))
+            return chosen;
+        if (ShowMessage(parent, ReplaceQuestion(title, chosen)) == 0)
+            return chosen;
+        proposed = chosen;
+    }
+}
+
+DialogService::Message DialogService::ReplaceQuestion(const QString& title, const QString& path) {
+    Message question;
+    question.Title = title;
+    question.Text = QStringLiteral("The file %1 already exists.").arg(QFileInfo(path).fileName());
+    question.Explanation = QStringLiteral("Do you wish to replace it?");
+    question.Buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
+    question.DefaultButton = 1;
+    question.CancelButton = 1;
+    question.Kind = Icon::Caution;
+    return question;
 }
 
 DialogService& DialogService::Instance() {

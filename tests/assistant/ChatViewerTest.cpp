@@ -40,7 +40,7 @@ protected:
 
 } // namespace
 
-TEST_F(ChatViewerTest, SourcesPickTheBubbleAndOnlyTheFourSpeakersGetMarkdown) {
+TEST_F(ChatViewerTest, SourcesPickTheBubbleAndOnlyTheThreeSpeakersGetMarkdown) {
     struct Case {
         QString source;
         QString content;
@@ -61,8 +61,8 @@ TEST_F(ChatViewerTest, SourcesPickTheBubbleAndOnlyTheFourSpeakersGetMarkdown) {
         // A single line break is a break.
         {"Agent", "one\ntwo", "message-container agent", "Agent \u2022 ", "one<br>two", {}},
         {"System", "`code`", "message-container system", "System \u2022 ", "<code>code</code>", {}},
-        {"Error", "> quoted", "message-container error", "Error \u2022 ", "<blockquote>", {}},
-        // Any other speaker is shown as it stands: markup and tags literally.
+        // An error's text, and any other speaker's, is shown as it stands: markup and tags literally.
+        {"Error", "> quoted", "message-container error", "Error \u2022 ", "&gt; quoted", "> quoted"},
         {"tool", "**b** <i>x</i>", "message-container tool", "Tool \u2022 ", "&lt;i&gt;", "**b** <i>x</i>"},
         {"", "", "message-container ", " \u2022 ", {}, ""},
         // Whatever the message holds arrives intact.
@@ -95,6 +95,41 @@ TEST_F(ChatViewerTest, SourcesPickTheBubbleAndOnlyTheFourSpeakersGetMarkdown) {
 
     mView->ClearMessages();
     EXPECT_TRUE(EventWait::Until([&] { return ChatPageProbe::Count(mView.get()) == 0; }, 60000));
+}
+
+// A failure's text is a server's words (its error message) or the program's, never a reply: it shows
+// as the characters it is, its line breaks kept, and a long unbroken run wraps inside the view, so
+// that all of it can be read.
+TEST_F(ChatViewerTest, AnErrorsTextShowsAsItIsWithinTheView) {
+    const QString texts[] = {
+        QStringLiteral("API Error: # Heading\n**bold** ![pic](x.png) [link](https://example.invalid/) "
+                       "<img src=x> <a href=\"https://example.invalid/\">a</a> &amp; `code`"),
+        QStringLiteral("API Error: ") + QString(4000, u'W'),
+        QStringLiteral("Connection error: first line\n    second line, indented\n\n- not a list"),
+        QStringLiteral("Server returned HTTP 500"),
+    };
+    for (const QString& text : texts)
+        mView->AddMessage(QStringLiteral("Error"), text);
+    ASSERT_TRUE(ChatPageProbe::WaitForCount(mView.get(), std::size(texts)));
+    const std::optional<QString> answer = mView->host()->EvaluateText(QStringLiteral(
+        "JSON.stringify(Array.from(document.querySelectorAll('#chatMessages .message'), function (bubble) {"
+        "  const box = bubble.getBoundingClientRect();"
+        "  return [bubble.innerText, bubble.children.length, box.left >= 0 && box.right <= "
+        "window.innerWidth]; })"
+        "  .concat([document.getElementById('chatMessages').scrollWidth <="
+        "          document.getElementById('chatMessages').clientWidth]))"));
+    ASSERT_TRUE(answer);
+    const std::optional<Json::Value> shown = Json::Parse(*answer);
+    ASSERT_TRUE(shown && shown->is_array());
+    ASSERT_EQ(shown->size(), std::size(texts) + 1);
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        SCOPED_TRACE(texts[i].left(80).toStdString());
+        // What the bubble shows, read as laid out: its characters and line breaks.
+        EXPECT_EQ(Json::ToText((*shown)[i][0]), texts[i]);
+        EXPECT_EQ((*shown)[i][1], 0);    // no element: no heading, picture, link or emphasis
+        EXPECT_EQ((*shown)[i][2], true); // from its first character to its last inside the view
+    }
+    EXPECT_EQ(shown->back(), true); // nothing to scroll to sideways
 }
 
 TEST_F(ChatViewerTest, CodeBlocksGetACopyButtonAndTheListScrollsToTheNewest) {

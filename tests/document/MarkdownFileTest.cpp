@@ -140,6 +140,41 @@ TEST_F(MarkdownFileTest, SaveAsMovesTheDocument) {
         EventWait::Until([&] { return before.isNull() && doc->git && !doc->git->IsRunning(); }, 60000));
 }
 
+// Save As onto a file that is there already asks first, naming the file as the characters it is:
+// "No" goes back to the save dialog (cancelled here) and writes nothing; "Yes" replaces the file.
+TEST_F(MarkdownFileTest, SaveAsOntoAnExistingFileAsksBeforeReplacingIt) {
+    const QString path = file(QStringLiteral("mine.md"), "mine\n");
+    const QString taken = file(QStringLiteral("<h1>K<img src=x>.md"), "theirs\n");
+    MarkdownFile* doc = open(path);
+    doc->setSourceCode(QStringLiteral("edited\n"));
+    ASSERT_TRUE(EventWait::Until([&] { return doc->SourceCode() == QStringLiteral("edited\n"); }, 60000));
+
+    mDialogs->ClearHistory();
+    mDialogs->AnswerPath(taken);
+    mDialogs->AnswerMessage(QStringLiteral("No"));
+    mDialogs->AnswerPath(QString());
+    EXPECT_FALSE(doc->SaveChanges(true));
+    EXPECT_EQ(TestEnvironment::ReadFile(taken), QByteArray("theirs\n"));
+    EXPECT_EQ(doc->path->NativePath(), path);
+    EXPECT_TRUE(doc->IsChanged());
+    QStringList kinds;
+    for (const auto& shown : mDialogs->History())
+        kinds << shown.Kind;
+    ASSERT_EQ(kinds, QStringList({"save", "message", "save"}));
+    const DialogService::Message& question = mDialogs->History()[1].Content;
+    EXPECT_EQ(question.Title, QStringLiteral("Save Markdown File"));
+    EXPECT_EQ(question.Text, QStringLiteral("The file <h1>K<img src=x>.md already exists."));
+    EXPECT_EQ(question.Explanation, QStringLiteral("Do you wish to replace it?"));
+    EXPECT_EQ(question.TextFormat, DialogService::Format::Plain);
+    EXPECT_EQ(mDialogs->History()[2].SuggestedPath, taken);
+
+    mDialogs->AnswerPath(taken);
+    mDialogs->AnswerMessage(QStringLiteral("Yes"));
+    ASSERT_TRUE(doc->SaveChanges(true)) << mDialogs->MessageTexts().join('|').toStdString();
+    EXPECT_EQ(TestEnvironment::ReadFile(taken), QByteArray("edited\n"));
+    EXPECT_EQ(doc->path->NativePath(), taken);
+}
+
 TEST_F(MarkdownFileTest, SavePromptAnswers) {
     const QString path = file(QStringLiteral("p.md"), "start\n");
     MarkdownFile* doc = open(path);

@@ -10,6 +10,7 @@
 #include "platform/FolderItem.h"
 #include "platform/KnownFolders.h"
 #include "platform/PaperLayout.h"
+#include "platform/PlainText.h"
 #include "platform/RuntimeException.h"
 #include "suite/web/TarveshHTMLExporter.h"
 #include "suite/web/WebLibraries.h"
@@ -76,8 +77,8 @@ void TarveshSyntaxEditor::preparePrintViewer(const QString& title, const QString
     // The title the window had before the first of back-to-back prints is the one it gets back.
     if (!mTitleBeforePrint)
         mTitleBeforePrint = window()->windowTitle();
-    mPrintWindowTitle = title;
-    window()->setWindowTitle(title);
+    mPrintWindowTitle = PlainText::WindowTitle(title);
+    window()->setWindowTitle(mPrintWindowTitle);
     mPrintOp = operation;
 }
 
