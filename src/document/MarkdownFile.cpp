@@ -1294,6 +1294,14 @@ QString MarkdownFile::HTMLFileName(const QString& documentName) {
     return (dot < 0 ? documentName : documentName.left(dot)) + QStringLiteral(".html");
 }
 
+// The content as the page gave it, after a declaration of its encoding (without one a browser
+// reads a local file in a legacy encoding and garbles every character outside ASCII) and the start
+// of the body: a browser then reads the content as the page holds it, a style sheet or template
+// at its start and white space before its first element among it, not in the head.
+QByteArray MarkdownFile::HTMLFileText(const QString& html) {
+    return QByteArrayLiteral("<meta charset=\"utf-8\">\n<body>") + html.toUtf8();
+}
+
 void MarkdownFile::viewer_HTMLReady(const QString& id, const QString& html) {
     mPendingExports.removeAll(id);
     emit HTMLReady(id, html);
@@ -1312,10 +1320,7 @@ void MarkdownFile::viewer_HTMLReady(const QString& id, const QString& html) {
     if (chosen.isEmpty())
         return;
     QString error;
-    // The content as the page gave it, after a declaration of its encoding: without one a browser
-    // reads a local file in a legacy encoding and garbles every character outside ASCII.
-    const bool written =
-        AtomicFile::Write(chosen, QByteArrayLiteral("<meta charset=\"utf-8\">\n") + html.toUtf8(), &error);
+    const bool written = AtomicFile::Write(chosen, HTMLFileText(html), &error);
     if (!written) {
         // Told from the event loop: this runs inside the view's signal.
         FileNotWritten::TellLater(self ? window() : nullptr, QStringLiteral("HTML"), error, chosen, title);

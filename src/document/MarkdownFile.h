@@ -139,6 +139,8 @@ public:
     void RequestHTML(const QString& id);
     // The file name the HTML export suggests for a document file name.
     static QString HTMLFileName(const QString& documentName);
+    // The bytes of the HTML file exported for the rendered content's HTML.
+    static QByteArray HTMLFileText(const QString& html);
 
     // Formats the source with Prettier inside the editor's page, as one undo step.
     void Prettify();

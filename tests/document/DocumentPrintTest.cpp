@@ -509,9 +509,13 @@ TEST_F(DocumentPrintTest, ClosingADocumentWhilePrintingHoldsUpNoOtherPrint) {
     EXPECT_TRUE(pdfText(finished).contains(QStringLiteral("Closed while printing")));
 }
 
-TEST_F(DocumentPrintTest, HtmlExportDeclaresUtf8AndABrowserShowsItsCharacters) {
+// A browser opening the file reads the content as the page holds it: the same nodes, a style sheet
+// at the start and a table written inside a paragraph or a link among them.
+TEST_F(DocumentPrintTest, HtmlExportDeclaresUtf8AndABrowserReadsItAsThePage) {
     RecordingDocument* doc = open(file(QStringLiteral("accents.md"),
-                                       "# Café ⚡\n\nCrème brûlée, 日本, 😀.\n"));
+                                       "<style>p { color: red }</style>\n\n# Café ⚡\n\nCrème brûlée, 日本, 😀.\n\n"
+                                       "<p>A<table><tr><td>B</td></tr></table>C</p>\n\n"
+                                       "<a href=\"x\">a<table><tr><td><a href=\"y\">b</a></td></tr></table></a>\n"));
     QSignalSpy ready(doc, &MarkdownFile::HTMLReady);
     const QString target = pathOf(QStringLiteral("accents.html"));
     mDialogs->AnswerPath(target);
@@ -522,7 +526,7 @@ TEST_F(DocumentPrintTest, HtmlExportDeclaresUtf8AndABrowserShowsItsCharacters) {
     const QByteArray written = TestEnvironment::ReadFile(target);
     const QByteArray declaration = "<meta charset=\"utf-8\">\n";
     EXPECT_TRUE(written.startsWith(declaration)) << written.left(80).constData();
-    EXPECT_EQ(written.mid(declaration.size()), ready.first().at(1).toString().toUtf8());
+    EXPECT_TRUE(written.endsWith(ready.first().at(1).toString().toUtf8()));
 
     QWebEngineView browser;
     QSignalSpy loaded(&browser, &QWebEngineView::loadFinished);
@@ -533,6 +537,37 @@ TEST_F(DocumentPrintTest, HtmlExportDeclaresUtf8AndABrowserShowsItsCharacters) {
     EXPECT_TRUE(shown.contains(QStringLiteral("Café ⚡"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("Crème brûlée, 日本, 😀.")))
         << shown.toStdString();
+    // The page's nodes, out of their containers, and the file's as the browser read them, each in
+    // markup that says where each text node ends.
+    const QString tree = QStringLiteral(
+        "(function(nodes) {"
+        "  const write = function(node) {"
+        "    if (node.nodeType !== 1) return JSON.stringify(node.nodeName + ':' + (node.nodeValue || ''));"
+        "    return '<' + node.localName + '>' + Array.from(node.childNodes, write).join('') + '</' + node.localName + '>';"
+        "  };"
+        "  return nodes.map(write).join('');"
+        "})(%1)");
+    const QString inPage = run(doc->viewer->page(),
+                               tree.arg(QStringLiteral(
+                                   "(function() {"
+                                   "  const content = document.getElementById('content');"
+                                   "  const grouped = content.classList.contains('grouped');"
+                                   "  const box = document.createElement('div');"
+                                   "  Array.from(content.childNodes).forEach(function(child) {"
+                                   "    (grouped ? Array.from(child.childNodes) : [child]).forEach(function(node) {"
+                                   "      box.appendChild(node.cloneNode(true));"
+                                   "    });"
+                                   "  });"
+                                   "  box.normalize();"
+                                   "  return Array.from(box.childNodes);"
+                                   "})()")))
+                               .toString();
+    const QString inFile =
+        run(browser.page(), tree.arg(QStringLiteral("(document.body.normalize(), Array.from(document.body.childNodes))")))
+            .toString();
+    EXPECT_TRUE(inPage.startsWith(QStringLiteral("<style>"))) << inPage.toStdString();
+    EXPECT_TRUE(inPage.contains(QStringLiteral("<p>\"#text:A\"</p><div><table>"))) << inPage.toStdString();
+    EXPECT_EQ(inFile.toStdString(), inPage.toStdString());
 }
 
 TEST_F(DocumentPrintTest, HtmlExportSuggestsTheNameAndWaitsForThePage) {
