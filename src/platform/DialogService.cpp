@@ -33,7 +33,10 @@ QString DialogService::SaveFile(QWidget* parent, const QString& title, const QSt
     QString proposed = suggestedPath;
     for (;;) {
         const QString chosen = chooseSaveFile(parent, title, proposed, types);
-        if (chosen.isEmpty() || !QFileInfo::exists(chosen))
+        // A folder at that path is no file to replace: the writer says why nothing can be
+        // written there.
+        const QFileInfo there(chosen);
+        if (chosen.isEmpty() || !there.exists() || there.isDir())
             return chosen;
         if (ShowMessage(parent, ReplaceQuestion(title, chosen)) == 0)
             return chosen;

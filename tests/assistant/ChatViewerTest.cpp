@@ -188,8 +188,9 @@ TEST_F(ChatViewerTest, ALinkNeverMovesThePageAndOpensOutsideOnlyAfterAsking) {
     EXPECT_EQ(ChatPageProbe::Count(mView.get()), 1);
 }
 
-// Links of a reply or of an error built to hide their host: each question names the host "Yes"
-// opens and shows no hiding character, and what opens is the address it shows.
+// Links of a reply built to hide their host: each question names the host "Yes" opens and shows no
+// hiding character, and what opens is the address it shows. (An error's text is plain: it holds no
+// link to follow.)
 TEST_F(ChatViewerTest, ALinksQuestionNamesTheHostThatOpens) {
     QList<QUrl> opened;
     mView->setLinkPolicy(ChatLinkPolicy([&opened](const QUrl& url) { opened.append(url); }));
@@ -204,8 +205,6 @@ TEST_F(ChatViewerTest, ALinksQuestionNamesTheHostThatOpens) {
         {QStringLiteral("Agent"),
          QStringLiteral("https://good.example\u2215login\u2215%1@evil.example/b").arg(braille),
          QStringLiteral("evil.example")},
-        {QStringLiteral("Error"), QStringLiteral("https://www.good.example%1@127.0.0.1:28120/x").arg(braille),
-         QStringLiteral("127.0.0.1")},
     };
     for (const auto& c : cases)
         mView->AddMessage(c.source, QStringLiteral("<a href=\"%1\">link</a>").arg(c.href));
