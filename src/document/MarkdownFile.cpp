@@ -19,6 +19,7 @@
 #include "document/NotesSidecar.h"
 #include "document/VisualPrintJob.h"
 #include "document/containerFind.h"
+#include "document/containerSaveWait.h"
 #include "git/FileGit.h"
 #include "git/windowCommitMessage.h"
 #include "platform/AtomicFile.h"
@@ -108,6 +109,11 @@ MarkdownFile::MarkdownFile(BookmarkedFolderItemPtr file, bool editable, QWidget*
 MarkdownFile::~MarkdownFile() {
     if (aiWindow)
         aiWindow->close();
+    // Whoever waits for a save asked for at closing learns that it will not come.
+    if (mSaveWait) {
+        mSaveWait->Stop();
+        emit SaveToCloseEnded(false);
+    }
     // Work that waits for the rendered page on the document's behalf is cancelled without a word
     // (the view drops what waits for it when it goes, after this body, with the widget's children),
     // and nothing the view raises meanwhile reaches the document, which is no longer whole by then.
@@ -352,16 +358,101 @@ bool MarkdownFile::SettleText(const QString& notDone) {
     return false;
 }
 
-bool MarkdownFile::ConfirmClose() {
-    if (!IsEditable)
-        return true;
-    // A page that does not answer with no edit known leaves nothing to lose.
-    if (!ReadSourceCode() && mIsChanged) {
-        reportError(QStringLiteral("The document was not closed: it has changes, and the editor did not "
-                                   "hand over its text in time. Try again in a moment."));
+bool MarkdownFile::readTextForClosing() {
+    // A page still taking the text (a large document on a busy machine takes minutes) is not
+    // waited for: what was typed meanwhile waits in the editor and counted as an edit at the
+    // keystroke. A page made again after its renderer ended may be handed keys the page before it
+    // never reported: it is read.
+    if (editor->WaitingForText() && !editor->IsPageWaiting() && !editor->IsPageRemade())
         return false;
+    return ReadSourceCode().has_value();
+}
+
+MarkdownFile::Closing MarkdownFile::ConfirmClose() {
+    if (!IsEditable)
+        return Closing::Close;
+    // Its question has been answered: the save goes on.
+    if (mSaveWait)
+        return Closing::Saving;
+    const bool textInHand = readTextForClosing();
+    // A page that does not answer with no edit known leaves nothing to lose.
+    if (!mIsChanged)
+        return Closing::Close;
+    if (textInHand)
+        return AskToSave() ? Closing::Close : Closing::Keep;
+    const QPointer<MarkdownFile> self(this);
+    switch (askSaveQuestion()) {
+    case 0:
+        // A document closed from elsewhere while the question was open has nothing left to save.
+        if (!self)
+            return Closing::Close;
+        startSaveToClose();
+        return Closing::Saving;
+    case 1:
+        return Closing::Close;
+    default:
+        return Closing::Keep;
     }
-    return !mIsChanged || AskToSave();
+}
+
+void MarkdownFile::startSaveToClose() {
+    if (!panelSaveWait) {
+        panelSaveWait = new containerSaveWait(this);
+        connect(panelSaveWait, &containerSaveWait::Cancel, this, &MarkdownFile::CancelSaveToClose);
+    }
+    panelSaveWait->setDocumentName(displayName());
+    panelSaveWait->show();
+    initView(-1);
+    auto* wait = new EditorTextWait(editor, mSaveWaitLimitMs, this);
+    mSaveWait = wait;
+    connect(wait, &EditorTextWait::TextIn, this, &MarkdownFile::saveWait_TextIn);
+    connect(wait, &EditorTextWait::Failed, this, &MarkdownFile::saveWait_Failed);
+    wait->Start();
+}
+
+void MarkdownFile::endSaveToClose() {
+    if (mSaveWait) {
+        mSaveWait->Stop();
+        mSaveWait->deleteLater();
+        mSaveWait = nullptr;
+    }
+    if (panelSaveWait && panelSaveWait->isVisibleTo(this)) {
+        panelSaveWait->hide();
+        initView(-1);
+    }
+}
+
+void MarkdownFile::CancelSaveToClose() {
+    if (!mSaveWait)
+        return;
+    endSaveToClose();
+    emit SaveToCloseEnded(false);
+}
+
+void MarkdownFile::saveWait_TextIn() {
+    endSaveToClose();
+    // The text is in the page now: the save reads it (a moment's wait at most) and writes it whole,
+    // or says why not.
+    const QPointer<MarkdownFile> self(this);
+    const bool saved = SaveChanges(false);
+    if (self)
+        emit SaveToCloseEnded(saved);
+}
+
+void MarkdownFile::saveWait_Failed(EditorTextWait::Failure failure) {
+    endSaveToClose();
+    const QPointer<MarkdownFile> self(this);
+    const int seconds = mSaveWaitLimitMs / 1000;
+    const QString limit = seconds >= 60 && seconds % 60 == 0 ? QStringLiteral("%1 minutes").arg(seconds / 60)
+                                                             : QStringLiteral("%1 seconds").arg(seconds);
+    reportError(failure == EditorTextWait::Failure::RendererEnded
+                    ? QStringLiteral("The document was not saved: the editor stopped before it handed over its "
+                                     "text. The document stays open with its changes.")
+                    : QStringLiteral("The document was not saved: the editor did not hand over its text within "
+                                     "%1. The document stays open with its changes.")
+                          .arg(limit));
+    if (self)
+        emit SaveToCloseEnded(false);
 }
 
 bool MarkdownFile::CanSave() const {
@@ -634,16 +725,8 @@ bool MarkdownFile::changedOnDisk() const {
 }
 
 bool MarkdownFile::AskToSave() {
-    DialogService::Message ask;
-    ask.Title = QStringLiteral("Save Changes");
-    ask.Text = path ? QStringLiteral("You have made changes to the file %1.").arg(path->Name())
-                    : QStringLiteral("You have unsaved changes.");
-    ask.Explanation = QStringLiteral("Do you wish to save?");
-    ask.Buttons = {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")};
-    ask.DefaultButton = 0;
-    ask.CancelButton = 2;
     const QPointer<MarkdownFile> self(this);
-    switch (DialogService::Instance().ShowMessage(window(), ask)) {
+    switch (askSaveQuestion()) {
     case 0:
         // A save that did not happen (cancelled dialog, write error) stops the closing; a document
         // closed from elsewhere while the question was open has nothing left to save.
@@ -653,6 +736,19 @@ bool MarkdownFile::AskToSave() {
     default:
         return false;
     }
+}
+
+int MarkdownFile::askSaveQuestion() {
+    DialogService::Message ask;
+    ask.Title = QStringLiteral("Save Changes");
+    ask.Text = path ? QStringLiteral("You have made changes to the file %1.").arg(path->Name())
+                    : QStringLiteral("You have unsaved changes.");
+    ask.Explanation = QStringLiteral("Do you wish to save?");
+    ask.Buttons = {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")};
+    ask.DefaultButton = 0;
+    ask.CancelButton = 2;
+    const int answer = DialogService::Instance().ShowMessage(window(), ask);
+    return answer == 0 || answer == 1 ? answer : 2;
 }
 
 bool MarkdownFile::IsPinned() const {
@@ -1020,6 +1116,12 @@ void MarkdownFile::initView(qint64 view) {
     if (!IsEditable) {
         top = header->y();
         header->hide();
+    }
+    // A save waiting for the editor's text says so right under the header.
+    if (panelSaveWait && panelSaveWait->isVisibleTo(this)) {
+        panelSaveWait->setGeometry(0, top, W, panelSaveWait->height());
+        panelSaveWait->raise();
+        top += panelSaveWait->height();
     }
     buttonSearch->setState(searchContainer->isVisibleTo(this));
     if (searchContainer->isVisibleTo(this)) {
