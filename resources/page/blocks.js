@@ -9,6 +9,8 @@
 // as text, and what the inline rules spent of their budget in the render under way.
 const corvelBlocks = function(marked) {
   'use strict';
+  // The page's script before this one; in Node, its module.
+  const styleText = typeof corvelStyleText !== 'undefined' ? corvelStyleText : require('./style-text.js');
   // The addresses the sanitiser lets links and pictures keep: the schemes the host follows, and
   // addresses without a scheme that stay on this machine. A scheme is a letter, then letters,
   // digits, "+", "." or "-", then ":" ("h323:" is one). "//host/..." and "\\host\..." (the engine
@@ -21,19 +23,17 @@ const corvelBlocks = function(marked) {
     return allowedUris.test(String(address).replace(/[\u0000-\u0020\u00A0\u1680\u180E\u2000-\u2029\u205F\u3000]/g, ''));
   };
   // Style text (a style attribute or element, an SVG presentation attribute) fetches what its
-  // url(), image-set() and @import name. Each address in it follows the rule (a picture held in
-  // the document, "data:", as on a picture). CSS escapes can spell any address or function name,
-  // so style text with a backslash is refused whole, as is an import: one document's page imports
-  // no style sheet.
+  // urls, image-set() and the like name, and what its at-rules load. It is judged from its tokens
+  // as the engine reads them (style-text.js), never from a pattern over its characters: each
+  // address in it follows the rule (a picture held in the document, "data:", as on a picture).
+  // An escape can spell any address or name, so style text holding one is refused whole, as is
+  // an import or a font (one document's page loads no style sheet and no font), and one with an
+  // unquoted address the engine gives up on (a bad url), which shows nothing.
+  const fetchingRules = /^(?:import|font-face)$/;
   const styleAllowed = function(text) {
-    const css = String(text).replace(/\/\*[\s\S]*?(?:\*\/|$)/g, '');
-    if (/\\|@import/i.test(css)) return false;
-    const addresses = /url\(\s*(?:"([^"]*)"|'([^']*)'|([^)\s]*))|[(,]\s*(?:"([^"]*)"|'([^']*)')/gi;
-    for (let match; (match = addresses.exec(css)) !== null;) {
-      const address = match.slice(1).find(function(part) { return part !== undefined; });
-      if (!addressAllowed(address) && !/^data:/i.test(address.trim())) return false;
-    }
-    return true;
+    const read = styleText.read(text);
+    if (read.escaped || read.badUrl || read.atRules.some(function(name) { return fetchingRules.test(name); })) return false;
+    return read.addresses.every(function(address) { return addressAllowed(address) || /^data:/i.test(address.trim()); });
   };
   // Attributes the sanitiser keeps as text, whatever they hold, and those it tests as one address.
   const textAttributes = /^(?:alt|class|for|id|label|name|pattern|placeholder|role|summary|title|value|xmlns)$/;
@@ -49,8 +49,10 @@ const corvelBlocks = function(marked) {
         if (!styleAllowed(value)) data.keepAttr = false;
       }
     });
+    // The engine reads a style element's own text alone, not that of elements inside it (which
+    // an SVG style can hold): the text around them would be read as one, and differently.
     purifier.addHook('uponSanitizeElement', function(node, data) {
-      if (data.tagName === 'style' && !styleAllowed(node.textContent)) node.textContent = '';
+      if (data.tagName === 'style' && (node.firstElementChild || !styleAllowed(node.textContent))) node.textContent = '';
     });
   };
   const voidTags = /^(?:area|br|col|embed|hr|img|input|source|track|wbr)$/;

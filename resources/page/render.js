@@ -195,14 +195,25 @@
   // ("javascript&colon;" is a "javascript:" address).
   if (typeof DOMPurify !== 'undefined') logic.guardAddresses(DOMPurify);
   //
-  // The page holds what its HTML export reads back as: a tree the parser builds and its markup
-  // can give different trees (a form inside a form, made by closing tags the parser takes one way
-  // and the markup written from the tree another). Where the sanitised fragment holds elements
-  // the renderer does not write, its markup is read back, and when that gives another tree, that
-  // markup is sanitised in its place.
+  // The page holds exactly the tree its HTML export reads back as. The sanitiser parses the HTML
+  // it is given as a whole document; it is given it in a document in standards mode whose body is
+  // open already, so that it reads it as a browser reads the export, whose content follows a
+  // "<body>" tag: a table closes the paragraph it starts in (in a document without a doctype, as
+  // this page is, the table stays inside, and the "div" that wraps it below would not), and a
+  // style sheet at the start stays with the content (read as the start of a document, it went to
+  // the head and was lost). A tree the parser makes in standards mode reads back the same in a
+  // document without a doctype.
+  const standardsBody = '<!DOCTYPE html><body>';
+  // What the sanitiser takes out can still leave a tree that its markup does not give again (the
+  // content of an element taken out, put where the parser never puts it: a link inside a link, a
+  // form inside a form). Where it took an element out, or the fragment holds elements the renderer
+  // does not write, the markup is read back; when that gives another tree, the markup is
+  // sanitised in its place, and read back in turn, until the two agree. Should they still differ
+  // after a few rounds, the render fails, and the page shows the document as text.
   const rendererElements = 'p, h1, h2, h3, h4, h5, h6, a, em, strong, code, pre, del, ul, ol, li, blockquote, table, ' +
     'thead, tbody, tr, th, td, hr, br, img, input, i';
   const otherElement = '*:not(' + rendererElements + ')';
+  const maxSanitizeRounds = 3;
   const inert = document.implementation.createHTMLDocument('');
   // The markup of the nodes under root as the parser reads them back: the parser drops the line
   // break that starts a "pre", "textarea" or "listing", so one that the element's text starts
@@ -227,22 +238,37 @@
       doubled.forEach(function(text) { text.deleteData(0, 1); });
     }
   };
+  // Whether the nodes under box are those their markup reads back as. Text the tree holds in
+  // pieces (as the parser leaves text put before a table) reads back whole, and is joined.
+  const readsBackAlike = function(box, markup) {
+    const readBack = inert.createElement('div');
+    readBack.innerHTML = markup;
+    if (box.isEqualNode(readBack)) return true;
+    box.normalize();
+    return box.isEqualNode(readBack);
+  };
   // What the page's component library (Bootstrap, loaded after this script) acts on from the
   // document's clicks and keys: its components' data attributes and its menus. Whether any text
   // this page rendered held it is noted as the sanitiser hands each text over; once held, for good.
   const componentMarkup = '[data-bs-toggle], [data-bs-dismiss], [data-bs-slide], [data-bs-slide-to], .dropdown-menu';
   let componentMarkupSeen = false;
-  const sanitize = function(html, again) {
-    const fragment = DOMPurify.sanitize(html, { ALLOWED_URI_REGEXP: logic.allowedUris, RETURN_DOM_FRAGMENT: true });
+  const sanitize = function(html) {
+    let fragment;
+    for (let round = 1; ; round++) {
+      fragment = DOMPurify.sanitize(standardsBody + html, { ALLOWED_URI_REGEXP: logic.allowedUris, RETURN_DOM_FRAGMENT: true });
+      const tookElement = DOMPurify.removed.some(function(entry) { return entry.element && entry.element.nodeType === 1; });
+      if (!tookElement && !fragment.querySelector(otherElement)) break;
+      const box = document.createElement('div');
+      box.appendChild(fragment);
+      const markup = serialize(box);
+      if (readsBackAlike(box, markup)) {
+        while (box.firstChild) fragment.appendChild(box.firstChild);
+        break;
+      }
+      if (round === maxSanitizeRounds) throw new Error('the sanitised HTML reads back as another tree');
+      html = markup;
+    }
     if (!componentMarkupSeen && fragment.querySelector(componentMarkup)) componentMarkupSeen = true;
-    if (again || !fragment.querySelector(otherElement)) return fragment;
-    const box = document.createElement('div');
-    box.appendChild(fragment);
-    const markup = serialize(box);
-    const readBack = inert.createElement('div');
-    readBack.innerHTML = markup;
-    if (!box.isEqualNode(readBack)) return sanitize(markup, true);
-    while (box.firstChild) fragment.appendChild(box.firstChild);
     return fragment;
   };
   // The grammars the fragment's code blocks need, asked of the host once each.

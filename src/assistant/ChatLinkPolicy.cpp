@@ -1,6 +1,6 @@
 #include "assistant/ChatLinkPolicy.h"
 
-#include "platform/DialogService.h"
+#include "platform/LinkQuestion.h"
 
 #include <QDesktopServices>
 
@@ -21,16 +21,10 @@ bool ChatLinkPolicy::IsExternal(const QUrl& url) {
 bool ChatLinkPolicy::Follow(const QUrl& url, QWidget* parent) const {
     if (!IsExternal(url))
         return false;
-    DialogService::Message prompt;
-    prompt.Kind = DialogService::Icon::Caution;
-    prompt.Title = QStringLiteral("External Link pressed");
-    prompt.Text = QStringLiteral("This is an external link to an unknown source. Do you wish to contine?");
-    prompt.Explanation = DialogService::ShownAddress(url.toDisplayString());
-    prompt.Buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
-    prompt.DefaultButton = 0;
-    prompt.CancelButton = 1;
-    if (DialogService::Instance().ShowMessage(parent, prompt) != 0)
+    // Read once: the question shows this reading, and "Yes" opens it.
+    const LinkQuestion question(url);
+    if (!question.Ask(parent))
         return false;
-    mOpener(url);
+    mOpener(question.Url());
     return true;
 }

@@ -10,9 +10,10 @@ class WebPageHost;
 
 // The assistant's transcript: a page of chat bubbles, one per message, newest at the bottom.
 // Opening loads the page (its Markdown and sanitising libraries inlined, nothing from the
-// network); each completed load raises Opening, after which AddMessage shows messages. The four
-// speakers "User", "Agent", "System" and "Error" are drawn as Markdown, made safe in the page
-// before it is shown; any other source as plain text. Messages live only in the page.
+// network); each completed load raises Opening, after which AddMessage shows messages. The
+// speakers "User", "Agent" and "System" are drawn as Markdown, made safe in the page before it is
+// shown; "Error" (a server's or the program's words about a failure) and any other source as
+// plain text, its line breaks kept and wrapped within the view. Messages live only in the page.
 //
 // Links in a bubble never move the page: they go to the link policy (ChatLinkPolicy).
 //

@@ -10,6 +10,7 @@
 #include "controls/ThemeColors.h"
 #include "document/MarkdownFile.h"
 #include "platform/DialogService.h"
+#include "platform/PlainText.h"
 #include "platform/RuntimeException.h"
 #include "suite/colours/TarveshColors.h"
 
@@ -205,7 +206,7 @@ void windowAgent::handleOpening() {
         client->setHistory(mDocument->AgentHistory);
 
     const QString title = TitleFor(mDocument);
-    setWindowTitle(title);
+    setWindowTitle(PlainText::WindowTitle(title));
     labelTitle()->setText(title);
     lsWindow::handleOpening();
 }

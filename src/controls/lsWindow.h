@@ -61,6 +61,10 @@ public:
     // and returns once it has closed (or been hidden or destroyed).
     void ShowModal(QWidget* parent = nullptr);
 
+    // Whether the window, asked to close, stayed open only until something it waits for is done
+    // (a save that waits for a document's text): it raises ClosingSettled then.
+    virtual bool IsClosingDeferred() const { return false; }
+
 signals:
     // Once per opening, after the saved geometry is applied and the background set, before the
     // display check.
@@ -69,6 +73,8 @@ signals:
     void Paint(QPainter* g, const QVector<QRect>& areas);
     // On every resize, before the geometry is saved.
     void Resized();
+    // A closing put off (IsClosingDeferred) is over: the window has closed, or stays open.
+    void ClosingSettled(bool closed);
 
 protected:
     void openingPass() override;

@@ -125,14 +125,18 @@ void DiffPrinter::Layout(QPainter& g, QPagedPaintDevice& device, const DiffRange
 }
 
 QByteArray DiffPrinter::PDF(const DiffRangeList& rows) {
+    // The page's own margins are drawn by Layout.
+    return PDF(rows, QPageLayout(PaperLayout::DefaultPageSize(), QPageLayout::Portrait, QMarginsF()));
+}
+
+QByteArray DiffPrinter::PDF(const DiffRangeList& rows, const QPageLayout& layout) {
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
         writer.setResolution(72);
-        // The page's own margins are drawn by Layout.
-        writer.setPageLayout(QPageLayout(PaperLayout::DefaultPageSize(), QPageLayout::Portrait, QMarginsF()));
+        writer.setPageLayout(layout);
         QPainter g(&writer);
         Layout(g, writer, rows);
         g.end();

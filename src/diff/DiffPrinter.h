@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+class QPageLayout;
 class QPainter;
 class QPagedPaintDevice;
 
@@ -24,4 +25,6 @@ public:
 
     // The rows as a PDF document on the system's paper (PaperLayout), written in memory.
     static QByteArray PDF(const DiffRangeList& rows);
+    // The same on a printer's page layout (a print into a file): its paper, orientation and margins.
+    static QByteArray PDF(const DiffRangeList& rows, const QPageLayout& layout);
 };

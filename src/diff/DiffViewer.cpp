@@ -6,7 +6,9 @@
 #include "diff/DiffPrinter.h"
 #include "platform/AtomicFile.h"
 #include "platform/DialogService.h"
+#include "platform/FileNotWritten.h"
 #include "platform/FolderItem.h"
+#include "platform/PaperLayout.h"
 #include "platform/PopupMenu.h"
 
 #include <QClipboard>
@@ -753,6 +755,11 @@ void DiffViewer::Print(QPrinter* setup) {
     }
     if (!DialogService::Instance().Print(nullptr, printer))
         return;
+    // A print into a file is made whole in memory first, as the PDF export is.
+    if (const QString file = PaperLayout::PdfFileOf(*printer); !file.isEmpty()) {
+        writePDF(file, DiffPrinter::PDF(diffs, printer->pageLayout()));
+        return;
+    }
     QPainter g;
     if (!g.begin(printer)) {
         DialogService::Instance().MessageBox(QStringLiteral("The difference could not be printed."));
@@ -777,9 +784,16 @@ void DiffViewer::PrintToPDF(const FolderItem* file, const QString& proposedPath)
     }
     if (path.isEmpty())
         return;
-    // The pages are made in memory and the file written whole, so a failure never leaves a
-    // half-written file, nor destroys one that was there.
-    const QByteArray pdf = DiffPrinter::PDF(diffs);
-    if (pdf.isEmpty() || !AtomicFile::Write(path, pdf))
-        DialogService::Instance().MessageBox(QStringLiteral("The PDF file could not be written."));
+    writePDF(path, DiffPrinter::PDF(diffs));
+}
+
+// The pages are made in memory and the file written whole, so a failure never leaves a
+// half-written file, nor destroys one that was there; it says why.
+void DiffViewer::writePDF(const QString& path, const QByteArray& pdf) {
+    QString error;
+    if (pdf.isEmpty())
+        error = QStringLiteral("the pages could not be made");
+    else if (AtomicFile::Write(path, pdf, &error))
+        return;
+    FileNotWritten::Tell(nullptr, QStringLiteral("PDF"), error, path);
 }

@@ -4,6 +4,7 @@
 #include "suite/base/BaseCanvas.h"
 #include "suite/base/TarveshClock.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QPointer>
 #include <QScrollBar>
@@ -123,6 +124,8 @@ private:
     bool MouseWheel(int deltaX, int deltaY);
     void showContextMenu();
     void selectRange(qint64 from, qint64 to);
+    // Writes pdf, the whole print, into path, or says why it is not there.
+    void writePDF(const QString& path, const QByteArray& pdf);
 
     void paintInto(QPainter& g, double width, double height, bool own);
     void sizeScrollBars(double width, double height, double gutter, double widest, double contentHeight);

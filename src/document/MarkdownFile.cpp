@@ -19,12 +19,15 @@
 #include "document/NotesSidecar.h"
 #include "document/VisualPrintJob.h"
 #include "document/containerFind.h"
+#include "document/containerSaveWait.h"
 #include "git/FileGit.h"
 #include "git/windowCommitMessage.h"
 #include "platform/AtomicFile.h"
 #include "platform/DialogService.h"
+#include "platform/FileNotWritten.h"
 #include "platform/LargeBuffer.h"
 #include "platform/PaperLayout.h"
+#include "platform/PlainText.h"
 #include "platform/PopupMenu.h"
 #include "platform/RuntimeException.h"
 #include "suite/colours/TarveshColors.h"
@@ -106,6 +109,11 @@ MarkdownFile::MarkdownFile(BookmarkedFolderItemPtr file, bool editable, QWidget*
 MarkdownFile::~MarkdownFile() {
     if (aiWindow)
         aiWindow->close();
+    // Whoever waits for a save asked for at closing learns that it will not come.
+    if (mSaveWait) {
+        mSaveWait->Stop();
+        emit SaveToCloseEnded(false);
+    }
     // Work that waits for the rendered page on the document's behalf is cancelled without a word
     // (the view drops what waits for it when it goes, after this body, with the widget's children),
     // and nothing the view raises meanwhile reaches the document, which is no longer whole by then.
@@ -122,14 +130,12 @@ MarkdownFile::~MarkdownFile() {
         mVisualPrint = nullptr;
         job->disconnect(this);
         job->setParent(nullptr);
-        connect(job, &VisualPrintJob::Finished, job, [job](bool ok, bool cancelled, const QString& error) {
-            job->deleteLater();
-            if (!ok && !cancelled)
-                QTimer::singleShot(0, QCoreApplication::instance(), [error] {
-                    DialogService::Instance().MessageBox(
-                        QStringLiteral("The page could not be printed. %1").arg(error), nullptr);
+        connect(job, &VisualPrintJob::Finished, job,
+                [job, title = displayName()](bool ok, bool cancelled, const QString& error) {
+                    job->deleteLater();
+                    if (!ok && !cancelled)
+                        job->TellFailure(error, nullptr, title);
                 });
-        });
     }
 }
 
@@ -352,16 +358,101 @@ bool MarkdownFile::SettleText(const QString& notDone) {
     return false;
 }
 
-bool MarkdownFile::ConfirmClose() {
-    if (!IsEditable)
-        return true;
-    // A page that does not answer with no edit known leaves nothing to lose.
-    if (!ReadSourceCode() && mIsChanged) {
-        reportError(QStringLiteral("The document was not closed: it has changes, and the editor did not "
-                                   "hand over its text in time. Try again in a moment."));
+bool MarkdownFile::readTextForClosing() {
+    // A page still taking the text (a large document on a busy machine takes minutes) is not
+    // waited for: what was typed meanwhile waits in the editor and counted as an edit at the
+    // keystroke. A page made again after its renderer ended may be handed keys the page before it
+    // never reported: it is read.
+    if (editor->WaitingForText() && !editor->IsPageWaiting() && !editor->IsPageRemade())
         return false;
+    return ReadSourceCode().has_value();
+}
+
+MarkdownFile::Closing MarkdownFile::ConfirmClose() {
+    if (!IsEditable)
+        return Closing::Close;
+    // Its question has been answered: the save goes on.
+    if (mSaveWait)
+        return Closing::Saving;
+    const bool textInHand = readTextForClosing();
+    // A page that does not answer with no edit known leaves nothing to lose.
+    if (!mIsChanged)
+        return Closing::Close;
+    if (textInHand)
+        return AskToSave() ? Closing::Close : Closing::Keep;
+    const QPointer<MarkdownFile> self(this);
+    switch (askSaveQuestion()) {
+    case 0:
+        // A document closed from elsewhere while the question was open has nothing left to save.
+        if (!self)
+            return Closing::Close;
+        startSaveToClose();
+        return Closing::Saving;
+    case 1:
+        return Closing::Close;
+    default:
+        return Closing::Keep;
     }
-    return !mIsChanged || AskToSave();
+}
+
+void MarkdownFile::startSaveToClose() {
+    if (!panelSaveWait) {
+        panelSaveWait = new containerSaveWait(this);
+        connect(panelSaveWait, &containerSaveWait::Cancel, this, &MarkdownFile::CancelSaveToClose);
+    }
+    panelSaveWait->setDocumentName(displayName());
+    panelSaveWait->show();
+    initView(-1);
+    auto* wait = new EditorTextWait(editor, mSaveWaitLimitMs, this);
+    mSaveWait = wait;
+    connect(wait, &EditorTextWait::TextIn, this, &MarkdownFile::saveWait_TextIn);
+    connect(wait, &EditorTextWait::Failed, this, &MarkdownFile::saveWait_Failed);
+    wait->Start();
+}
+
+void MarkdownFile::endSaveToClose() {
+    if (mSaveWait) {
+        mSaveWait->Stop();
+        mSaveWait->deleteLater();
+        mSaveWait = nullptr;
+    }
+    if (panelSaveWait && panelSaveWait->isVisibleTo(this)) {
+        panelSaveWait->hide();
+        initView(-1);
+    }
+}
+
+void MarkdownFile::CancelSaveToClose() {
+    if (!mSaveWait)
+        return;
+    endSaveToClose();
+    emit SaveToCloseEnded(false);
+}
+
+void MarkdownFile::saveWait_TextIn() {
+    endSaveToClose();
+    // The text is in the page now: the save reads it (a moment's wait at most) and writes it whole,
+    // or says why not.
+    const QPointer<MarkdownFile> self(this);
+    const bool saved = SaveChanges(false);
+    if (self)
+        emit SaveToCloseEnded(saved);
+}
+
+void MarkdownFile::saveWait_Failed(EditorTextWait::Failure failure) {
+    endSaveToClose();
+    const QPointer<MarkdownFile> self(this);
+    const int seconds = mSaveWaitLimitMs / 1000;
+    const QString limit = seconds >= 60 && seconds % 60 == 0 ? QStringLiteral("%1 minutes").arg(seconds / 60)
+                                                             : QStringLiteral("%1 seconds").arg(seconds);
+    reportError(failure == EditorTextWait::Failure::RendererEnded
+                    ? QStringLiteral("The document was not saved: the editor stopped before it handed over its "
+                                     "text. The document stays open with its changes.")
+                    : QStringLiteral("The document was not saved: the editor did not hand over its text within "
+                                     "%1. The document stays open with its changes.")
+                          .arg(limit));
+    if (self)
+        emit SaveToCloseEnded(false);
 }
 
 bool MarkdownFile::CanSave() const {
@@ -634,16 +725,8 @@ bool MarkdownFile::changedOnDisk() const {
 }
 
 bool MarkdownFile::AskToSave() {
-    DialogService::Message ask;
-    ask.Title = QStringLiteral("Save Changes");
-    ask.Text = path ? QStringLiteral("You have made changes to the file %1.").arg(path->Name())
-                    : QStringLiteral("You have unsaved changes.");
-    ask.Explanation = QStringLiteral("Do you wish to save?");
-    ask.Buttons = {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")};
-    ask.DefaultButton = 0;
-    ask.CancelButton = 2;
     const QPointer<MarkdownFile> self(this);
-    switch (DialogService::Instance().ShowMessage(window(), ask)) {
+    switch (askSaveQuestion()) {
     case 0:
         // A save that did not happen (cancelled dialog, write error) stops the closing; a document
         // closed from elsewhere while the question was open has nothing left to save.
@@ -653,6 +736,19 @@ bool MarkdownFile::AskToSave() {
     default:
         return false;
     }
+}
+
+int MarkdownFile::askSaveQuestion() {
+    DialogService::Message ask;
+    ask.Title = QStringLiteral("Save Changes");
+    ask.Text = path ? QStringLiteral("You have made changes to the file %1.").arg(path->Name())
+                    : QStringLiteral("You have unsaved changes.");
+    ask.Explanation = QStringLiteral("Do you wish to save?");
+    ask.Buttons = {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")};
+    ask.DefaultButton = 0;
+    ask.CancelButton = 2;
+    const int answer = DialogService::Instance().ShowMessage(window(), ask);
+    return answer == 0 || answer == 1 ? answer : 2;
 }
 
 bool MarkdownFile::IsPinned() const {
@@ -1021,6 +1117,12 @@ void MarkdownFile::initView(qint64 view) {
         top = header->y();
         header->hide();
     }
+    // A save waiting for the editor's text says so right under the header.
+    if (panelSaveWait && panelSaveWait->isVisibleTo(this)) {
+        panelSaveWait->setGeometry(0, top, W, panelSaveWait->height());
+        panelSaveWait->raise();
+        top += panelSaveWait->height();
+    }
     buttonSearch->setState(searchContainer->isVisibleTo(this));
     if (searchContainer->isVisibleTo(this)) {
         searchContainer->move(0, top);
@@ -1222,19 +1324,16 @@ void MarkdownFile::PrintVisual() {
     const QPointer<MarkdownFile> self(this);
     if (!DialogService::Instance().Print(window(), printer.get()) || !self)
         return;
-    mVisualPrint = new VisualPrintJob(viewer, std::move(printer), window(), this);
-    connect(mVisualPrint, &VisualPrintJob::Finished, this,
-            [this](bool ok, bool cancelled, const QString& error) {
-                if (mVisualPrint)
-                    mVisualPrint->deleteLater();
-                mVisualPrint = nullptr;
-                // The message waits until the job has let go of its signal.
-                if (!ok && !cancelled)
-                    QTimer::singleShot(0, this, [this, error] {
-                        reportError(QStringLiteral("The page could not be printed. %1").arg(error));
-                    });
-            });
-    mVisualPrint->Start();
+    auto* job = new VisualPrintJob(viewer, std::move(printer), window(), this);
+    mVisualPrint = job;
+    connect(job, &VisualPrintJob::Finished, this, [this, job](bool ok, bool cancelled, const QString& error) {
+        // The message waits until the job has let go of its signal.
+        if (!ok && !cancelled)
+            job->TellFailure(error, window(), displayName());
+        job->deleteLater();
+        mVisualPrint = nullptr;
+    });
+    job->Start();
 }
 
 void MarkdownFile::PrintSource() {
@@ -1288,12 +1387,21 @@ void MarkdownFile::RequestHTML(const QString& id) {
 
 void MarkdownFile::viewer_HTMLNotMade(const QString& id) {
     mPendingExports.removeAll(id);
-    reportError(QStringLiteral("The HTML file was not written: the rendered page could not be made."));
+    FileNotWritten::Tell(window(), QStringLiteral("HTML"), QStringLiteral("the rendered page could not be made"), {},
+                         displayName());
 }
 
 QString MarkdownFile::HTMLFileName(const QString& documentName) {
     const qsizetype dot = documentName.lastIndexOf(QLatin1Char('.'));
     return (dot < 0 ? documentName : documentName.left(dot)) + QStringLiteral(".html");
+}
+
+// The content as the page gave it, after a declaration of its encoding (without one a browser
+// reads a local file in a legacy encoding and garbles every character outside ASCII) and the start
+// of the body: a browser then reads the content as the page holds it, a style sheet or template
+// at its start and white space before its first element among it, not in the head.
+QByteArray MarkdownFile::HTMLFileText(const QString& html) {
+    return QByteArrayLiteral("<meta charset=\"utf-8\">\n<body>") + html.toUtf8();
 }
 
 void MarkdownFile::viewer_HTMLReady(const QString& id, const QString& html) {
@@ -1306,24 +1414,22 @@ void MarkdownFile::viewer_HTMLReady(const QString& id, const QString& html) {
     const QString suggested =
         path ? QFileInfo(path->NativePath()).dir().filePath(HTMLFileName(path->Name())) : HTMLFileName(QStringLiteral("Untitled"));
     // The dialog runs a nested loop, in which the document may be closed: the file chosen is
-    // written all the same, and only the document's own answers need it.
+    // written all the same, and a failure told all the same; only the reveal needs the document.
     const QPointer<MarkdownFile> self(this);
+    const QString title = displayName();
     const QString chosen =
         DialogService::Instance().SaveFile(window(), QStringLiteral("Save HTML"), suggested, types);
     if (chosen.isEmpty())
         return;
     QString error;
-    // The content as the page gave it, after a declaration of its encoding: without one a browser
-    // reads a local file in a legacy encoding and garbles every character outside ASCII.
-    const bool written =
-        AtomicFile::Write(chosen, QByteArrayLiteral("<meta charset=\"utf-8\">\n") + html.toUtf8(), &error);
-    if (!self)
-        return;
+    const bool written = AtomicFile::Write(chosen, HTMLFileText(html), &error);
     if (!written) {
-        reportError(QStringLiteral("The HTML file %1 could not be written: %2").arg(chosen, error));
+        // Told from the event loop: this runs inside the view's signal.
+        FileNotWritten::TellLater(self ? window() : nullptr, QStringLiteral("HTML"), error, chosen, title);
         return;
     }
-    revealFile(chosen);
+    if (self)
+        revealFile(chosen);
 }
 
 void MarkdownFile::revealFile(const QString& file) {
@@ -1387,7 +1493,8 @@ void MarkdownFile::onFileGitUpdated() {
     if (const std::optional<Color> colour =
             GitButtonLook::Background(qint64(git->CurrentStatus()), git->CommitDelta()))
         buttonGit->setBackgroundColor(ColorGroup(*colour));
-    buttonGit->setToolTip(GitButtonLook::Tooltip(git->StatusText(), git->StatusCode()));
+    // git's words (a hook's, a server's) are shown as they are.
+    buttonGit->setToolTip(PlainText::ToolTip(GitButtonLook::Tooltip(git->StatusText(), git->StatusCode())));
     buttonGit->setEnabled(true);
     buttonGit->update();
 }

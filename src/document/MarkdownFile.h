@@ -3,6 +3,7 @@
 #include "services/BookmarkedFolderItem.h"
 #include "controls/lsContainer.h"
 #include "document/DocumentText.h"
+#include "document/EditorTextWait.h"
 #include "document/FrontMatter.h"
 #include "document/HeadingTree.h"
 #include "document/MarkdownNote.h"
@@ -32,6 +33,7 @@ class TarveshSplitter;
 class TarveshSyntaxEditor;
 class VisualPrintJob;
 class containerFind;
+class containerSaveWait;
 class windowAgent;
 
 // One open document: its file, the text last read or written, its front matter and change state,
@@ -50,8 +52,10 @@ class windowAgent;
 // page, settles the mark (an edit that restores the saved text clears it). Every decision and write
 // that depends on the text (save, close, quit, the reload question, printing the source or the
 // differences, formatting, Git, the assistant) reads the page's text first; when the page does not
-// answer, it is refused with a message and the document stays changed. Nothing is read from the
-// page inside a handler of the page's own messages: the text report carries the text.
+// answer, it is refused with a message and the document stays changed. Closing and quitting are
+// not held up by a page that cannot answer yet: an edit known at the keystroke is asked about at
+// once, and a save chosen then waits for the text without holding the program. Nothing is read
+// from the page inside a handler of the page's own messages: the text report carries the text.
 //
 // The layout: a header strip of buttons (view selector, difference, search, Prettify, print, and
 // at the right the assistant and Git buttons), the find bar under it, the view area (rendered view,
@@ -79,6 +83,10 @@ public:
     bool IsLineTooLong() const { return mLineTooLong; }
     // Asks whether to save a changed document: true when closing may go on (saved, or "No").
     bool AskToSave();
+    // What the question before closing came to: the document may close (saved, unchanged, or
+    // "No"), stays ("Cancel", or the save did not happen), or its save waits for the editor's text
+    // (SaveToCloseEnded follows).
+    enum class Closing { Close, Keep, Saving };
     // The object name of every document's source editor (pages made ahead are made for it).
     static QString EditorName() { return QStringLiteral("editor"); }
 
@@ -90,9 +98,19 @@ public:
     // Before a decision that depends on the text: reads it; when the page does not answer, says
     // that notDone happened not (a message) and gives false.
     bool SettleText(const QString& notDone);
-    // Whether the document may close: reads the text, asks to save a changed one. A page that does
-    // not answer while the document has an edit refuses the closing with a message.
-    bool ConfirmClose();
+    // Whether the document may close: reads the text, asks to save a changed one. An edit known at
+    // the keystroke is asked about at once, also while the editor cannot yet hand over its text
+    // (a large document still going into its page): "No" closes without it, and "Yes" waits for the
+    // text, with a strip saying so whose Cancel stops the wait, and then saves it whole. A page that
+    // does not answer with no edit known leaves nothing to lose.
+    Closing ConfirmClose();
+    // A save asked for at closing waits for the editor's text.
+    bool IsSavingToClose() const { return mSaveWait != nullptr; }
+    // Stops that wait: nothing is written, the document keeps its edits; SaveToCloseEnded(false).
+    void CancelSaveToClose();
+    // How long that wait lasts at most: past it, the document is not saved and says so.
+    static constexpr int SaveWaitLimitMs = 300000;
+    void setSaveWaitLimitMs(int value) { mSaveWaitLimitMs = value; }
     // Whether Save applies: changed, never saved, or typing may be on its way (the editor holds the
     // keyboard focus, and an edit's report can come after the shortcut).
     bool CanSave() const;
@@ -139,6 +157,8 @@ public:
     void RequestHTML(const QString& id);
     // The file name the HTML export suggests for a document file name.
     static QString HTMLFileName(const QString& documentName);
+    // The bytes of the HTML file exported for the rendered content's HTML.
+    static QByteArray HTMLFileText(const QString& html);
 
     // Formats the source with Prettier inside the editor's page, as one undo step.
     void Prettify();
@@ -184,6 +204,9 @@ signals:
     void HTMLReady(const QString& id, const QString& html);
     void Saved();
     void ScrollChanged(const QString& id);
+    // The save a closing question waited for is over: saved tells whether the text is on disk
+    // (false: the wait was cancelled or failed, or the save did not happen; the edits stay).
+    void SaveToCloseEnded(bool saved);
 
 protected:
     void handleOpening() override;
@@ -270,6 +293,16 @@ private:
     QString getSaveContent(const QString& text);
     void reportError(const QString& text);
     QString displayName() const;
+    // The question before closing: 0 "Yes", 1 "No", 2 "Cancel" (or closed otherwise).
+    int askSaveQuestion();
+    // Brings the changed state up to date before a closing question; false when the text cannot
+    // be had now (the page is still taking it, or does not answer).
+    bool readTextForClosing();
+    void startSaveToClose();
+    // The wait is over: the strip goes.
+    void endSaveToClose();
+    void saveWait_TextIn();
+    void saveWait_Failed(EditorTextWait::Failure failure);
 
     bool mIsChanged = false;
     // Changed by an outside say-so (setIsChanged), not by the text: held until a save or reload.
@@ -296,4 +329,8 @@ private:
     QPointer<VisualPrintJob> mVisualPrint;
     // HTML exports waiting for the rendered page, by request id.
     QStringList mPendingExports;
+    // The wait of a save asked for at closing, and the strip that shows it (made when first needed).
+    QPointer<EditorTextWait> mSaveWait;
+    containerSaveWait* panelSaveWait = nullptr;
+    int mSaveWaitLimitMs = SaveWaitLimitMs;
 };

@@ -103,6 +103,7 @@ const QString& MarkdownPage::Tail() {
         // Renders the payload as soon as the parser reaches it and reports the headings at once:
         // what follows is needed only for colouring and search, which wait for it, and for
         // Bootstrap's own components, which no script of the page uses.
+        text += WebLibraries::ScriptBlock(own("style-text.js"));
         text += WebLibraries::ScriptBlock(own("blocks.js"));
         text += WebLibraries::ScriptBlock(own("render.js"));
         text += WebLibraries::ScriptBlock(lib("bootstrap/bootstrap.bundle.min.js"));

@@ -6,7 +6,8 @@
 // The fixed texts of the rendered Markdown page: the page around the payload and the scripts that
 // MarkdownViewer runs in it. The page is self-contained: every style sheet and script is inlined.
 // Its own scripts live in the resources' "page" folder: render.js renders the payload and defines
-// the corvelPage object the host calls; blocks.js holds its logic that needs no layout.
+// the corvelPage object the host calls; blocks.js holds its logic that needs no layout, and
+// style-text.js reads style text as the engine does.
 class MarkdownPage {
 public:
     // How the page shows its text: rendered from Markdown, or as the text itself (with its

@@ -10,7 +10,9 @@
 #include "document/MarkdownPagePool.h"
 #include "document/MarkdownPageWatchdog.h"
 #include "platform/DialogService.h"
+#include "platform/FileNotWritten.h"
 #include "platform/KnownFolders.h"
+#include "platform/LinkQuestion.h"
 #include "platform/PaperLayout.h"
 #include "platform/RuntimeException.h"
 #include "platform/Json.h"
@@ -40,22 +42,6 @@ bool isExternalScheme(const QString& scheme) {
     static const QStringList schemes{QStringLiteral("http"), QStringLiteral("https"),
                                      QStringLiteral("mailto"), QStringLiteral("tel")};
     return schemes.contains(scheme);
-}
-
-// An address as the browser engine reads it: without the control characters and blanks at its
-// ends, and without any tab or line break inside it, so that "java\tscript:" has the scheme the
-// engine would follow.
-QString engineAddress(const QString& url) {
-    qsizetype start = 0, end = url.size();
-    while (start < end && url.at(start).unicode() <= 0x20)
-        ++start;
-    while (end > start && url.at(end - 1).unicode() <= 0x20)
-        --end;
-    QString address = url.mid(start, end - start);
-    address.remove(QLatin1Char('\t'));
-    address.remove(QLatin1Char('\n'));
-    address.remove(QLatin1Char('\r'));
-    return address;
 }
 
 // Whether an address without a scheme names a host: it starts with two slashes, of either kind,
@@ -1358,7 +1344,7 @@ bool MarkdownViewer::CancelLoad(const QUrl& url, bool isMainFrame) {
 
 void MarkdownViewer::handleURL(const QString& url, bool newWindow) {
     static const QRegularExpression schemePattern(QStringLiteral("^([A-Za-z][A-Za-z0-9+.\\-]*):"));
-    const QString address = engineAddress(url);
+    const QString address = LinkQuestion::AsBrowsersRead(url);
     const QRegularExpressionMatch match = schemePattern.match(address);
     if (!match.hasMatch()) {
         // "//host/..." and "\\host\..." name another machine: from a page read from disk they are
@@ -1383,16 +1369,14 @@ void MarkdownViewer::handleURL(const QString& url, bool newWindow) {
         noteRefusedLink(QStringLiteral("the page lets no \"%1:\" address through").arg(scheme));
         return;
     }
-    DialogService::Message prompt;
-    prompt.Kind = DialogService::Icon::Caution;
-    prompt.Title = QStringLiteral("External Link pressed");
-    prompt.Text = QStringLiteral("This is an external link to an unknown source. Do you wish to contine?");
-    prompt.Explanation = DialogService::ShownAddress(url);
-    prompt.Buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
-    prompt.DefaultButton = 0;
-    prompt.CancelButton = 1;
-    if (DialogService::Instance().ShowMessage(nullptr, prompt) == 0)
-        openExternalURL(QUrl(address, QUrl::TolerantMode));
+    // Read once: the question shows this reading, and "Yes" opens it.
+    const LinkQuestion question(address);
+    if (!question.Url().isValid()) {
+        noteRefusedLink(QStringLiteral("an address that cannot be read"));
+        return;
+    }
+    if (question.Ask(nullptr))
+        openExternalURL(question.Url());
 }
 
 // A link as written in the document: "#id" scrolls to that heading; a path, percent-decoded and
@@ -1546,14 +1530,12 @@ void MarkdownViewer::PrintToPDF(const FolderItem* file) {
 void MarkdownViewer::writePDF(const QString& path, bool reveal, int attempt) {
     QPointer<MarkdownViewer> self(this);
     // Told once the engine's answer has returned: a message box runs a nested loop.
-    const auto fail = [self](const QString& text) {
-        QTimer::singleShot(0, QCoreApplication::instance(), [self, text] {
-            DialogService::Instance().MessageBox(text, self);
-        });
+    const auto fail = [self, path, title = mPath ? mPath->Name() : QString()](const QString& reason) {
+        FileNotWritten::TellLater(self, QStringLiteral("PDF"), reason, path, title);
     };
     WhenPageSettled(this, [self, path, reveal, fail, attempt](bool ok) {
         if (!ok) {
-            fail(QStringLiteral("The PDF file was not written: the rendered page could not be made."));
+            fail(QStringLiteral("the rendered page could not be made"));
             return;
         }
         self->PrintPageToPdf(
@@ -1567,11 +1549,16 @@ void MarkdownViewer::writePDF(const QString& path, bool reveal, int attempt) {
                     return;
                 }
                 if (again) {
-                    fail(QStringLiteral("The PDF file was not written: the rendered page could not be made."));
+                    fail(QStringLiteral("the rendered page could not be made"));
                     return;
                 }
-                if (data.isEmpty() || !AtomicFile::Write(path, data)) {
-                    fail(QStringLiteral("The PDF file could not be written."));
+                if (data.isEmpty()) {
+                    fail(QStringLiteral("the page could not be laid out for printing"));
+                    return;
+                }
+                QString error;
+                if (!AtomicFile::Write(path, data, &error)) {
+                    fail(error);
                     return;
                 }
                 if (self && reveal)

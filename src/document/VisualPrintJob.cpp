@@ -2,6 +2,9 @@
 
 #include "document/MarkdownViewer.h"
 #include "platform/AtomicFile.h"
+#include "platform/DialogService.h"
+#include "platform/FileNotWritten.h"
+#include "platform/PaperLayout.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -33,8 +36,21 @@ VisualPrintJob::~VisualPrintJob() {
     delete mProgress;
 }
 
-bool VisualPrintJob::WritesPdfFile(const QPrinter& printer) {
-    return printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+QString VisualPrintJob::PdfFile() const {
+    return mAlwaysRasterise ? QString() : PaperLayout::PdfFileOf(*mPrinter);
+}
+
+void VisualPrintJob::TellFailure(const QString& error, QWidget* parent, const QString& title) const {
+    const QString file = PdfFile();
+    if (!file.isEmpty()) {
+        FileNotWritten::TellLater(parent, QStringLiteral("PDF"), error, file, title);
+        return;
+    }
+    DialogService::Message message;
+    message.Title = title;
+    message.Text = QStringLiteral("The page could not be printed: %1.").arg(error);
+    message.Kind = DialogService::Icon::Caution;
+    DialogService::ShowMessageLater(parent, message);
 }
 
 int VisualPrintJob::RasterResolution(int printerResolution) {
@@ -48,7 +64,7 @@ int VisualPrintJob::PageCount() const {
 
 void VisualPrintJob::Start() {
     if (!mView) {
-        finish(false, QStringLiteral("The page is gone."));
+        finish(false, QStringLiteral("the page is gone"));
         return;
     }
     // Shown only once the print has taken a second; Cancel stops before the next page.
@@ -89,7 +105,7 @@ void VisualPrintJob::askPdf(int attempt) {
             return;
         }
         if (!ok) {
-            finish(false, QStringLiteral("The rendered page could not be made."));
+            finish(false, QStringLiteral("the rendered page could not be made"));
             return;
         }
         mInEngine = true;
@@ -105,7 +121,7 @@ void VisualPrintJob::askPdf(int attempt) {
                     return;
                 }
                 if (again && !self->mCancelled) {
-                    self->finish(false, QStringLiteral("The rendered page could not be made."));
+                    self->finish(false, QStringLiteral("the rendered page could not be made"));
                     return;
                 }
                 self->pdfReady(data);
@@ -132,12 +148,12 @@ void VisualPrintJob::pdfReady(const QByteArray& data) {
         return;
     }
     if (data.isEmpty()) {
-        finish(false, QStringLiteral("The page could not be laid out for printing."));
+        finish(false, QStringLiteral("the page could not be laid out for printing"));
         return;
     }
-    if (WritesPdfFile(*mPrinter) && !mAlwaysRasterise) {
+    if (const QString file = PdfFile(); !file.isEmpty()) {
         QString error;
-        if (!AtomicFile::Write(mPrinter->outputFileName(), data, &error))
+        if (!AtomicFile::Write(file, data, &error))
             finish(false, error);
         else
             finish(true, {});
@@ -151,7 +167,7 @@ void VisualPrintJob::pdfReady(const QByteArray& data) {
     mDocument->load(buffer);
     const auto started = [this] {
         if (mDocument->status() == QPdfDocument::Status::Error || mDocument->pageCount() <= 0) {
-            finish(false, QStringLiteral("The page's print layout could not be read."));
+            finish(false, QStringLiteral("the page's print layout could not be read"));
             return;
         }
         mPrinter->setFullPage(true);
@@ -190,12 +206,12 @@ void VisualPrintJob::printNextPage() {
         mPainter = std::make_unique<QPainter>();
         if (!mPainter->begin(mPrinter.get())) {
             mPainter.reset();
-            finish(false, QStringLiteral("The printer could not be opened."));
+            finish(false, QStringLiteral("the printer could not be opened"));
             return;
         }
     } else if (!mPrinter->newPage()) {
         mPainter->end();
-        finish(false, QStringLiteral("The printer took no further page."));
+        finish(false, QStringLiteral("the printer took no further page"));
         return;
     }
     // The page's PDF carries its own margins: it covers the whole sheet.
@@ -203,7 +219,7 @@ void VisualPrintJob::printNextPage() {
     const QImage drawn = mDocument->render(mNextPage, sheet.size());
     if (drawn.isNull()) {
         mPainter->end();
-        finish(false, QStringLiteral("Page %1 could not be drawn.").arg(mNextPage + 1));
+        finish(false, QStringLiteral("page %1 could not be drawn").arg(mNextPage + 1));
         return;
     }
     // The page comes on a see-through ground; on white it goes out as one opaque picture.
@@ -217,7 +233,7 @@ void VisualPrintJob::printNextPage() {
         return;
     }
     const bool ended = mPainter->end();
-    finish(ended, ended ? QString() : QStringLiteral("The printer did not finish the pages."));
+    finish(ended, ended ? QString() : QStringLiteral("the printer did not finish the pages"));
 }
 
 void VisualPrintJob::finish(bool ok, const QString& error) {

@@ -32,8 +32,6 @@ public:
                    QObject* parent = nullptr);
     ~VisualPrintJob() override;
 
-    // True when the printer writes a PDF file: the page's PDF goes to that file unchanged.
-    static bool WritesPdfFile(const QPrinter& printer);
     // The resolution the pages are drawn at for a printer of this resolution.
     static int RasterResolution(int printerResolution);
 
@@ -52,11 +50,18 @@ public:
 
     int PagesPrinted() const { return mNextPage; }
     int PageCount() const;
+    // The file the page's PDF goes to unchanged, when the printer writes one (see
+    // PaperLayout::PdfFileOf); empty when the pages are drawn for a paper printer.
+    QString PdfFile() const;
+    // What the user is told of a print that failed with error (as Finished gives it): into a file,
+    // that the file was not written and why; on paper, that the page was not printed.
+    void TellFailure(const QString& error, QWidget* parent, const QString& title) const;
 
 signals:
     // Page number (from 1) about to be drawn, of the count.
     void PageStarted(int page, int count);
-    // Once, at the end: ok when every page went out; error empty when cancelled.
+    // Once, at the end: ok when every page went out; error, the reason in a few plain words, empty
+    // when cancelled.
     void Finished(bool ok, bool cancelled, const QString& error);
 
 private:

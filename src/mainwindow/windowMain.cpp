@@ -14,6 +14,7 @@
 #include "platform/DialogService.h"
 #include "platform/HeapRelease.h"
 #include "platform/Json.h"
+#include "platform/PlainText.h"
 #include "platform/PopupMenu.h"
 #include "platform/StartupClock.h"
 #include "suite/colours/TarveshColors.h"
@@ -214,7 +215,7 @@ void windowMain::setcurrentViewer(MarkdownFile* value) {
     }
     const QString path = value->path->NativePath();
     const int width = labelTitle->width();
-    setWindowTitle(QStringLiteral("%1 - [%2]").arg(QLatin1String(Title), path));
+    setWindowTitle(PlainText::WindowTitle(QStringLiteral("%1 - [%2]").arg(QLatin1String(Title), path)));
     labelTitle->setText(
         QStringLiteral("%1 - [%2]").arg(QLatin1String(Title), shortenToWidth(path, width - 200)));
 }
@@ -748,16 +749,17 @@ bool windowMain::ContextMenuItemSelected(const QString& caption) {
         const BookmarkedFolderItemPtr file = doc->path;
         if (!file)
             return true;
-        if (!isPinned(doc)) {
-            const QPointer<windowMain> self(this);
-            closeFile(contextualRow);
-            // "Cancel" in the save question keeps the document here, and only here; a window that
-            // went while the question was open took the document with it.
-            if (!self || (doc && rowOf(doc) >= 0))
-                return true;
-        }
-        auto* window = new windowMain(false);
-        window->OpenDocument(file, true);
+        const auto openThere = [file] {
+            auto* window = new windowMain(false);
+            window->OpenDocument(file, true);
+        };
+        // Once the document has left this window: at once, or once a save that waits for its text
+        // is done. "Cancel" in the save question keeps the document here, and only here; a window
+        // that went while the question was open took the document with it.
+        if (!isPinned(doc))
+            closeRow(contextualRow, openThere);
+        else
+            openThere();
     } else if (caption == QStringLiteral("Show on Disk")) {
         if (doc->path)
             Extensions::ShowOnDisk(doc->path.get());
@@ -878,14 +880,39 @@ void windowMain::updatePinnedRows() {
 // ---- Closing
 
 void windowMain::closeFile(int row) {
+    closeRow(row, {});
+}
+
+void windowMain::closeRow(int row, const std::function<void()>& closed) {
     if (row < 0 || row > listExplorer->LastRowIndex())
         return;
     QPointer<MarkdownFile> doc = documentAt(row);
     if (!doc)
         return;
     // The editor's text is read first: an edit counts however recent.
-    if (!doc->ConfirmClose())
+    switch (doc->ConfirmClose()) {
+    case MarkdownFile::Closing::Keep:
         return;
+    case MarkdownFile::Closing::Saving:
+        // The row goes once its text is saved (and then asks nothing more, unless typed in since).
+        if (!doc)
+            return;
+        waitForSave(doc);
+        if (!mRowsSaving.contains(doc)) {
+            mRowsSaving.append(doc);
+            connect(doc, &MarkdownFile::SaveToCloseEnded, this,
+                    [this, doc, closed](bool saved) {
+                        mRowsSaving.removeAll(doc);
+                        mRowsSaving.removeAll(nullptr);
+                        if (saved && doc)
+                            closeRow(rowOf(doc), closed);
+                    },
+                    Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+        }
+        return;
+    case MarkdownFile::Closing::Close:
+        break;
+    }
     // The question is modal: rows may have moved meanwhile.
     if (!doc || (row = rowOf(doc)) < 0)
         return;
@@ -903,38 +930,108 @@ void windowMain::closeFile(int row) {
         mcurrentViewer = nullptr;
     doc->deleteLater();
     mHeapReleaseTimer.start();
+    if (closed)
+        closed();
 }
 
-bool windowMain::CancelClosing() {
+void windowMain::waitForSave(MarkdownFile* doc) {
+    // The document that waits is shown: its strip says so and offers Cancel, and a page that is
+    // seen is never put to rest before it has the text.
+    const int row = rowOf(doc);
+    if (row >= 0 && listExplorer->SelectedRowIndex() != row)
+        listExplorer->setSelectedRowIndex(row);
+}
+
+windowMain::ClosingStep windowMain::askClosingQuestions() {
+    const QPointer<windowMain> self(this);
+    while (!mClosingQueue.isEmpty()) {
+        const QPointer<MarkdownFile> doc = mClosingQueue.takeFirst();
+        if (!doc)
+            continue;
+        const MarkdownFile::Closing answer = doc->ConfirmClose();
+        if (!self)
+            return ClosingStep::Kept;
+        switch (answer) {
+        case MarkdownFile::Closing::Close:
+            continue;
+        case MarkdownFile::Closing::Keep:
+            mClosingQueue.clear();
+            return ClosingStep::Kept;
+        case MarkdownFile::Closing::Saving:
+            if (!doc)
+                continue;
+            // Once saved it is looked at again (typing may have come in after the save read the
+            // text), then the documents after it.
+            mClosingQueue.prepend(doc);
+            mClosingSave = doc;
+            waitForSave(doc);
+            connect(doc, &MarkdownFile::SaveToCloseEnded, this, &windowMain::closingSave_Ended,
+                    Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+            return ClosingStep::Waiting;
+        }
+    }
+    return ClosingStep::Done;
+}
+
+windowMain::ClosingStep windowMain::CancelClosing() {
     // Row order first, then any document that has no row, so that no edit escapes the question.
-    QList<QPointer<MarkdownFile>> documents;
+    mClosingQueue.clear();
     for (MarkdownFile* doc : Documents())
-        documents.append(doc);
+        mClosingQueue.append(doc);
     for (const QPointer<MarkdownFile>& doc : std::as_const(mDocuments))
-        if (doc && !documents.contains(doc))
-            documents.append(doc);
-    for (const QPointer<MarkdownFile>& doc : std::as_const(documents))
-        if (doc && !doc->ConfirmClose())
-            return true;
-    return false;
+        if (doc && !mClosingQueue.contains(doc))
+            mClosingQueue.append(doc);
+    return askClosingQuestions();
 }
 
-void windowMain::closeEvent(QCloseEvent* event) {
-    // A second close (the tray's Quit) while this window's own save question is open is left to
-    // that question: asking again inside it would close the window under the first one.
-    if (mClosing) {
-        event->ignore();
+void windowMain::closingSave_Ended(bool saved) {
+    mClosingSave = nullptr;
+    const QPointer<windowMain> self(this);
+    if (!saved) {
+        // Not saved (cancelled, or the text could not be had): the window stays with its edits.
+        mClosingQueue.clear();
+        emit ClosingSettled(false);
         return;
     }
     mClosing = true;
-    const QPointer<windowMain> self(this);
-    const bool keep = CancelClosing();
+    const ClosingStep step = askClosingQuestions();
     if (!self)
         return;
     mClosing = false;
-    if (keep) {
-        event->ignore();
+    if (step == ClosingStep::Waiting)
         return;
+    if (step == ClosingStep::Kept) {
+        emit ClosingSettled(false);
+        return;
+    }
+    // Every document has had its answer: the window closes without asking again.
+    mClosingAgreed = true;
+    const bool closed = close();
+    if (!self)
+        return;
+    mClosingAgreed = false;
+    emit ClosingSettled(closed);
+}
+
+void windowMain::closeEvent(QCloseEvent* event) {
+    if (!mClosingAgreed) {
+        // A second close (the tray's Quit) while this window's own save question is open, or while
+        // a save its closing asked for waits, is left to that closing: asking again inside it
+        // would close the window under the first one.
+        if (mClosing || mClosingSave) {
+            event->ignore();
+            return;
+        }
+        mClosing = true;
+        const QPointer<windowMain> self(this);
+        const ClosingStep step = CancelClosing();
+        if (!self)
+            return;
+        mClosing = false;
+        if (step != ClosingStep::Done) {
+            event->ignore();
+            return;
+        }
     }
     timerFileCheck->stop();
     mSettleTimer.stop();

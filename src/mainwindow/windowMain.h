@@ -82,8 +82,10 @@ public:
     bool ContextMenuItemSelected(const QString& caption);
     // Toggles the pin of a row's document and puts the pinned rows under Home.
     void pinFile(int row);
-    // Closes a row's document after asking to save its edits.
+    // Closes a row's document after asking to save its edits; a save that waits for the editor's
+    // text closes the row once it is done.
     void closeFile(int row);
+    bool IsClosingDeferred() const override { return mClosingSave != nullptr; }
     // One pass of the file-change poll.
     void timerFileCheck_Action();
     // Opens dropped files and folders as documents.
@@ -132,8 +134,21 @@ private:
     bool isPinned(const MarkdownFile* doc) const;
     bool sameFile(const BookmarkedFolderItemPtr& a, const BookmarkedFolderItemPtr& b) const;
     void putFirstInRecents(const BookmarkedFolderItemPtr& file);
-    // Closing asks about every document with edits, in row order; false when one was cancelled.
-    bool CancelClosing();
+    // What the closing of the window has come to: every document answered, one kept the window
+    // open, or a save it asked for waits for a document's text.
+    enum class ClosingStep { Done, Kept, Waiting };
+    // Closing asks about every document with edits, in row order.
+    ClosingStep CancelClosing();
+    // Asks the documents still to be asked, in order, up to the first that keeps the window or
+    // whose save waits.
+    ClosingStep askClosingQuestions();
+    // The save the closing waited for is over: the closing goes on with the next document and
+    // closes the window after the last, or stops when the save did not happen.
+    void closingSave_Ended(bool saved);
+    // Shows the document whose save waits.
+    void waitForSave(MarkdownFile* doc);
+    // closeFile, then closed once the row has gone (not when the document stays).
+    void closeRow(int row, const std::function<void()>& closed);
     void pollDocument(MarkdownFile* doc);
 
     DesktopRectangle* rectSidebar = nullptr;
@@ -158,6 +173,13 @@ private:
     bool mPollAsking = false;
     // Whether the window's closing question is open.
     bool mClosing = false;
+    // The closing of the window under way: the documents still to be asked, the one whose save it
+    // waits for, and whether every document has had its answer (the close then goes through).
+    QList<QPointer<MarkdownFile>> mClosingQueue;
+    QPointer<MarkdownFile> mClosingSave;
+    bool mClosingAgreed = false;
+    // Documents whose row closes once their save is done.
+    QList<QPointer<MarkdownFile>> mRowsSaving;
     // A change seen while the file was still being written is looked at again shortly.
     QTimer mSettleTimer;
     // Once closed documents have settled (pages deleted, their renderers ended), the heap they

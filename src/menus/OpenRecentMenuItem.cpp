@@ -1,10 +1,10 @@
 #include "menus/OpenRecentMenuItem.h"
 
+#include "platform/PlainText.h"
+
 OpenRecentMenuItem::OpenRecentMenuItem(const BookmarkedFolderItemPtr& file, Opener open, QObject* parent)
     : QAction(file->NativePath(), parent), mTag(file), mOpen(std::move(open)) {
-    // A path's "&" is text, not an access key.
-    QString caption = file->NativePath();
-    setText(caption.replace(QStringLiteral("&"), QStringLiteral("&&")));
+    setText(PlainText::MenuCaption(file->NativePath()));
     setObjectName(QStringLiteral("OpenRecentMenuItem"));
     connect(this, &QAction::triggered, this, &OpenRecentMenuItem::MenuItemSelected);
 }

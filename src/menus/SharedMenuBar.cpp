@@ -1,11 +1,11 @@
 #include "menus/SharedMenuBar.h"
 
 #include "menus/FocusedEditCommands.h"
+#include "menus/QuitSequence.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <QPointer>
 
 struct SharedMenuBar::Row {
     // The menu or submenu the row belongs to, by name; empty for a top-level menu.
@@ -208,13 +208,5 @@ void SharedMenuBar::menu_AboutToShow() {
 }
 
 void SharedMenuBar::Quit() {
-    // A window's closing may close or delete others.
-    QList<QPointer<QWidget>> windows;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && !qobject_cast<QMenu*>(window))
-            windows.append(window);
-    for (const QPointer<QWidget>& window : windows)
-        if (window && window->isVisible() && !window->close())
-            return;
-    QCoreApplication::quit();
+    QuitSequence::Start();
 }

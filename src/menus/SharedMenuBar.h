@@ -53,7 +53,8 @@ public:
     void AutoEnable();
 
     // Asks each visible window to close and ends the program once all have closed; a window that
-    // stays open (a cancelled question about unsaved edits) stops the quit.
+    // stays open (a cancelled question about unsaved edits) stops the quit, and one whose closing
+    // waits for a save is waited for (QuitSequence).
     static void Quit();
 
 signals:

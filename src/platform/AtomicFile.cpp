@@ -37,9 +37,20 @@ QString cause(int error, const QString& folder = {}) {
         return folder.isEmpty()
                    ? QStringLiteral("the file system is read-only")
                    : QStringLiteral("the folder \"%1\" is on a read-only file system").arg(folder);
+    case ENOENT:
+        // A folder of the system's own (/proc) is there and still takes no file.
+        if (folder.isEmpty())
+            break;
+        return QFileInfo(folder).isDir() ? QStringLiteral("the folder \"%1\" takes no new files").arg(folder)
+                                         : QStringLiteral("the folder \"%1\" does not exist").arg(folder);
+    case ENOTDIR:
+        if (folder.isEmpty())
+            break;
+        return QStringLiteral("\"%1\" is not a folder").arg(folder);
     default:
-        return QString::fromLocal8Bit(std::strerror(error));
+        break;
     }
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 bool writeAll(int fd, QByteArrayView bytes, off_t at) {
@@ -681,6 +692,10 @@ bool AtomicFile::Write(const QString& path, const QByteArray& bytes, QString* er
             return false;
         }
         return dropCopiesOnceWritten(target, replace(target, bytes, nullptr, &reason, step));
+    }
+    if (S_ISDIR(existing.st_mode)) {
+        reason = QStringLiteral("\"%1\" is a folder").arg(QFile::decodeName(target.path));
+        return false;
     }
     if (!S_ISREG(existing.st_mode)) {
         reason = QStringLiteral("it is not a regular file");

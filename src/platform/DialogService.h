@@ -44,9 +44,13 @@ public:
     // Gives the chosen paths (several may be chosen), or none when cancelled.
     virtual QStringList OpenFiles(QWidget* parent, const QString& title, const QList<FileType>& types,
                                   const QString& folder = QString()) = 0;
-    // suggestedPath proposes a file name, in its folder when it has one.
-    virtual QString SaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
-                             const QList<FileType>& types) = 0;
+    // Gives the path to save to, or empty when cancelled. suggestedPath proposes a file name, in
+    // its folder when it has one. A file of the chosen name that is there already is replaced only
+    // when the user answers "Yes" to ReplaceQuestion; "No" shows the save dialog again, at that
+    // name. The program asks this itself: the save dialog's own question would read a name that
+    // looks like markup as markup.
+    QString SaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
+                     const QList<FileType>& types);
     virtual QString SelectFolder(QWidget* parent, const QString& title) = 0;
     // Shows the print dialog for printer, which the dialog sets up; true when the user chose to
     // print, false when the dialog was cancelled.
@@ -54,14 +58,20 @@ public:
 
     // A plain message with one "OK" button.
     void MessageBox(const QString& text, QWidget* parent = nullptr);
-
-    // An address as a question shows it: every character that shows nothing or turns the text
-    // around (controls, bidirectional marks and overrides, zero-width and other format characters,
-    // separators, spaces other than the blank) percent-encoded, as the address carries it, so that
-    // what the user reads is where the link goes.
-    static QString ShownAddress(const QString& address);
+    // Shows the message from the event loop, through the service installed then: for code inside
+    // another object's signal or callback, where the message's nested loop could delete that object
+    // under it. A parent gone by then leaves the message without one.
+    static void ShowMessageLater(QWidget* parent, const Message& message);
+    // The question before a save dialog's choice replaces the file at path: "Yes" replaces it.
+    static Message ReplaceQuestion(const QString& title, const QString& path);
 
     static DialogService& Instance();
     // Replaces the service (tests install a scripted one); nullptr restores the real dialogs.
     static void SetInstance(std::unique_ptr<DialogService> service);
+
+protected:
+    // The save dialog alone: the chosen path (a bare name completed with the type's extension), or
+    // empty when cancelled. It never asks about a file that is there already: SaveFile does.
+    virtual QString chooseSaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
+                                   const QList<FileType>& types) = 0;
 };

@@ -59,3 +59,7 @@ void PaperLayout::Prepare(QPrinter& printer, const QString& documentName) {
     printer.setPageLayout(DefaultLayout());
     printer.setDocName(documentName);
 }
+
+QString PaperLayout::PdfFileOf(const QPrinter& printer) {
+    return printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+}

@@ -22,6 +22,10 @@ public:
     // Gives a printer about to be set up in the print dialog the default layout and the name of
     // the document (which the dialog proposes for a print to a file, and the print queue shows).
     static void Prepare(QPrinter& printer, const QString& documentName);
+    // The file a printer writes its PDF into (the print dialog's print to a file); empty for a
+    // printer that prints on paper. A print into a file makes its PDF whole first and writes it at
+    // once, so that it either holds the whole print or is not written, and says why.
+    static QString PdfFileOf(const QPrinter& printer);
 
     // The page size of the paper width × height in millimetres: a standard size when it is one.
     static QPageSize FromMillimetres(double width, double height);

@@ -1,5 +1,7 @@
 #include "platform/PopupMenu.h"
 
+#include "platform/PlainText.h"
+
 #include <QAction>
 #include <QGuiApplication>
 #include <QMenu>
@@ -39,10 +41,7 @@ void fill(QMenu& menu, const QList<PopupMenu::Item>& items) {
             menu.addSeparator();
             continue;
         }
-        // Plain text: an ampersand in a caption is shown, not taken for a mnemonic.
-        QString caption = item.Caption;
-        caption.replace(QLatin1Char('&'), QLatin1String("&&"));
-        QAction* action = menu.addAction(caption);
+        QAction* action = menu.addAction(PlainText::MenuCaption(item.Caption));
         action->setData(i);
         action->setEnabled(item.Enabled);
     }

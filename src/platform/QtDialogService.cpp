@@ -70,14 +70,17 @@ QStringList QtDialogService::OpenFiles(QWidget* parent, const QString& title, co
     return QFileDialog::getOpenFileNames(parent, title, folder, filterOf(types));
 }
 
-QString QtDialogService::SaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
-                                  const QList<FileType>& types) {
+QString QtDialogService::chooseSaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
+                                        const QList<FileType>& types) {
     // Watched like the message box: its parent may go while it is open.
     const QPointer<QFileDialog> dialog = new QFileDialog(parent, title, suggestedPath, filterOf(types));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    // A bare name gets the type's extension inside the dialog, so that the dialog asks before
-    // replacing an existing file of that full name.
+    // The program asks before an existing file is replaced (SaveFile), in plain text: the dialog's
+    // own question would lay a name that looks like markup out as markup.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    // A bare name gets the type's extension inside the dialog, so that the question names the
+    // file that would be replaced.
     if (types.size() == 1 && types.first().Extensions.startsWith(u'.'))
         dialog->setDefaultSuffix(types.first().Extensions.mid(1));
     const bool accepted = dialog->exec() == QDialog::Accepted;

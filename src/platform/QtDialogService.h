@@ -10,8 +10,10 @@ public:
                      const QString& folder = QString()) override;
     QStringList OpenFiles(QWidget* parent, const QString& title, const QList<FileType>& types,
                           const QString& folder = QString()) override;
-    QString SaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
-                     const QList<FileType>& types) override;
     QString SelectFolder(QWidget* parent, const QString& title) override;
     bool Print(QWidget* parent, QPrinter* printer) override;
+
+protected:
+    QString chooseSaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
+                           const QList<FileType>& types) override;
 };

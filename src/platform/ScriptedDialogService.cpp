@@ -36,8 +36,8 @@ QStringList ScriptedDialogService::OpenFiles(QWidget*, const QString& title, con
     return nextPath().split(u'\n', Qt::SkipEmptyParts);
 }
 
-QString ScriptedDialogService::SaveFile(QWidget*, const QString& title, const QString& suggestedPath,
-                                        const QList<FileType>&) {
+QString ScriptedDialogService::chooseSaveFile(QWidget*, const QString& title, const QString& suggestedPath,
+                                              const QList<FileType>&) {
     mHistory.append({QStringLiteral("save"), {}, title, suggestedPath});
     return nextPath();
 }

@@ -30,7 +30,9 @@ public:
     // Queues the caption of the button to press for the next message; an empty queue presses
     // the message's cancel button, or its default one when it has none.
     void AnswerMessage(const QString& caption) { mMessageAnswers.enqueue(caption); }
-    // Queues the path the next open, save or folder dialog gives (empty: cancelled).
+    // Queues the path the next open, save or folder dialog gives (empty: cancelled). A save to a
+    // file that exists asks the replace question, answered like any message: "Yes" gives the path,
+    // "No" (an empty queue's answer) shows the save dialog again, which takes the next path.
     void AnswerPath(const QString& path) { mPathAnswers.enqueue(path); }
     // Queues the paths the next multiple-file open dialog gives (none: cancelled).
     void AnswerPaths(const QStringList& paths) { mPathAnswers.enqueue(paths.join(u'\n')); }
@@ -48,10 +50,12 @@ public:
     // Takes one queued answer, with several paths separated by line breaks.
     QStringList OpenFiles(QWidget* parent, const QString& title, const QList<FileType>& types,
                           const QString& folder = QString()) override;
-    QString SaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
-                     const QList<FileType>& types) override;
     QString SelectFolder(QWidget* parent, const QString& title) override;
     bool Print(QWidget* parent, QPrinter* printer) override;
+
+protected:
+    QString chooseSaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
+                           const QList<FileType>& types) override;
 
 private:
     QString nextPath();

@@ -9,38 +9,27 @@
 
 namespace {
 const QString LinkPrefix = QStringLiteral("recent://");
+// The marks a backslash escapes in Markdown.
+const QLatin1String AsciiPunctuation("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
+// What ends a line in Markdown, or in the page that shows it.
+const QString LineBreaks = QStringLiteral("\n\r\v\f\u0085\u2028\u2029");
 } // namespace
 
 QString HomePage::EscapeInline(const QString& text) {
     QString escaped;
-    escaped.reserve(text.size() + 8);
+    escaped.reserve(text.size() + text.size() / 4);
     for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'&':
-            escaped += QStringLiteral("&amp;");
-            break;
-        case u'<':
-            escaped += QStringLiteral("&lt;");
-            break;
-        case u'>':
-            escaped += QStringLiteral("&gt;");
-            break;
-        case u'"':
-            escaped += QStringLiteral("&quot;");
-            break;
-        // Characters that start emphasis, code, links or strike-through.
-        case u'\\':
-        case u'`':
-        case u'*':
-        case u'_':
-        case u'[':
-        case u']':
-        case u'~':
-        case u'!':
+        if (AsciiPunctuation.contains(c)) {
+            // A backslash makes any ASCII punctuation mark a character of the text, whatever it
+            // would start or end: emphasis, code, links, pictures, autolinked addresses, HTML,
+            // character references, table cells.
             escaped += u'\\';
             escaped += c;
-            break;
-        default:
+        } else if (LineBreaks.contains(c)) {
+            // A line break would end the entry and start a block of the name's own (a heading, a
+            // quote, a list): it shows as the return symbol instead, which common fonts draw.
+            escaped += QChar(0x23CE);
+        } else {
             escaped += c;
         }
     }

@@ -31,6 +31,9 @@ public:
     static QString EncodeRecentTarget(const QString& saveInfo);
     static QString DecodeRecentTarget(const QString& target);
 
-    // Text that Markdown and the HTML it becomes show literally, wherever it stands inline.
+    // Text that Markdown and the HTML it becomes show literally, wherever it stands inline: every
+    // ASCII punctuation mark escaped with a backslash, and line breaks (LF, CR, vertical tab, form
+    // feed, NEL, the line and paragraph separators) shown as the mark "⏎", so that the text stays
+    // on its line, in its own list entry.
     static QString EscapeInline(const QString& text);
 };

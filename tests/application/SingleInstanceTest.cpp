@@ -3,6 +3,7 @@
 
 #include "application/App.h"
 #include "platform/Json.h"
+#include "services/HomePage.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -158,9 +159,9 @@ TEST_F(SingleInstanceTest, StartUpWritesThePrivateHomePageAndRecordsNoUnreachedU
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     const QString home =
         QString::fromUtf8(TestEnvironment::ReadFile(QDir(folder).filePath(QStringLiteral("home.md"))));
-    EXPECT_TRUE(home.contains(QStringLiteral("- [a b.md](recent://") +
-                              QString(recent).replace(u' ', QStringLiteral("%20")) +
-                              QStringLiteral(")<br /><sup>") + recent + QStringLiteral("</sup>")))
+    EXPECT_TRUE(home.contains(
+        QStringLiteral("- [a b\\.md](recent://") + QString(recent).replace(u' ', QStringLiteral("%20")) +
+        QStringLiteral(")<br /><sup>") + HomePage::EscapeInline(recent) + QStringLiteral("</sup>")))
         << home.toStdString();
 }
 

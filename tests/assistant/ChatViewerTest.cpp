@@ -40,7 +40,7 @@ protected:
 
 } // namespace
 
-TEST_F(ChatViewerTest, SourcesPickTheBubbleAndOnlyTheFourSpeakersGetMarkdown) {
+TEST_F(ChatViewerTest, SourcesPickTheBubbleAndOnlyTheThreeSpeakersGetMarkdown) {
     struct Case {
         QString source;
         QString content;
@@ -61,8 +61,8 @@ TEST_F(ChatViewerTest, SourcesPickTheBubbleAndOnlyTheFourSpeakersGetMarkdown) {
         // A single line break is a break.
         {"Agent", "one\ntwo", "message-container agent", "Agent \u2022 ", "one<br>two", {}},
         {"System", "`code`", "message-container system", "System \u2022 ", "<code>code</code>", {}},
-        {"Error", "> quoted", "message-container error", "Error \u2022 ", "<blockquote>", {}},
-        // Any other speaker is shown as it stands: markup and tags literally.
+        // An error's text, and any other speaker's, is shown as it stands: markup and tags literally.
+        {"Error", "> quoted", "message-container error", "Error \u2022 ", "&gt; quoted", "> quoted"},
         {"tool", "**b** <i>x</i>", "message-container tool", "Tool \u2022 ", "&lt;i&gt;", "**b** <i>x</i>"},
         {"", "", "message-container ", " \u2022 ", {}, ""},
         // Whatever the message holds arrives intact.
@@ -95,6 +95,41 @@ TEST_F(ChatViewerTest, SourcesPickTheBubbleAndOnlyTheFourSpeakersGetMarkdown) {
 
     mView->ClearMessages();
     EXPECT_TRUE(EventWait::Until([&] { return ChatPageProbe::Count(mView.get()) == 0; }, 60000));
+}
+
+// A failure's text is a server's words (its error message) or the program's, never a reply: it shows
+// as the characters it is, its line breaks kept, and a long unbroken run wraps inside the view, so
+// that all of it can be read.
+TEST_F(ChatViewerTest, AnErrorsTextShowsAsItIsWithinTheView) {
+    const QString texts[] = {
+        QStringLiteral("API Error: # Heading\n**bold** ![pic](x.png) [link](https://example.invalid/) "
+                       "<img src=x> <a href=\"https://example.invalid/\">a</a> &amp; `code`"),
+        QStringLiteral("API Error: ") + QString(4000, u'W'),
+        QStringLiteral("Connection error: first line\n    second line, indented\n\n- not a list"),
+        QStringLiteral("Server returned HTTP 500"),
+    };
+    for (const QString& text : texts)
+        mView->AddMessage(QStringLiteral("Error"), text);
+    ASSERT_TRUE(ChatPageProbe::WaitForCount(mView.get(), std::size(texts)));
+    const std::optional<QString> answer = mView->host()->EvaluateText(QStringLiteral(
+        "JSON.stringify(Array.from(document.querySelectorAll('#chatMessages .message'), function (bubble) {"
+        "  const box = bubble.getBoundingClientRect();"
+        "  return [bubble.innerText, bubble.children.length, box.left >= 0 && box.right <= "
+        "window.innerWidth]; })"
+        "  .concat([document.getElementById('chatMessages').scrollWidth <="
+        "          document.getElementById('chatMessages').clientWidth]))"));
+    ASSERT_TRUE(answer);
+    const std::optional<Json::Value> shown = Json::Parse(*answer);
+    ASSERT_TRUE(shown && shown->is_array());
+    ASSERT_EQ(shown->size(), std::size(texts) + 1);
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        SCOPED_TRACE(texts[i].left(80).toStdString());
+        // What the bubble shows, read as laid out: its characters and line breaks.
+        EXPECT_EQ(Json::ToText((*shown)[i][0]), texts[i]);
+        EXPECT_EQ((*shown)[i][1], 0);    // no element: no heading, picture, link or emphasis
+        EXPECT_EQ((*shown)[i][2], true); // from its first character to its last inside the view
+    }
+    EXPECT_EQ(shown->back(), true); // nothing to scroll to sideways
 }
 
 TEST_F(ChatViewerTest, CodeBlocksGetACopyButtonAndTheListScrollsToTheNewest) {
@@ -153,6 +188,42 @@ TEST_F(ChatViewerTest, ALinkNeverMovesThePageAndOpensOutsideOnlyAfterAsking) {
     EXPECT_EQ(ChatPageProbe::Count(mView.get()), 1);
 }
 
+// Links of a reply built to hide their host: each question names the host "Yes" opens and shows no
+// hiding character, and what opens is the address it shows. (An error's text is plain: it holds no
+// link to follow.)
+TEST_F(ChatViewerTest, ALinksQuestionNamesTheHostThatOpens) {
+    QList<QUrl> opened;
+    mView->setLinkPolicy(ChatLinkPolicy([&opened](const QUrl& url) { opened.append(url); }));
+    const QString braille = QString(120, QChar(0x2800));
+    const struct {
+        QString source;
+        QString href;
+        QString host;
+    } cases[] = {
+        {QStringLiteral("Agent"), QStringLiteral("https://www.good.example%1@127.0.0.1:28120/x").arg(braille),
+         QStringLiteral("127.0.0.1")},
+        {QStringLiteral("Agent"),
+         QStringLiteral("https://good.example\u2215login\u2215%1@evil.example/b").arg(braille),
+         QStringLiteral("evil.example")},
+    };
+    for (const auto& c : cases)
+        mView->AddMessage(c.source, QStringLiteral("<a href=\"%1\">link</a>").arg(c.href));
+    ASSERT_TRUE(ChatPageProbe::WaitForCount(mView.get(), std::size(cases)));
+    for (qsizetype i = 0; i < qsizetype(std::size(cases)); ++i) {
+        SCOPED_TRACE(i);
+        mDialogs->AnswerMessage(QStringLiteral("Yes"));
+        mView->host()->ExecuteJavaScript(
+            QStringLiteral("document.querySelectorAll('.message a')[%1].click();").arg(i));
+        ASSERT_TRUE(EventWait::Until([&] { return opened.size() == i + 1; }, 60000));
+        const QStringList lines = mDialogs->History().last().Content.Explanation.split(QLatin1Char('\n'));
+        EXPECT_EQ(opened[i].host(QUrl::FullyEncoded), cases[i].host);
+        EXPECT_EQ(QUrl::fromEncoded(lines.last().toUtf8()), opened[i]) << lines.last().toStdString();
+        EXPECT_EQ(lines.last().toUtf8(), opened[i].toEncoded());
+        EXPECT_EQ(lines.mid(0, lines.size() - 1),
+                  QStringList{QStringLiteral("This link goes to the host %1.").arg(cases[i].host)});
+    }
+}
+
 TEST(ChatLinkPolicyTest, OnlyWebAndMailAddressesLeaveTheProgram) {
     const QList<QPair<QString, bool>> cases = {
         {"https://example.invalid/a", true},
@@ -180,7 +251,7 @@ TEST(ChatLinkPolicyTest, TheQuestionShowsTheAddressAsPlainVisibleText) {
         QString shown;
     } cases[] = {
         {"https://x.example/%3Ca%20href='file:///etc/hostname'%3Eopen%3C/a%3E",
-         QStringLiteral("https://x.example/%3Ca href='file:///etc/hostname'%3Eopen%3C/a%3E")},
+         QStringLiteral("https://x.example/%3Ca%20href='file:///etc/hostname'%3Eopen%3C/a%3E")},
         {"https://example.com/%E2%80%AEmoc.elgoog", QStringLiteral("https://example.com/%E2%80%AEmoc.elgoog")},
         {"https://example.com/a%E2%80%8Bb%EF%BB%BF", QStringLiteral("https://example.com/a%E2%80%8Bb%EF%BB%BF")},
     };

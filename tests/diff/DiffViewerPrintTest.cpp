@@ -55,10 +55,13 @@ TEST_F(DiffViewerPrintTest, PDFHoldsTheRowsWithNumbersAndMarkers) {
     const QString target = path(QStringLiteral("diff.pdf"));
     TestEnvironment::WriteFile(target, "an older file");
     dialogs->AnswerPath(target);
+    // The file is there already: replacing it is asked first.
+    dialogs->AnswerMessage(QStringLiteral("Yes"));
     v.PrintToPDF();
-    ASSERT_EQ(dialogs->History().size(), 1);
+    ASSERT_EQ(dialogs->History().size(), 2);
     EXPECT_EQ(dialogs->History()[0].Kind, QStringLiteral("save"));
     EXPECT_EQ(dialogs->History()[0].Title, QStringLiteral("Print to PDF"));
+    EXPECT_EQ(dialogs->History()[1].Content.Text, QStringLiteral("The file diff.pdf already exists."));
     EXPECT_TRUE(TestEnvironment::ReadFile(target).startsWith("%PDF"));
     // Written through a temporary file that took the old one's place: nothing else is left.
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("diff.pdf")});
@@ -101,7 +104,8 @@ TEST_F(DiffViewerPrintTest, CancelledDialogsAndEmptyViewsWriteNothing) {
     TestEnvironment::WriteFile(QDir(occupied).filePath(QStringLiteral("inside")), "kept");
     const FolderItem file(occupied, FolderItem::PathMode::Native);
     view->PrintToPDF(&file);
-    EXPECT_EQ(dialogs->MessageTexts(), QStringList{QStringLiteral("The PDF file could not be written.")});
+    EXPECT_EQ(dialogs->MessageTexts(),
+              QStringList{QStringLiteral("The PDF file was not written: \"%1\" is a folder.").arg(occupied)});
     EXPECT_EQ(TestEnvironment::ReadFile(QDir(occupied).filePath(QStringLiteral("inside"))),
               QByteArray("kept"));
 }

@@ -2,6 +2,7 @@
 
 #include "../git/GitRepository.h"
 #include "EventWait.h"
+#include "ShownToolTip.h"
 #include "controls/ColoredButton.h"
 #include "document/GitButtonLook.h"
 #include "platform/PopupMenu.h"
@@ -158,7 +159,7 @@ TEST_F(DocumentGitTest, ButtonShowsTheRepositoryState) {
     MarkdownFile* document = open(doc);
     ASSERT_TRUE(settled(document));
     EXPECT_EQ(background(document), Color(0x0073A839u));
-    EXPECT_EQ(document->buttonGit->toolTip(), document->git->StatusText());
+    EXPECT_EQ(ShownToolTip::Read(document->buttonGit->toolTip()).text, document->git->StatusText());
     EXPECT_EQ(menuOf(document), QStringList({"-", "-", "Refresh"}));
 
     GitRepository::Write(doc, "# Changed on disk\n");
@@ -170,7 +171,7 @@ TEST_F(DocumentGitTest, ButtonShowsTheRepositoryState) {
         },
         30000));
     EXPECT_EQ(background(document), Color(0x00DD5600u));
-    EXPECT_EQ(document->buttonGit->toolTip(), QStringLiteral("Modified"));
+    EXPECT_EQ(ShownToolTip::Read(document->buttonGit->toolTip()).text, QStringLiteral("Modified"));
     EXPECT_EQ(menuOf(document), QStringList({"Add", "Commit", "-", "Fetch", "-", "Refresh"}));
 
     // The editor reports the reloaded text a second later and asks for a status of its own; a
@@ -187,7 +188,7 @@ TEST_F(DocumentGitTest, ButtonShowsTheRepositoryState) {
             .trimmed(),
         QStringLiteral("doc.md"));
     EXPECT_EQ(background(document), Color(0x00DD5600u));
-    EXPECT_EQ(document->buttonGit->toolTip(), document->git->StatusText());
+    EXPECT_EQ(ShownToolTip::Read(document->buttonGit->toolTip()).text, document->git->StatusText());
 }
 
 TEST_F(DocumentGitTest, OutsideARepositoryAndWithoutAFile) {
@@ -195,12 +196,38 @@ TEST_F(DocumentGitTest, OutsideARepositoryAndWithoutAFile) {
     MarkdownFile* outside = open(loose);
     ASSERT_TRUE(settled(outside));
     EXPECT_EQ(background(outside), Color(0x00343A40u));
-    EXPECT_EQ(outside->buttonGit->toolTip(), QStringLiteral("Unknown / Not in a repository (128)"));
+    EXPECT_EQ(ShownToolTip::Read(outside->buttonGit->toolTip()).text,
+              QStringLiteral("Unknown / Not in a repository (128)"));
     EXPECT_EQ(menuOf(outside), QStringList({"-", "-", "Refresh"}));
 
     MarkdownFile* untitled = open(QString(), true, Wait::Nothing);
     EXPECT_TRUE(menuOf(untitled).isEmpty());
     EXPECT_TRUE(untitled->buttonGit->isEnabled());
+}
+
+// What git printed for a step that ran past its time (a hook's words here; a server's "remote:"
+// lines reach the same text) is the button's tooltip, shown as the characters it is.
+TEST_F(DocumentGitTest, GitsOwnWordsInTheTooltipAreShownAsText) {
+    GitRepository repository;
+    repository.CommitFile(QStringLiteral("doc.md"), "# Local commit\n", QStringLiteral("local"));
+    const QString hook = QDir(repository.Work).filePath(QStringLiteral(".git/hooks/pre-push"));
+    GitRepository::Write(hook, "#!/bin/sh\n"
+                               "echo '<h1>BIG</h1><img src=x>'\n"
+                               "echo '<a href=\"https://example.invalid/\">link</a> &amp; <b>bold</b>'\n"
+                               "sleep 30\n");
+    ASSERT_TRUE(QFile::setPermissions(hook, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    MarkdownFile* document = open(repository.Path(QStringLiteral("doc.md")));
+    ASSERT_TRUE(settled(document));
+    document->git->setTimeOuts(FileGit::TimeOut, 1500);
+    document->git->Push();
+    ASSERT_TRUE(settled(document));
+    ASSERT_EQ(document->git->StatusCode(), FileGit::TimedOutCode);
+    ASSERT_TRUE(document->git->StatusText().contains(QStringLiteral("<h1>BIG</h1><img src=x>")))
+        << document->git->StatusText().toStdString();
+
+    const ShownToolTip::Shown shown = ShownToolTip::Read(document->buttonGit->toolTip());
+    EXPECT_EQ(shown.text, GitButtonLook::Tooltip(document->git->StatusText(), document->git->StatusCode()));
+    EXPECT_TRUE(shown.onlyText);
 }
 
 TEST_F(DocumentGitTest, FetchFromTheButtonAsksBeforeReplacingLocalChanges) {
@@ -255,7 +282,7 @@ TEST_F(DocumentGitTest, ASaveAsksForTheStatusAgain) {
             30000))
             << document->git->StatusText().toStdString();
         EXPECT_EQ(background(document), Color(0x00DD5600u));
-        EXPECT_EQ(document->buttonGit->toolTip(), QStringLiteral("Modified"));
+        EXPECT_EQ(ShownToolTip::Read(document->buttonGit->toolTip()).text, QStringLiteral("Modified"));
         EXPECT_EQ(menuOf(document).mid(0, 2), QStringList({"Add", "Commit"}));
     };
 

@@ -1,6 +1,7 @@
 #include "DocumentFixture.h"
 
 #include "EventWait.h"
+#include "TinyDisk.h"
 #include "controls/ColoredButton.h"
 #include "diff/DiffViewer.h"
 #include "document/MarkdownPageWatchdog.h"
@@ -9,6 +10,7 @@
 #include "platform/ProcessCpu.h"
 #include "platform/PopupMenu.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -507,9 +509,13 @@ TEST_F(DocumentPrintTest, ClosingADocumentWhilePrintingHoldsUpNoOtherPrint) {
     EXPECT_TRUE(pdfText(finished).contains(QStringLiteral("Closed while printing")));
 }
 
-TEST_F(DocumentPrintTest, HtmlExportDeclaresUtf8AndABrowserShowsItsCharacters) {
+// A browser opening the file reads the content as the page holds it: the same nodes, a style sheet
+// at the start and a table written inside a paragraph or a link among them.
+TEST_F(DocumentPrintTest, HtmlExportDeclaresUtf8AndABrowserReadsItAsThePage) {
     RecordingDocument* doc = open(file(QStringLiteral("accents.md"),
-                                       "# Café ⚡\n\nCrème brûlée, 日本, 😀.\n"));
+                                       "<style>p { color: red }</style>\n\n# Café ⚡\n\nCrème brûlée, 日本, 😀.\n\n"
+                                       "<p>A<table><tr><td>B</td></tr></table>C</p>\n\n"
+                                       "<a href=\"x\">a<table><tr><td><a href=\"y\">b</a></td></tr></table></a>\n"));
     QSignalSpy ready(doc, &MarkdownFile::HTMLReady);
     const QString target = pathOf(QStringLiteral("accents.html"));
     mDialogs->AnswerPath(target);
@@ -520,7 +526,7 @@ TEST_F(DocumentPrintTest, HtmlExportDeclaresUtf8AndABrowserShowsItsCharacters) {
     const QByteArray written = TestEnvironment::ReadFile(target);
     const QByteArray declaration = "<meta charset=\"utf-8\">\n";
     EXPECT_TRUE(written.startsWith(declaration)) << written.left(80).constData();
-    EXPECT_EQ(written.mid(declaration.size()), ready.first().at(1).toString().toUtf8());
+    EXPECT_TRUE(written.endsWith(ready.first().at(1).toString().toUtf8()));
 
     QWebEngineView browser;
     QSignalSpy loaded(&browser, &QWebEngineView::loadFinished);
@@ -531,6 +537,37 @@ TEST_F(DocumentPrintTest, HtmlExportDeclaresUtf8AndABrowserShowsItsCharacters) {
     EXPECT_TRUE(shown.contains(QStringLiteral("Café ⚡"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("Crème brûlée, 日本, 😀.")))
         << shown.toStdString();
+    // The page's nodes, out of their containers, and the file's as the browser read them, each in
+    // markup that says where each text node ends.
+    const QString tree = QStringLiteral(
+        "(function(nodes) {"
+        "  const write = function(node) {"
+        "    if (node.nodeType !== 1) return JSON.stringify(node.nodeName + ':' + (node.nodeValue || ''));"
+        "    return '<' + node.localName + '>' + Array.from(node.childNodes, write).join('') + '</' + node.localName + '>';"
+        "  };"
+        "  return nodes.map(write).join('');"
+        "})(%1)");
+    const QString inPage = run(doc->viewer->page(),
+                               tree.arg(QStringLiteral(
+                                   "(function() {"
+                                   "  const content = document.getElementById('content');"
+                                   "  const grouped = content.classList.contains('grouped');"
+                                   "  const box = document.createElement('div');"
+                                   "  Array.from(content.childNodes).forEach(function(child) {"
+                                   "    (grouped ? Array.from(child.childNodes) : [child]).forEach(function(node) {"
+                                   "      box.appendChild(node.cloneNode(true));"
+                                   "    });"
+                                   "  });"
+                                   "  box.normalize();"
+                                   "  return Array.from(box.childNodes);"
+                                   "})()")))
+                               .toString();
+    const QString inFile =
+        run(browser.page(), tree.arg(QStringLiteral("(document.body.normalize(), Array.from(document.body.childNodes))")))
+            .toString();
+    EXPECT_TRUE(inPage.startsWith(QStringLiteral("<style>"))) << inPage.toStdString();
+    EXPECT_TRUE(inPage.contains(QStringLiteral("<p>\"#text:A\"</p><div><table>"))) << inPage.toStdString();
+    EXPECT_EQ(inFile.toStdString(), inPage.toStdString());
 }
 
 TEST_F(DocumentPrintTest, HtmlExportSuggestsTheNameAndWaitsForThePage) {
@@ -572,10 +609,11 @@ TEST_F(DocumentPrintTest, HtmlExportSuggestsTheNameAndWaitsForThePage) {
     const QString blocked = pathOf(QStringLiteral("missing-folder/notes.html"));
     mDialogs->AnswerPath(blocked);
     doc->ExportToHTML();
-    ASSERT_TRUE(EventWait::Until([&] { return ready.size() == 3; }, 60000));
+    ASSERT_TRUE(EventWait::Until([&] { return ready.size() == 3 && !mDialogs->MessageTexts().isEmpty(); }, 60000));
     EXPECT_FALSE(QFileInfo::exists(blocked));
     ASSERT_EQ(mDialogs->MessageTexts().size(), 1);
-    EXPECT_TRUE(mDialogs->MessageTexts().first().contains(QStringLiteral("could not be written")));
+    EXPECT_TRUE(mDialogs->MessageTexts().first().startsWith(QStringLiteral("The HTML file was not written: ")))
+        << mDialogs->MessageTexts().first().toStdString();
     EXPECT_EQ(doc->revealed.size(), 1);
 }
 
@@ -844,7 +882,7 @@ TEST_F(DocumentPrintTest, AVisualPdfOrPrintWhoseRendererKeepsEndingIsReportedAnd
         const char* message;
     } forms[] = {
         {"Visual-PDF", VisualExports[0].start, "The PDF file was not written: the rendered page could not be made."},
-        {"Visual-print", VisualExports[1].start, "The page could not be printed. The rendered page could not be made."},
+        {"Visual-print", VisualExports[1].start, "The PDF file was not written: the rendered page could not be made."},
     };
     for (const auto& form : forms) {
         SCOPED_TRACE(form.name);
@@ -878,6 +916,117 @@ TEST_F(DocumentPrintTest, AVisualPdfOrPrintWhoseRendererKeepsEndingIsReportedAnd
         EXPECT_TRUE(QDir(folder).isEmpty()) << QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(u' ').toStdString();
         mDocs.clear();
     }
+}
+
+// The names in a folder and, below it, in the folders it holds, hidden ones too.
+QStringList listing(const QString& folder) {
+    QStringList names;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << it.next();
+    names.sort();
+    return names;
+}
+
+// Every export, and every print into a file, whose file cannot be written says so in one message,
+// "The PDF file was not written: " (or HTML) and the system's reason, and leaves nothing at the
+// target, neither the file nor a part of it: a folder that does not exist, a file where a folder
+// should be, a folder the system takes no file into, a read-only file system, a full disk, and a
+// path that is a folder.
+TEST_F(DocumentPrintTest, AnExportOrPrintThatCannotWriteItsFileSaysWhyOnceAndLeavesNothing) {
+    const QByteArray text = "# Not written\n\nA paragraph of the document.\n";
+    RecordingDocument* doc = open(file(QStringLiteral("unwritten.md"), text));
+    doc->setSourceCode(QString::fromUtf8(text) + QStringLiteral("\nAn added line.\n"));
+    ASSERT_TRUE(EventWait::Until([doc] { return doc->SourceCode().contains(QStringLiteral("added")); }, kReady));
+    ASSERT_TRUE(EventWait::Until([doc] { return doc->viewer->isLoaded(); }, kReady));
+
+    const struct {
+        const char* name;
+        const char* kind;
+        const char* extension;
+        void (*start)(RecordingDocument*, ScriptedDialogService*, const QString&);
+    } writers[] = {
+        {"Visual PDF", "PDF", "pdf", VisualExports[0].start},
+        {"Visual print into a file", "PDF", "pdf", VisualExports[1].start},
+        {"HTML File", "HTML", "html", VisualExports[2].start},
+        {"Source PDF", "PDF", "pdf",
+         [](RecordingDocument* doc, ScriptedDialogService* dialogs, const QString& target) {
+             dialogs->AnswerPath(target);
+             doc->PrintSourceToPDF();
+         }},
+        {"Source print into a file", "PDF", "pdf",
+         [](RecordingDocument* doc, ScriptedDialogService* dialogs, const QString& target) {
+             dialogs->AnswerPrint(target);
+             doc->PrintSource();
+         }},
+        {"Diff PDF", "PDF", "pdf",
+         [](RecordingDocument* doc, ScriptedDialogService* dialogs, const QString& target) {
+             dialogs->AnswerPath(target);
+             doc->PrintDiffToPDF();
+         }},
+        {"Diff print into a file", "PDF", "pdf",
+         [](RecordingDocument* doc, ScriptedDialogService* dialogs, const QString& target) {
+             dialogs->AnswerPrint(target);
+             doc->PrintDiff();
+         }},
+    };
+
+    const QString place = pathOf(QStringLiteral("targets"));
+    QDir().mkpath(place);
+    const QString plain = QDir(place).filePath(QStringLiteral("plain.txt"));
+    TestEnvironment::WriteFile(plain, "kept");
+    const QString taken = QDir(place).filePath(QStringLiteral("taken"));
+    TestEnvironment::WriteFile(QDir(taken).filePath(QStringLiteral("inside.txt")), "kept");
+    TinyDisk readOnly(QDir(place).filePath(QStringLiteral("read-only")), TinyDisk::Mode::ReadOnly);
+    TinyDisk full(QDir(place).filePath(QStringLiteral("full")));
+    ASSERT_TRUE(!full.Mounted() || full.Fill(QStringLiteral("filler")));
+    const struct {
+        const char* name;
+        QString target; // the file's name, without its extension
+        const char* reason;
+        bool possible;
+    } cases[] = {
+        {"a folder that does not exist", QDir(place).filePath(QStringLiteral("missing/out")), "does not exist", true},
+        {"a file where a folder should be", QDir(plain).filePath(QStringLiteral("out")), "is not a folder", true},
+        // Root, too, is refused there.
+        {"a folder the system takes no file into", QStringLiteral("/sys/quendrel-out"), "permission denied", true},
+        {"a read-only file system", QDir(place).filePath(QStringLiteral("read-only/out")), "read-only",
+         readOnly.Mounted()},
+        {"a full disk", QDir(place).filePath(QStringLiteral("full/out")), "no space left on the device",
+         full.Mounted()},
+        {"a path that is a folder", taken, "is a folder", true},
+    };
+    const QStringList before = listing(place);
+    for (const auto& writer : writers) {
+        for (const auto& c : cases) {
+            if (!c.possible)
+                continue;
+            SCOPED_TRACE(std::string(writer.name) + " into " + c.name);
+            mDialogs->ClearHistory();
+            const QString target =
+                c.target == taken ? taken : c.target + QLatin1Char('.') + QLatin1String(writer.extension);
+            writer.start(doc, mDialogs, target);
+            ASSERT_TRUE(EventWait::Until([&] { return !mDialogs->MessageTexts().isEmpty(); }, kReady))
+                << dialogsShown().join(u'|').toStdString();
+            // Whatever else the failure would tell is asked for by the time the writers are done.
+            bool flushed = false;
+            QTimer::singleShot(0, [&flushed] { flushed = true; });
+            ASSERT_TRUE(EventWait::Until(
+                [&] { return flushed && !WebPageHost::AnyPrinting() && VisualPrintJob::Unfinished() == 0; },
+                kReady));
+            ASSERT_EQ(mDialogs->MessageTexts().size(), 1) << mDialogs->MessageTexts().join(u'\n').toStdString();
+            const QString shown = mDialogs->MessageTexts().first();
+            const QString start = QStringLiteral("The %1 file was not written: ").arg(QLatin1String(writer.kind));
+            EXPECT_TRUE(shown.startsWith(start)) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QLatin1String(c.reason))) << shown.toStdString();
+            if (c.target != taken)
+                EXPECT_FALSE(QFileInfo::exists(target));
+            EXPECT_EQ(listing(place), before);
+        }
+    }
+    EXPECT_EQ(TestEnvironment::ReadFile(plain), QByteArray("kept"));
+    EXPECT_EQ(TestEnvironment::ReadFile(QDir(taken).filePath(QStringLiteral("inside.txt"))), QByteArray("kept"));
 }
 
 TEST_F(DocumentPrintTest, HtmlExportOfADocumentWithoutFileIsRefused) {

@@ -8,6 +8,7 @@
 #include "git/FileGit.h"
 #include "platform/ScriptedDialogService.h"
 #include "suite/editor/TarveshSyntaxEditor.h"
+#include "suite/web/WebPageHost.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
@@ -138,6 +140,41 @@ TEST_F(MarkdownFileTest, SaveAsMovesTheDocument) {
     // The git runner follows the new file once it is idle.
     ASSERT_TRUE(
         EventWait::Until([&] { return before.isNull() && doc->git && !doc->git->IsRunning(); }, 60000));
+}
+
+// Save As onto a file that is there already asks first, naming the file as the characters it is:
+// "No" goes back to the save dialog (cancelled here) and writes nothing; "Yes" replaces the file.
+TEST_F(MarkdownFileTest, SaveAsOntoAnExistingFileAsksBeforeReplacingIt) {
+    const QString path = file(QStringLiteral("mine.md"), "mine\n");
+    const QString taken = file(QStringLiteral("<h1>K<img src=x>.md"), "theirs\n");
+    MarkdownFile* doc = open(path);
+    doc->setSourceCode(QStringLiteral("edited\n"));
+    ASSERT_TRUE(EventWait::Until([&] { return doc->SourceCode() == QStringLiteral("edited\n"); }, 60000));
+
+    mDialogs->ClearHistory();
+    mDialogs->AnswerPath(taken);
+    mDialogs->AnswerMessage(QStringLiteral("No"));
+    mDialogs->AnswerPath(QString());
+    EXPECT_FALSE(doc->SaveChanges(true));
+    EXPECT_EQ(TestEnvironment::ReadFile(taken), QByteArray("theirs\n"));
+    EXPECT_EQ(doc->path->NativePath(), path);
+    EXPECT_TRUE(doc->IsChanged());
+    QStringList kinds;
+    for (const auto& shown : mDialogs->History())
+        kinds << shown.Kind;
+    ASSERT_EQ(kinds, QStringList({"save", "message", "save"}));
+    const DialogService::Message& question = mDialogs->History()[1].Content;
+    EXPECT_EQ(question.Title, QStringLiteral("Save Markdown File"));
+    EXPECT_EQ(question.Text, QStringLiteral("The file <h1>K<img src=x>.md already exists."));
+    EXPECT_EQ(question.Explanation, QStringLiteral("Do you wish to replace it?"));
+    EXPECT_EQ(question.TextFormat, DialogService::Format::Plain);
+    EXPECT_EQ(mDialogs->History()[2].SuggestedPath, taken);
+
+    mDialogs->AnswerPath(taken);
+    mDialogs->AnswerMessage(QStringLiteral("Yes"));
+    ASSERT_TRUE(doc->SaveChanges(true)) << mDialogs->MessageTexts().join('|').toStdString();
+    EXPECT_EQ(TestEnvironment::ReadFile(taken), QByteArray("edited\n"));
+    EXPECT_EQ(doc->path->NativePath(), taken);
 }
 
 TEST_F(MarkdownFileTest, SavePromptAnswers) {
@@ -395,26 +432,74 @@ TEST_F(MarkdownFileTest, AnEditCountsFromTheKeystrokeAndARestoredTextClearsTheMa
 }
 
 // A page that cannot answer (here: asked inside the handling of its own message) holds typing the
-// document cannot see: nothing closes or saves, a message says so, and the edit stays counted.
-TEST_F(MarkdownFileTest, WithoutTheEditorsTextNothingClosesOrSaves) {
+// document cannot see: a save is refused with a message and the edit stays counted; closing asks
+// about the edit known at the keystroke at once, and its "Yes" waits for the text, which it writes
+// whole once the page can hand it over.
+TEST_F(MarkdownFileTest, WithoutTheEditorsTextASaveIsRefusedAndClosingAsksAtOnce) {
     const QString path = file(QStringLiteral("mute.md"), "start\n");
     MarkdownFile* doc = open(path);
-    bool closes = true;
+    MarkdownFile::Closing closing = MarkdownFile::Closing::Close;
     bool saves = true;
+    bool asked = false;
     QObject::connect(doc->editor, &TarveshSyntaxEditor::Edited, doc, [&] {
-        closes = doc->ConfirmClose();
+        asked = true;
+        mDialogs->AnswerMessage(QStringLiteral("Cancel"));
+        mDialogs->AnswerMessage(QStringLiteral("Yes"));
+        EXPECT_EQ(doc->ConfirmClose(), MarkdownFile::Closing::Keep);
+        closing = doc->ConfirmClose();
         saves = doc->SaveChanges(false);
     }, Qt::SingleShotConnection);
+    QSignalSpy ended(doc, &MarkdownFile::SaveToCloseEnded);
     doc->editor->page()->runJavaScript(QStringLiteral("window.editor.insert('typed ');"));
-    ASSERT_TRUE(EventWait::Until([&] { return doc->IsChanged(); }, kReady));
-    EXPECT_FALSE(closes);
+    ASSERT_TRUE(EventWait::Until([&] { return asked; }, kReady));
+    EXPECT_EQ(closing, MarkdownFile::Closing::Saving);
     EXPECT_FALSE(saves);
-    EXPECT_TRUE(doc->IsChanged());
-    const QStringList texts = mDialogs->MessageTexts();
-    ASSERT_EQ(texts.size(), 2) << texts.join(u'\n').toStdString();
-    EXPECT_TRUE(texts[0].startsWith(QStringLiteral("The document was not closed"))) << texts[0].toStdString();
-    EXPECT_TRUE(texts[1].startsWith(QStringLiteral("The document was not saved"))) << texts[1].toStdString();
+    QStringList texts = mDialogs->MessageTexts();
+    ASSERT_EQ(texts.size(), 3) << texts.join(u'\n').toStdString();
+    EXPECT_EQ(texts[0], QStringLiteral("You have made changes to the file mute.md."));
+    EXPECT_EQ(texts[1], texts[0]);
+    EXPECT_TRUE(texts[2].startsWith(QStringLiteral("The document was not saved"))) << texts[2].toStdString();
+
+    ASSERT_TRUE(EventWait::Until([&] { return !ended.isEmpty(); }, kReady));
+    EXPECT_TRUE(ended.first().first().toBool());
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("typed start\n"));
+    EXPECT_FALSE(doc->IsChanged());
+    EXPECT_EQ(mDialogs->MessageTexts().size(), 3);
+}
+
+// A save asked for at closing waits for the editor's text no longer than its limit: past it the
+// document says once that it was not saved and keeps its edits, which a later save writes.
+TEST_F(MarkdownFileTest, ASaveThatWaitsPastItsLimitKeepsTheEdits) {
+    const QString path = file(QStringLiteral("slow.md"), "start\n");
+    MarkdownFile* doc = open(path);
+    doc->setSaveWaitLimitMs(2000);
+    const qint64 pid = doc->editor->Host()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
+    const auto resume = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
+    // A new text the stopped page cannot take.
+    doc->setSourceCode(QStringLiteral("rewritten\n"));
+    QSignalSpy ended(doc, &MarkdownFile::SaveToCloseEnded);
+    mDialogs->AnswerMessage(QStringLiteral("Yes"));
+    ASSERT_EQ(doc->ConfirmClose(), MarkdownFile::Closing::Saving);
+    EXPECT_TRUE(doc->IsSavingToClose());
+    EXPECT_EQ(doc->ConfirmClose(), MarkdownFile::Closing::Saving);
+    EXPECT_EQ(mDialogs->MessageTexts().size(), 1);
+    ASSERT_TRUE(EventWait::Until([&] { return !ended.isEmpty(); }, kReady));
+    EXPECT_FALSE(ended.first().first().toBool());
+    EXPECT_FALSE(doc->IsSavingToClose());
+    EXPECT_EQ(mDialogs->MessageTexts(),
+              (QStringList{QStringLiteral("You have made changes to the file slow.md."),
+                           QStringLiteral("The document was not saved: the editor did not hand over its text within "
+                                          "2 seconds. The document stays open with its changes.")}));
     EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("start\n"));
+    EXPECT_TRUE(doc->IsChanged());
+
+    ::kill(pid_t(pid), SIGCONT);
+    ASSERT_TRUE(EventWait::Until([&] { return !doc->editor->WaitingForText(); }, kReady));
+    EXPECT_TRUE(doc->SaveChanges(false)) << mDialogs->MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("rewritten\n"));
+    EXPECT_EQ(ended.size(), 1);
 }
 
 } // namespace
@@ -493,7 +578,7 @@ TEST_F(MarkdownFileTest, AnEditSurvivesTheEndOfTheEditorsRenderer) {
     QTest::keyClicks(target(), QStringLiteral("!"));
     EXPECT_TRUE(doc->SaveChanges(false)) << mDialogs->MessageTexts().join(u'\n').toStdString();
     EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("# Head ZQONE!\n\nbody\n"));
-    EXPECT_TRUE(doc->ConfirmClose());
+    EXPECT_EQ(doc->ConfirmClose(), MarkdownFile::Closing::Close);
     EXPECT_TRUE(mDialogs->MessageTexts().isEmpty()) << mDialogs->MessageTexts().join(u'\n').toStdString();
     EXPECT_EQ(doc->viewer->host(), rendered.data());
     EXPECT_FALSE(doc->viewer->isShownAsText());
@@ -524,7 +609,7 @@ TEST_F(MarkdownFileTest, AnEditNotYetReportedSurvivesTheEndOfTheEditorsRenderer)
     QTest::keyClicks(target(), QStringLiteral("!?"));
     EXPECT_TRUE(doc->SaveChanges(false)) << mDialogs->MessageTexts().join(u'\n').toStdString();
     EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("# Head ZQ!?\n\nbody\n"));
-    EXPECT_TRUE(doc->ConfirmClose());
+    EXPECT_EQ(doc->ConfirmClose(), MarkdownFile::Closing::Close);
     EXPECT_TRUE(mDialogs->MessageTexts().isEmpty()) << mDialogs->MessageTexts().join(u'\n').toStdString();
 }
 

@@ -26,20 +26,27 @@ QString filler() {
 
 // A script function that lists what the elements under a root carry that they must not: an event
 // attribute, or an address outside the page's schemes. A picture held in the document itself (a
-// "data:" source, which the sanitiser keeps for pictures alone) is shown, never followed.
+// "data:" source, which the sanitiser keeps for pictures alone) is shown, never followed. Style
+// text (an attribute, an element's) holds none of the hostile document's other hosts and files,
+// no import, no font and no escape: its hostile forms are dropped whole.
 const char* const RefusedScript =
     "(function(root) {"
     "  const allowed = new Set(['http', 'https', 'mailto', 'tel', 'recent']);"
     "  const addresses = new Set(['href', 'src', 'xlink:href', 'action', 'formaction', 'cite',"
     "    'poster', 'background', 'longdesc', 'data', 'srcset', 'ping', 'lowsrc', 'dynsrc', 'manifest',"
     "    'codebase', 'usemap']);"
+    "  const fetching = /evil\\.example|file:|@import|@font-face|\\\\|url\\(\\s*['\"]?\\s*[\\/\\\\]{2}/i;"
     "  const found = [];"
+    "  root.querySelectorAll('style').forEach(function(element) {"
+    "    if (fetching.test(element.textContent)) found.push('STYLE ' + element.textContent);"
+    "  });"
     "  root.querySelectorAll('*').forEach(function(element) {"
     "    Array.from(element.attributes).forEach(function(attribute) {"
     "      const name = attribute.name.toLowerCase();"
     "      if (name.startsWith('on')) found.push(element.nodeName + ' ' + name);"
-    "      if (name === 'style' && /url\\(\\s*['\"]?\\s*[\\/\\\\]{2}|\\\\/.test(attribute.value))"
-    "        found.push(element.nodeName + ' style=' + attribute.value);"
+    "      if ((name === 'style' || /url\\(/i.test(attribute.value)) && !addresses.has(name) &&"
+    "          fetching.test(attribute.value))"
+    "        found.push(element.nodeName + ' ' + name + '=' + attribute.value);"
     "      if (!addresses.has(name)) return;"
     "      const each = name === 'srcset' ? attribute.value.split(',').map(function(part) {"
     "        return part.trim().split(/\\s+/)[0]; }) : [attribute.value];"
@@ -92,7 +99,7 @@ protected:
     QString refusedIn(const QString& html) {
         return eval(
             QString::fromLatin1(RefusedScript) +
-            QStringLiteral("(new DOMParser().parseFromString(%1[0], 'text/html').body)")
+            QStringLiteral("(new DOMParser().parseFromString(%1[0], 'text/html').documentElement)")
                 .arg(QString::fromUtf8(QJsonDocument(QJsonArray{html}).toJson(QJsonDocument::Compact))));
     }
     QString exported() {
@@ -104,12 +111,22 @@ protected:
         }
         return ready[0][1].toString();
     }
-    // The page and its export hold nothing refused; gives the export.
+    // The page and its export hold nothing refused, and the style that fetches nothing from
+    // elsewhere shows in the page and stays in the export; gives the export.
     QString checked(const char* how) {
         const QString page = refusedInPage();
         EXPECT_TRUE(page.isEmpty()) << how << ", the page: " << page.toStdString();
+        EXPECT_EQ(eval(QStringLiteral("[getComputedStyle(document.getElementById('kept-style')).color,"
+                                      " getComputedStyle(document.getElementById('kept-style')).paddingLeft,"
+                                      " getComputedStyle(document.getElementById('kept-sheet')).color].join(' / ')")),
+                  QStringLiteral("rgb(1, 2, 3) / 4px / rgb(4, 5, 6)"))
+            << how;
         const QString html = exported();
         EXPECT_TRUE(html.contains(QLatin1String("https://example.com/kept"))) << how;
+        EXPECT_TRUE(html.contains(QLatin1String("style=\"color: rgb(1, 2, 3); --gap: 2px; padding: calc(var(--gap) * 2); "
+                                                "background: url(data:image/png;base64,AAAA)\"")))
+            << how;
+        EXPECT_TRUE(html.contains(QLatin1String("<style>#kept-sheet { color: rgb(4, 5, 6) }</style>"))) << how;
         const QString exportedRefused = refusedIn(html);
         EXPECT_TRUE(exportedRefused.isEmpty()) << how << ", the export: " << exportedRefused.toStdString();
         return html;
@@ -206,6 +223,70 @@ TEST_F(MarkdownHostileAddressesTest, TheViewFollowsNoLinkOfASchemeThePageRefuses
     EXPECT_TRUE(waitUntil([&] { return viewer->external.size() == 1; }));
     EXPECT_EQ(dialogs->History().size(), 1);
     EXPECT_EQ(notes(), refused.size() + 1);
+}
+
+// Addresses built to hide their host behind characters that draw nothing or look like a slash, or to
+// be read one way and opened another: each link's question names the host "Yes" opens, shows no
+// hiding character, and what opens is the address it shows.
+TEST_F(MarkdownHostileAddressesTest, AnExternalLinkOpensTheAddressItsQuestionShows) {
+    const QString braille = QString(120, QChar(0x2800));
+    const QString notes = QStringLiteral("\U0001D159").repeated(150);
+    const struct {
+        QString name;
+        QString href; // as the document writes it, in HTML
+        QString host;
+        bool hostLine;
+    } cases[] = {
+        {QStringLiteral("blank"), QStringLiteral("https://www.good.example%1@127.0.0.1:28120/x").arg(braille),
+         QStringLiteral("127.0.0.1"), true},
+        {QStringLiteral("notes"), QStringLiteral("https://www.good.example%1@127.0.0.1:28120/x").arg(notes),
+         QStringLiteral("127.0.0.1"), true},
+        {QStringLiteral("slash"),
+         QStringLiteral("https://good.example\u2215login\u2215\u2800\u2800\u2800.evil.example/b"),
+         QStringLiteral("good.xn--examplelogin-ni5gf938taa.evil.example"), false},
+        {QStringLiteral("fraction"), QStringLiteral("https://good.example\u2044login/b"),
+         QStringLiteral("good.xn--examplelogin-xk0g"), false},
+        {QStringLiteral("userslash"), QStringLiteral("https://good.example\u2215login@evil.example/b"),
+         QStringLiteral("evil.example"), true},
+        {QStringLiteral("tab"), QStringLiteral("https://good.exa&#9;mple/a&#10;b"),
+         QStringLiteral("good.example"), false},
+    };
+    QString markdown = QStringLiteral("# Links\n\n<a href=\"https://exa mple.com/\">unreadable</a>\n");
+    for (const auto& c : cases)
+        markdown += QStringLiteral("<a href=\"%1\">%2</a>\n").arg(c.href, c.name);
+    show(markdown);
+    const auto clickNamed = [this](const QString& name) {
+        return eval(QStringLiteral("(function() { const a = Array.from(document.querySelectorAll('a'))"
+                                   ".find(function(a) { return a.textContent === '%1'; });"
+                                   " if (!a) return 'missing'; a.click(); return 'clicked'; })()")
+                        .arg(name));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const qsizetype asked = dialogs->History().size(), opened = viewer->external.size();
+        dialogs->AnswerMessage(QStringLiteral("Yes"));
+        ASSERT_EQ(clickNamed(c.name), QStringLiteral("clicked"));
+        ASSERT_TRUE(waitUntil([&] { return viewer->external.size() == opened + 1; }));
+        ASSERT_EQ(dialogs->History().size(), asked + 1);
+        const QStringList lines = dialogs->History().last().Content.Explanation.split(QLatin1Char('\n'));
+        const QUrl url = viewer->external.last();
+        EXPECT_EQ(url.host(QUrl::FullyEncoded), c.host);
+        EXPECT_EQ(QUrl::fromEncoded(lines.last().toUtf8()), url) << lines.last().toStdString();
+        EXPECT_EQ(lines.last().toUtf8(), url.toEncoded());
+        EXPECT_EQ(lines.mid(0, lines.size() - 1),
+                  c.hostLine ? QStringList{QStringLiteral("This link goes to the host %1.").arg(c.host)}
+                             : QStringList());
+    }
+
+    // An address that cannot be read has nothing to show or open: nothing is asked, and it is noted.
+    WarningLog log;
+    ASSERT_EQ(clickNamed(QStringLiteral("unreadable")), QStringLiteral("clicked"));
+    EXPECT_TRUE(waitUntil([&] {
+        return !log.lines.filter(QStringLiteral("was not followed: an address that cannot be read"))
+                    .isEmpty();
+    })) << log.lines.join(u'\n').toStdString();
+    EXPECT_EQ(dialogs->History().size(), qsizetype(std::size(cases)));
+    EXPECT_EQ(viewer->external.size(), qsizetype(std::size(cases)));
 }
 
 } // namespace

@@ -54,8 +54,9 @@ QLabel* explanationOf(QMessageBox* box) {
 }
 
 // A document's link whose address holds markup, or characters that turn the text around, asks its
-// question in the real message box: the address shows literally (the hidden characters encoded),
-// nothing in it is a link, and a click on the text of the question opens nothing.
+// question in the real message box: the address shows as text (the characters of the markup and the
+// hidden ones encoded, as the address carries them), nothing in it is a link, and a click on the
+// text of the question opens nothing.
 TEST_F(MarkdownLinkClicksTest, TheQuestionShowsAHostileAddressLiterallyAndNothingInItOpens) {
     DialogService::SetInstance(std::make_unique<QtDialogService>());
     const struct {
@@ -65,13 +66,14 @@ TEST_F(MarkdownLinkClicksTest, TheQuestionShowsAHostileAddressLiterallyAndNothin
     } cases[] = {
         {QStringLiteral("<a href=\"https://x.example/<a href='file:///etc/hostname'>open</a>\">L</a>"),
          QStringLiteral("https://x.example/<a href='file:///etc/hostname'>open</a>"),
-         QStringLiteral("https://x.example/<a href='file:///etc/hostname'>open</a>")},
+         QStringLiteral("https://x.example/%3Ca%20href='file:///etc/hostname'%3Eopen%3C/a%3E")},
         {QStringLiteral("<a href=\"https://x.example/<b><font size=7>https://bank.example/</font></b><img "
                         "src='/usr/share/pixmaps/debian-logo.png'>\">L</a>"),
          QStringLiteral("https://x.example/<b><font size=7>https://bank.example/</font></b><img "
                         "src='/usr/share/pixmaps/debian-logo.png'>"),
-         QStringLiteral("https://x.example/<b><font size=7>https://bank.example/</font></b><img "
-                        "src='/usr/share/pixmaps/debian-logo.png'>")},
+         QStringLiteral(
+             "https://x.example/%3Cb%3E%3Cfont%20size=7%3Ehttps://bank.example/%3C/font%3E%3C/b%3E%3Cimg%20"
+             "src='/usr/share/pixmaps/debian-logo.png'%3E")},
         {QStringLiteral("<a href=\"https://example.com/&#x202E;moc.elgoog\">L</a>"),
          QStringLiteral("https://example.com/\u202Emoc.elgoog"), QStringLiteral("https://example.com/%E2%80%AEmoc.elgoog")},
     };

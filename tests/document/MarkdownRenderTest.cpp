@@ -6,6 +6,9 @@
 // corpus's HTML anew; the difference then shows in the repository.
 #include "MarkdownViewerFixture.h"
 
+#include "document/MarkdownFile.h"
+#include "platform/Json.h"
+
 #include <QRandomGenerator>
 
 // Readable failure messages for texts.
@@ -37,9 +40,11 @@ TEST_F(MarkdownViewerTest, RendersTheCorpusAsCheckedInByALoadAndByAnUpdate) {
 
 // Documents past the size where the page's inline rules once ran out of budget, one paragraph of
 // many wrapped lines and anchors never closed (each closes the one before): every block is
-// formatted, the page and its HTML export hold the same elements, and the export reads back as the
-// page (a "pre" or "textarea" that starts with a blank line keeps it; a form the parser makes
-// inside a form is not in the page either).
+// formatted, the page and its HTML export hold the same elements, and the HTML file exported reads
+// back as the page (a "pre" or "textarea" that starts with a blank line keeps it; a form the parser
+// makes inside a form is not in the page either; a table written inside a paragraph or a link
+// closes it, as the export's reader closes it, wrapper and all; what the sanitiser takes out leaves
+// no link inside a link; a style sheet at the start stays in the body).
 TEST_F(MarkdownViewerTest, EveryBlockOfLongAndConvertedDocumentsIsFormattedAndExportedAsShown) {
     QString prose;
     int paragraphs = 0;
@@ -55,6 +60,12 @@ TEST_F(MarkdownViewerTest, EveryBlockOfLongAndConvertedDocumentsIsFormattedAndEx
         anchors += QStringLiteral("<a name=\"s%1\">\n\nSection %1: press <kbd>Enter</kbd>, then <b>wait</b>.\n\n").arg(i);
     const QString raw = QStringLiteral("# Raw\n\n<pre>\n\nafter a blank line</pre>\n\n<textarea>\n\n*kept*</textarea>\n\n"
                                        "<form><math><mtext></form><form>\n");
+    const QString tables = QStringLiteral(
+        "<p>A<table><tr><td>B</td></tr></table>C</p>\n\n"
+        "Some *text* <table><tr><td>x</td></tr></table> and more.\n\n"
+        "<a href=\"x\">a<table><tr><td><a href=\"y\">b</a></td></tr></table></a>\n\n"
+        "<a href=\"x\">c<object><a href=\"y\">d</a></object>e</a>\n\n"
+        "<p>F<hr>G</p>\n\n<p>H<ul><li>I</li></ul>J</p>\n");
     struct Case {
         QString name;
         QString text;
@@ -66,11 +77,16 @@ TEST_F(MarkdownViewerTest, EveryBlockOfLongAndConvertedDocumentsIsFormattedAndEx
         {"a paragraph of 300 wrapped lines", wrapped, "300,0,0,300,0,0,0,0"},
         {"150 anchors never closed", anchors, "0,0,0,0,150,150,150,0"},
         {"raw HTML the parser reads back otherwise", raw, "0,0,0,0,0,0,0,1"},
+        {"tables and lists inside paragraphs and links", tables, "1,0,0,4,0,0,0,0"},
+        {"a style sheet first", QStringLiteral("<style>p { color: red }</style>\n\nText.\n"), "0,0,0,0,0,0,0,0"},
     };
+    // The file the program writes, read as a browser reads it; the page's nodes out of their
+    // containers.
     const QString counts = QStringLiteral(
-        "(function() {"
+        "(function(start) {"
+        "  const body = new DOMParser().parseFromString(start + corvelPage.html(), 'text/html').body;"
         "  const exported = document.createElement('div');"
-        "  exported.innerHTML = corvelPage.html();"
+        "  exported.append(...body.childNodes);"
         "  const content = document.getElementById('content');"
         "  const shown = document.createElement('div');"
         "  const grouped = content.classList.contains('grouped');"
@@ -81,14 +97,17 @@ TEST_F(MarkdownViewerTest, EveryBlockOfLongAndConvertedDocumentsIsFormattedAndEx
         "  shown.normalize();"
         "  const selectors = ['em', 'strong', 'code', 'a[href]:not(.header-anchor)', 'kbd', 'b', 'a[name]', 'form'];"
         "  return selectors.map(function(s) { return exported.querySelectorAll(s).length; }).join() +"
-        "    (exported.isEqualNode(shown) ? '' : ' read back otherwise');"
-        "})()");
+        "    (exported.isEqualNode(shown) ? '' : ' read back otherwise: ' + exported.innerHTML + ' for ' + shown.innerHTML);"
+        "})(%1)");
+    // What the file holds before the content.
+    const QString start = Json::Quote(QString::fromUtf8(MarkdownFile::HTMLFileText(QString())));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         show(c.text);
-        EXPECT_EQ(eval(counts), c.counts);
+        EXPECT_EQ(eval(counts.arg(start)).left(600), c.counts);
     }
     // The leading blank lines are in the page.
+    show(raw);
     EXPECT_EQ(eval(QStringLiteral("document.querySelector('#content pre').textContent")),
               QStringLiteral("\nafter a blank line"));
     EXPECT_EQ(eval(QStringLiteral("document.querySelector('#content textarea').value")), QStringLiteral("\n*kept*"));

@@ -1,6 +1,7 @@
 #include "MarkdownViewerFixture.h"
 
 #include "platform/UserInput.h"
+#include "services/HomePage.h"
 #include "suite/base/TarveshManualClock.h"
 
 TEST(MarkdownViewerSlug, FollowsThePagesRule) {
@@ -559,4 +560,57 @@ TEST_F(MarkdownViewerTest, AnUpdateAheadOfALongDocumentsSecondPartHooksItsLinks)
               QStringLiteral("true"));
     ASSERT_TRUE(waitUntil([&] { return !viewer->opened.empty(); }));
     EXPECT_EQ(viewer->opened.front().first, QDir(documentFolder()).filePath(QStringLiteral("next.md")));
+}
+
+// The home page as the program writes it, shown by the page: each recent file is one entry of the
+// list whatever its name holds (line breaks, and Markdown or HTML after them or within the line),
+// its name and path show as their characters (a line break as a visible mark), no heading is
+// added to the page or its outline, and each entry's link opens its file.
+TEST_F(MarkdownViewerTest, TheHomePageShowsEachRecentFileInItsOwnEntry) {
+    const QString folder = documentFolder();
+    const QString names[] = {
+        QStringLiteral("a\n\n# fake heading.md"),
+        QStringLiteral("b\r\n> quote\r- item\n1. one\n    code\n---.md"),
+        QStringLiteral("c\u2028d\u2029e\u0085f\vg\fh.md"),
+        QStringLiteral(
+            "<img src=x> ![p](q) [l](r) `c` *e* _u_ ~~s~~ \\ | x | &amp; &#65; www.example.com.md"),
+    };
+    QList<BookmarkedFolderItemPtr> files;
+    for (const QString& name : names) {
+        const QString path = QDir(folder).filePath(name);
+        TestEnvironment::WriteFile(path, "# x\n");
+        files << BookmarkedFolderItem::FromSaveInfo(path);
+    }
+    viewer->recents = files;
+    show(HomePage::Generate(QStringLiteral("# Home\n\n[[RECENTS]]\n\n## After\n"), files));
+
+    EXPECT_EQ(Json::Dump(trees.back()),
+              Json::Dump(Json::Value::array(
+                  {node(1, "home", "Home", Json::Value::array({node(2, "after", "After")}))})));
+    const std::optional<Json::Value> entries = Json::Parse(eval(
+        QStringLiteral("JSON.stringify(Array.from(document.querySelectorAll('#content li'), function (li) {"
+                       "  const a = li.querySelector('a'), sup = li.querySelector('sup');"
+                       "  return [li.parentElement === document.querySelector('#content li').parentElement,"
+                       "          a ? a.textContent : null, sup ? sup.textContent : null,"
+                       "          li.querySelectorAll('*').length]; }))")));
+    ASSERT_TRUE(entries && entries->is_array());
+    ASSERT_EQ(entries->size(), files.size());
+    const auto visible = [](QString text) {
+        for (const char16_t c : {u'\n', u'\r', u'\v', u'\f', u'\u0085', u'\u2028', u'\u2029'})
+            text.replace(QChar(c), QChar(0x23CE));
+        return text;
+    };
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const Json::Value& entry = (*entries)[size_t(i)];
+        SCOPED_TRACE(files[i]->Name().toStdString());
+        EXPECT_EQ(entry[0], true); // one list holds them all
+        EXPECT_EQ(Json::ToText(entry[1]), visible(files[i]->Name()));
+        EXPECT_EQ(Json::ToText(entry[2]), visible(files[i]->NativePath()));
+        EXPECT_EQ(entry[3], 3); // the link, the break and the path: nothing else
+    }
+    for (qsizetype i = 0; i < files.size(); ++i)
+        eval(QStringLiteral("document.querySelectorAll('#content li > a')[%1].click(); ''").arg(i));
+    ASSERT_TRUE(waitUntil([&] { return viewer->opened.size() == size_t(files.size()); }));
+    for (qsizetype i = 0; i < files.size(); ++i)
+        EXPECT_EQ(viewer->opened[size_t(i)], std::make_pair(files[i]->NativePath(), false));
 }

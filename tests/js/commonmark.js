@@ -14,12 +14,7 @@ const examples = spec.tests.map((example) => ({ number: example.number, text: ex
 
 // Examples where the page does not show what marked gives, and why. An example listed here that
 // comes out the same fails the test too, so that the list stays true.
-const differing = new Map([
-  // A comment at the very start leaves the line break after it: the page puts each block after a
-  // marker element, where the HTML parser keeps white space it drops at the start of a document.
-  // Nothing shows differently.
-  [179, 'white space after a leading comment kept'],
-]);
+const differing = new Map([]);
 
 const allowedUris = loadBlocks(loadMarked()).allowedUris;
 

@@ -22,6 +22,11 @@
 //   normalized(window, html)
 //                      the HTML without what the page adds around marked's (heading classes, ids
 //                      and anchors; table wrappers and classes)
+//   shownNodes(window) the nodes the page shows, out of the containers it groups them in, in a box
+//   exportedBody(window, html, doctype)
+//                      the nodes of the body of the HTML file the program exports for the page's
+//                      HTML, as a browser reads it, in a box; read as a standards-mode document
+//                      when doctype is true
 const fs = require('fs');
 const path = require('path');
 const { createRequire } = require('module');
@@ -34,6 +39,7 @@ const read = (file) => fs.readFileSync(file, 'utf8');
 const texts = {
   purify: read(path.join(web, 'dompurify', 'dist', 'purify.min.js')),
   marked: read(path.join(web, 'marked', 'lib', 'marked.umd.js')),
+  styleText: read(path.join(root, 'resources', 'page', 'style-text.js')),
   blocks: read(path.join(root, 'resources', 'page', 'blocks.js')),
   render: read(path.join(root, 'resources', 'page', 'render.js')),
 };
@@ -57,10 +63,11 @@ const openPage = (markdown = '', options = {}) => {
   if (!JSDOM) ({ JSDOM, VirtualConsole } = webRequire('jsdom'));
   const calls = [];
   const escaped = markdown.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
-  const html = '<!doctype html><html><head><meta charset="utf-8"></head><body>' +
+  // Without a doctype, as the program writes its page.
+  const html = '<html><head><meta charset="utf-8"></head><body>' +
     '<div id="content" class="markdown-body"></div>' +
     '<div id="raw-markdown-payload" style="display:none !important;">' + escaped + '</div>' +
-    scriptElement(texts.purify) + scriptElement(texts.marked) + scriptElement(texts.blocks) +
+    scriptElement(texts.purify) + scriptElement(texts.marked) + scriptElement(texts.styleText) + scriptElement(texts.blocks) +
     scriptElement(texts.render) + (options.afterPage ? scriptElement(options.afterPage) : '') + '</body></html>';
   const errors = [];
   const result = { window: null, page: null, calls, errors, close: null };
@@ -167,13 +174,36 @@ const sortedAttributes = (window, html) => {
   return markupOf(box);
 };
 
+// The sanitiser parses what it is given as a whole document: the page gives it the HTML in a document
+// in standards mode whose body is open already, and so does this.
 const referenceHtml = (window, text, allowedUris) => {
   const marked = new window.marked.Marked();
-  const fragment = window.DOMPurify.sanitize(marked.parse(text.replace(/\r\n?/g, '\n').replace(/\0/g, '')),
+  const html = marked.parse(text.replace(/\r\n?/g, '\n').replace(/\0/g, ''));
+  const fragment = window.DOMPurify.sanitize('<!DOCTYPE html><body>' + html,
                                              { ALLOWED_URI_REGEXP: allowedUris, RETURN_DOM_FRAGMENT: true });
   const box = window.document.createElement('div');
   box.appendChild(fragment);
   return markupOf(box);
+};
+
+// The nodes the page shows, out of the containers it groups them in.
+const shownNodes = (window) => {
+  const content = window.document.getElementById('content');
+  const box = window.document.createElement('div');
+  const grouped = content.classList.contains('grouped');
+  for (const child of Array.from(content.childNodes)) {
+    for (const node of grouped ? Array.from(child.childNodes) : [child]) box.appendChild(node.cloneNode(true));
+  }
+  return box;
+};
+
+// The file's text as the program writes it (MarkdownFile::HTMLFileText).
+const exportedBody = (window, html, doctype = false) => {
+  const body = new window.DOMParser().parseFromString((doctype ? '<!DOCTYPE html>' : '') + '<meta charset="utf-8">\n<body>' + html,
+                                                      'text/html').body;
+  const box = window.document.createElement('div');
+  box.append(...body.childNodes);
+  return box;
 };
 
 // The one change that turns a text into another: the offset, how many characters go, what comes.
@@ -187,4 +217,4 @@ const changeBetween = (before, after) => {
 };
 
 module.exports = { root, loadMarked, loadBlocks, openPage, pageInTurn, referenceHtml, markupOf, normalized, sortedAttributes,
-                   changeBetween };
+                   changeBetween, shownNodes, exportedBody };

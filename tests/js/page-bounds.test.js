@@ -6,7 +6,8 @@
 // exact. The page's HTML export reads back as the page shows it.
 const test = require('node:test');
 const assert = require('node:assert');
-const { loadMarked, loadBlocks, openPage, pageInTurn, referenceHtml, normalized } = require('./harness');
+const { loadMarked, loadBlocks, openPage, pageInTurn, referenceHtml, normalized, changeBetween, shownNodes, exportedBody } =
+  require('./harness');
 const { examples, allowedUris } = require('./commonmark');
 
 // The first place two token lists differ (type and source of each token, and of the tokens inside
@@ -166,38 +167,73 @@ test('raw HTML nested too deep is shown as text in its own block alone', () => {
   window.close();
 });
 
-// The nodes the page shows, out of the containers it groups them in.
-const shownNodes = (window) => {
-  const content = window.document.getElementById('content');
-  const box = window.document.createElement('div');
-  const grouped = content.classList.contains('grouped');
-  for (const child of Array.from(content.childNodes)) {
-    for (const node of grouped ? Array.from(child.childNodes) : [child]) box.appendChild(node.cloneNode(true));
-  }
-  return box;
+// The export read back, as written (without a doctype, as the page) and as a standards-mode
+// document would read it, against the nodes the page shows. Text the page holds in pieces reads back
+// whole.
+const exportDifferences = (window, page) => {
+  const shown = shownNodes(window);
+  shown.normalize();
+  const html = page.html();
+  return [false, true].filter((doctype) => {
+    const body = exportedBody(window, html, doctype);
+    body.normalize();
+    return !body.isEqualNode(shown);
+  }).map((doctype) => ({ mode: doctype ? 'standards' : 'as written', exported: exportedBody(window, html, doctype).innerHTML,
+                         shown: shown.innerHTML }));
 };
 
-test('the HTML export read back is the page', () => {
-  const cases = [
-    ['a pre starting with a blank line', '<pre>\n\nfirst line after a blank one\n</pre>\n'],
-    ['a textarea starting with blank lines', '<textarea>\n\n\n*kept*</textarea>\n'],
-    ['a listing inside a div', '<div><listing>\n\nx</listing></div>\n'],
-    ['fenced code starting with a blank line', '```\n\ncode\n```\n'],
-    ['a form the parser closes one way and its markup another', '<form><math><mtext></form><form>\n'],
-    ['a form inside a table inside a form', '<form><table><tr><td><form><input></form></td></tr></table></form>\n'],
-  ].concat(examples.map((example) => ['example ' + example.number, example.text]));
+// Forms the parser reads one way inside a page without a doctype and another in standards mode, and
+// forms a fragment and a whole document read otherwise; the content the sanitiser takes an element
+// out of.
+const parserForms = [
+  ['a table inside a paragraph', '<p>A<table><tr><td>B</td></tr></table>C</p>\n'],
+  ['a table written inline in a paragraph', 'Some *text* <table><tr><td>x</td></tr></table> and **more**.\n'],
+  ['a table inside a link inside a paragraph', '<a href="x">a<table><tr><td><a href="y">b</a></td></tr></table></a>\n'],
+  ['a table inside a link inside a div', '<div><a href="x">a<table><tr><td><a href="y">b</a></td></tr></table></a></div>\n'],
+  ['a table inside a paragraph inside a cell', '<table><tr><td><p>a<table><tr><td>b</td></tr></table>c</p></td></tr></table>\n'],
+  ['a heading holding a table', '# Head <table><tr><td>x</td></tr></table>\n'],
+  ['a link inside a link, through an element taken out', '<a href="x">a<object><a href="y">b</a></object>c</a>\n'],
+  ['a paragraph inside a paragraph, through an element taken out', '<div><p>a<object><p>b</p></object>c</p></div>\n'],
+  ['a table inside a paragraph, through an element taken out', '<div><p>a<object><table><tr><td>b</td></tr></table></object>c</p></div>\n'],
+  ['a table inside a marquee inside a paragraph', '<p>A<marquee><table><tr><td>B</td></tr></table></marquee>C</p>\n'],
+  ['a rule inside a paragraph', '<p>A<hr>B</p>\n'],
+  ['a list inside a paragraph', '<p>A<ul><li>x</li></ul>B</p>\n\nText <ol><li>y</li></ol> after.\n'],
+  ['a style sheet first', '<style>p { color: red }</style>\n\nText.\n'],
+  ['white space before the first element', '   <div>x</div>\n\nText.\n'],
+  ['a frameset first', '<frameset><frame src="x"></frameset>\n\nText.\n'],
+  ['a pre starting with a blank line', '<pre>\n\nfirst line after a blank one\n</pre>\n'],
+  ['a textarea starting with blank lines', '<textarea>\n\n\n*kept*</textarea>\n'],
+  ['a listing inside a div', '<div><listing>\n\nx</listing></div>\n'],
+  ['fenced code starting with a blank line', '```\n\ncode\n```\n'],
+  ['a form the parser closes one way and its markup another', '<form><math><mtext></form><form>\n'],
+  ['a form inside a table inside a form', '<form><table><tr><td><form><input></form></td></tr></table></form>\n'],
+];
+
+test('the HTML export read back is the page, rendered whole and through edits', () => {
+  const cases = parserForms.concat(examples.map((example) => ['example ' + example.number, example.text]));
   const pages = pageInTurn(20);
   const wrong = [];
   for (const [name, text] of cases) {
     const { window, page } = pages();
     page.load(text);
-    const readBack = window.document.createElement('div');
-    readBack.innerHTML = page.html();
-    const shown = shownNodes(window);
-    // Text the page holds in pieces reads back whole.
-    readBack.normalize();
-    shown.normalize();
-    if (!readBack.isEqualNode(shown)) wrong.push({ name, exported: readBack.innerHTML, shown: shown.innerHTML });
+    for (const difference of exportDifferences(window, page)) wrong.push(Object.assign({ name, how: 'loaded' }, difference));
+  }
+  // Put in between two paragraphs by one edit, reached by typing its last character, and edited
+  // inside: the blocks the edit changes are rendered alone.
+  for (const [name, text] of parserForms) {
+    const inside = text.indexOf('>') + 1;
+    const edits = [
+      { how: 'pasted', before: 'Before.\n\nAfter.\n', after: 'Before.\n\n' + text + '\nAfter.\n' },
+      { how: 'typed', before: 'Before.\n\n' + text.slice(0, -2), after: 'Before.\n\n' + text },
+      { how: 'edited inside', before: text.slice(0, inside) + 'x' + text.slice(inside), after: text },
+    ];
+    for (const { how, before, after } of edits) {
+      const { window, page } = pages();
+      page.load(before);
+      const change = changeBetween(before, after);
+      assert.ok(page.edit(before.length, change.at, change.removed, change.inserted));
+      for (const difference of exportDifferences(window, page)) wrong.push(Object.assign({ name, how }, difference));
+    }
   }
   assert.deepStrictEqual(wrong, []);
   assert.deepStrictEqual(pages.errors, []);

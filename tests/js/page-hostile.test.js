@@ -9,7 +9,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
-const { root, openPage, pageInTurn, referenceHtml, normalized, changeBetween } = require('./harness');
+const { root, openPage, pageInTurn, referenceHtml, normalized, changeBetween, shownNodes, exportedBody } = require('./harness');
 const { allowedUris } = require('./commonmark');
 
 // Each case holds at least one link or picture whose address the page must refuse.
@@ -174,6 +174,99 @@ test('each hostile document, loaded whole and reached by edits, shows what the s
   }
   assert.deepStrictEqual(wrong, []);
   assert.deepStrictEqual(pages.errors, []);
+});
+
+// Raw HTML written to read otherwise once its sanitised markup is parsed again, as the HTML export
+// is when a browser opens it: markup inside raw text, comments, foreign content and templates, and
+// elements the sanitiser takes out around others, which leaves elements where the parser never
+// puts them.
+const readOtherwise = [
+  '<form><math><mtext></form><form><mglyph><style></math><img src onerror=top.x=1>',
+  '<math><mtext><table><mglyph><style><!--</style><img title="--&gt;&lt;img src=1 onerror=top.x=2&gt;">',
+  '<svg></p><style><a id="</style><img src=1 onerror=top.x=3>">',
+  '<math><mi><mglyph><svg><mtext><textarea><path id="</textarea><img onerror=top.x=4 src=1>">',
+  '<noscript><p title="</noscript><img src=x onerror=top.x=5>">',
+  '<svg><p><style><img src=x onerror=top.x=6></style></p></svg>',
+  '<math><annotation-xml encoding="text/html"><style><img src=x onerror=top.x=7></style></annotation-xml></math>',
+  '<xmp><p title="</xmp><img src=x onerror=top.x=8>"></xmp>',
+  '<noembed><p title="</noembed><img src=x onerror=top.x=9>">',
+  '<iframe><p title="</iframe><img src=x onerror=top.x=10>">',
+  '<svg><![CDATA[><img src=x onerror=top.x=11>]]></svg>',
+  '<!--><img src=x onerror=top.x=12>-->',
+  '<template><style></template><img src=x onerror=top.x=13></style>',
+  '<select><template><style><!--</style><a rel="--></template><img src=x onerror=top.x=14>">',
+  '<a href="x"><object><a href="y"><table><tr><td><a href="z">',
+  '<p><object><style><img src=x onerror=top.x=15></style></object></p>',
+  '<div><p>a<object><style>p</style><table><tr><td><style><img src=x onerror=top.x=16></style></td></tr></table></object></p></div>',
+  '<svg><desc><table><tr><td><svg><style><img src=x onerror=top.x=17>',
+  '<table><caption><svg><style><img src=x onerror=top.x=18></style></svg></caption></table>',
+  '<p><svg><foreignobject><p><style><img src=x onerror=top.x=19></style></p></foreignobject></svg></p>',
+  '<object><p>a<table><tr><td><object><style>x</style><img src=x onerror=top.x=20>',
+];
+const running = 'script, iframe, frame, frameset, object, embed, base, meta, link';
+
+test('raw HTML written to read otherwise is shown as its export reads back, holding nothing that runs', () => {
+  const pages = pageInTurn(20);
+  const wrong = [];
+  for (const html of readOtherwise) {
+    const text = 'Before.\n\n' + html + '\n\nAfter.\n';
+    const loaded = pages();
+    loaded.page.load(text);
+    const pasted = pages();
+    pasted.page.load('Before.\n\nAfter.\n');
+    assert.ok(pasted.page.edit('Before.\n\nAfter.\n'.length, 'Before.\n\n'.length, 0, html + '\n\n'));
+    for (const [how, { window, page }] of [['loaded', loaded], ['pasted', pasted]]) {
+      const shown = shownNodes(window);
+      shown.normalize();
+      const exported = exportedBody(window, page.html());
+      exported.normalize();
+      const problems = [];
+      for (const root of [shown, exported]) {
+        problems.push(...refused(root), ...Array.from(root.querySelectorAll(running), (element) => element.nodeName));
+      }
+      if (problems.length) wrong.push({ html, how, problems });
+      if (!exported.isEqualNode(shown)) wrong.push({ html, how, shown: shown.innerHTML, exported: exported.innerHTML });
+    }
+  }
+  assert.deepStrictEqual(wrong, []);
+  assert.deepStrictEqual(pages.errors, []);
+});
+
+// A sanitiser whose every result holds a link inside a link, which its markup never gives again:
+// the page shows the document as text rather than a tree its export would not read back as.
+test('a sanitised tree that never reads back as itself is not shown', () => {
+  const text = 'Before.\n\n<div>raw</div>\n\n[after](https://example.com/)\n';
+  const { window, page, close, errors } = openPage('', {
+    beforeParse(window) {
+      window.console.error = () => {};
+      let purifier;
+      Object.defineProperty(window, 'DOMPurify', {
+        configurable: true,
+        get: () => purifier,
+        set(value) {
+          const sanitize = value.sanitize;
+          value.sanitize = function(...args) {
+            const fragment = sanitize.apply(this, args);
+            const outer = window.document.createElement('a'), inner = window.document.createElement('a');
+            outer.href = 'https://example.com/outer';
+            inner.href = 'https://example.com/inner';
+            outer.appendChild(inner);
+            fragment.appendChild(outer);
+            return fragment;
+          };
+          purifier = value;
+        },
+      });
+    },
+  });
+  page.load(text);
+  const shown = shownNodes(window);
+  assert.strictEqual(shown.querySelector('a a'), null);
+  assert.ok(shown.textContent.includes('<div>raw</div>'), shown.innerHTML);
+  const exported = exportedBody(window, page.html());
+  assert.ok(exported.isEqualNode(shown));
+  assert.deepStrictEqual(errors, []);
+  close();
 });
 
 // A long document: a definition near its start, past 96 KB of plain blocks, every hostile case and

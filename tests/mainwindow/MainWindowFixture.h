@@ -80,7 +80,8 @@ protected:
     }
     // Waits until the document's editor has its text, so that its state is the file's.
     static bool ready(MarkdownFile* doc, int timeoutMs = 60000) {
-        return EventWait::Until([&] { return doc->editor && doc->editor->isReady(); }, timeoutMs);
+        return EventWait::Until([&] { return doc->editor && doc->editor->isReady() && !doc->editor->WaitingForText(); },
+                                timeoutMs);
     }
 
     QString mRoot;

@@ -219,6 +219,20 @@ TEST_F(WindowMainTest, PaintingReadsThePinsOnceUntilTheyChange) {
               Json::Dump(Json::Value::array({Json::Std(a)})));
 }
 
+// A path in the title is shown as the characters it is: "[*]" in it is not the place of Qt's
+// modified mark.
+TEST_F(WindowMainTest, TheTitleShowsThePathAsItIs) {
+    windowMain* w = window(false);
+    w->winId(); // the window the system shows, whose title is the one read here
+    for (const QString& name :
+         {QStringLiteral("[*].md"), QStringLiteral("a [*][*] b.md"), QStringLiteral("<b>&x</b>.md")}) {
+        const QString path = file(name);
+        w->OpenDocument(ref(path), true);
+        ASSERT_NE(w->windowHandle(), nullptr);
+        EXPECT_EQ(w->windowHandle()->title(), QStringLiteral("Quendrel - [%1]").arg(path));
+    }
+}
+
 // The title names the shown document's file the moment a save gives it one: a new document's
 // first save and a Save As under another name alike.
 TEST_F(WindowMainTest, TheTitleFollowsASaveUnderANewNameAtOnce) {

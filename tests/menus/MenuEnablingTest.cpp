@@ -180,7 +180,7 @@ TEST_F(MenuEnablingTest, RecentMenuListsTheRecentFilesNewestFirst) {
     EXPECT_EQ(recentCaptions(), (QStringList{QStringLiteral("Clear"), QStringLiteral("-")}));
 
     QStringList paths;
-    for (const char* name : {"one.md", "two.md", "gone.md", "three & more.md"}) {
+    for (const char* name : {"one.md", "two.md", "gone.md", "three & more\tdraft.md"}) {
         paths << file(QString::fromLatin1(name), "# Text\n");
         recents->UpdateRecents(
             std::make_shared<BookmarkedFolderItem>(paths.last(), FolderItem::PathMode::Native));
@@ -202,8 +202,9 @@ TEST_F(MenuEnablingTest, RecentMenuListsTheRecentFilesNewestFirst) {
         EXPECT_TRUE(entry->shortcut().isEmpty());
     }
     EXPECT_EQ(listed, (QStringList{paths[3], paths[1], paths[0]}));
-    // The path is the caption; its "&" is no access key.
-    EXPECT_EQ(items[2]->text(), QString(paths[3]).replace(QStringLiteral("&"), QStringLiteral("&&")));
+    // The path is the caption; its "&" is no access key, and its tab no start of a shortcut's text.
+    EXPECT_EQ(items[2]->text(),
+              QString(paths[3]).replace(QStringLiteral("&"), QStringLiteral("&&")).replace(u'\t', u' '));
 
     // Choosing an entry opens its file and counts as handled.
     EXPECT_TRUE(qobject_cast<OpenRecentMenuItem*>(items[3])->MenuItemSelected());

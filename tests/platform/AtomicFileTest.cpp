@@ -1,5 +1,6 @@
 #include "KilledWrite.h"
 #include "TestEnvironment.h"
+#include "TinyDisk.h"
 
 #include "platform/AtomicFile.h"
 #include "platform/RuntimeException.h"
@@ -13,7 +14,6 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/fsuid.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,24 +46,6 @@ const QStringList NotOurs = {
     QStringLiteral("doc.md.quendrel-0123456789abc.tmp"),  // not hidden
     QStringLiteral(".doc.md.quendrel-0123456789abc.tmp.bak"),
     QStringLiteral(".doc.md.quendrel-0123456789abc.copy.md"),
-};
-
-// A tiny file system of its own, so a test can fill it; nothing when this process may not mount.
-class TinyDisk {
-public:
-    explicit TinyDisk(const QString& folder) : mFolder(folder) {
-        QDir().mkpath(folder);
-        mMounted = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=64k") == 0;
-    }
-    ~TinyDisk() {
-        if (mMounted)
-            ::umount2(QFile::encodeName(mFolder).constData(), MNT_DETACH);
-    }
-    bool Mounted() const { return mMounted; }
-
-private:
-    QString mFolder;
-    bool mMounted = false;
 };
 
 } // namespace
@@ -204,6 +186,40 @@ TEST(AtomicFileTest, PermissionDeniedNamesTheFolder) {
     EXPECT_TRUE(error.contains(QStringLiteral("permission denied"))) << error.toStdString();
     EXPECT_TRUE(error.contains(folder)) << error.toStdString();
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// A path the system cannot take a file at is refused in words that say what stands in the way,
+// and nothing is made there.
+TEST(AtomicFileTest, APathThatTakesNoFileSaysWhatStandsInTheWay) {
+    const QString root = QDir(TestEnvironment::Reset()).filePath(QStringLiteral("targets"));
+    QDir().mkpath(root);
+    const QString plain = QDir(root).filePath(QStringLiteral("plain.txt"));
+    TestEnvironment::WriteFile(plain, "kept");
+    const QString folder = QDir(root).filePath(QStringLiteral("taken.pdf"));
+    QDir().mkpath(folder);
+    const struct {
+        const char* name;
+        QString path;
+        QString reason;
+    } cases[] = {
+        {"a folder that does not exist", QDir(root).filePath(QStringLiteral("missing/out.pdf")),
+         QStringLiteral("the folder \"%1\" does not exist").arg(QDir(root).filePath(QStringLiteral("missing")))},
+        {"a file where a folder should be", QDir(plain).filePath(QStringLiteral("out.pdf")),
+         QStringLiteral("\"%1\" is not a folder").arg(plain)},
+        {"a path that is a folder", folder, QStringLiteral("\"%1\" is a folder").arg(folder)},
+        {"a folder of the system's that takes no file", QStringLiteral("/proc/quendrel-out.pdf"),
+         QStringLiteral("the folder \"/proc\" takes no new files")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        EXPECT_FALSE(AtomicFile::Write(c.path, "x", &error));
+        EXPECT_EQ(error, c.reason);
+    }
+    EXPECT_EQ(TestEnvironment::ReadFile(plain), QByteArray("kept"));
+    EXPECT_TRUE(QDir(folder).isEmpty());
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({QStringLiteral("plain.txt"), QStringLiteral("taken.pdf")}));
 }
 
 // A throw-away file of the program's own (a page file): the parts one after another, for the user

@@ -2,6 +2,7 @@
 #include "TestEnvironment.h"
 
 #include "platform/QtDialogService.h"
+#include "platform/ScriptedDialogService.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -65,6 +66,141 @@ TEST(QtDialogService, ABareNameThatCompletesToAnExistingFileAsksBeforeReplacingI
     EXPECT_TRUE(chosen.isEmpty()) << chosen.toStdString();
     ASSERT_EQ(asked.size(), 1);
     EXPECT_TRUE(asked.first().contains(QStringLiteral("notes.pdf"))) << asked.first().toStdString();
+    EXPECT_EQ(TestEnvironment::ReadFile(existing), QByteArray("%PDF- the user's file"));
+}
+
+// A name that looks like markup: the question before it is replaced is the program's own and shows
+// the name as the characters it is; "No" goes back to the save dialog at that name, "Yes" takes it.
+TEST(QtDialogService, TheQuestionBeforeReplacingAFileShowsItsNameAsText) {
+    const QString folder = TestEnvironment::Reset();
+    const QString name = QStringLiteral("<h1>K<img src=x>.md");
+    const QString existing = QDir(folder).filePath(name);
+    TestEnvironment::WriteFile(existing, "# the user's file\n");
+    FileType markdown;
+    markdown.Name = QStringLiteral("MarkdownDocument");
+    markdown.Description = QStringLiteral("Markdown document");
+    markdown.Extensions = QStringLiteral(".md");
+
+    struct Asked {
+        QString text, explanation;
+        Qt::TextFormat textFormat = Qt::AutoText, explanationFormat = Qt::AutoText;
+    };
+    QList<Asked> asked;
+    QStringList namesShown;
+    QList<bool> dialogsAskThemselves;
+    QPointer<QWidget> handled;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (auto* box = shownDialog<QMessageBox>()) {
+            if (box == handled)
+                return;
+            handled = box;
+            const auto* main = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            const auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+            Asked seen;
+            if (main)
+                seen = {main->text(), QString(), main->textFormat(), Qt::AutoText};
+            if (informative) {
+                seen.explanation = informative->text();
+                seen.explanationFormat = informative->textFormat();
+            }
+            asked << seen;
+            // "No" the first time, "Yes" the second.
+            const QString answer = asked.size() == 1 ? QStringLiteral("&No") : QStringLiteral("&Yes");
+            for (QAbstractButton* button : box->buttons())
+                if (button->text().remove(u'&') == QString(answer).remove(u'&'))
+                    QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
+            return;
+        }
+        auto* dialog = shownDialog<QFileDialog>();
+        if (!dialog || dialog == handled)
+            return;
+        handled = dialog;
+        dialogsAskThemselves << !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        namesShown << field->text();
+        field->setText(name);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    driver.start(50);
+
+    QtDialogService service;
+    const QString chosen = service.SaveFile(nullptr, QStringLiteral("Save Markdown File"),
+                                            QDir(folder).filePath(QStringLiteral("x.md")), {markdown});
+    driver.stop();
+    EXPECT_EQ(chosen, existing);
+    EXPECT_EQ(dialogsAskThemselves, QList<bool>({false, false}));
+    // The second dialog opens at the name the first one was given.
+    EXPECT_EQ(namesShown, QStringList({QStringLiteral("x.md"), name}));
+    ASSERT_EQ(asked.size(), 2);
+    for (const Asked& question : asked) {
+        EXPECT_EQ(question.text, QStringLiteral("The file %1 already exists.").arg(name));
+        EXPECT_EQ(question.textFormat, Qt::PlainText);
+        EXPECT_EQ(question.explanation, QStringLiteral("Do you wish to replace it?"));
+        EXPECT_EQ(question.explanationFormat, Qt::PlainText);
+    }
+    EXPECT_EQ(TestEnvironment::ReadFile(existing), QByteArray("# the user's file\n"));
+}
+
+// Every save dialog of the program asks before its choice replaces a file, the scripted one of the
+// tests too; a file that is not there is taken without a question.
+TEST(DialogServiceTest, ASaveOntoAnExistingFileAsksFirst) {
+    const QString folder = TestEnvironment::Reset();
+    const QString existing = QDir(folder).filePath(QStringLiteral("<b>taken &amp; <i>co.pdf"));
+    const QString fresh = QDir(folder).filePath(QStringLiteral("fresh.pdf"));
+    TestEnvironment::WriteFile(existing, "%PDF- the user's file");
+    const struct {
+        const char* what;
+        QStringList paths;
+        QStringList answers;
+        QString chosen;
+        int questions;
+    } cases[] = {
+        {"a new file", {fresh}, {}, fresh, 0},
+        {"replaced on Yes", {existing}, {QStringLiteral("Yes")}, existing, 1},
+        {"No, then cancelled", {existing, QString()}, {QStringLiteral("No")}, QString(), 1},
+        {"no answer counts as No", {existing}, {}, QString(), 1},
+        {"No, then another name", {existing, fresh}, {QStringLiteral("No")}, fresh, 1},
+        {"No, then the same name and Yes",
+         {existing, existing},
+         {QStringLiteral("No"), QStringLiteral("Yes")},
+         existing,
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedDialogService* dialogs = ScriptedDialogService::Install();
+        for (const QString& path : c.paths)
+            dialogs->AnswerPath(path);
+        for (const QString& answer : c.answers)
+            dialogs->AnswerMessage(answer);
+        EXPECT_EQ(DialogService::Instance().SaveFile(nullptr, QStringLiteral("Save PDF"),
+                                                     QDir(folder).filePath(QStringLiteral("start.pdf")),
+                                                     {FileType::PDF()}),
+                  c.chosen);
+        int questions = 0;
+        QStringList proposed;
+        for (const ScriptedDialogService::Shown& shown : dialogs->History()) {
+            if (shown.Kind == QStringLiteral("save")) {
+                proposed << shown.SuggestedPath;
+                continue;
+            }
+            ++questions;
+            EXPECT_EQ(shown.Content.Title, QStringLiteral("Save PDF"));
+            EXPECT_EQ(shown.Content.Text,
+                      QStringLiteral("The file <b>taken &amp; <i>co.pdf already exists."));
+            EXPECT_EQ(shown.Content.Explanation, QStringLiteral("Do you wish to replace it?"));
+            EXPECT_EQ(shown.Content.Buttons, QStringList({QStringLiteral("Yes"), QStringLiteral("No")}));
+            EXPECT_EQ(shown.Content.DefaultButton, 1);
+            EXPECT_EQ(shown.Content.CancelButton, 1);
+            EXPECT_EQ(shown.Content.TextFormat, DialogService::Format::Plain);
+        }
+        EXPECT_EQ(questions, c.questions);
+        // Each dialog after a "No" opens at the name that was declined.
+        for (qsizetype i = 1; i < proposed.size(); ++i)
+            EXPECT_EQ(proposed[i], existing);
+    }
+    DialogService::SetInstance(nullptr);
     EXPECT_EQ(TestEnvironment::ReadFile(existing), QByteArray("%PDF- the user's file"));
 }
 
@@ -198,34 +334,6 @@ TEST(QtDialogService, OutsideTextIsShownAsItIsAndNothingInItOpens) {
     EXPECT_EQ(rich.textFormat, Qt::RichText);
     EXPECT_EQ(rich.explanationFormat, Qt::RichText);
     EXPECT_FALSE(rich.opensLinks);
-}
-
-// An address in a question shows every character that draws nothing or turns the text around, as
-// the address carries it (percent-encoded), and every other character as it is.
-TEST(DialogServiceTest, ShownAddressMakesInvisibleAndBidirectionalCharactersVisible) {
-    const struct {
-        QString address;
-        QString shown;
-    } cases[] = {
-        {QStringLiteral("https://example.com/"), QStringLiteral("https://example.com/")},
-        {QStringLiteral("https://example.com/\u202Emoc.elgoog"), QStringLiteral("https://example.com/%E2%80%AEmoc.elgoog")},
-        {QStringLiteral("https://a\u200B.example/\u2066x\u2069\u200E\u200F\u061C"),
-         QStringLiteral("https://a%E2%80%8B.example/%E2%81%A6x%E2%81%A9%E2%80%8E%E2%80%8F%D8%9C")},
-        {QStringLiteral("https://x.example/\uFEFF\u00AD\u2060\u00A0\u3000\u2028\u2029"),
-         QStringLiteral("https://x.example/%EF%BB%BF%C2%AD%E2%81%A0%C2%A0%E3%80%80%E2%80%A8%E2%80%A9")},
-        {QStringLiteral("mailto:a@b.example?x=\x01\t\n\x7F\x85"),
-         QStringLiteral("mailto:a@b.example?x=%01%09%0A%7F%C2%85")},
-        {QStringLiteral("https://x.example/\u3164\uFE0F\U000E0041\U000E0100"),
-         QStringLiteral("https://x.example/%E3%85%A4%EF%B8%8F%F3%A0%81%81%F3%A0%84%80")},
-        // Letters of any script, accents, pictographs, blanks and percent-encodings stay as they are.
-        {QStringLiteral("https://b\u00FCcher.example/\u0645\u0631\u062D\u0628\u0627 e\u0301 \U0001F600 %E2%80%AE"),
-         QStringLiteral("https://b\u00FCcher.example/\u0645\u0631\u062D\u0628\u0627 e\u0301 \U0001F600 %E2%80%AE")},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(DialogService::ShownAddress(c.address), c.shown) << c.address.toStdString();
-    // A lone surrogate shows as the replacement character's encoding, never as itself.
-    const QString lone = QStringLiteral("x") + QChar(0xD800);
-    EXPECT_EQ(DialogService::ShownAddress(lone), QStringLiteral("x%EF%BF%BD"));
 }
 
 // A document's name with the export's extension, beside the document.

@@ -40,10 +40,20 @@ TEST_F(HomePageTest, SeveralRecentsGiveOneLineEachNewestFirst) {
     const auto b = file(QStringLiteral("my docs/b c.md"));
     const QString page = HomePage::Generate(QStringLiteral("[[RECENTS]]"), {a, b});
     const QString spaced = QDir(mRoot).filePath(QStringLiteral("my docs/b c.md"));
-    EXPECT_EQ(page, QStringLiteral("- [a.md](recent://%1)<br /><sup>%2</sup>\n"
-                                   "- [b c.md](recent://%3)<br /><sup>%4</sup>")
-                        .arg(a->NativePath(), a->NativePath(),
-                             QString(spaced).replace(u' ', QStringLiteral("%20")), spaced));
+    // Punctuation shows as itself: escaped.
+    const auto escaped = [](const QString& text) {
+        QString shown;
+        for (const QChar c : text)
+            shown += (c.unicode() < 0x80 && c.isPrint() && !c.isLetterOrNumber() && c != u' '
+                          ? QStringLiteral("\\")
+                          : QString()) +
+                     c;
+        return shown;
+    };
+    EXPECT_EQ(page, QStringLiteral("- [a\\.md](recent://%1)<br /><sup>%2</sup>\n"
+                                   "- [b c\\.md](recent://%3)<br /><sup>%4</sup>")
+                        .arg(a->NativePath(), escaped(a->NativePath()),
+                             QString(spaced).replace(u' ', QStringLiteral("%20")), escaped(spaced)));
 }
 
 TEST_F(HomePageTest, EveryPlaceholderIsReplacedAndATemplateWithoutOneIsKept) {
@@ -69,14 +79,53 @@ TEST_F(HomePageTest, AwkwardPathsGiveWellFormedLinesWhoseLinksLeadBack) {
                   f->SaveInfo());
         // Undoing the escapes gives the name and the path back.
         auto unescape = [](QString text) {
-            text.replace(QRegularExpression(QStringLiteral(R"(\\(.))")), QStringLiteral("\\1"));
-            return text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
-                .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
-                .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
-                .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+            return text.replace(QRegularExpression(QStringLiteral(R"(\\(.))")), QStringLiteral("\\1"));
         };
         EXPECT_EQ(unescape(match.captured(1)), f->Name());
         EXPECT_EQ(unescape(match.captured(3)), f->NativePath());
+    }
+}
+
+// A name or a path may hold any character but "/" (and a path's "/"): whatever Markdown would read
+// in it (a line break, and after it the start of a heading, a quote, a list or a table; emphasis,
+// code, links, pictures, HTML, character references, addresses that would become links) stays
+// text on its entry's one line, each ASCII punctuation mark escaped, and the link still leads
+// back to the file.
+TEST_F(HomePageTest, ANameOfAnyCharactersStaysOnItsEntrysLine) {
+    const QString names[] = {
+        QStringLiteral("a\n\n# fake heading.md"),
+        QStringLiteral("b\r\n> quote\r- item\n1. one\n2) two\n+ plus\n    code.md"),
+        QStringLiteral("c\u2028d\u2029e\u0085f\vg\fh.md"),
+        QStringLiteral("www.example.com and x@example.com.md"),
+        QStringLiteral("<img src=x onerror=alert(1)> ![p](q) [l](r) `c` *e* _u_ ~~s~~ \\ | a | b |.md"),
+        QStringLiteral("&amp; &#65; &copy &lt;.md"),
+        QStringLiteral("   leading blanks.md"),
+        QStringLiteral("line\n---\nsetext.md"),
+    };
+    const QString separators = QStringLiteral("\n\r\v\f\u0085\u2028\u2029");
+    const QString punctuation = QStringLiteral("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
+    for (const QString& name : names) {
+        const auto f = file(QStringLiteral("dir %1/%2").arg(qsizetype(&name - names)).arg(name));
+        const QString line = HomePage::RecentsText({f});
+        SCOPED_TRACE(line.toStdString());
+        for (const QChar c : line)
+            EXPECT_FALSE(separators.contains(c)) << "a line break in the entry";
+        const auto match = ListLine.match(line);
+        ASSERT_TRUE(match.hasMatch());
+        EXPECT_EQ(HomePage::SaveInfoFromRecentLink(QStringLiteral("recent://") + match.captured(2)),
+                  f->SaveInfo());
+        // Every punctuation mark of the name and the path is escaped.
+        for (const QString& shown : {match.captured(1), match.captured(3)}) {
+            for (qsizetype i = 0; i < shown.size(); ++i) {
+                if (shown[i] == u'\\') {
+                    ASSERT_LT(i + 1, shown.size());
+                    EXPECT_TRUE(punctuation.contains(shown[i + 1])) << i;
+                    ++i;
+                } else {
+                    EXPECT_FALSE(punctuation.contains(shown[i])) << i;
+                }
+            }
+        }
     }
 }
 

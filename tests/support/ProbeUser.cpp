@@ -79,8 +79,20 @@
 //   "User: leaving" and does QUENDREL_PROBE_ACTION: "exit" (File > Exit), "window" (closes the main
 //   window; once it has gone, logs "User: window gone" and quits) or "row" (a click on the document
 //   row's close icon; once the row has gone, logs "User: row gone" and quits).
-// Messages shown through the dialog service by the act, big, lag, burst, views and export plans are
-// logged as "User: asked: <text>".
+// - "wait": once the document named on the command line is shown with its source beside it and the
+//   editor has its text, stops the editor's renderer, gives the document a new text (as the
+//   assistant's rewrite does) and types "EDIT" at its end: the editor cannot take either now, as
+//   when a large document is still going in on a busy machine. Then does QUENDREL_PROBE_ACTION:
+//   "exit" (File > Exit), "tray" (the tray menu's Quit) or "close" (the row's close icon). Messages
+//   are answered from QUENDREL_PROBE_REPLIES. Once the document shows that its save waits, logs
+//   "User: waiting shown" and does QUENDREL_PROBE_THEN: "resume" (the renderer goes on), "kill"
+//   (the renderer is ended) or "cancel" (the strip's Cancel). After "close" the program quits
+//   once the row has gone; after "kill" and "cancel", once the wait is over, it logs
+//   "User: kept: changed <yes|no>, rows <n>", lets the renderer go on, logs "User: edits in the
+//   editor: <yes|no>" once the editor has its text, and quits (asking again). As the program
+//   ends it logs "User: renderer held at quit: <yes|no>" and lets a renderer still stopped go on.
+// Messages shown through the dialog service by the act, big, lag, burst, views, export and wait
+// plans are logged as "User: asked: <text>".
 // Each step is logged as "User: ..."; QUENDREL_PROBE_SHOTS names a folder for pictures of the window.
 #include "services/BookmarkedFolderItem.h"
 #include "application/App.h"
@@ -108,6 +120,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -213,6 +226,8 @@ private:
             act();
         else if (mPlan == QStringLiteral("big"))
             big();
+        else if (mPlan == QStringLiteral("wait"))
+            waitForText();
         else if (mPlan == QStringLiteral("early"))
             early();
         else if (mPlan == QStringLiteral("switch"))
@@ -661,22 +676,7 @@ private:
         } else if (mAction == QStringLiteral("exit")) {
             quit();
         } else if (mAction == QStringLiteral("tray")) {
-            // The tray menu opens where the pointer is; its Quit is chosen once it shows.
-            auto* chooser = new QTimer(this);
-            connect(chooser, &QTimer::timeout, this, [chooser] {
-                if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
-                    for (QAction* item : menu->actions())
-                        if (item->text() == QStringLiteral("Quit")) {
-                            chooser->stop();
-                            menu->setActiveAction(item);
-                            QTest::keyClick(menu, Qt::Key_Return);
-                            return;
-                        }
-            });
-            chooser->start(50);
-            // The notification area may be missing here: the icon's press is the same without it.
-            AppTrayItem tray;
-            tray.Pressed(AppTrayItem::RightPress);
+            trayQuit();
         } else if (mAction == QStringLiteral("disk")) {
             QFile file(mPath);
             if (file.open(QIODevice::Append))
@@ -733,6 +733,133 @@ private:
         default:
             return;
         }
+    }
+
+    // The strip a document shows while its save waits for the editor's text, when it shows.
+    static QWidget* saveWaitStrip(MarkdownFile* doc) {
+        QWidget* strip = doc ? doc->findChild<QWidget*>(QStringLiteral("containerSaveWait")) : nullptr;
+        return strip && strip->isVisible() ? strip : nullptr;
+    }
+
+    void waitForText() {
+        MarkdownFile* doc = mHeld;
+        switch (mStep) {
+        case 0:
+            return step(
+                [this] { return sourceReady(document()); },
+                [this] {
+                    mHeld = document();
+                    mPath = mHeld->path->NativePath();
+                    installDialogs();
+                    mHeld->initView(2);
+                    window()->activateWindow();
+                    mHeld->editor->SetFocus();
+                    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+                        log(QStringLiteral("renderer held at quit: %1")
+                                .arg(mStoppedPid ? QStringLiteral("yes") : QStringLiteral("no")));
+                        if (mStoppedPid)
+                            ::kill(pid_t(mStoppedPid), SIGCONT);
+                    });
+                });
+        case 1:
+            return step(
+                [doc] {
+                    return doc && !doc->editor->WaitingForText() &&
+                           doc->editor->Host()->EvaluateText(QStringLiteral("String(editor.isFocused())"), 5000) ==
+                               QStringLiteral("true");
+                },
+                [this, doc] {
+                    mStoppedPid = doc->editor->Host()->renderProcessPid();
+                    ::kill(pid_t(mStoppedPid), SIGSTOP);
+                    doc->setSourceCode(QStringLiteral("# Rewritten\n\nBy the assistant.\n"));
+                    QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
+                    QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
+                    QTest::keyClicks(target, QStringLiteral("EDIT"));
+                    log(QStringLiteral("typed (text in: %1)")
+                            .arg(doc->editor->WaitingForText() ? QStringLiteral("no") : QStringLiteral("yes")));
+                    mAction = qEnvironmentVariable("QUENDREL_PROBE_ACTION");
+                    log(QStringLiteral("acting: ") + mAction);
+                    // Out of this step, as a user's click comes from the main loop.
+                    QTimer::singleShot(0, this, [this] {
+                        if (mAction == QStringLiteral("close"))
+                            closeRow(1);
+                        else if (mAction == QStringLiteral("tray"))
+                            trayQuit();
+                        else
+                            quit();
+                    });
+                });
+        case 2:
+            if (rowGone(doc))
+                return;
+            return step([doc] { return saveWaitStrip(doc) != nullptr; },
+                        [this, doc] {
+                            log(QStringLiteral("waiting shown: ") +
+                                saveWaitStrip(doc)->findChild<QLabel*>()->text());
+                            shot(QStringLiteral("waiting.png"));
+                            const QString then = qEnvironmentVariable("QUENDREL_PROBE_THEN");
+                            if (then == QStringLiteral("cancel")) {
+                                saveWaitStrip(doc)->findChild<QAbstractButton*>()->click();
+                            } else {
+                                ::kill(pid_t(mStoppedPid), then == QStringLiteral("kill") ? SIGKILL : SIGCONT);
+                                mStoppedPid = 0;
+                            }
+                            log(QStringLiteral("then: ") + then);
+                        });
+        case 3:
+            // Written: the quit goes on by itself, and the row closes.
+            if (rowGone(doc) || qEnvironmentVariable("QUENDREL_PROBE_THEN") == QStringLiteral("resume"))
+                return;
+            return step([doc] { return doc && !saveWaitStrip(doc); },
+                        [this, doc] {
+                            log(QStringLiteral("kept: changed %1, rows %2")
+                                    .arg(doc->IsChanged() ? QStringLiteral("yes") : QStringLiteral("no"))
+                                    .arg(window()->explorer()->LastRowIndex()));
+                            if (mStoppedPid)
+                                ::kill(pid_t(mStoppedPid), SIGCONT);
+                            mStoppedPid = 0;
+                        });
+        case 4:
+            return step([doc] { return doc && !doc->editor->WaitingForText() && doc->editor->isReady(); },
+                        [this, doc] {
+                            log(QStringLiteral("edits in the editor: %1")
+                                    .arg(doc->SourceCode().endsWith(QStringLiteral("By the assistant.\nEDIT"))
+                                             ? QStringLiteral("yes")
+                                             : QStringLiteral("no: ") + doc->SourceCode()));
+                            quit();
+                        });
+        default:
+            return;
+        }
+    }
+
+    // The "wait" plan's row has gone: the program quits (asking nothing more).
+    bool rowGone(const MarkdownFile* doc) {
+        if (mAction != QStringLiteral("close") || doc || window()->explorer()->LastRowIndex() != 0)
+            return false;
+        log(QStringLiteral("row gone"));
+        mStep = 9;
+        quit();
+        return true;
+    }
+
+    void trayQuit() {
+        // The tray menu opens where the pointer is; its Quit is chosen once it shows.
+        auto* chooser = new QTimer(this);
+        connect(chooser, &QTimer::timeout, this, [chooser] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+                for (QAction* item : menu->actions())
+                    if (item->text() == QStringLiteral("Quit")) {
+                        chooser->stop();
+                        menu->setActiveAction(item);
+                        QTest::keyClick(menu, Qt::Key_Return);
+                        return;
+                    }
+        });
+        chooser->start(50);
+        // The notification area may be missing here: the icon's press is the same without it.
+        AppTrayItem tray;
+        tray.Pressed(AppTrayItem::RightPress);
     }
 
     // Stops the editor's renderer once it is known, until the hold after the typing is over.

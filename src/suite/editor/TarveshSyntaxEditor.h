@@ -17,6 +17,8 @@
 
 class QEventLoop;
 class QLabel;
+class QPageLayout;
+class QPageRanges;
 class QPrinter;
 class QTimer;
 class QWebEngineView;
@@ -710,7 +712,12 @@ private:
     void releasePrintViewer();
     void onPrintViewerDocumentComplete(QWebEngineView* sender);
     void onPrintViewerComplete(QWebEngineView* sender);
-    void onPrintViewerError(QWebEngineView* sender);
+    // Ends the print as onPrintViewerComplete does and tells why it printed or wrote nothing: the
+    // reason in a few plain words (none when the engine gave none), and the file it was to write.
+    void onPrintViewerError(QWebEngineView* sender, const QString& reason, const QString& file = {});
+    // Lays the print page out as PDF and writes it whole into path; reveal shows the file after.
+    void printViewerToFile(QWebEngineView* sender, const QString& path, const QPageLayout& layout,
+                           const QPageRanges& ranges, bool reveal);
 
     QList<Annotation> Annotations;
     QPointer<QWebEngineView> mPrintViewer;

@@ -4,11 +4,13 @@
 #include "suite/editor/TarveshSyntaxEditor.h"
 
 #include "platform/DialogService.h"
+#include "platform/FileNotWritten.h"
 #include "platform/FileManager.h"
 #include "platform/FileType.h"
 #include "platform/FolderItem.h"
 #include "platform/KnownFolders.h"
 #include "platform/PaperLayout.h"
+#include "platform/PlainText.h"
 #include "platform/RuntimeException.h"
 #include "suite/web/TarveshHTMLExporter.h"
 #include "suite/web/WebLibraries.h"
@@ -60,13 +62,13 @@ void TarveshSyntaxEditor::preparePrintViewer(const QString& title, const QString
         if (ok)
             onPrintViewerDocumentComplete(viewer);
         else
-            onPrintViewerError(viewer);
+            onPrintViewerError(viewer, QStringLiteral("the print page could not be made"));
     });
     connect(viewer, &QWebEngineView::printFinished, this, [this, viewer](bool success) {
         if (success)
             onPrintViewerComplete(viewer);
         else
-            onPrintViewerError(viewer);
+            onPrintViewerError(viewer, {});
     });
     // The print dialog names the job, and a print to a file, after the document.
     viewer->setProperty("printTitle", title);
@@ -75,8 +77,8 @@ void TarveshSyntaxEditor::preparePrintViewer(const QString& title, const QString
     // The title the window had before the first of back-to-back prints is the one it gets back.
     if (!mTitleBeforePrint)
         mTitleBeforePrint = window()->windowTitle();
-    mPrintWindowTitle = title;
-    window()->setWindowTitle(title);
+    mPrintWindowTitle = PlainText::WindowTitle(title);
+    window()->setWindowTitle(mPrintWindowTitle);
     mPrintOp = operation;
 }
 
@@ -128,6 +130,11 @@ void TarveshSyntaxEditor::onPrintViewerDocumentComplete(QWebEngineView* sender) 
             onPrintViewerComplete(sender);
             return;
         }
+        // A print into a file is the page's own PDF, written whole as the export is.
+        if (const QString file = PaperLayout::PdfFileOf(*mPrinter); !file.isEmpty()) {
+            printViewerToFile(sender, file, mPrinter->pageLayout(), mPrinter->pageRanges(), false);
+            return;
+        }
         mPrintRunning = true;
         sender->print(mPrinter.get());
     } else if (mPrintOp == QStringLiteral("pdf")) {
@@ -144,33 +151,42 @@ void TarveshSyntaxEditor::onPrintViewerDocumentComplete(QWebEngineView* sender) 
             restoreWindowTitle();
             return;
         }
-        const QPageLayout layout = PaperLayout::DefaultLayout();
-        // The PDF arrives as bytes and is written whole, so a failed print never leaves a
-        // half-written file in place of one the user had.
-        QPointer<QWebEngineView> guard(sender);
-        QPointer<TarveshSyntaxEditor> self(this);
-        mPrintRunning = true;
-        // Through the page host: a print whose renderer ends answers with no bytes, once the
-        // engine has let go of the page.
-        qobject_cast<WebPageHost*>(sender->page())->PrintToPdf(
-            [this, self, guard, path](const QByteArray& pdfData) {
-                // A view let go while it printed (the editor closed, another print asked for) goes
-                // now that the engine is done with it.
-                if (!self || !guard || guard != mPrintViewer) {
-                    if (guard)
-                        guard->deleteLater();
-                    return;
-                }
-                mPrintRunning = false;
-                if (pdfData.isEmpty() || !AtomicFile::Write(path, pdfData)) {
-                    onPrintViewerError(guard);
-                    return;
-                }
-                onPrintViewerComplete(guard);
-                FileManager::ShowOnDisk(path);
-            },
-            layout);
+        printViewerToFile(sender, path, PaperLayout::DefaultLayout(), {}, true);
     }
+}
+
+// The PDF arrives as bytes and is written whole, so a failed print never leaves a half-written
+// file in place of one the user had. A print under way when its editor goes (closed, or another
+// print asked for) still writes the file the user chose, and still tells a failure.
+void TarveshSyntaxEditor::printViewerToFile(QWebEngineView* sender, const QString& path, const QPageLayout& layout,
+                                            const QPageRanges& ranges, bool reveal) {
+    QPointer<QWebEngineView> guard(sender);
+    QPointer<TarveshSyntaxEditor> self(this);
+    mPrintRunning = true;
+    // Through the page host: a print whose renderer ends answers with no bytes, once the engine
+    // has let go of the page.
+    qobject_cast<WebPageHost*>(sender->page())->PrintToPdf(
+        [this, self, guard, path, reveal](const QByteArray& pdfData) {
+            QString error = QStringLiteral("the print page could not be laid out");
+            const bool written = !pdfData.isEmpty() && AtomicFile::Write(path, pdfData, &error);
+            if (!self || !guard || guard != mPrintViewer) {
+                // The view let go while it printed goes now that the engine is done with it.
+                if (guard)
+                    guard->deleteLater();
+                if (!written)
+                    FileNotWritten::TellLater(nullptr, QStringLiteral("PDF"), error, path);
+                return;
+            }
+            mPrintRunning = false;
+            if (!written) {
+                onPrintViewerError(guard, error, path);
+                return;
+            }
+            onPrintViewerComplete(guard);
+            if (reveal)
+                FileManager::ShowOnDisk(path);
+        },
+        layout, ranges);
 }
 
 void TarveshSyntaxEditor::onPrintViewerComplete(QWebEngineView* sender) {
@@ -181,8 +197,21 @@ void TarveshSyntaxEditor::onPrintViewerComplete(QWebEngineView* sender) {
     restoreWindowTitle();
 }
 
-void TarveshSyntaxEditor::onPrintViewerError(QWebEngineView* sender) {
+void TarveshSyntaxEditor::onPrintViewerError(QWebEngineView* sender, const QString& reason, const QString& file) {
+    if (sender != mPrintViewer)
+        return;
+    const bool toFile = mPrintOp == QStringLiteral("pdf") || !file.isEmpty();
     onPrintViewerComplete(sender);
+    // Told from the event loop: this runs inside the view's signal or the engine's answer.
+    if (toFile) {
+        FileNotWritten::TellLater(window(), QStringLiteral("PDF"), reason, file);
+        return;
+    }
+    DialogService::Message message;
+    message.Text = reason.isEmpty() ? QStringLiteral("The source could not be printed.")
+                                    : QStringLiteral("The source could not be printed: %1.").arg(reason);
+    message.Kind = DialogService::Icon::Caution;
+    DialogService::ShowMessageLater(window(), message);
 }
 
 QString TarveshSyntaxEditor::PrintDocument1Page(const QString& title, Themes theme, bool wrap,

@@ -1,5 +1,6 @@
 #include "suite/tabbar/TarveshTabBar.h"
 
+#include "platform/PlainText.h"
 #include "platform/RuntimeException.h"
 #include "suite/base/ShadowPainter.h"
 
@@ -626,7 +627,7 @@ void TarveshTabBar::updateMouseState(const QPointF& point) {
             emit ItemMouseExit(previous);
         if (const TarveshTabBarItemPtr entered = mhoverItem) {
             emit ItemMouseEnter(entered);
-            setToolTip(entered->Tooltip);
+            setToolTip(PlainText::ToolTip(entered->Tooltip));
         }
     }
     if (!mhoverItem)

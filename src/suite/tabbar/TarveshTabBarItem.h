@@ -62,7 +62,7 @@ public:
     QPointer<TarveshTabBar> mParent;
     // The caller's own value.
     QVariant Tag;
-    // The bar's tooltip while the pointer is over this tab.
+    // The bar's tooltip while the pointer is over this tab, shown as the text it is.
     QString Tooltip;
 
 private:

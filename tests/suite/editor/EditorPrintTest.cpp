@@ -70,36 +70,57 @@ TEST_F(EditorPrintTest, SourcePdfHoldsTheDocumentText) {
     ASSERT_TRUE(ownTitleBack(EventTimeoutMs));
 }
 
-// The renderer of the print page ends while the page is laid out for the source PDF (the system
-// ends it, or it crashes): the program goes on, nothing is written, the window has its own title
-// again and the print page goes.
-TEST_F(EditorPrintTest, SourcePdfWhoseRendererEndsWritesNothingAndLetsThePrintPageGo) {
+// The renderer of the print page ends while the page is laid out for the source PDF, or for a
+// print into a file (the system ends it, or it crashes): the program goes on, nothing is written,
+// one message says so, the window has its own title again and the print page goes.
+TEST_F(EditorPrintTest, SourcePdfOrPrintWhoseRendererEndsSaysSoWritesNothingAndLetsThePrintPageGo) {
+    const struct {
+        const char* name;
+        void (*start)(TarveshSyntaxEditor*, ScriptedDialogService*, const QString&);
+    } forms[] = {
+        {"Source PDF",
+         [](TarveshSyntaxEditor* editor, ScriptedDialogService* dialogs, const QString& path) {
+             dialogs->AnswerPath(path);
+             editor->PrintToPDF(QString());
+         }},
+        {"Source print into a file",
+         [](TarveshSyntaxEditor* editor, ScriptedDialogService* dialogs, const QString& path) {
+             dialogs->AnswerPrint(path);
+             editor->PrintDocument(QStringLiteral("ended.md"));
+         }},
+    };
     QString text;
     for (int i = 0; i < 20000; ++i)
         text += QStringLiteral("Line %1 with **bold** and `code`, one of many.\n").arg(i);
     load(text);
-    const QString path = QDir(TestEnvironment::Root()).filePath(QStringLiteral("ended.pdf"));
-    dialogs->AnswerPath(path);
-    editor->PrintToPDF(QString());
-    WebPageHost* printing = nullptr;
-    ASSERT_TRUE(EventWait::Until(
-        [&] {
-            for (WebPageHost* page : editor->window()->findChildren<WebPageHost*>())
-                if (page->pendingPrints() > 0 && page->renderProcessPid() > 0)
-                    printing = page;
-            return printing != nullptr;
-        },
-        PageTimeoutMs));
-    const QPointer<WebPageHost> page(printing);
-    const qint64 pid = printing->renderProcessPid();
-    const qint64 cpu = ProcessCpu::TimeMs(pid);
-    // Well into the layout.
-    ASSERT_TRUE(EventWait::Until([&] { return ProcessCpu::TimeMs(pid) - cpu >= 300; }, PageTimeoutMs));
-    ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
-    ASSERT_TRUE(ownTitleBack(PageTimeoutMs));
-    EXPECT_TRUE(EventWait::Until([&] { return page.isNull(); }, PageTimeoutMs));
-    EXPECT_FALSE(QFile::exists(path));
-    EXPECT_EQ(dialogs->History().size(), 1);
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        dialogs->ClearHistory();
+        const QString path = QDir(TestEnvironment::Root()).filePath(QStringLiteral("ended.pdf"));
+        form.start(editor, dialogs, path);
+        WebPageHost* printing = nullptr;
+        ASSERT_TRUE(EventWait::Until(
+            [&] {
+                for (WebPageHost* page : editor->window()->findChildren<WebPageHost*>())
+                    if (page->pendingPrints() > 0 && page->renderProcessPid() > 0)
+                        printing = page;
+                return printing != nullptr;
+            },
+            PageTimeoutMs));
+        const QPointer<WebPageHost> page(printing);
+        const qint64 pid = printing->renderProcessPid();
+        const qint64 cpu = ProcessCpu::TimeMs(pid);
+        // Well into the layout.
+        ASSERT_TRUE(EventWait::Until([&] { return ProcessCpu::TimeMs(pid) - cpu >= 300; }, PageTimeoutMs));
+        ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+        ASSERT_TRUE(ownTitleBack(PageTimeoutMs));
+        EXPECT_TRUE(EventWait::Until([&] { return page.isNull(); }, PageTimeoutMs));
+        ASSERT_TRUE(EventWait::Until([&] { return !dialogs->MessageTexts().isEmpty(); }, EventTimeoutMs));
+        EXPECT_EQ(dialogs->MessageTexts(),
+                  QStringList{QStringLiteral("The PDF file was not written: the print page could not be laid out.")});
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_EQ(dialogs->History().size(), 2);
+    }
 }
 
 TEST_F(EditorPrintTest, PrintingThroughThePrintDialog) {

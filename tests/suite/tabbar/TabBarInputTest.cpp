@@ -1,3 +1,4 @@
+#include "ShownToolTip.h"
 #include "TabBarTestSupport.h"
 
 namespace {
@@ -57,9 +58,9 @@ TEST_F(TabBarInputTest, HoverRaisesExitBeforeEnterAndShowsTheTabTooltip) {
     named("B")->Tooltip = QStringLiteral("tip B");
     move(QPointF(50, 15));
     EXPECT_EQ(bar->HoverItem(), named("A"));
-    EXPECT_EQ(bar->toolTip(), QStringLiteral("tip A"));
+    EXPECT_EQ(ShownToolTip::Read(bar->toolTip()).text, QStringLiteral("tip A"));
     move(QPointF(95, 2)); // the overlap belongs to the right-hand tab, whatever the height
-    EXPECT_EQ(bar->toolTip(), QStringLiteral("tip B"));
+    EXPECT_EQ(ShownToolTip::Read(bar->toolTip()).text, QStringLiteral("tip B"));
     move(QPointF(350, 15));
     EXPECT_EQ(bar->toolTip(), QString());
     EXPECT_EQ(log, QStringList({"Enter A", "Exit A", "Enter B", "Exit B"}));
@@ -69,6 +70,28 @@ TEST_F(TabBarInputTest, HoverRaisesExitBeforeEnterAndShowsTheTabTooltip) {
     leave();
     EXPECT_EQ(bar->HoverItem(), nullptr);
     EXPECT_EQ(log, QStringList({"Enter C", "Exit C", "MouseExit"}));
+}
+
+// A tab's tooltip may name a file or carry another program's words: whatever it holds shows as
+// those characters, never as markup.
+TEST_F(TabBarInputTest, ATabsTooltipShowsItsTextAsItIs) {
+    const QString tips[] = {
+        QStringLiteral("<h1>BIG</h1><img src=x><a href='https://example.invalid/'>link</a>"),
+        QStringLiteral("<b>notes</b>.md"),
+        QStringLiteral("&amp; &lt;not a tag&gt; \"quoted\""),
+        QStringLiteral("first line\n  second line, indented"),
+        QStringLiteral("<!-- hidden -->shown"),
+    };
+    for (const QString& tip : tips) {
+        SCOPED_TRACE(tip.toStdString());
+        named("B")->Tooltip = tip;
+        move(QPointF(350, 15));
+        move(QPointF(150, 15));
+        ASSERT_EQ(bar->HoverItem(), named("B"));
+        const ShownToolTip::Shown shown = ShownToolTip::Read(bar->toolTip());
+        EXPECT_EQ(shown.text, tip);
+        EXPECT_TRUE(shown.onlyText);
+    }
 }
 
 TEST_F(TabBarInputTest, InactiveOrDisabledBarIgnoresThePointerButTheWheelStillScrolls) {

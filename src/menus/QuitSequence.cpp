@@ -1,0 +1,79 @@
+#include "menus/QuitSequence.h"
+
+#include "controls/lsWindow.h"
+
+#include <QApplication>
+#include <QMenu>
+
+namespace {
+QPointer<QuitSequence>& running() {
+    static QPointer<QuitSequence> sequence;
+    return sequence;
+}
+} // namespace
+
+QuitSequence::QuitSequence() : QObject(QCoreApplication::instance()) {
+    collectWindows();
+}
+
+bool QuitSequence::collectWindows() {
+    bool found = false;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && !qobject_cast<QMenu*>(window) && !mAsked.contains(window)) {
+            mWindows.append(window);
+            mAsked.append(window);
+            found = true;
+        }
+    return found;
+}
+
+void QuitSequence::Start() {
+    if (running())
+        return;
+    running() = new QuitSequence;
+    running()->next();
+}
+
+void QuitSequence::next() {
+    const QPointer<QuitSequence> self(this);
+    // A window's closing may close or delete others, and asks its questions in nested loops.
+    while (!mWindows.isEmpty()) {
+        const QPointer<QWidget> window = mWindows.takeFirst();
+        if (!window || !window->isVisible())
+            continue;
+        const bool closed = window->close();
+        if (!self)
+            return;
+        if (closed || !window)
+            continue;
+        auto* deferring = qobject_cast<lsWindow*>(window.data());
+        if (deferring && deferring->IsClosingDeferred()) {
+            connect(deferring, &lsWindow::ClosingSettled, this, &QuitSequence::window_ClosingSettled,
+                    Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+            return;
+        }
+        // Kept open (a cancelled question): the program goes on.
+        finish();
+        return;
+    }
+    // A window opened while a save was waited for is asked too.
+    if (collectWindows()) {
+        next();
+        return;
+    }
+    finish();
+    QCoreApplication::quit();
+}
+
+void QuitSequence::window_ClosingSettled(bool closed) {
+    if (closed)
+        next();
+    else
+        finish();
+}
+
+void QuitSequence::finish() {
+    if (running() == this)
+        running() = nullptr;
+    deleteLater();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+// Ends the program once every visible window has closed, each asked in turn (a main window asks
+// about its unsaved documents). A window that puts its closing off (a save that waits for a
+// document's text) is waited for, without holding the event loop: the sequence goes on with the
+// next window once it has closed. A window that stays open ends the sequence, and the program
+// goes on. A quit asked for while one is under way is that same quit.
+class QuitSequence : public QObject {
+    Q_OBJECT
+
+public:
+    static void Start();
+
+private:
+    QuitSequence();
+    void next();
+    // Adds the visible windows not yet asked; false when there are none.
+    bool collectWindows();
+    void window_ClosingSettled(bool closed);
+    // The sequence is over, quitting or not.
+    void finish();
+
+    // The windows still to be asked, and every window asked or to be asked.
+    QList<QPointer<QWidget>> mWindows;
+    QList<QPointer<QWidget>> mAsked;
+};
