@@ -878,14 +878,20 @@ bool TarveshSyntaxEditor::catchUpInput() {
     QElapsedTimer catchingUp;
     catchingUp.start();
     for (;;) {
-        const std::optional<QVariant> seen =
-            Host()->Evaluate(QStringLiteral("window.hostKeysSeen || 0;"), mReadTimeoutMs);
-        if (!seen || !seen->isValid())
+        // A key counts as seen once its character is in too: the engine hands the page a key's
+        // press and its character as two events, and a command run between them (an undo after a
+        // typed letter) would act before the letter.
+        const std::optional<QVariant> seen = Host()->Evaluate(
+            QStringLiteral("[window.hostKeysSeen || 0, window.hostInputSeen ? window.hostInputSeen()[0] : 0];"),
+            mReadTimeoutMs);
+        const QVariantList counts = seen ? seen->toList() : QVariantList();
+        if (counts.size() != 2)
             return false;
-        if (seen->toLongLong() >= mKeysSent)
+        if (counts.at(1).toLongLong() >= mKeysSent)
             return true;
         if (catchingUp.elapsed() > KeysCatchUpMs) {
-            mKeysSent = seen->toLongLong();
+            // Keys the page never got are not waited for again.
+            mKeysSent = std::min(mKeysSent, counts.at(0).toLongLong());
             return false;
         }
     }
