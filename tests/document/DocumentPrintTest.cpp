@@ -299,14 +299,14 @@ TEST_F(DocumentPrintTest, ClosingADocumentDuringItsExportOrPrintStillWritesTheFi
         void (*start)(RecordingDocument*, ScriptedDialogService*, const QString&);
     } cases[] = {
         {"visual.pdf",
-         [](RecordingDocument* doc, ScriptedDialogService* dialogs, const QString& target) {
+         [](RecordingDocument* writer, ScriptedDialogService* dialogs, const QString& target) {
              dialogs->AnswerPath(target);
-             doc->PrintVisualToPDF();
+             writer->PrintVisualToPDF();
          }},
         {"printed.pdf",
-         [](RecordingDocument* doc, ScriptedDialogService* dialogs, const QString& target) {
+         [](RecordingDocument* writer, ScriptedDialogService* dialogs, const QString& target) {
              dialogs->AnswerPrint(target);
-             doc->PrintVisual();
+             writer->PrintVisual();
          }},
     };
     for (const auto& c : cases) {
@@ -713,19 +713,19 @@ struct VisualExport {
 };
 const VisualExport VisualExports[] = {
     {"Visual PDF", "pdf",
-     [](RecordingDocument* doc, ScriptedDialogService* dialogs, const QString& target) {
+     [](RecordingDocument* writer, ScriptedDialogService* dialogs, const QString& target) {
          dialogs->AnswerPath(target);
-         doc->PrintVisualToPDF();
+         writer->PrintVisualToPDF();
      }},
     {"Visual print", "pdf",
-     [](RecordingDocument* doc, ScriptedDialogService* dialogs, const QString& target) {
+     [](RecordingDocument* writer, ScriptedDialogService* dialogs, const QString& target) {
          dialogs->AnswerPrint(target);
-         doc->PrintVisual();
+         writer->PrintVisual();
      }},
     {"HTML File", "html",
-     [](RecordingDocument* doc, ScriptedDialogService* dialogs, const QString& target) {
+     [](RecordingDocument* writer, ScriptedDialogService* dialogs, const QString& target) {
          dialogs->AnswerPath(target);
-         doc->ExportToHTML();
+         writer->ExportToHTML();
      }},
 };
 
@@ -779,8 +779,9 @@ TEST_F(DocumentPrintTest, AVisualExportOfADocumentShownAsTextSaysSoAndWritesNoth
             << mDialogs->MessageTexts().first().toStdString();
         EXPECT_FALSE(QFileInfo::exists(target));
         // No file dialog follows for the HTML export, whose dialog comes with its content.
-        if (QLatin1String(form.extension) == QLatin1String("html"))
+        if (QLatin1String(form.extension) == QLatin1String("html")) {
             EXPECT_EQ(dialogsShown(), mDialogs->MessageTexts());
+        }
         mDocs.clear();
     }
 }
@@ -951,24 +952,24 @@ TEST_F(DocumentPrintTest, AnExportOrPrintThatCannotWriteItsFileSaysWhyOnceAndLea
         {"Visual print into a file", "PDF", "pdf", VisualExports[1].start},
         {"HTML File", "HTML", "html", VisualExports[2].start},
         {"Source PDF", "PDF", "pdf",
-         [](RecordingDocument* doc, ScriptedDialogService* dialogs, const QString& target) {
+         [](RecordingDocument* writer, ScriptedDialogService* dialogs, const QString& target) {
              dialogs->AnswerPath(target);
-             doc->PrintSourceToPDF();
+             writer->PrintSourceToPDF();
          }},
         {"Source print into a file", "PDF", "pdf",
-         [](RecordingDocument* doc, ScriptedDialogService* dialogs, const QString& target) {
+         [](RecordingDocument* writer, ScriptedDialogService* dialogs, const QString& target) {
              dialogs->AnswerPrint(target);
-             doc->PrintSource();
+             writer->PrintSource();
          }},
         {"Diff PDF", "PDF", "pdf",
-         [](RecordingDocument* doc, ScriptedDialogService* dialogs, const QString& target) {
+         [](RecordingDocument* writer, ScriptedDialogService* dialogs, const QString& target) {
              dialogs->AnswerPath(target);
-             doc->PrintDiffToPDF();
+             writer->PrintDiffToPDF();
          }},
         {"Diff print into a file", "PDF", "pdf",
-         [](RecordingDocument* doc, ScriptedDialogService* dialogs, const QString& target) {
+         [](RecordingDocument* writer, ScriptedDialogService* dialogs, const QString& target) {
              dialogs->AnswerPrint(target);
-             doc->PrintDiff();
+             writer->PrintDiff();
          }},
     };
 
@@ -1020,8 +1021,9 @@ TEST_F(DocumentPrintTest, AnExportOrPrintThatCannotWriteItsFileSaysWhyOnceAndLea
             const QString start = QStringLiteral("The %1 file was not written: ").arg(QLatin1String(writer.kind));
             EXPECT_TRUE(shown.startsWith(start)) << shown.toStdString();
             EXPECT_TRUE(shown.contains(QLatin1String(c.reason))) << shown.toStdString();
-            if (c.target != taken)
+            if (c.target != taken) {
                 EXPECT_FALSE(QFileInfo::exists(target));
+            }
             EXPECT_EQ(listing(place), before);
         }
     }

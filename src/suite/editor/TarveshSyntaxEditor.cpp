@@ -556,7 +556,19 @@ void TarveshSyntaxEditor::WhenTextIn(std::function<void()> action, const QString
 
 void TarveshSyntaxEditor::scheduleRelease() {
     if (isReady() && TextTaken() && !mReleasingKeys)
-        QMetaObject::invokeMethod(this, &TarveshSyntaxEditor::releaseHeld, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &TarveshSyntaxEditor::releaseHeldLater, Qt::QueuedConnection);
+}
+
+// A queued release that lands inside a wait for the page's answer (a read of the text, say) goes
+// on once that wait is over: its own waits would nest in it, and the engine's answers to both then
+// came only when the inner one timed out, the input held for all that time.
+void TarveshSyntaxEditor::releaseHeldLater() {
+    if (Host() && Host()->IsWaitingForAnswer()) {
+        connect(Host(), &WebPageHost::AnswerWaitsEnded, this, &TarveshSyntaxEditor::scheduleRelease,
+                Qt::ConnectionType(Qt::UniqueConnection | Qt::SingleShotConnection));
+        return;
+    }
+    releaseHeld();
 }
 
 void TarveshSyntaxEditor::releaseHeld() {
@@ -827,16 +839,17 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
     std::optional<QVariant> answer;
     for (;;) {
         answer = Host()->Evaluate(QStringLiteral("window.editor ? [window.hostTextSerial || 0, "
-                                                 "window.editor.getValue(), window.hostKeysSeen || 0] : null;"),
+                                                 "window.editor.getValue(), ") +
+                                      KeysSeenScript + QStringLiteral("] : null;"),
                                   mReadTimeoutMs);
         if (!answer || !answer->isValid() || answer->isNull())
             break;
         const QVariantList read = answer->toList();
-        const qint64 seen = read.size() == 3 ? read.at(2).toLongLong() : mKeysSent;
-        if (seen >= mKeysSent)
+        if (read.size() != 4 || read.at(3).toLongLong() >= mKeysSent)
             break;
         if (catchingUp.elapsed() > KeysCatchUpMs) {
-            mKeysSent = seen;
+            // Keys the page never got are not waited for again.
+            mKeysSent = std::min(mKeysSent, read.at(2).toLongLong());
             return mContent;
         }
     }
@@ -872,18 +885,20 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
     return mContent;
 }
 
+// The keys whose press reached the page, and those it has wholly taken. The engine hands the page
+// a key's press and its character as two events: a read or a command between them (a save, an
+// undo right after a typed letter) would find the letter missing.
+const QString TarveshSyntaxEditor::KeysSeenScript = QStringLiteral(
+    "window.hostKeysSeen || 0, window.hostInputSeen ? window.hostInputSeen()[0] : (window.hostKeysSeen || 0)");
+
 bool TarveshSyntaxEditor::catchUpInput() {
     if (!isReady())
         return false;
     QElapsedTimer catchingUp;
     catchingUp.start();
     for (;;) {
-        // A key counts as seen once its character is in too: the engine hands the page a key's
-        // press and its character as two events, and a command run between them (an undo after a
-        // typed letter) would act before the letter.
-        const std::optional<QVariant> seen = Host()->Evaluate(
-            QStringLiteral("[window.hostKeysSeen || 0, window.hostInputSeen ? window.hostInputSeen()[0] : 0];"),
-            mReadTimeoutMs);
+        const std::optional<QVariant> seen =
+            Host()->Evaluate(QStringLiteral("[") + KeysSeenScript + QStringLiteral("];"), mReadTimeoutMs);
         const QVariantList counts = seen ? seen->toList() : QVariantList();
         if (counts.size() != 2)
             return false;

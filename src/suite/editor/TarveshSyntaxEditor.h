@@ -532,10 +532,12 @@ private:
     void pasteText(const QString& text);
     void scheduleRelease();
     void releaseHeld();
+    void releaseHeldLater();
     // Waits (a moment at most: a key the page never got would hold it for good) until the page has
     // seen every key and click handed to it; false when it has not.
     bool catchUpInput();
     static constexpr int KeysCatchUpMs = 3000;
+    static const QString KeysSeenScript;
     // Waits (the read time-out at most) until a page made again has taken the text, so that what
     // the user did meanwhile can go in.
     void awaitTextTaken();

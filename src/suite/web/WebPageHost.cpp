@@ -618,7 +618,10 @@ std::optional<QVariant> WebPageHost::Evaluate(const QString& script, int timeout
         // A renderer that ended never answers: no answer at once, not after the whole time-out.
         connect(this, &QWebEnginePage::renderProcessTerminated, &loop, &QEventLoop::quit);
         timer.start(timeoutMs);
+        ++mAnswerWaits;
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (self && --mAnswerWaits == 0)
+            emit AnswerWaitsEnded();
     }
     if (!self || !answer->done)
         return std::nullopt;

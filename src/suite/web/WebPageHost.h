@@ -194,6 +194,8 @@ public:
     // Whether one of the page's messages is being handled now (a read of the page would not be
     // answered before it returns).
     bool IsHandlingMessage() const { return mHandlingDepth > 0; }
+    // Inside Evaluate's wait for the page's answer (its local event loop runs queued calls).
+    bool IsWaitingForAnswer() const { return mAnswerWaits > 0; }
     // The URL the host loaded last (without fragment); empty before the first load.
     QUrl requestedUrl() const { return mRequestedUrl; }
     // For a view that has just shown this page and gives it its first load a moment later. A page
@@ -214,6 +216,8 @@ signals:
     void PageLeft(const QUrl& url);
     // The page's console output.
     void ConsoleMessage(int level, const QString& message, int line, const QString& source);
+    // The last of the waits in Evaluate has ended.
+    void AnswerWaitsEnded();
 
 protected:
     bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
@@ -245,6 +249,7 @@ private:
     Kind mKind;
     // How many of the page's messages are being handled (nested through a handler's own waits).
     int mHandlingDepth = 0;
+    int mAnswerWaits = 0;
     QWebChannel* mChannel = nullptr;
     WebBridge* mBridge = nullptr;
     RequestHandler mRequestHandler;
