@@ -451,7 +451,11 @@ const corvelBlocks = function(marked) {
             'aria-hidden="true" data-heading-id=""><i class="bi bi-link-45deg"></i></a>\n</h' + depth + '>\n';
         },
         html(token) {
-          return token.asText ? escapeHtml(token.text) : token.text;
+          if (!token.asText) return token.text;
+          // A block shown as text is a paragraph of its own. As bare text among the blocks inside
+          // elements left open a hundred deep, each such run had the engine's layout split every
+          // one of them again: thousands took it tens of seconds.
+          return token.block ? '<p>' + escapeHtml(token.text.replace(/\n+$/, '')) + '</p>\n' : escapeHtml(token.text);
         }
       }
     });
