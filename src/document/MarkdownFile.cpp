@@ -375,8 +375,9 @@ MarkdownFile::Closing MarkdownFile::ConfirmClose() {
     if (mSaveWait)
         return Closing::Saving;
     const bool textInHand = readTextForClosing();
-    // A page that does not answer with no edit known leaves nothing to lose.
-    if (!mIsChanged)
+    // A page that does not answer with no edit known leaves nothing to lose; keys it was handed
+    // and never reported (it stopped answering before its report) are an edit.
+    if (!mIsChanged && (textInHand || !editor->HasUnreportedEdits()))
         return Closing::Close;
     if (textInHand)
         return AskToSave() ? Closing::Close : Closing::Keep;

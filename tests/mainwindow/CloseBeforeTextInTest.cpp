@@ -158,3 +158,30 @@ TEST_F(CloseBeforeTextInTest, TheWindowsClosingWaitsForASaveThenGoesOn) {
 }
 
 } // namespace
+
+// Keys typed into a page that then stops answering before its report (which follows the keys by a
+// second) are an edit: closing the row asks about them, and "Yes" waits for the text and writes it
+// with the keys once the page answers again.
+TEST_F(CloseBeforeTextInTest, KeysThePageNeverReportedAreAskedAbout) {
+    windowMain* w = window(false);
+    MarkdownFile* doc = openReady(w, QStringLiteral("a.md"), "# A\n\nfirst\n");
+    const QString path = doc->path->NativePath();
+    QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
+    QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(target, QStringLiteral("EDIT"));
+    EXPECT_FALSE(doc->editor->WaitingForText());
+    HeldRenderer held(doc);
+
+    mDialogs->AnswerMessage(QStringLiteral("Yes"));
+    w->closeFile(1);
+    EXPECT_EQ(mDialogs->MessageTexts(), QStringList{QStringLiteral("You have made changes to the file a.md.")});
+    EXPECT_EQ(labels(w), (QStringList{QStringLiteral("Home"), QStringLiteral("a.md")}));
+    EXPECT_NE(strip(doc), nullptr);
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("# A\n\nfirst\n"));
+
+    held.Resume();
+    ASSERT_TRUE(EventWait::Until([&] { return labels(w) == QStringList{QStringLiteral("Home")}; }, 60000))
+        << mDialogs->MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("# A\n\nfirst\nEDIT"));
+    EXPECT_EQ(mDialogs->MessageTexts().size(), 1) << mDialogs->MessageTexts().join(u'\n').toStdString();
+}

@@ -535,6 +535,19 @@ bool TarveshSyntaxEditor::WaitingForText() const {
     return !isReady() || !TextTaken() || !mHeld.empty() || mReleasingKeys;
 }
 
+bool TarveshSyntaxEditor::HasUnreportedEdits() const {
+    return std::any_of(mKept.begin(), mKept.end(), [this](const KeptInput& kept) {
+        if (kept.textSerial != mTextSerial)
+            return false;
+        if (!kept.event)
+            return true;
+        if (kept.event->type() != QEvent::KeyPress)
+            return false;
+        const auto& key = static_cast<const QKeyEvent&>(*kept.event);
+        return editsText(key) || IsPasteKey(key);
+    });
+}
+
 void TarveshSyntaxEditor::WhenTextIn(std::function<void()> action, const QString& kind) {
     if (!WaitingForText()) {
         action();
