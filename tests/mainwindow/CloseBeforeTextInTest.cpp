@@ -159,18 +159,29 @@ TEST_F(CloseBeforeTextInTest, TheWindowsClosingWaitsForASaveThenGoesOn) {
 
 } // namespace
 
-// Keys typed into a page that then stops answering before its report (which follows the keys by a
-// second) are an edit: closing the row asks about them, and "Yes" waits for the text and writes it
-// with the keys once the page answers again.
+// Keys handed to a page that then stops answering before its report (which follows the keys by a
+// second) are an edit when they may have changed the text, a shortcut of the editor's among them:
+// closing the row asks about them, and "Yes" waits for the text and writes it once the page answers
+// again. Keys that only move the caret ask nothing.
 TEST_F(CloseBeforeTextInTest, KeysThePageNeverReportedAreAskedAbout) {
     windowMain* w = window(false);
+    const auto keys = [](MarkdownFile* doc, std::initializer_list<QKeyCombination> combinations) {
+        QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
+        for (const QKeyCombination combination : combinations)
+            QTest::keyClick(target, combination.key(), combination.keyboardModifiers());
+        EXPECT_FALSE(doc->editor->WaitingForText());
+    };
+    MarkdownFile* moved = openReady(w, QStringLiteral("moved.md"), "# M\n\nsecond\n");
+    keys(moved, {Qt::ControlModifier | Qt::Key_End, QKeyCombination(Qt::Key_Left)});
     MarkdownFile* doc = openReady(w, QStringLiteral("a.md"), "# A\n\nfirst\n");
     const QString path = doc->path->NativePath();
-    QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
-    QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClicks(target, QStringLiteral("EDIT"));
-    EXPECT_FALSE(doc->editor->WaitingForText());
+    // The editor's own shortcut: the first line moves down.
+    keys(doc, {Qt::ControlModifier | Qt::Key_Home, Qt::AltModifier | Qt::Key_Down});
     HeldRenderer held(doc);
+
+    w->closeFile(int(labels(w).indexOf(QStringLiteral("moved.md"))));
+    EXPECT_EQ(mDialogs->MessageTexts(), QStringList{});
+    EXPECT_EQ(labels(w), (QStringList{QStringLiteral("Home"), QStringLiteral("a.md")}));
 
     mDialogs->AnswerMessage(QStringLiteral("Yes"));
     w->closeFile(1);
@@ -182,6 +193,6 @@ TEST_F(CloseBeforeTextInTest, KeysThePageNeverReportedAreAskedAbout) {
     held.Resume();
     ASSERT_TRUE(EventWait::Until([&] { return labels(w) == QStringList{QStringLiteral("Home")}; }, 60000))
         << mDialogs->MessageTexts().join(u'\n').toStdString();
-    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("# A\n\nfirst\nEDIT"));
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("\n# A\nfirst\n"));
     EXPECT_EQ(mDialogs->MessageTexts().size(), 1) << mDialogs->MessageTexts().join(u'\n').toStdString();
 }

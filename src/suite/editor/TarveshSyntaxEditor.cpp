@@ -543,9 +543,34 @@ bool TarveshSyntaxEditor::HasUnreportedEdits() const {
             return true;
         if (kept.event->type() != QEvent::KeyPress)
             return false;
-        const auto& key = static_cast<const QKeyEvent&>(*kept.event);
-        return editsText(key) || IsPasteKey(key);
+        // Any key but those that only move, select or copy: the editor's shortcuts edit too (a cut,
+        // an undo, a line moved with Alt+Up).
+        return !LeavesTextAlone(static_cast<const QKeyEvent&>(*kept.event));
     });
+}
+
+bool TarveshSyntaxEditor::LeavesTextAlone(const QKeyEvent& key) {
+    switch (key.key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_Escape:
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return !(key.modifiers() & Qt::AltModifier);
+    default:
+        return key.matches(QKeySequence::Copy) || key.matches(QKeySequence::SelectAll);
+    }
 }
 
 void TarveshSyntaxEditor::WhenTextIn(std::function<void()> action, const QString& kind) {

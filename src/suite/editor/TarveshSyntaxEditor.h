@@ -248,8 +248,9 @@ public:
     // Whether the user's input waits: the page is not ready, has not taken the last text, or has
     // not yet been handed what the user did meanwhile.
     bool WaitingForText() const;
-    // Whether the page was handed an edit (a key that types or deletes, a paste, a command) that no
-    // report has yet told of: a page that stops answering before its report holds it.
+    // Whether the page was handed what may have edited the text (a key other than one that only
+    // moves, selects or copies; a command) that no report has yet told of: a page that stops
+    // answering before its report holds it.
     bool HasUnreportedEdits() const;
     // Runs action once the page holds the text and everything the user did before has been handed
     // to it, in that order; at once when nothing waits. A kind names commands of which only the
@@ -532,6 +533,7 @@ private:
     static bool IsHeldInput(const QEvent& event);
     static bool IsPageEditKey(const QKeyEvent& event);
     static bool IsPasteKey(const QEvent& event);
+    static bool LeavesTextAlone(const QKeyEvent& key);
     void pasteText(const QString& text);
     void scheduleRelease();
     void releaseHeld();
