@@ -879,6 +879,10 @@ void windowMain::updatePinnedRows() {
 
 // ---- Closing
 
+bool windowMain::IsClosingDeferred() const {
+    return mClosingSave != nullptr;
+}
+
 void windowMain::closeFile(int row) {
     closeRow(row, {});
 }

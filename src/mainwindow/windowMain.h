@@ -85,7 +85,7 @@ public:
     // Closes a row's document after asking to save its edits; a save that waits for the editor's
     // text closes the row once it is done.
     void closeFile(int row);
-    bool IsClosingDeferred() const override { return mClosingSave != nullptr; }
+    bool IsClosingDeferred() const override;
     // One pass of the file-change poll.
     void timerFileCheck_Action();
     // Opens dropped files and folders as documents.
