@@ -397,3 +397,7 @@ void windowAgent::closeEvent(QCloseEvent* event) {
     guarded([&] { agent()->CancelRequest(); });
     lsWindow::closeEvent(event);
 }
+
+MarkdownFile* windowAgent::document() const {
+    return mDocument;
+}

@@ -35,7 +35,7 @@ public:
     explicit windowAgent(MarkdownFile* document);
     ~windowAgent() override;
 
-    MarkdownFile* document() const { return mDocument; }
+    MarkdownFile* document() const;
     bool isClosing() const { return mIsClosing; }
     // The recall of earlier instructions: its position, 0 after every send and cancel.
     qint64 messageIndexFromEnd() const;

@@ -57,3 +57,7 @@ Json::Value SentryTrace::GenerateJS() const {
     object["status"] = Json::Std(status);
     return object;
 }
+
+SentryController* SentryTrace::Client() const {
+    return mClient;
+}

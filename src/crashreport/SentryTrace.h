@@ -45,7 +45,7 @@ public:
     // The trace context.
     virtual Json::Value GenerateJS() const;
 
-    SentryController* Client() const { return mClient; }
+    SentryController* Client() const;
 
 private:
     QPointer<SentryController> mClient;

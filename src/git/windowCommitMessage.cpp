@@ -260,3 +260,7 @@ void windowCommitMessage::closeEvent(QCloseEvent* event) {
     mCommitting = false;
     emit Closed();
 }
+
+FileGit* windowCommitMessage::git() const {
+    return mGit;
+}

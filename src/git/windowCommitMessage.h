@@ -26,7 +26,7 @@ public:
     explicit windowCommitMessage(FileGit* git);
     ~windowCommitMessage() override;
 
-    FileGit* git() const { return mGit; }
+    FileGit* git() const;
 
     // The controls, looked up by name.
     DesktopRectangle* rectTitlebar() const;
