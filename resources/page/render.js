@@ -1679,10 +1679,43 @@
     },
     scrollToAnchor: function(id) {
       fill();
-      const target = Array.from(content.querySelectorAll('[id]')).find(function(el) { return el.id === id; });
+      const target = elementWithId(id);
+      if (target) target.scrollIntoView({ behavior: 'smooth' });
+    },
+    // A link's fragment (as written after its "#") finds what a browser's would: the element whose
+    // id is the fragment, else the first link anchor of that name, for the fragment as the address
+    // parser leaves it and then percent-decoded; else the element whose id is the fragment's slug
+    // (a heading linked to by its text).
+    scrollToFragment: function(fragment) {
+      fill();
+      const target = fragmentTarget(fragment);
+      if (target) target.scrollIntoView({ behavior: 'smooth' });
+    },
+    // The heading at this place among those the page reported (in document order): a heading
+    // whose text leaves no slug has no id to be found by.
+    scrollToHeading: function(index) {
+      fill();
+      const target = content.querySelectorAll(headingSelector)[index];
       if (target) target.scrollIntoView({ behavior: 'smooth' });
     }
   });
+  const elementWithId = function(id) {
+    return Array.from(content.querySelectorAll('[id]')).find(function(el) { return el.id === id; });
+  };
+  const fragmentTarget = function(fragment) {
+    const names = logic.fragmentNames(fragment);
+    for (const name of names) {
+      // An empty fragment names no element.
+      if (name === '') continue;
+      const target = elementWithId(name) ||
+        Array.from(content.getElementsByTagName('a')).find(function(a) {
+          return a.namespaceURI === 'http://www.w3.org/1999/xhtml' && a.getAttribute('name') === name;
+        });
+      if (target) return target;
+    }
+    const slug = logic.cleanId(names[names.length - 1]);
+    return slug === '' ? undefined : elementWithId(slug);
+  };
   const define = function(name, value) {
     Object.defineProperty(window, name, { value: value, writable: false, configurable: false, enumerable: false });
   };

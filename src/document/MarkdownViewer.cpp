@@ -1008,6 +1008,8 @@ void MarkdownViewer::headingsReported() {
         if (mContentComplete)
             mScrollBack.reset();
     }
+    if (mPendingFragment)
+        sendFragment(*std::exchange(mPendingFragment, std::nullopt));
     restSoon();
 }
 
@@ -1137,6 +1139,50 @@ void MarkdownViewer::ScrollTo(const QString& anchor) {
                              optionsJson(options) +
                              QStringLiteral(";"
                                             "  corvelPage.scrollToAnchor(options.anchor);"
+                                            "})();"));
+}
+
+void MarkdownViewer::ScrollToFragment(const QString& fragment) {
+    forgetHiddenScroll();
+    if (isUpdatingScroll)
+        return;
+    if (!mIsLoaded) {
+        mPendingFragment = fragment;
+        return;
+    }
+    if (isReadyForWork() || mShownAsText) {
+        sendFragment(fragment);
+        return;
+    }
+    // A page resting or made again is made first; the scroll goes once it shows the text.
+    WhenPageSettled(this, [this, fragment](bool ok) {
+        if (ok)
+            sendFragment(fragment);
+    });
+}
+
+void MarkdownViewer::sendFragment(const QString& fragment) {
+    Json::Value options = Json::Value::object();
+    options["fragment"] = Json::Std(fragment);
+    mHost->ExecuteJavaScript(QStringLiteral("(function() {"
+                                            "  let options = ") +
+                             optionsJson(options) +
+                             QStringLiteral(";"
+                                            "  corvelPage.scrollToFragment(options.fragment);"
+                                            "})();"));
+}
+
+void MarkdownViewer::ScrollToHeading(qint64 index) {
+    forgetHiddenScroll();
+    if (isUpdatingScroll || index < 0)
+        return;
+    Json::Value options = Json::Value::object();
+    options["index"] = index;
+    mHost->ExecuteJavaScript(QStringLiteral("(function() {"
+                                            "  let options = ") +
+                             optionsJson(options) +
+                             QStringLiteral(";"
+                                            "  corvelPage.scrollToHeading(options.index);"
                                             "})();"));
 }
 
@@ -1379,13 +1425,12 @@ void MarkdownViewer::handleURL(const QString& url, bool newWindow) {
         openExternalURL(question.Url());
 }
 
-// A link as written in the document: "#id" scrolls to that heading; a path, percent-decoded and
-// without query or fragment, names a file resolved against the document's folder.
+// A link as written in the document: "#fragment" scrolls to what it names in the page; a path,
+// percent-decoded and without query or fragment, names a file resolved against the document's
+// folder, which scrolls to the fragment once it shows.
 void MarkdownViewer::openRelative(const QString& link, bool newWindow) {
     if (link.startsWith(QLatin1Char('#'))) {
-        const QString anchor = QUrl::fromPercentEncoding(link.mid(1).toUtf8());
-        if (!anchor.isEmpty())
-            ScrollTo(anchor);
+        ScrollToFragment(link.mid(1));
         return;
     }
     // "//host/path" names a network location, not a file.
@@ -1398,6 +1443,8 @@ void MarkdownViewer::openRelative(const QString& link, bool newWindow) {
             end = at;
     }
     const QString relative = QUrl::fromPercentEncoding(link.left(end).toUtf8());
+    const qsizetype hash = link.indexOf(QLatin1Char('#'));
+    const QString fragment = hash >= 0 ? link.mid(hash + 1) : QString();
     if (relative.isEmpty() || !mPath)
         return;
     const FolderItemPtr folder = mPath->Parent();
@@ -1411,7 +1458,7 @@ void MarkdownViewer::openRelative(const QString& link, bool newWindow) {
         return;
     try {
         const FolderItem item(target, FolderItem::PathMode::Native);
-        openFile(BookmarkedFolderItem::FromFolderItem(&item), newWindow);
+        openFile(BookmarkedFolderItem::FromFolderItem(&item), newWindow, fragment);
     } catch (const IOException&) {
         // Gone between the test and the reference: nothing to open.
     }
@@ -1469,15 +1516,15 @@ void MarkdownViewer::openRecent(const QString& url, bool newWindow) {
         return;
     for (const BookmarkedFolderItemPtr& entry : recentFiles()) {
         if (entry && entry->NativePath() == reference->NativePath()) {
-            openFile(entry, newWindow);
+            openFile(entry, newWindow, QString());
             return;
         }
     }
 }
 
-void MarkdownViewer::openFile(const BookmarkedFolderItemPtr& file, bool newWindow) {
+void MarkdownViewer::openFile(const BookmarkedFolderItemPtr& file, bool newWindow, const QString& fragment) {
     if (auto* app = App::instance())
-        app->OpenFile(file, newWindow);
+        app->OpenFile(file, newWindow, fragment);
 }
 
 // The application's recent files, newest first, that exist and are not the home page or its

@@ -510,12 +510,15 @@ TEST_F(DocumentPrintTest, ClosingADocumentWhilePrintingHoldsUpNoOtherPrint) {
 }
 
 // A browser opening the file reads the content as the page holds it: the same nodes, a style sheet
-// at the start and a table written inside a paragraph or a link among them.
+// at the start and a table written inside a paragraph, a link, a heading or a list item among them
+// (a heading or an item written inside that table is beside the outer one in both).
 TEST_F(DocumentPrintTest, HtmlExportDeclaresUtf8AndABrowserReadsItAsThePage) {
     RecordingDocument* doc = open(file(QStringLiteral("accents.md"),
                                        "<style>p { color: red }</style>\n\n# Café ⚡\n\nCrème brûlée, 日本, 😀.\n\n"
                                        "<p>A<table><tr><td>B</td></tr></table>C</p>\n\n"
-                                       "<a href=\"x\">a<table><tr><td><a href=\"y\">b</a></td></tr></table></a>\n"));
+                                       "<a href=\"x\">a<table><tr><td><a href=\"y\">b</a></td></tr></table></a>\n\n"
+                                       "<h1>A<table><h2>B</table>C</h1>\n\n<ul><li>A<table><li>B</table></ul>\n\n"
+                                       "# D <table><h2>E</table>\n\n- F <table><li>G</table>\n"));
     QSignalSpy ready(doc, &MarkdownFile::HTMLReady);
     const QString target = pathOf(QStringLiteral("accents.html"));
     mDialogs->AnswerPath(target);
@@ -567,6 +570,7 @@ TEST_F(DocumentPrintTest, HtmlExportDeclaresUtf8AndABrowserReadsItAsThePage) {
             .toString();
     EXPECT_TRUE(inPage.startsWith(QStringLiteral("<style>"))) << inPage.toStdString();
     EXPECT_TRUE(inPage.contains(QStringLiteral("<p>\"#text:A\"</p><div><table>"))) << inPage.toStdString();
+    EXPECT_TRUE(inPage.contains(QStringLiteral("<h1>\"#text:A\"</h1><h2>\"#text:B\"</h2>"))) << inPage.toStdString();
     EXPECT_EQ(inFile.toStdString(), inPage.toStdString());
 }
 
