@@ -1120,12 +1120,14 @@ void MarkdownViewer::ScrollTo(qint64 index) {
     options["index"] = index;
     // A match of the newest search only: the page may still show the marks of an older text.
     options["serial"] = mSearchSerial;
+    callPage(QStringLiteral("corvelPage.scrollToIndex(options.index, options.serial);"), options);
+}
+
+// Sends a call of the page with the options it reads.
+void MarkdownViewer::callPage(const QString& call, const Json::Value& options) {
     mHost->ExecuteJavaScript(QStringLiteral("(function() {"
                                             "  let options = ") +
-                             optionsJson(options) +
-                             QStringLiteral(";"
-                                            "  corvelPage.scrollToIndex(options.index, options.serial);"
-                                            "})();"));
+                             optionsJson(options) + QStringLiteral(";  ") + call + QStringLiteral("})();"));
 }
 
 void MarkdownViewer::ScrollTo(const QString& anchor) {
@@ -1134,12 +1136,7 @@ void MarkdownViewer::ScrollTo(const QString& anchor) {
         return;
     Json::Value options = Json::Value::object();
     options["anchor"] = Json::Std(toSlug(anchor));
-    mHost->ExecuteJavaScript(QStringLiteral("(function() {"
-                                            "  let options = ") +
-                             optionsJson(options) +
-                             QStringLiteral(";"
-                                            "  corvelPage.scrollToAnchor(options.anchor);"
-                                            "})();"));
+    callPage(QStringLiteral("corvelPage.scrollToAnchor(options.anchor);"), options);
 }
 
 void MarkdownViewer::ScrollToFragment(const QString& fragment) {
@@ -1164,12 +1161,7 @@ void MarkdownViewer::ScrollToFragment(const QString& fragment) {
 void MarkdownViewer::sendFragment(const QString& fragment) {
     Json::Value options = Json::Value::object();
     options["fragment"] = Json::Std(fragment);
-    mHost->ExecuteJavaScript(QStringLiteral("(function() {"
-                                            "  let options = ") +
-                             optionsJson(options) +
-                             QStringLiteral(";"
-                                            "  corvelPage.scrollToFragment(options.fragment);"
-                                            "})();"));
+    callPage(QStringLiteral("corvelPage.scrollToFragment(options.fragment);"), options);
 }
 
 void MarkdownViewer::ScrollToHeading(qint64 index) {
@@ -1178,12 +1170,7 @@ void MarkdownViewer::ScrollToHeading(qint64 index) {
         return;
     Json::Value options = Json::Value::object();
     options["index"] = index;
-    mHost->ExecuteJavaScript(QStringLiteral("(function() {"
-                                            "  let options = ") +
-                             optionsJson(options) +
-                             QStringLiteral(";"
-                                            "  corvelPage.scrollToHeading(options.index);"
-                                            "})();"));
+    callPage(QStringLiteral("corvelPage.scrollToHeading(options.index);"), options);
 }
 
 void MarkdownViewer::Search(const QString& text) {

@@ -2,6 +2,7 @@
 
 #include "services/BookmarkedFolderItem.h"
 #include "document/HeadingTree.h"
+#include "platform/Json.h"
 #include "platform/FolderItem.h"
 #include "suite/base/TarveshClock.h"
 
@@ -208,6 +209,7 @@ private:
     void sendEdit();
     void handleURL(const QString& url, bool newWindow);
     void sendFragment(const QString& fragment);
+    void callPage(const QString& call, const Json::Value& options);
     void writePDF(const QString& path, bool reveal, int attempt = 0);
 
     QString JavaScriptRequest(const QString& method, const QJsonArray& parameters);
