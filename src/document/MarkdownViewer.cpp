@@ -1159,6 +1159,9 @@ void MarkdownViewer::ScrollToFragment(const QString& fragment) {
 }
 
 void MarkdownViewer::sendFragment(const QString& fragment) {
+    // Where the link goes is where the reader is: a page made again does not go back to where the
+    // one before it was once the rest of its text is in.
+    mScrollBack.reset();
     Json::Value options = Json::Value::object();
     options["fragment"] = Json::Std(fragment);
     callPage(QStringLiteral("corvelPage.scrollToFragment(options.fragment);"), options);
