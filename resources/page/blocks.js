@@ -678,6 +678,30 @@ const corvelBlocks = function(marked) {
     while (endOld > start && endNew > start && blocks[endOld - 1].key === made[endNew - 1 - first].key) { endOld--; endNew--; }
     return { made: made, first: first, start: start, endOld: endOld, endNew: endNew, starts: starts };
   };
+  // The names a link's fragment (the text after its "#", as written) is looked for under, in
+  // order, as a browser looks: the fragment as the address parser leaves it (blanks and characters
+  // outside ASCII percent-encoded), then that percent-decoded and read as UTF-8 (a byte that is not
+  // UTF-8 read as U+FFFD, a leading byte-order mark kept).
+  const fragmentNames = function(fragment) {
+    let raw = String(fragment);
+    try {
+      raw = new URL('#' + raw, 'http://page.invalid/').hash.slice(1);
+    } catch (error) {
+      // Kept as written.
+    }
+    const written = new TextEncoder().encode(raw), bytes = [];
+    const hex = function(code) { return (code >= 48 && code <= 57) || (code >= 65 && code <= 70) || (code >= 97 && code <= 102); };
+    for (let i = 0; i < written.length; i++) {
+      if (written[i] === 37 && i + 2 < written.length && hex(written[i + 1]) && hex(written[i + 2])) {
+        bytes.push(parseInt(String.fromCharCode(written[i + 1], written[i + 2]), 16));
+        i += 2;
+      } else {
+        bytes.push(written[i]);
+      }
+    }
+    const decoded = new TextDecoder('utf-8', { ignoreBOM: true }).decode(new Uint8Array(bytes));
+    return decoded === raw ? [raw] : [raw, decoded];
+  };
   const buildHeadingTree = function(list) {
     const roots = [], stack = [];
     list.forEach(function(node) {
@@ -772,6 +796,7 @@ const corvelBlocks = function(marked) {
     uniqueIds: uniqueIds,
     idParent: idParent,
     buildHeadingTree: buildHeadingTree,
+    fragmentNames: fragmentNames,
     detectionOrder: detectionOrder
   });
 };

@@ -206,13 +206,24 @@
   const standardsBody = '<!DOCTYPE html><body>';
   // What the sanitiser takes out can still leave a tree that its markup does not give again (the
   // content of an element taken out, put where the parser never puts it: a link inside a link, a
-  // form inside a form). Where it took an element out, or the fragment holds elements the renderer
-  // does not write, the markup is read back; when that gives another tree, the markup is
+  // form inside a form, a heading inside a heading). Where it took an element out, the fragment
+  // holds elements the renderer does not write, or a heading or an item stands right inside one of
+  // its kind, the markup is read back; when that gives another tree, the markup is
   // sanitised in its place, and read back in turn, until the two agree. Should they still differ
   // after a few rounds, the render fails, and the page shows the document as text.
   const rendererElements = 'p, h1, h2, h3, h4, h5, h6, a, em, strong, code, pre, del, ul, ol, li, blockquote, table, ' +
     'thead, tbody, tr, th, td, hr, br, img, input, i';
   const otherElement = '*:not(' + rendererElements + ')';
+  // Of the renderer's elements, the parser never puts a heading right inside a heading, nor an
+  // item right inside an item, from their markup: their start tags close the one open. A table
+  // inside a heading or an item leaves them so all the same, with a heading or an item written
+  // inside the table put in front of it, where it stands (the export read back puts them side
+  // by side).
+  const headingTags = ['h1', 'h2', 'h3', 'h4', 'h5', 'h6'];
+  const nestedByTable = headingTags.map(function(outer) {
+    return headingTags.map(function(inner) { return outer + ' > ' + inner; }).join(', ');
+  }).join(', ') + ', li > li';
+  const readBackDue = otherElement + ', ' + nestedByTable;
   const maxSanitizeRounds = 3;
   const inert = document.implementation.createHTMLDocument('');
   // The markup of the nodes under root as the parser reads them back: the parser drops the line
@@ -257,7 +268,7 @@
     for (let round = 1; ; round++) {
       fragment = DOMPurify.sanitize(standardsBody + html, { ALLOWED_URI_REGEXP: logic.allowedUris, RETURN_DOM_FRAGMENT: true });
       const tookElement = DOMPurify.removed.some(function(entry) { return entry.element && entry.element.nodeType === 1; });
-      if (!tookElement && !fragment.querySelector(otherElement)) break;
+      if (!tookElement && !fragment.querySelector(readBackDue)) break;
       const box = document.createElement('div');
       box.appendChild(fragment);
       const markup = serialize(box);
@@ -309,6 +320,11 @@
       }
       slugs.set(heading, logic.slugOf(headingText(heading)));
     });
+    // An anchor the parser put out of its heading (a heading inside a table inside it closed it)
+    // is a plain link to nothing.
+    fragment.querySelectorAll('a.header-anchor[data-heading-id]').forEach(function(anchor) {
+      anchor.removeAttribute('data-heading-id');
+    });
     fragment.querySelectorAll('table').forEach(function(table) {
       table.classList.add('table', 'table-striped', 'table-hover', 'table-bordered');
       const wrapper = document.createElement('div');
@@ -324,7 +340,11 @@
     fragment.querySelectorAll('form').forEach(function(form) {
       form.addEventListener('submit', function(event) { event.preventDefault(); });
     });
-    fragment.querySelectorAll('pre code').forEach(function(code) { uncoloured.push(code); });
+    // Code whose markup holds elements of the document's own (the parts of a syntax set in
+    // emphasis) is shown as written: colouring it would put the highlighter's text in their place.
+    fragment.querySelectorAll('pre code').forEach(function(code) {
+      if (!code.firstElementChild) uncoloured.push(code);
+    });
   };
   // Colouring is most of the work on a long document with much code, so only the first blocks are
   // coloured with the render; the others are coloured as they come near the viewport and, in short
@@ -1659,10 +1679,43 @@
     },
     scrollToAnchor: function(id) {
       fill();
-      const target = Array.from(content.querySelectorAll('[id]')).find(function(el) { return el.id === id; });
+      const target = elementWithId(id);
+      if (target) target.scrollIntoView({ behavior: 'smooth' });
+    },
+    // A link's fragment (as written after its "#") finds what a browser's would: the element whose
+    // id is the fragment, else the first link anchor of that name, for the fragment as the address
+    // parser leaves it and then percent-decoded; else the element whose id is the fragment's slug
+    // (a heading linked to by its text).
+    scrollToFragment: function(fragment) {
+      fill();
+      const target = fragmentTarget(fragment);
+      if (target) target.scrollIntoView({ behavior: 'smooth' });
+    },
+    // The heading at this place among those the page reported (in document order): a heading
+    // whose text leaves no slug has no id to be found by.
+    scrollToHeading: function(index) {
+      fill();
+      const target = content.querySelectorAll(headingSelector)[index];
       if (target) target.scrollIntoView({ behavior: 'smooth' });
     }
   });
+  const elementWithId = function(id) {
+    return Array.from(content.querySelectorAll('[id]')).find(function(el) { return el.id === id; });
+  };
+  const fragmentTarget = function(fragment) {
+    const names = logic.fragmentNames(fragment);
+    for (const name of names) {
+      // An empty fragment names no element.
+      if (name === '') continue;
+      const target = elementWithId(name) ||
+        Array.from(content.getElementsByTagName('a')).find(function(a) {
+          return a.namespaceURI === 'http://www.w3.org/1999/xhtml' && a.getAttribute('name') === name;
+        });
+      if (target) return target;
+    }
+    const slug = logic.cleanId(names[names.length - 1]);
+    return slug === '' ? undefined : elementWithId(slug);
+  };
   const define = function(name, value) {
     Object.defineProperty(window, name, { value: value, writable: false, configurable: false, enumerable: false });
   };

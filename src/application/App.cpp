@@ -592,12 +592,12 @@ void App::getFrontmostWindow() {
     }
 }
 
-void App::OpenFile(const BookmarkedFolderItemPtr& file, bool newWindow) {
+void App::OpenFile(const BookmarkedFolderItemPtr& file, bool newWindow, const QString& fragment) {
     if (newWindow)
         frontmostWindow = new windowMain();
     else
         getFrontmostWindow();
-    frontmostWindow->OpenDocument(file, true);
+    frontmostWindow->OpenDocument(file, true, fragment);
 }
 
 QString App::UpdateFeedURL() {

@@ -129,7 +129,8 @@ public:
 
     // Makes sure frontmostWindow holds a main window.
     virtual void getFrontmostWindow();
-    virtual void OpenFile(const BookmarkedFolderItemPtr& file, bool newWindow);
+    // fragment: a link's text after its "#" (empty for none), which the document scrolls to.
+    virtual void OpenFile(const BookmarkedFolderItemPtr& file, bool newWindow, const QString& fragment = QString());
     // The tray icon's pop-up menu: About, Check for Updates, Quit.
     virtual void showMenu();
 

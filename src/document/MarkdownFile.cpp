@@ -500,14 +500,25 @@ void MarkdownFile::setIsDiffVisible(bool value) {
     initView(-1);
 }
 
+// A heading without an id (its text leaves no slug) is found by its place among the document's
+// headings, which the explorer's row carries as "index".
 void MarkdownFile::ScrollTo(const Json::Value& heading) {
     if (!heading.is_object())
         return;
     const QString id = Json::String(heading, "id");
-    if (id.isEmpty())
-        return;
-    viewer->ScrollTo(id);
+    if (!id.isEmpty()) {
+        viewer->ScrollTo(id);
+    } else {
+        const auto index = heading.find("index");
+        if (index == heading.end() || !index->is_number_integer())
+            return;
+        viewer->ScrollToHeading(index->get<qint64>());
+    }
     editorScrollToHeader(heading);
+}
+
+void MarkdownFile::ScrollToFragment(const QString& fragment) {
+    viewer->ScrollToFragment(fragment);
 }
 
 void MarkdownFile::editorScrollToHeader(const Json::Value& heading) {

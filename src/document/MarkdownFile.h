@@ -117,6 +117,8 @@ public:
 
     // Moves the rendered view and the editor to one heading record of the heading tree.
     void ScrollTo(const Json::Value& heading);
+    // A link's fragment (its text after the "#"), as the rendered view finds it.
+    void ScrollToFragment(const QString& fragment);
     // The headings are wanted (the explorer opened the document's row): a document not yet
     // rendered renders now, hidden or not, and raises HeadingsAvailable.
     void AskHeadings();

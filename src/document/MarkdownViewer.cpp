@@ -1008,6 +1008,8 @@ void MarkdownViewer::headingsReported() {
         if (mContentComplete)
             mScrollBack.reset();
     }
+    if (mPendingFragment)
+        sendFragment(*std::exchange(mPendingFragment, std::nullopt));
     restSoon();
 }
 
@@ -1118,12 +1120,14 @@ void MarkdownViewer::ScrollTo(qint64 index) {
     options["index"] = index;
     // A match of the newest search only: the page may still show the marks of an older text.
     options["serial"] = mSearchSerial;
+    callPage(QStringLiteral("corvelPage.scrollToIndex(options.index, options.serial);"), options);
+}
+
+// Sends a call of the page with the options it reads.
+void MarkdownViewer::callPage(const QString& call, const Json::Value& options) {
     mHost->ExecuteJavaScript(QStringLiteral("(function() {"
                                             "  let options = ") +
-                             optionsJson(options) +
-                             QStringLiteral(";"
-                                            "  corvelPage.scrollToIndex(options.index, options.serial);"
-                                            "})();"));
+                             optionsJson(options) + QStringLiteral(";  ") + call + QStringLiteral("})();"));
 }
 
 void MarkdownViewer::ScrollTo(const QString& anchor) {
@@ -1132,12 +1136,44 @@ void MarkdownViewer::ScrollTo(const QString& anchor) {
         return;
     Json::Value options = Json::Value::object();
     options["anchor"] = Json::Std(toSlug(anchor));
-    mHost->ExecuteJavaScript(QStringLiteral("(function() {"
-                                            "  let options = ") +
-                             optionsJson(options) +
-                             QStringLiteral(";"
-                                            "  corvelPage.scrollToAnchor(options.anchor);"
-                                            "})();"));
+    callPage(QStringLiteral("corvelPage.scrollToAnchor(options.anchor);"), options);
+}
+
+void MarkdownViewer::ScrollToFragment(const QString& fragment) {
+    forgetHiddenScroll();
+    if (isUpdatingScroll)
+        return;
+    if (!mIsLoaded) {
+        mPendingFragment = fragment;
+        return;
+    }
+    if (isReadyForWork() || mShownAsText) {
+        sendFragment(fragment);
+        return;
+    }
+    // A page resting or made again is made first; the scroll goes once it shows the text.
+    WhenPageSettled(this, [this, fragment](bool ok) {
+        if (ok)
+            sendFragment(fragment);
+    });
+}
+
+void MarkdownViewer::sendFragment(const QString& fragment) {
+    // Where the link goes is where the reader is: a page made again does not go back to where the
+    // one before it was once the rest of its text is in.
+    mScrollBack.reset();
+    Json::Value options = Json::Value::object();
+    options["fragment"] = Json::Std(fragment);
+    callPage(QStringLiteral("corvelPage.scrollToFragment(options.fragment);"), options);
+}
+
+void MarkdownViewer::ScrollToHeading(qint64 index) {
+    forgetHiddenScroll();
+    if (isUpdatingScroll || index < 0)
+        return;
+    Json::Value options = Json::Value::object();
+    options["index"] = index;
+    callPage(QStringLiteral("corvelPage.scrollToHeading(options.index);"), options);
 }
 
 void MarkdownViewer::Search(const QString& text) {
@@ -1379,13 +1415,12 @@ void MarkdownViewer::handleURL(const QString& url, bool newWindow) {
         openExternalURL(question.Url());
 }
 
-// A link as written in the document: "#id" scrolls to that heading; a path, percent-decoded and
-// without query or fragment, names a file resolved against the document's folder.
+// A link as written in the document: "#fragment" scrolls to what it names in the page; a path,
+// percent-decoded and without query or fragment, names a file resolved against the document's
+// folder, which scrolls to the fragment once it shows.
 void MarkdownViewer::openRelative(const QString& link, bool newWindow) {
     if (link.startsWith(QLatin1Char('#'))) {
-        const QString anchor = QUrl::fromPercentEncoding(link.mid(1).toUtf8());
-        if (!anchor.isEmpty())
-            ScrollTo(anchor);
+        ScrollToFragment(link.mid(1));
         return;
     }
     // "//host/path" names a network location, not a file.
@@ -1398,6 +1433,8 @@ void MarkdownViewer::openRelative(const QString& link, bool newWindow) {
             end = at;
     }
     const QString relative = QUrl::fromPercentEncoding(link.left(end).toUtf8());
+    const qsizetype hash = link.indexOf(QLatin1Char('#'));
+    const QString fragment = hash >= 0 ? link.mid(hash + 1) : QString();
     if (relative.isEmpty() || !mPath)
         return;
     const FolderItemPtr folder = mPath->Parent();
@@ -1411,7 +1448,7 @@ void MarkdownViewer::openRelative(const QString& link, bool newWindow) {
         return;
     try {
         const FolderItem item(target, FolderItem::PathMode::Native);
-        openFile(BookmarkedFolderItem::FromFolderItem(&item), newWindow);
+        openFile(BookmarkedFolderItem::FromFolderItem(&item), newWindow, fragment);
     } catch (const IOException&) {
         // Gone between the test and the reference: nothing to open.
     }
@@ -1469,15 +1506,15 @@ void MarkdownViewer::openRecent(const QString& url, bool newWindow) {
         return;
     for (const BookmarkedFolderItemPtr& entry : recentFiles()) {
         if (entry && entry->NativePath() == reference->NativePath()) {
-            openFile(entry, newWindow);
+            openFile(entry, newWindow, QString());
             return;
         }
     }
 }
 
-void MarkdownViewer::openFile(const BookmarkedFolderItemPtr& file, bool newWindow) {
+void MarkdownViewer::openFile(const BookmarkedFolderItemPtr& file, bool newWindow, const QString& fragment) {
     if (auto* app = App::instance())
-        app->OpenFile(file, newWindow);
+        app->OpenFile(file, newWindow, fragment);
 }
 
 // The application's recent files, newest first, that exist and are not the home page or its

@@ -2,6 +2,7 @@
 
 #include "services/BookmarkedFolderItem.h"
 #include "document/HeadingTree.h"
+#include "platform/Json.h"
 #include "platform/FolderItem.h"
 #include "suite/base/TarveshClock.h"
 
@@ -109,6 +110,12 @@ public:
     virtual void PrintToPDF(const FolderItem* file);
     virtual void ScrollTo(qint64 index);
     virtual void ScrollTo(const QString& anchor);
+    // A link's fragment, as written after its "#": the page scrolls to what a browser's would find
+    // (see the page's scrollToFragment). A page still being made scrolls once it has shown its text.
+    void ScrollToFragment(const QString& fragment);
+    // The heading at this place among the headings the page reported, in document order: one whose
+    // text leaves no slug has no id to scroll to.
+    void ScrollToHeading(qint64 index);
     virtual void Search(const QString& text);
     virtual void SearchClear();
     virtual void ToHTML(const QString& id);
@@ -188,7 +195,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
     // The services that links and the PDF export reach outside the view.
-    virtual void openFile(const BookmarkedFolderItemPtr& file, bool newWindow);
+    // fragment: the link's text after its "#" (empty for none), scrolled to once the file shows.
+    virtual void openFile(const BookmarkedFolderItemPtr& file, bool newWindow, const QString& fragment);
     virtual QList<BookmarkedFolderItemPtr> recentFiles() const;
     virtual void openExternalURL(const QUrl& url);
     virtual void revealFile(const QString& path);
@@ -200,6 +208,8 @@ private:
     void updateContent(const QString& markdown);
     void sendEdit();
     void handleURL(const QString& url, bool newWindow);
+    void sendFragment(const QString& fragment);
+    void callPage(const QString& call, const Json::Value& options);
     void writePDF(const QString& path, bool reveal, int attempt = 0);
 
     QString JavaScriptRequest(const QString& method, const QJsonArray& parameters);
@@ -274,6 +284,8 @@ private:
 
     WebPageHost* mHost = nullptr;
     QString currentHeaderSlug;
+    // A fragment to scroll to once the first page has shown its text (see ScrollToFragment).
+    std::optional<QString> mPendingFragment;
     // The number of the newest search asked of the page: a count or step for an older one (a text
     // since typed over) is dropped.
     qint64 mSearchSerial = 0;

@@ -368,7 +368,7 @@ void windowMain::ReloadHome() {
     doc->Reload();
 }
 
-void windowMain::OpenDocument(const BookmarkedFolderItemPtr& file, bool select) {
+void windowMain::OpenDocument(const BookmarkedFolderItemPtr& file, bool select, const QString& fragment) {
     fillExplorer();
     if (!file)
         return;
@@ -394,6 +394,8 @@ void windowMain::OpenDocument(const BookmarkedFolderItemPtr& file, bool select) 
         if (doc && sameFile(doc->path, file)) {
             listExplorer->setSelectedRowIndex(row);
             putFirstInRecents(file);
+            if (!fragment.isEmpty())
+                doc->ScrollToFragment(fragment);
             return;
         }
     }
@@ -410,6 +412,8 @@ void windowMain::OpenDocument(const BookmarkedFolderItemPtr& file, bool select) 
     } else {
         doc->setVisible(false);
     }
+    if (!fragment.isEmpty())
+        doc->ScrollToFragment(fragment);
 }
 
 void windowMain::OpenFolder(const BookmarkedFolderItemPtr& folder) {
@@ -539,16 +543,36 @@ void windowMain::listExplorer_RowExpanded(int row) {
     if (!tag)
         return;
     const Json::Value* list = &*tag;
-    if (tag->is_object() && tag->contains("children"))
+    // Each heading row's object carries the heading's place among all of the document's headings
+    // ("index", in document order): a heading whose text leaves no slug has no id, and is scrolled
+    // to by its place. A document's first heading is number 0; a heading's children follow it.
+    qint64 index = 0;
+    if (tag->is_object() && tag->contains("children")) {
         list = &(*tag)["children"];
+        const auto own = tag->find("index");
+        index = own != tag->end() && own->is_number_integer() ? own->get<qint64>() + 1 : -1;
+    }
     if (!list->is_array())
         return;
+    const std::function<qint64(const Json::Value&)> count = [&count](const Json::Value& node) -> qint64 {
+        qint64 total = 1;
+        const auto children = node.is_object() ? node.find("children") : node.end();
+        if (children != node.end() && children->is_array())
+            for (const Json::Value& child : *children)
+                total += count(child);
+        return total;
+    };
     for (const Json::Value& element : *list) {
         if (!element.is_object())
             continue;
         const int child = listExplorer->AddChildRow(row, Json::String(element, "text"));
         listExplorer->setRowTagAt(child, Json::String(element, "id"));
-        listExplorer->setCellTagAt(child, Json::Dump(element));
+        Json::Value placed = element;
+        if (index >= 0) {
+            placed["index"] = index;
+            index += count(element);
+        }
+        listExplorer->setCellTagAt(child, Json::Dump(placed));
         const auto children = element.find("children");
         if (children != element.end() && children->is_array() && !children->empty())
             listExplorer->setRowExpandableAt(child, true);

@@ -50,7 +50,9 @@ public:
 
     // Opens a file (a folder's documents for a folder) in this window, or selects its row when it
     // is listed already. Files that are not Markdown are passed over.
-    virtual void OpenDocument(const BookmarkedFolderItemPtr& file, bool select);
+    // fragment: a link's text after its "#" (empty for none), which the document scrolls to once
+    // it shows.
+    virtual void OpenDocument(const BookmarkedFolderItemPtr& file, bool select, const QString& fragment = QString());
     // Opens a folder's "index.md", or else the Markdown files of its tree (asking first when the
     // tree holds more than 10 files).
     void OpenFolder(const BookmarkedFolderItemPtr& folder);

@@ -510,64 +510,86 @@ TEST_F(DocumentPrintTest, ClosingADocumentWhilePrintingHoldsUpNoOtherPrint) {
 }
 
 // A browser opening the file reads the content as the page holds it: the same nodes, a style sheet
-// at the start and a table written inside a paragraph or a link among them.
+// at the start and a table written inside a paragraph or a link among them; a table written inside
+// a heading or a list item, with a heading or an item inside it, in a document of nothing else the
+// renderer does not write (so that nothing else has the page read its markup back): the inner
+// heading or item stands beside the outer one in both.
 TEST_F(DocumentPrintTest, HtmlExportDeclaresUtf8AndABrowserReadsItAsThePage) {
-    RecordingDocument* doc = open(file(QStringLiteral("accents.md"),
-                                       "<style>p { color: red }</style>\n\n# Café ⚡\n\nCrème brûlée, 日本, 😀.\n\n"
-                                       "<p>A<table><tr><td>B</td></tr></table>C</p>\n\n"
-                                       "<a href=\"x\">a<table><tr><td><a href=\"y\">b</a></td></tr></table></a>\n"));
-    QSignalSpy ready(doc, &MarkdownFile::HTMLReady);
-    const QString target = pathOf(QStringLiteral("accents.html"));
-    mDialogs->AnswerPath(target);
-    doc->ExportToHTML();
-    ASSERT_TRUE(EventWait::Until([&] { return QFileInfo::exists(target); }, kReady));
-    ASSERT_EQ(ready.size(), 1);
-    // The content as the page gave it, after the declaration of its encoding.
-    const QByteArray written = TestEnvironment::ReadFile(target);
-    const QByteArray declaration = "<meta charset=\"utf-8\">\n";
-    EXPECT_TRUE(written.startsWith(declaration)) << written.left(80).constData();
-    EXPECT_TRUE(written.endsWith(ready.first().at(1).toString().toUtf8()));
+    const struct {
+        QString name;
+        QByteArray text;
+        QStringList shown; // runs of the page's tree it must hold
+    } documents[] = {
+        {QStringLiteral("accents"),
+         "<style>p { color: red }</style>\n\n# Café ⚡\n\nCrème brûlée, 日本, 😀.\n\n"
+         "<p>A<table><tr><td>B</td></tr></table>C</p>\n\n"
+         "<a href=\"x\">a<table><tr><td><a href=\"y\">b</a></td></tr></table></a>\n",
+         {QStringLiteral("<p>\"#text:A\"</p><div><table>")}},
+        {QStringLiteral("nested"),
+         "# Café ⚡\n\nCrème brûlée, 日本, 😀.\n\n<h1>A<table><h2>B</table>C</h1>\n\n"
+         "<ul><li>A<table><li>B</table></ul>\n\n# D <table><h2>E</table>\n\n- F <table><li>G</table>\n\n"
+         "1. H <table><tr><td>x</td></tr></table><table><li>I</table>\n",
+         {QStringLiteral("<h1>\"#text:A\"</h1><h2>\"#text:B\"</h2>"),
+          QStringLiteral("<li>\"#text:A\"</li><li>\"#text:B\"</li>")}},
+    };
+    for (const auto& document : documents) {
+        SCOPED_TRACE(document.name.toStdString());
+        RecordingDocument* doc = open(file(document.name + QStringLiteral(".md"), document.text));
+        QSignalSpy ready(doc, &MarkdownFile::HTMLReady);
+        const QString target = pathOf(document.name + QStringLiteral(".html"));
+        mDialogs->AnswerPath(target);
+        doc->ExportToHTML();
+        ASSERT_TRUE(EventWait::Until([&] { return QFileInfo::exists(target); }, kReady));
+        ASSERT_EQ(ready.size(), 1);
+        // The content as the page gave it, after the declaration of its encoding.
+        const QByteArray written = TestEnvironment::ReadFile(target);
+        const QByteArray declaration = "<meta charset=\"utf-8\">\n";
+        EXPECT_TRUE(written.startsWith(declaration)) << written.left(80).constData();
+        EXPECT_TRUE(written.endsWith(ready.first().at(1).toString().toUtf8()));
 
-    QWebEngineView browser;
-    QSignalSpy loaded(&browser, &QWebEngineView::loadFinished);
-    browser.load(QUrl::fromLocalFile(target));
-    ASSERT_TRUE(loaded.wait(kReady));
-    EXPECT_EQ(run(browser.page(), QStringLiteral("document.characterSet")).toString(), QStringLiteral("UTF-8"));
-    const QString shown = run(browser.page(), QStringLiteral("document.body.innerText")).toString();
-    EXPECT_TRUE(shown.contains(QStringLiteral("Café ⚡"))) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QStringLiteral("Crème brûlée, 日本, 😀.")))
-        << shown.toStdString();
-    // The page's nodes, out of their containers, and the file's as the browser read them, each in
-    // markup that says where each text node ends.
-    const QString tree = QStringLiteral(
-        "(function(nodes) {"
-        "  const write = function(node) {"
-        "    if (node.nodeType !== 1) return JSON.stringify(node.nodeName + ':' + (node.nodeValue || ''));"
-        "    return '<' + node.localName + '>' + Array.from(node.childNodes, write).join('') + '</' + node.localName + '>';"
-        "  };"
-        "  return nodes.map(write).join('');"
-        "})(%1)");
-    const QString inPage = run(doc->viewer->page(),
-                               tree.arg(QStringLiteral(
-                                   "(function() {"
-                                   "  const content = document.getElementById('content');"
-                                   "  const grouped = content.classList.contains('grouped');"
-                                   "  const box = document.createElement('div');"
-                                   "  Array.from(content.childNodes).forEach(function(child) {"
-                                   "    (grouped ? Array.from(child.childNodes) : [child]).forEach(function(node) {"
-                                   "      box.appendChild(node.cloneNode(true));"
-                                   "    });"
-                                   "  });"
-                                   "  box.normalize();"
-                                   "  return Array.from(box.childNodes);"
-                                   "})()")))
-                               .toString();
-    const QString inFile =
-        run(browser.page(), tree.arg(QStringLiteral("(document.body.normalize(), Array.from(document.body.childNodes))")))
-            .toString();
-    EXPECT_TRUE(inPage.startsWith(QStringLiteral("<style>"))) << inPage.toStdString();
-    EXPECT_TRUE(inPage.contains(QStringLiteral("<p>\"#text:A\"</p><div><table>"))) << inPage.toStdString();
-    EXPECT_EQ(inFile.toStdString(), inPage.toStdString());
+        QWebEngineView browser;
+        QSignalSpy loaded(&browser, &QWebEngineView::loadFinished);
+        browser.load(QUrl::fromLocalFile(target));
+        ASSERT_TRUE(loaded.wait(kReady));
+        EXPECT_EQ(run(browser.page(), QStringLiteral("document.characterSet")).toString(), QStringLiteral("UTF-8"));
+        const QString shown = run(browser.page(), QStringLiteral("document.body.innerText")).toString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Café ⚡"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Crème brûlée, 日本, 😀."))) << shown.toStdString();
+        // The page's nodes, out of their containers, and the file's as the browser read them, each
+        // in markup that says where each text node ends.
+        const QString tree = QStringLiteral(
+            "(function(nodes) {"
+            "  const write = function(node) {"
+            "    if (node.nodeType !== 1) return JSON.stringify(node.nodeName + ':' + (node.nodeValue || ''));"
+            "    return '<' + node.localName + '>' + Array.from(node.childNodes, write).join('') + '</' + node.localName + '>';"
+            "  };"
+            "  return nodes.map(write).join('');"
+            "})(%1)");
+        const QString inPage = run(doc->viewer->page(),
+                                   tree.arg(QStringLiteral(
+                                       "(function() {"
+                                       "  const content = document.getElementById('content');"
+                                       "  const grouped = content.classList.contains('grouped');"
+                                       "  const box = document.createElement('div');"
+                                       "  Array.from(content.childNodes).forEach(function(child) {"
+                                       "    (grouped ? Array.from(child.childNodes) : [child]).forEach(function(node) {"
+                                       "      box.appendChild(node.cloneNode(true));"
+                                       "    });"
+                                       "  });"
+                                       "  box.normalize();"
+                                       "  return Array.from(box.childNodes);"
+                                       "})()")))
+                                   .toString();
+        const QString inFile = run(browser.page(), tree.arg(QStringLiteral(
+                                                       "(document.body.normalize(), Array.from(document.body.childNodes))")))
+                                   .toString();
+        if (document.name == QStringLiteral("accents")) {
+            EXPECT_TRUE(inPage.startsWith(QStringLiteral("<style>"))) << inPage.toStdString();
+        }
+        for (const QString& part : document.shown)
+            EXPECT_TRUE(inPage.contains(part)) << inPage.toStdString();
+        EXPECT_EQ(inFile.toStdString(), inPage.toStdString());
+    }
 }
 
 TEST_F(DocumentPrintTest, HtmlExportSuggestsTheNameAndWaitsForThePage) {

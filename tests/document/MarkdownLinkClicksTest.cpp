@@ -193,4 +193,42 @@ TEST_F(MarkdownLinkClicksTest, AMiddleClickFollowsALinkAsALeftClickDoes) {
     }
 }
 
+// A fragment link clicked finds what a browser's would: an anchor the writer placed by name, an id
+// written in capitals, a heading by its text; a link to another document hands its fragment on.
+TEST_F(MarkdownLinkClicksTest, AFragmentScrollsToTheIdOrAnchorItNamesAsWritten) {
+    QString filler;
+    for (int i = 0; i < 40; ++i)
+        filler += QStringLiteral("Filler paragraph %1 between the places the links go to.\n\n").arg(i);
+    const QString markdown = QStringLiteral("# Links\n\n[1](#temporaries) [tree](#module_symbol-tree_SymbolTree) "
+                                            "[heading](#Far%20Heading) [other](other.md#Part%20Two)\n\n") +
+                             filler + QStringLiteral("Text <a name=\"temporaries\"></a>with an anchor.\n\n") + filler +
+                             QStringLiteral("<div id=\"module_symbol-tree_SymbolTree\">The tree.</div>\n\n") + filler +
+                             QStringLiteral("## Far heading\n\n") + filler + filler;
+    show(markdown);
+    const auto topOf = [&](const QString& selector) {
+        return eval(QStringLiteral("String(Math.round(document.querySelector('%1').getBoundingClientRect().top))")
+                        .arg(selector))
+            .toInt();
+    };
+    const struct {
+        QString href;
+        QString target;
+    } links[] = {
+        {QStringLiteral("#temporaries"), QStringLiteral("a[name=temporaries]")},
+        {QStringLiteral("#module_symbol-tree_SymbolTree"), QStringLiteral("#module_symbol-tree_SymbolTree")},
+        {QStringLiteral("#Far%20Heading"), QStringLiteral("#far-heading")},
+    };
+    for (const auto& link : links) {
+        mouseOn(link.href, Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return std::abs(topOf(link.target)) <= 2; }))
+            << link.href.toStdString() << " left " << link.target.toStdString() << " at " << topOf(link.target);
+    }
+    const QString other = QDir(documentFolder()).filePath(QStringLiteral("other.md"));
+    TestEnvironment::WriteFile(other, "# x\n");
+    mouseOn(QStringLiteral("other.md#Part%20Two"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !viewer->opened.empty(); }));
+    EXPECT_EQ(viewer->opened.back(), std::make_pair(other, false));
+    EXPECT_EQ(viewer->openedFragments.back(), QStringLiteral("Part%20Two"));
+}
+
 } // namespace

@@ -29,13 +29,16 @@ constexpr int WaitMs = 60000;
 class RecordingViewer : public MarkdownViewer {
 public:
     std::vector<std::pair<QString, bool>> opened;
+    // The fragment each opened file was to scroll to.
+    QStringList openedFragments;
     QList<BookmarkedFolderItemPtr> recents;
     QList<QUrl> external;
     QStringList revealed;
 
 protected:
-    void openFile(const BookmarkedFolderItemPtr& file, bool newWindow) override {
+    void openFile(const BookmarkedFolderItemPtr& file, bool newWindow, const QString& fragment) override {
         opened.emplace_back(file->NativePath(), newWindow);
+        openedFragments << fragment;
     }
     QList<BookmarkedFolderItemPtr> recentFiles() const override { return recents; }
     void openExternalURL(const QUrl& url) override { external << url; }

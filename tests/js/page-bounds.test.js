@@ -207,6 +207,19 @@ const parserForms = [
   ['fenced code starting with a blank line', '```\n\ncode\n```\n'],
   ['a form the parser closes one way and its markup another', '<form><math><mtext></form><form>\n'],
   ['a form inside a table inside a form', '<form><table><tr><td><form><input></form></td></tr></table></form>\n'],
+  // What a table inside a heading or a list item leaves beside it: the parser puts a heading or an
+  // item written inside the table into the outer one, which its markup does not give again.
+  ['a heading inside a table inside a heading', '<h1>A<table><h2>B</table>C</h1>\n'],
+  ['an item inside a table inside an item', '<ul><li>A<table><li>B</table></ul>\n'],
+  ['a heading inside a table inside a Markdown heading', '# A <table><h2>B</table>\n'],
+  ['an item inside a table inside a Markdown item', '- A <table><li>B</table>\n'],
+  ['a heading after rows inside a table inside a heading', '<h3>A<table><tr><td>x</td></tr><h6>B</table>C</h3>\n\nText.\n'],
+  ['an item inside a second table inside an ordered item', '<ol><li>A<table><tr><td>x</td></tr></table><table><li>B</table>C</li></ol>\n'],
+  ['an item inside a table inside a numbered Markdown item', '1. A <table><li>B</table>\n2. C\n'],
+  ['an item inside a table inside an item of a quote', '> - A <table><li>B</table>\n> - C\n'],
+  ['a heading inside a table inside a Markdown heading inside an item', '- ## A <table><h4>B</table>\n'],
+  ['a term inside a table inside a term', '<dl><dt>A<table><dd>B</table></dl>\n'],
+  ['an item inside a table inside a heading inside an item', '<ul><li><h2>A<table><li>B</table></h2></ul>\n'],
 ];
 
 test('the HTML export read back is the page, rendered whole and through edits', () => {

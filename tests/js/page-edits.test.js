@@ -176,3 +176,47 @@ test('a loaded text has its code coloured from the top', async () => {
   assert.deepStrictEqual(coloured, ['one', 'two'].concat(Array.from({ length: 25 }, (_, i) => String(i))));
   assert.deepStrictEqual(errors, []);
 });
+
+// Code written as raw HTML may mark the parts of a syntax with elements of its own: the page shows
+// it as written, loaded, updated and edited, and exports it so; every other block is coloured, by
+// the highlighter the page loads.
+test('code that holds elements of the document keeps them; other code is coloured', async () => {
+  const highlighter = fs.readFileSync(path.join(modules, '@highlightjs', 'cdn-assets', 'highlight.min.js'), 'utf8');
+  const syntax = 'let <em>PATTERN</em> = <em>EXPRESSION</em>;';
+  const text = 'Syntax:\n\n<pre><code>' + syntax + '</code></pre>\n\n```js\nconst x = 1;\n```\n\n' +
+    '<pre><code class="language-js">const y = 2;</code></pre>\n\nAfter <pre><code>if <b>COND</b> {}</code></pre>\n';
+  const edited = text.replace('PATTERN', 'PATTERNS');
+  const cases = [
+    { how: 'loaded', start: text },
+    { how: 'updated', start: 'Before.\n', update: text },
+    { how: 'edited inside the block', start: text, update: edited },
+    { how: 'edited elsewhere', start: text, update: text.replace('Syntax', 'The syntax') },
+  ];
+  const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
+  for (const { how, start, update } of cases) {
+    const { window, page, errors } = openPage(start, { beforeParse(window) { window.eval(highlighter); } });
+    if (update !== undefined) {
+      const change = changeBetween(start, update);
+      assert.ok(page.edit(start.length, change.at, change.removed, change.inserted), how);
+    }
+    let html = null;
+    page.settled(() => { html = page.html(); });
+    for (let i = 0; i < 100 && html === null; i++) await tick();
+    assert.ok(html !== null, how + ': never answered');
+    const shown = (update === undefined ? start : update).includes('PATTERNS') ? syntax.replace('PATTERN', 'PATTERNS') : syntax;
+    const box = window.document.createElement('div');
+    box.innerHTML = html;
+    for (const [where, root] of [['page', window.document.getElementById('content')], ['export', box]]) {
+      const codes = Array.from(root.querySelectorAll('pre code'));
+      assert.strictEqual(codes.length, 4, how + ', ' + where);
+      assert.strictEqual(codes[0].innerHTML, shown, how + ', ' + where);
+      assert.strictEqual(codes[3].innerHTML, 'if <b>COND</b> {}', how + ', ' + where);
+      for (const code of [codes[0], codes[3]]) assert.ok(!code.classList.contains('hljs'), how + ', ' + where);
+      for (const code of [codes[1], codes[2]]) {
+        assert.ok(code.classList.contains('hljs') && code.querySelector('.hljs-keyword'), how + ', ' + where + ': ' + code.outerHTML);
+      }
+    }
+    assert.deepStrictEqual(errors, [], how);
+    window.close();
+  }
+});

@@ -1,7 +1,9 @@
 #include "EventWait.h"
 #include "MainWindowFixture.h"
 
+#include "document/MarkdownViewer.h"
 #include "platform/Json.h"
+#include "suite/web/WebPageHost.h"
 
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -280,6 +282,73 @@ TEST_F(WindowMainTest, ASavedPositionOutsideEveryScreenLandsOnTheNearestOne) {
 // A picture of the window with three documents, one pinned, one edited and one expanded, written
 // where QUENDREL_SCREENSHOTS names, else skipped. Pages follow the colour scheme Chromium is given
 // ("--force-dark-mode" in QTWEBENGINE_CHROMIUM_FLAGS gives the dark picture).
+// Every heading the explorer lists is reached from its row: one whose text leaves no slug (other
+// scripts, punctuation) has no id, and is found by its place. A link's fragment handed to a
+// document being opened, or open already, scrolls it once it shows.
+TEST_F(WindowMainTest, EveryHeadingRowScrollsToItsHeadingWhateverItsScript) {
+    const QStringList headings = {QStringLiteral("# 日本語の見出し"), QStringLiteral("## Русский заголовок"),
+                                  QStringLiteral("### Ελληνικά"),    QStringLiteral("## ???"),
+                                  QStringLiteral("# 한국어"),         QStringLiteral("## Plain words"),
+                                  QStringLiteral("## 中文")};
+    QString filler;
+    for (int i = 0; i < 30; ++i)
+        filler += QStringLiteral("A paragraph of filler text %1 between the headings.\n\n").arg(i);
+    QString text;
+    for (const QString& heading : headings)
+        text += heading + QStringLiteral("\n\n") + filler;
+    text += QStringLiteral("<a name=\"Anchor\"></a>The anchor.\n\n") + filler + filler;
+    const QString path = file(QStringLiteral("scripts.md"), text.toUtf8());
+    windowMain* w = window();
+    w->resize(1000, 700);
+    w->show();
+    w->OpenDocument(ref(path), true);
+    MarkdownFile* doc = w->currentViewer();
+    ExplorerList* list = w->explorer();
+    const int docRow = rowOf(w, QStringLiteral("scripts.md"));
+    ASSERT_TRUE(EventWait::Until([&] { return !list->CellTagAt(docRow).isEmpty(); }, 60000));
+    // Every row expanded, from the top down.
+    list->setRowExpandedAt(docRow, true);
+    for (int row = docRow + 1; row <= list->LastRowIndex(); ++row)
+        if (list->RowExpandableAt(row))
+            list->setRowExpandedAt(row, true);
+    const auto topOf = [&](int index) {
+        return doc->viewer->host()
+            ->EvaluateText(QStringLiteral("String(Math.round(document.getElementById('content')"
+                                          ".querySelectorAll('h1, h2, h3')[%1].getBoundingClientRect().top))")
+                               .arg(index),
+                           60000)
+            .value_or(QStringLiteral("none"));
+    };
+    const auto textOf = [](const QString& heading) { return heading.mid(heading.indexOf(u' ') + 1); };
+    // Rows in an order that scrolls both ways.
+    for (const int index : {4, 1, 6, 0, 3, 5, 2}) {
+        const int row = rowOf(w, textOf(headings[index]));
+        ASSERT_GT(row, docRow) << textOf(headings[index]).toStdString();
+        list->setSelectedRowIndex(row);
+        EXPECT_TRUE(EventWait::Until([&] { return std::abs(topOf(index).toInt()) <= 2 && topOf(index) != QStringLiteral("none"); }, 20000))
+            << textOf(headings[index]).toStdString() << " at " << topOf(index).toStdString();
+    }
+    const auto anchorTop = [&](MarkdownFile* shown) {
+        return shown->viewer->host()
+            ->EvaluateText(QStringLiteral("String(Math.round(document.querySelector('a[name=Anchor]')"
+                                          ".getBoundingClientRect().top))"),
+                           60000)
+            .value_or(QStringLiteral("none"));
+    };
+    // Open already: the fragment scrolls it.
+    list->setSelectedRowIndex(0);
+    w->OpenDocument(ref(path), true, QStringLiteral("Anchor"));
+    EXPECT_TRUE(EventWait::Until([&] { return std::abs(anchorTop(doc).toInt()) <= 2 && anchorTop(doc) != QStringLiteral("none"); }, 20000))
+        << anchorTop(doc).toStdString();
+    // Opened by the link: it scrolls once its page has shown the text.
+    const QString other = file(QStringLiteral("other.md"), text.toUtf8());
+    w->OpenDocument(ref(other), true, QStringLiteral("Anchor"));
+    MarkdownFile* opened = w->currentViewer();
+    ASSERT_NE(opened, doc);
+    EXPECT_TRUE(EventWait::Until([&] { return std::abs(anchorTop(opened).toInt()) <= 2 && anchorTop(opened) != QStringLiteral("none"); }, 60000))
+        << anchorTop(opened).toStdString();
+}
+
 TEST_F(WindowMainTest, Screenshot) {
     const QString folder = qEnvironmentVariable("QUENDREL_SCREENSHOTS");
     if (folder.isEmpty())
