@@ -240,8 +240,6 @@ LinkQuestion::LinkQuestion(const QString& address) {
         readAddress(QUrl(read, QUrl::TolerantMode));
 }
 
-LinkQuestion::LinkQuestion(const QUrl& url) : LinkQuestion(url.toString(QUrl::FullyEncoded)) {}
-
 // A web address is read by the browser's rules: QUrl's generic reading of "https:user@host" has no
 // host at all, where a browser goes to that host. What is shown and opened is the reading's
 // normal text, which QUrl and the browser then read alike.

@@ -10,18 +10,17 @@ class QWidget;
 //
 // What the user agrees to is what opens: the address is read once, as a browser reads it (a web
 // address by the browser's own rules, WebUrl; mail and telephone addresses by the generic syntax),
-// and the question shows that reading's own text, which gives that same reading back; "Yes" hands on the
-// reading itself, never the text it came from. In the text the host stands in ASCII (a name in
-// other letters in its "xn--" form), and every character that draws nothing, joins, turns the
-// text around or looks like a character that divides an address is percent-encoded, as the
-// address carries it; an address with a user part, which can push its host out of sight, also
-// names its host on a line of its own.
+// and the question shows that reading's own normal text, which gives that same reading back; "Yes"
+// hands on the reading itself, never the text it came from. A web address that names no host a
+// browser could reach, or that QUrl could not hand on as that reading, gives nothing to ask. In the
+// text the host stands in ASCII (a name in other letters in its "xn--" form), and every character
+// that draws nothing, joins, turns the text around or looks like a character that divides an
+// address is percent-encoded, as the address carries it; an address with a user part, which can
+// push its host out of sight, also names its host on a line of its own.
 class LinkQuestion {
 public:
     // address as written; what a browser drops from it is dropped first (AsBrowsersRead).
     explicit LinkQuestion(const QString& address);
-    // An address read already: its text is read again as the address above.
-    explicit LinkQuestion(const QUrl& url);
 
     // Written text as a browser reads it: without the C0 controls and blanks at its ends, and
     // without any tab or line break inside it ("java\tscript:" has the scheme "javascript").

@@ -205,6 +205,10 @@ TEST_F(ChatViewerTest, ALinksQuestionNamesTheHostThatOpens) {
         {QStringLiteral("Agent"),
          QStringLiteral("https://good.example\u2215login\u2215%1@evil.example/b").arg(braille),
          QStringLiteral("evil.example")},
+        // Without slashes, with backslashes and capitals, a numeric host: the engine's reading.
+        {QStringLiteral("Agent"), QStringLiteral("https:good.example@127.0.0.1:28220/ns1"), QStringLiteral("127.0.0.1")},
+        {QStringLiteral("Agent"), QStringLiteral("HTTPS:\\\\good.example@0x7f.1:28220\\ns1"),
+         QStringLiteral("127.0.0.1")},
     };
     for (const auto& c : cases)
         mView->AddMessage(c.source, QStringLiteral("<a href=\"%1\">link</a>").arg(c.href));
