@@ -258,7 +258,8 @@ void LinkQuestion::readWebAddress(const QString& address) {
     mUrl = url;
     mHost = web->Host();
     mHasUserPart = !web->Username().isEmpty() || !web->Password().isEmpty();
-    const qsizetype authority = web->AuthorityLength();
+    // (A user part's lone "%" is longer now by its "25".)
+    const qsizetype authority = withLonePercentsEscaped(web->Serialized().left(web->AuthorityLength())).size();
     mAddress = serialized.left(authority) + readableAddressRest(QStringView(serialized).mid(authority));
     if (QUrl::fromEncoded(mAddress.toUtf8()).toEncoded() != mUrl.toEncoded())
         mAddress = serialized;

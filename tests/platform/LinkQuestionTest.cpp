@@ -179,6 +179,8 @@ TEST(LinkQuestionTest, AWebAddressNamesTheHostABrowserReaches) {
         {QStringLiteral("https:///"), "", QString()},
         {QStringLiteral("https:good.example@"), "", QString()},
         {QStringLiteral("http://256.1.1.1/"), "", QString()},
+        // A "%" that starts no escape is one: QUrl is handed it as "%25", the same character.
+        {QStringLiteral("https:50%@evil.example/%zz"), "https://50%25@evil.example/%25zz", QStringLiteral("evil.example")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written.toStdString());
