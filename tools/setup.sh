@@ -8,7 +8,7 @@ PACKAGES=(
     g++ cmake make git pkg-config ccache lld
     qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev qt6-pdf-dev
     libgl-dev libxkbcommon-dev
-    nlohmann-json3-dev libssl-dev libsqlite3-dev
+    nlohmann-json3-dev libssl-dev libsqlite3-dev libicu-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     poppler-utils xvfb xauth dbus fonts-dejavu-core
 )

@@ -9,21 +9,31 @@ ChatLinkPolicy::ChatLinkPolicy(Opener opener) : mOpener(std::move(opener)) {
         mOpener = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 }
 
-bool ChatLinkPolicy::IsExternal(const QUrl& url) {
+namespace {
+
+// Whether a reading goes to the system: a web address (which always names a host) or a mail
+// address with something after the scheme.
+bool leavesTheProgram(const LinkQuestion& question) {
+    const QUrl& url = question.Url();
     if (!url.isValid())
         return false;
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("mailto"))
         return !url.path().isEmpty();
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !question.Host().isEmpty();
 }
 
-bool ChatLinkPolicy::Follow(const QUrl& url, QWidget* parent) const {
-    if (!IsExternal(url))
-        return false;
-    // Read once: the question shows this reading, and "Yes" opens it.
-    const LinkQuestion question(url);
-    if (!question.Ask(parent))
+} // namespace
+
+bool ChatLinkPolicy::IsExternal(const QString& address) {
+    return leavesTheProgram(LinkQuestion(address));
+}
+
+bool ChatLinkPolicy::Follow(const QString& address, QWidget* parent) const {
+    // Read once, as the rendered page's links are: the question shows this reading, and "Yes"
+    // opens it.
+    const LinkQuestion question(address);
+    if (!leavesTheProgram(question) || !question.Ask(parent))
         return false;
     mOpener(question.Url());
     return true;

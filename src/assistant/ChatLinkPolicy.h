@@ -15,12 +15,13 @@ public:
     // opener hands an agreed address to the system; none: QDesktopServices.
     explicit ChatLinkPolicy(Opener opener = {});
 
-    // http, https and mailto addresses with something after the scheme.
-    static bool IsExternal(const QUrl& url);
+    // http and https addresses, read as a browser reads them, and mailto addresses with something
+    // after the scheme. address: its text, as the page hands it on.
+    static bool IsExternal(const QString& address);
 
     // Asks the user about an external address and opens it on "Yes"; drops anything else.
     // True when the address was handed to the system.
-    bool Follow(const QUrl& url, QWidget* parent) const;
+    bool Follow(const QString& address, QWidget* parent) const;
 
 private:
     Opener mOpener;

@@ -143,9 +143,10 @@ void ChatViewer::ClearMessages() {
 void ChatViewer::followLink(const QUrl& url) {
     // Asked after the engine's request has been answered: a dialog must not run inside it.
     QPointer<ChatViewer> self(this);
-    QTimer::singleShot(0, this, [self, url] {
+    const QString address = url.toString(QUrl::FullyEncoded);
+    QTimer::singleShot(0, this, [self, address] {
         if (self)
-            self->mLinkPolicy.Follow(url, self->window());
+            self->mLinkPolicy.Follow(address, self->window());
     });
 }
 

@@ -207,7 +207,7 @@ void windowAgent::handleOpening() {
 
     const QString title = TitleFor(mDocument);
     setWindowTitle(PlainText::WindowTitle(title));
-    labelTitle()->setText(title);
+    labelTitle()->setText(PlainText::ShowDirectionMarks(title));
     lsWindow::handleOpening();
 }
 

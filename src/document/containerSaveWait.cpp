@@ -1,6 +1,7 @@
 #include "document/containerSaveWait.h"
 
 #include "controls/ThemeColors.h"
+#include "platform/PlainText.h"
 #include "suite/colours/TarveshColors.h"
 
 #include <QHBoxLayout>
@@ -39,7 +40,7 @@ void containerSaveWait::setDocumentName(const QString& name) {
     labelSaveWait->setText(
         QStringLiteral("Waiting for the editor to hand over the text of %1 to save it\u2026 The closing goes on "
                        "once it is saved.")
-            .arg(name));
+            .arg(PlainText::ShowDirectionMarks(name)));
 }
 
 QString containerSaveWait::Text() const {

@@ -217,7 +217,7 @@ void windowMain::setcurrentViewer(MarkdownFile* value) {
     const int width = labelTitle->width();
     setWindowTitle(PlainText::WindowTitle(QStringLiteral("%1 - [%2]").arg(QLatin1String(Title), path)));
     labelTitle->setText(
-        QStringLiteral("%1 - [%2]").arg(QLatin1String(Title), shortenToWidth(path, width - 200)));
+        QStringLiteral("%1 - [%2]").arg(QLatin1String(Title), shortenToWidth(PlainText::ShowDirectionMarks(path), width - 200)));
 }
 
 MarkdownFile* windowMain::currentViewer() const {
@@ -685,7 +685,7 @@ ExplorerRowLook windowMain::explorerRowLook(int row) const {
     ExplorerRowLook look;
     if (row < 0 || row > listExplorer->LastRowIndex())
         return look;
-    look.Text = listExplorer->CellTextAt(row);
+    look.Text = PlainText::ShowDirectionMarks(listExplorer->CellTextAt(row));
     look.Selected = listExplorer->SelectedRowIndex() == row;
     look.Expandable = listExplorer->RowExpandableAt(row);
     look.Expanded = listExplorer->RowExpandedAt(row);

@@ -1,6 +1,7 @@
 #include "platform/LinkQuestion.h"
 
 #include "platform/DialogService.h"
+#include "platform/WebUrl.h"
 
 #include <QChar>
 #include <algorithm>
@@ -201,19 +202,79 @@ QString shownAddress(const QUrl& url) {
     return QUrl::fromEncoded(shown.toUtf8()).toEncoded() == url.toEncoded() ? shown : encoded;
 }
 
+// A "%" that starts no escape is one for the browser, and is the same character written "%25"; QUrl
+// reads an address holding one by escaping every "%" of it, and so another address. It is written
+// "%25" first.
+QString withLonePercentsEscaped(const QString& text) {
+    QString escaped;
+    escaped.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        escaped += text.at(i);
+        if (text.at(i) == u'%' && addressEscapedByte(text, i) < 0)
+            escaped += QLatin1String("25");
+    }
+    return escaped;
+}
+
+// Whether two readings name one resource: the same scheme, user part, host and port, and paths,
+// queries and fragments that differ at most in which characters are escaped.
+bool readsAlike(const WebUrl& one, const std::optional<WebUrl>& other) {
+    const auto decoded = [](const std::optional<QString>& part) {
+        return part ? std::optional<QByteArray>(WebUrl::PercentDecoded(*part)) : std::nullopt;
+    };
+    return other && one.Scheme() == other->Scheme() && decoded(one.Username()) == decoded(other->Username()) &&
+           decoded(one.Password()) == decoded(other->Password()) && one.Host() == other->Host() &&
+           one.Port() == other->Port() &&
+           decoded(one.Path()) == decoded(other->Path()) && decoded(one.Query()) == decoded(other->Query()) &&
+           decoded(one.Fragment()) == decoded(other->Fragment());
+}
+
 } // namespace
 
-LinkQuestion::LinkQuestion(const QString& address)
-    : LinkQuestion(QUrl(AsBrowsersRead(address), QUrl::TolerantMode)) {}
+LinkQuestion::LinkQuestion(const QString& address) {
+    const QString read = AsBrowsersRead(address);
+    const qsizetype colon = read.indexOf(u':');
+    if (colon > 0 && WebUrl::IsWebScheme(read.left(colon)))
+        readWebAddress(read);
+    else
+        readAddress(QUrl(read, QUrl::TolerantMode));
+}
 
-LinkQuestion::LinkQuestion(const QUrl& url) : mUrl(url) {
-    if (!mUrl.isValid())
+// A web address is read by the browser's rules: QUrl's generic reading of "https:user@host" has no
+// host at all, where a browser goes to that host. What is shown and opened is the reading's
+// normal text, which QUrl and the browser then read alike.
+void LinkQuestion::readWebAddress(const QString& address) {
+    const std::optional<WebUrl> web = WebUrl::Parse(address);
+    if (!web)
         return;
-    mAddress = shownAddress(mUrl);
+    const QString serialized = withLonePercentsEscaped(web->Serialized());
+    const QByteArray bytes = serialized.toUtf8();
+    const QUrl url = QUrl::fromEncoded(bytes);
+    // The opener hands on QUrl's text of the address, which writes some characters in another
+    // form (an escape for "|", "A" for "%41"). The browser must read that text as this address:
+    // the same host and user part, and the same characters after them.
+    if (!url.isValid() || !readsAlike(*web, WebUrl::Parse(QString::fromLatin1(url.toEncoded()))))
+        return;
+    mUrl = url;
+    mHost = web->Host();
+    mHasUserPart = !web->Username().isEmpty() || !web->Password().isEmpty();
+    // (A user part's lone "%" is longer now by its "25".)
+    const qsizetype authority = withLonePercentsEscaped(web->Serialized().left(web->AuthorityLength())).size();
+    mAddress = serialized.left(authority) + readableAddressRest(QStringView(serialized).mid(authority));
+    if (QUrl::fromEncoded(mAddress.toUtf8()).toEncoded() != mUrl.toEncoded())
+        mAddress = serialized;
+}
+
+void LinkQuestion::readAddress(const QUrl& url) {
+    if (!url.isValid())
+        return;
+    mAddress = shownAddress(url);
     // What opens is the reading of the text shown. It has the address's own bytes; it is read
     // again because Qt keeps a few characters (a second "#", a noncharacter) in another form inside
     // than the text gives back, so that the two would be the same address only byte for byte.
     mUrl = QUrl::fromEncoded(mAddress.toUtf8());
+    mHost = mUrl.host(QUrl::FullyEncoded);
+    mHasUserPart = !mUrl.userInfo(QUrl::FullyEncoded).isEmpty();
 }
 
 QString LinkQuestion::AsBrowsersRead(const QString& address) {
@@ -230,12 +291,12 @@ QString LinkQuestion::AsBrowsersRead(const QString& address) {
 }
 
 QString LinkQuestion::Host() const {
-    return mUrl.host(QUrl::FullyEncoded);
+    return mHost;
 }
 
 QString LinkQuestion::Explanation() const {
     const QString host = Host();
-    if (mUrl.userInfo(QUrl::FullyEncoded).isEmpty() || host.isEmpty())
+    if (!mHasUserPart || host.isEmpty())
         return mAddress;
     // First: an address of any length, which the box may show only in part, cannot push it away.
     return QStringLiteral("This link goes to the host ") + host + QStringLiteral(".\n") + mAddress;

@@ -1,5 +1,7 @@
 #include "platform/PaperLayout.h"
 
+#include "platform/PlainText.h"
+
 #include <QMarginsF>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -57,7 +59,8 @@ QPageLayout PaperLayout::DefaultLayout() {
 
 void PaperLayout::Prepare(QPrinter& printer, const QString& documentName) {
     printer.setPageLayout(DefaultLayout());
-    printer.setDocName(documentName);
+    // The name shows in print queues and as the PDF's title: it cannot turn around there either.
+    printer.setDocName(PlainText::ShowDirectionMarks(documentName));
 }
 
 QString PaperLayout::PdfFileOf(const QPrinter& printer) {

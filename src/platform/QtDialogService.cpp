@@ -1,5 +1,7 @@
 #include "platform/QtDialogService.h"
 
+#include "platform/PlainText.h"
+
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -20,10 +22,13 @@ int QtDialogService::ShowMessage(QWidget* parent, const Message& message) {
     // Made on the heap and watched: while it is open its parent window may be closed and deleted,
     // taking the box with it.
     const QPointer<QMessageBox> box = new QMessageBox(parent);
-    box->setWindowTitle(message.Title);
-    box->setText(message.Text);
-    box->setInformativeText(message.Explanation);
-    const Qt::TextFormat format = message.TextFormat == Format::Rich ? Qt::RichText : Qt::PlainText;
+    // A name or a server's words in plain text show their direction marks: they cannot turn the
+    // message around. (Rich text is the program's own.)
+    const bool plain = message.TextFormat == Format::Plain;
+    box->setWindowTitle(PlainText::WindowTitle(message.Title));
+    box->setText(plain ? PlainText::ShowDirectionMarks(message.Text) : message.Text);
+    box->setInformativeText(plain ? PlainText::ShowDirectionMarks(message.Explanation) : message.Explanation);
+    const Qt::TextFormat format = plain ? Qt::PlainText : Qt::RichText;
     box->setTextFormat(format);
     // The box gives its explanation label no format of its own (it reads markup into what merely
     // looks like it), and lets it open the links it shows: in a message nothing but its buttons

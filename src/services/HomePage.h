@@ -31,9 +31,11 @@ public:
     static QString EncodeRecentTarget(const QString& saveInfo);
     static QString DecodeRecentTarget(const QString& target);
 
-    // Text that Markdown and the HTML it becomes show literally, wherever it stands inline: every
-    // ASCII punctuation mark escaped with a backslash, and line breaks (LF, CR, vertical tab, form
-    // feed, NEL, the line and paragraph separators) shown as the mark "⏎", so that the text stays
-    // on its line, in its own list entry.
+    // Text that Markdown and the HTML it becomes show literally, wherever it stands inline, and in
+    // its own order: the marks that would start or end something there (an escape, emphasis,
+    // code, a link, HTML, a character reference, an autolinked address) escaped with a backslash
+    // and no others, line breaks (LF, CR, vertical tab, form feed, NEL, the line and paragraph
+    // separators) shown as the mark "⏎", so that the text stays on its line, in its own list
+    // entry, and directional formatting characters shown as their code points.
     static QString EscapeInline(const QString& text);
 };

@@ -205,6 +205,10 @@ TEST_F(ChatViewerTest, ALinksQuestionNamesTheHostThatOpens) {
         {QStringLiteral("Agent"),
          QStringLiteral("https://good.example\u2215login\u2215%1@evil.example/b").arg(braille),
          QStringLiteral("evil.example")},
+        // Without slashes, with backslashes and capitals, a numeric host: the engine's reading.
+        {QStringLiteral("Agent"), QStringLiteral("https:good.example@127.0.0.1:28220/ns1"), QStringLiteral("127.0.0.1")},
+        {QStringLiteral("Agent"), QStringLiteral("HTTPS:\\\\good.example@0x7f.1:28220\\ns1"),
+         QStringLiteral("127.0.0.1")},
     };
     for (const auto& c : cases)
         mView->AddMessage(c.source, QStringLiteral("<a href=\"%1\">link</a>").arg(c.href));
@@ -234,11 +238,52 @@ TEST(ChatLinkPolicyTest, OnlyWebAndMailAddressesLeaveTheProgram) {
         {"file:///etc/passwd", false},
         {"data:text/html,<b>x</b>", false},
         {"other.md", false},
-        {"http:///nohost", false},
+        {"http:///", false},
+        {"https:good.example@127.0.0.1/", true},
+        {"https://good\u200D.example/", false},
         {"ftp://example.invalid/", false},
     };
     for (const auto& [text, external] : cases)
-        EXPECT_EQ(ChatLinkPolicy::IsExternal(QUrl(text)), external) << text.toStdString();
+        EXPECT_EQ(ChatLinkPolicy::IsExternal(text), external) << text.toStdString();
+}
+
+// An address however a reply writes it (without its slashes, with backslashes, in capitals, with a
+// user part) is read as the browser reads it: the question names the host that opens, on a line of
+// its own past a user part, and "Yes" opens the address's normal text.
+TEST(ChatLinkPolicyTest, TheQuestionNamesTheHostABrowserReaches) {
+    ScriptedDialogService* dialogs = ScriptedDialogService::Install();
+    const struct {
+        QString written;
+        QByteArray opened;
+        QString host;
+    } cases[] = {
+        {QStringLiteral("https:good.example@127.0.0.1:28220/ns1"), "https://good.example@127.0.0.1:28220/ns1",
+         QStringLiteral("127.0.0.1")},
+        {QStringLiteral("HTTPS:/good.example@127.0.0.1/ns1"), "https://good.example@127.0.0.1/ns1",
+         QStringLiteral("127.0.0.1")},
+        {QStringLiteral("https:\\\\good.example@0x7f.0.0.1:28220\\ns1"), "https://good.example@127.0.0.1:28220/ns1",
+         QStringLiteral("127.0.0.1")},
+        {QStringLiteral("http:www.good.example.account.verify.session@2130706433/"),
+         "http://www.good.example.account.verify.session@127.0.0.1/", QStringLiteral("127.0.0.1")},
+        {QStringLiteral("https:///evil.example:443"), "https://evil.example/", QStringLiteral("evil.example")},
+    };
+    QList<QUrl> opened;
+    const ChatLinkPolicy policy([&opened](const QUrl& url) { opened.append(url); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written.toStdString());
+        dialogs->ClearHistory();
+        dialogs->AnswerMessage(QStringLiteral("Yes"));
+        opened.clear();
+        EXPECT_TRUE(policy.Follow(c.written, nullptr));
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(opened[0].toEncoded(), c.opened);
+        EXPECT_EQ(opened[0].host(), c.host);
+        ASSERT_EQ(dialogs->History().size(), 1);
+        const QString shown = QString::fromLatin1(c.opened);
+        EXPECT_EQ(dialogs->History()[0].Content.Explanation,
+                  c.opened.contains('@') ? QStringLiteral("This link goes to the host %1.\n%2").arg(c.host, shown) : shown);
+    }
+    DialogService::SetInstance(nullptr);
 }
 
 // The question shows the address as text the user reads: markup written into it is text, and
@@ -260,7 +305,7 @@ TEST(ChatLinkPolicyTest, TheQuestionShowsTheAddressAsPlainVisibleText) {
     for (const auto& c : cases) {
         dialogs->ClearHistory();
         dialogs->AnswerMessage(QStringLiteral("No"));
-        EXPECT_FALSE(policy.Follow(QUrl(QString::fromLatin1(c.url)), nullptr));
+        EXPECT_FALSE(policy.Follow(QString::fromLatin1(c.url), nullptr));
         ASSERT_EQ(dialogs->History().size(), 1);
         const DialogService::Message& asked = dialogs->History()[0].Content;
         EXPECT_EQ(asked.Explanation, c.shown) << c.url;

@@ -159,7 +159,7 @@ TEST_F(DocumentGitTest, ButtonShowsTheRepositoryState) {
     MarkdownFile* document = open(doc);
     ASSERT_TRUE(settled(document));
     EXPECT_EQ(background(document), Color(0x0073A839u));
-    EXPECT_EQ(ShownToolTip::Read(document->buttonGit->toolTip()).text, document->git->StatusText());
+    EXPECT_EQ(document->buttonGit->toolTip(), QStringLiteral("Unmodified"));
     EXPECT_EQ(menuOf(document), QStringList({"-", "-", "Refresh"}));
 
     GitRepository::Write(doc, "# Changed on disk\n");
@@ -171,7 +171,8 @@ TEST_F(DocumentGitTest, ButtonShowsTheRepositoryState) {
         },
         30000));
     EXPECT_EQ(background(document), Color(0x00DD5600u));
-    EXPECT_EQ(ShownToolTip::Read(document->buttonGit->toolTip()).text, QStringLiteral("Modified"));
+    // A tooltip of plain words is those words, exactly.
+    EXPECT_EQ(document->buttonGit->toolTip(), QStringLiteral("Modified"));
     EXPECT_EQ(menuOf(document), QStringList({"Add", "Commit", "-", "Fetch", "-", "Refresh"}));
 
     // The editor reports the reloaded text a second later and asks for a status of its own; a
@@ -196,13 +197,17 @@ TEST_F(DocumentGitTest, OutsideARepositoryAndWithoutAFile) {
     MarkdownFile* outside = open(loose);
     ASSERT_TRUE(settled(outside));
     EXPECT_EQ(background(outside), Color(0x00343A40u));
-    EXPECT_EQ(ShownToolTip::Read(outside->buttonGit->toolTip()).text,
-              QStringLiteral("Unknown / Not in a repository (128)"));
+    EXPECT_EQ(outside->buttonGit->toolTip(), QStringLiteral("Unknown / Not in a repository (128)"));
     EXPECT_EQ(menuOf(outside), QStringList({"-", "-", "Refresh"}));
 
     MarkdownFile* untitled = open(QString(), true, Wait::Nothing);
     EXPECT_TRUE(menuOf(untitled).isEmpty());
     EXPECT_TRUE(untitled->buttonGit->isEnabled());
+    // Its runner refuses every request for want of a file.
+    untitled->git->Status();
+    EXPECT_TRUE(EventWait::Until(
+        [untitled] { return untitled->buttonGit->toolTip() == QStringLiteral("No file specified (-1)"); }, 30000))
+        << untitled->buttonGit->toolTip().toStdString();
 }
 
 // What git printed for a step that ran past its time (a hook's words here; a server's "remote:"

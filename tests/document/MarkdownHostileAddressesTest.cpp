@@ -250,8 +250,26 @@ TEST_F(MarkdownHostileAddressesTest, AnExternalLinkOpensTheAddressItsQuestionSho
          QStringLiteral("evil.example"), true},
         {QStringLiteral("tab"), QStringLiteral("https://good.exa&#9;mple/a&#10;b"),
          QStringLiteral("good.example"), false},
+        // Without its slashes, with more or other ones, in capitals: the browser's reading.
+        {QStringLiteral("noslash"), QStringLiteral("https:good.example@127.0.0.1:28220/ns1"),
+         QStringLiteral("127.0.0.1"), true},
+        {QStringLiteral("oneslash"), QStringLiteral("https:/good.example@127.0.0.1:28220/ns1"),
+         QStringLiteral("127.0.0.1"), true},
+        {QStringLiteral("threeslashes"), QStringLiteral("https:///good.example@127.0.0.1/ns1"),
+         QStringLiteral("127.0.0.1"), true},
+        {QStringLiteral("capitals"), QStringLiteral("HTTPS:good.example@127.0.0.1:28220/ns1"),
+         QStringLiteral("127.0.0.1"), true},
+        {QStringLiteral("backslashes"), QStringLiteral("https:\\\\good.example@127.0.0.1:28220\\ns1"),
+         QStringLiteral("127.0.0.1"), true},
+        {QStringLiteral("words"), QStringLiteral("http:www.good.example.account.verify.session@127.1:28220/"),
+         QStringLiteral("127.0.0.1"), true},
+        {QStringLiteral("number"), QStringLiteral("https:good.example:pw@0x7f000001/"), QStringLiteral("127.0.0.1"),
+         true},
+        {QStringLiteral("mixed"), QStringLiteral("https:/\\evil.example"), QStringLiteral("evil.example"), false},
     };
-    QString markdown = QStringLiteral("# Links\n\n<a href=\"https://exa mple.com/\">unreadable</a>\n");
+    // Neither names a host a browser reaches: a blank, a joiner.
+    QString markdown = QStringLiteral("# Links\n\n<a href=\"https://exa mple.com/\">unreadable</a>\n"
+                                      "<a href=\"https:good.example@evil&#x200D;.example/\">joiner</a>\n");
     for (const auto& c : cases)
         markdown += QStringLiteral("<a href=\"%1\">%2</a>\n").arg(c.href, c.name);
     show(markdown);
@@ -281,9 +299,9 @@ TEST_F(MarkdownHostileAddressesTest, AnExternalLinkOpensTheAddressItsQuestionSho
     // An address that cannot be read has nothing to show or open: nothing is asked, and it is noted.
     WarningLog log;
     ASSERT_EQ(clickNamed(QStringLiteral("unreadable")), QStringLiteral("clicked"));
+    ASSERT_EQ(clickNamed(QStringLiteral("joiner")), QStringLiteral("clicked"));
     EXPECT_TRUE(waitUntil([&] {
-        return !log.lines.filter(QStringLiteral("was not followed: an address that cannot be read"))
-                    .isEmpty();
+        return log.lines.filter(QStringLiteral("was not followed: an address that cannot be read")).size() == 2;
     })) << log.lines.join(u'\n').toStdString();
     EXPECT_EQ(dialogs->History().size(), qsizetype(std::size(cases)));
     EXPECT_EQ(viewer->external.size(), qsizetype(std::size(cases)));

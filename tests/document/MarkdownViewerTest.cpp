@@ -574,6 +574,8 @@ TEST_F(MarkdownViewerTest, TheHomePageShowsEachRecentFileInItsOwnEntry) {
         QStringLiteral("c\u2028d\u2029e\u0085f\vg\fh.md"),
         QStringLiteral(
             "<img src=x> ![p](q) [l](r) `c` *e* _u_ ~~s~~ \\ | x | &amp; &#65; www.example.com.md"),
+        QStringLiteral("(www.example.com _www.example.org x@example.com mailto:y@example.com HTTP:\\\\a &x; a>b.md"),
+        QStringLiteral("rep\u202Efdp \u2066i\u2067j\u2068k\u2069\u200F\u200E\u061C\u202A\u202B\u202C\u202D.md"),
     };
     QList<BookmarkedFolderItemPtr> files;
     for (const QString& name : names) {
@@ -595,9 +597,13 @@ TEST_F(MarkdownViewerTest, TheHomePageShowsEachRecentFileInItsOwnEntry) {
                        "          li.querySelectorAll('*').length]; }))")));
     ASSERT_TRUE(entries && entries->is_array());
     ASSERT_EQ(entries->size(), files.size());
+    // Line breaks show as a mark, and so does every character that would turn the text around.
     const auto visible = [](QString text) {
         for (const char16_t c : {u'\n', u'\r', u'\v', u'\f', u'\u0085', u'\u2028', u'\u2029'})
             text.replace(QChar(c), QChar(0x23CE));
+        for (const char16_t c : {u'\u202A', u'\u202B', u'\u202C', u'\u202D', u'\u202E', u'\u2066', u'\u2067',
+                                 u'\u2068', u'\u2069', u'\u200E', u'\u200F', u'\u061C'})
+            text.replace(QChar(c), QStringLiteral("<U+%1>").arg(quint16(c), 4, 16, QLatin1Char('0')).toUpper());
         return text;
     };
     for (qsizetype i = 0; i < files.size(); ++i) {

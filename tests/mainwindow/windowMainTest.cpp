@@ -222,16 +222,27 @@ TEST_F(WindowMainTest, PaintingReadsThePinsOnceUntilTheyChange) {
 }
 
 // A path in the title is shown as the characters it is: "[*]" in it is not the place of Qt's
-// modified mark.
+// modified mark, and a directional formatting character shows as its code point, so that the name
+// cannot turn itself or the bracket after it around.
 TEST_F(WindowMainTest, TheTitleShowsThePathAsItIs) {
     windowMain* w = window(false);
     w->winId(); // the window the system shows, whose title is the one read here
-    for (const QString& name :
-         {QStringLiteral("[*].md"), QStringLiteral("a [*][*] b.md"), QStringLiteral("<b>&x</b>.md")}) {
-        const QString path = file(name);
+    const struct {
+        QString name;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("[*].md"), QStringLiteral("[*].md")},
+        {QStringLiteral("a [*][*] b.md"), QStringLiteral("a [*][*] b.md")},
+        {QStringLiteral("<b>&x</b>.md"), QStringLiteral("<b>&x</b>.md")},
+        {QStringLiteral("rep\u202Efdp.md"), QStringLiteral("rep<U+202E>fdp.md")},
+        {QStringLiteral("\u2066a\u2067b\u2068c\u2069\u200F.md"),
+         QStringLiteral("<U+2066>a<U+2067>b<U+2068>c<U+2069><U+200F>.md")},
+    };
+    for (const auto& c : cases) {
+        const QString path = file(c.name);
         w->OpenDocument(ref(path), true);
         ASSERT_NE(w->windowHandle(), nullptr);
-        EXPECT_EQ(w->windowHandle()->title(), QStringLiteral("Quendrel - [%1]").arg(path));
+        EXPECT_EQ(w->windowHandle()->title(), QStringLiteral("Quendrel - [%1/%2]").arg(mRoot, c.shown));
     }
 }
 

@@ -2,8 +2,10 @@
 
 #include "platform/LinkQuestion.h"
 #include "platform/ScriptedDialogService.h"
+#include "platform/WebUrl.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -75,9 +77,10 @@ TEST(LinkQuestionTest, TheAddressShowsEveryCharacterThatHidesOrMisleadsEncoded) 
          QStringLiteral(
              "https://xn--bcher-kva.example/\u0645\u0631\u062D\u0628\u0627/\u65E5\u672C/\u0915\u093E\u0902/"
              "\U0001F600?q=\u00E9#\u00FC")},
-        // Written escapes read as the characters they stand for.
+        // Written escapes of characters beyond ASCII read as the characters they stand for; those
+        // of ASCII stay, as the browser keeps them.
         {QStringLiteral("https://x.example/%C3%BC%E2%80%AE%41%2F"),
-         QStringLiteral("https://x.example/\u00FC%E2%80%AEA%2F")},
+         QStringLiteral("https://x.example/\u00FC%E2%80%AE%41%2F")},
         // Markup is text, its characters escaped as the address carries them.
         {QStringLiteral("https://x.example/<a href='file:///etc/hostname'>open</a>"),
          QStringLiteral("https://x.example/%3Ca%20href='file:///etc/hostname'%3Eopen%3C/a%3E")},
@@ -142,6 +145,62 @@ TEST(LinkQuestionTest, TheQuestionNamesTheHostThatYesOpens) {
     }
 }
 
+// A web address is read as the browser that opens it reads it, whatever its slashes, backslashes,
+// letter case, user part or host spelling: the question names that host, on a line of its own past
+// a user part, and "Yes" opens the address's normal text. One a browser cannot read is not asked
+// about.
+TEST(LinkQuestionTest, AWebAddressNamesTheHostABrowserReaches) {
+    const struct {
+        QString written;
+        QByteArray opened; // empty: not asked about
+        QString host;
+    } cases[] = {
+        {QStringLiteral("https:good.example@127.0.0.1:28220/ns1"), "https://good.example@127.0.0.1:28220/ns1",
+         QStringLiteral("127.0.0.1")},
+        {QStringLiteral("https:/good.example@127.0.0.1:28220/ns1"), "https://good.example@127.0.0.1:28220/ns1",
+         QStringLiteral("127.0.0.1")},
+        {QStringLiteral("https:///good.example@127.0.0.1/ns1"), "https://good.example@127.0.0.1/ns1",
+         QStringLiteral("127.0.0.1")},
+        {QStringLiteral("HTTPS:good.example@127.0.0.1:28220/ns1"), "https://good.example@127.0.0.1:28220/ns1",
+         QStringLiteral("127.0.0.1")},
+        {QStringLiteral("https:\\\\good.example@127.0.0.1:28220\\ns1"), "https://good.example@127.0.0.1:28220/ns1",
+         QStringLiteral("127.0.0.1")},
+        {QStringLiteral("http:www.good.example.account.verify.session@0x7f.1/"),
+         "http://www.good.example.account.verify.session@127.0.0.1/", QStringLiteral("127.0.0.1")},
+        {QStringLiteral("Http:\\/good.example:pw@2130706433:80"), "http://good.example:pw@127.0.0.1/",
+         QStringLiteral("127.0.0.1")},
+        {QStringLiteral("https:/\\evil.example"), "https://evil.example/", QStringLiteral("evil.example")},
+        {QStringLiteral("https:good.example%2F@ｅvil.example/"), "https://good.example%2F@evil.example/",
+         QStringLiteral("evil.example")},
+        {QStringLiteral("https:good.example"), "https://good.example/", QStringLiteral("good.example")},
+        {QStringLiteral("https://good‍.example/"), "", QString()},
+        {QStringLiteral("https:good‌.example@x/"), "https://good%E2%80%8C.example@x/", QStringLiteral("x")},
+        {QStringLiteral("https:x@good‌.example/"), "", QString()},
+        {QStringLiteral("https:///"), "", QString()},
+        {QStringLiteral("https:good.example@"), "", QString()},
+        {QStringLiteral("http://256.1.1.1/"), "", QString()},
+        // A "%" that starts no escape is one: QUrl is handed it as "%25", the same character.
+        {QStringLiteral("https:50%@evil.example/%zz"), "https://50%25@evil.example/%25zz", QStringLiteral("evil.example")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written.toStdString());
+        const LinkQuestion question(c.written);
+        if (c.opened.isEmpty()) {
+            EXPECT_FALSE(question.Url().isValid()) << question.Url().toEncoded().toStdString();
+            continue;
+        }
+        ASSERT_TRUE(question.Url().isValid());
+        EXPECT_EQ(question.Url().toEncoded(), c.opened);
+        EXPECT_EQ(question.Url().host(QUrl::FullyEncoded), c.host);
+        EXPECT_EQ(question.Host(), c.host);
+        EXPECT_EQ(question.Address().toUtf8(), c.opened);
+        const bool userPart = c.opened.contains('@');
+        EXPECT_EQ(question.Explanation(),
+                  userPart ? QStringLiteral("This link goes to the host %1.\n%2").arg(c.host, question.Address())
+                           : question.Address());
+    }
+}
+
 // The question is the "External Link pressed" question; "Yes" is the only answer that opens.
 TEST(LinkQuestionTest, AsksTheExternalLinkQuestionAndOnlyYesAgrees) {
     TestEnvironment::Reset();
@@ -169,7 +228,7 @@ TEST(LinkQuestionTest, AsksTheExternalLinkQuestionAndOnlyYesAgrees) {
 }
 
 // Addresses of every kind of character, at random: "Yes" opens the text the question shows, and
-// that is the address as written, byte for byte, whatever Qt keeps inside.
+// that is the address as the browser reads it, byte for byte, whatever Qt keeps inside.
 TEST(LinkQuestionTest, WhatOpensIsTheTextShownAndTheAddressAsWritten) {
     QRandomGenerator random(20240611);
     const QStringList starts{QStringLiteral("https://"),      QStringLiteral("http://u:p@"),
@@ -206,13 +265,42 @@ TEST(LinkQuestionTest, WhatOpensIsTheTextShownAndTheAddressAsWritten) {
         written.remove(QLatin1Char('\t')).remove(QLatin1Char('\n'));
         while (written.endsWith(QLatin1Char(' ')))
             written.chop(1);
+        ASSERT_EQ(hidingCharacters(question.Address()), QStringList()) << address.toStdString();
+        if (WebUrl::IsWebScheme(written.section(u':', 0, 0))) {
+            // A web address is read as the browser reads it: what opens is that reading, which the
+            // browser reads back from the text the opener hands on.
+            const std::optional<WebUrl> web = WebUrl::Parse(written);
+            if (!web) {
+                ASSERT_FALSE(question.Url().isValid()) << address.toStdString();
+                continue;
+            }
+            if (!question.Url().isValid()) {
+                // Only a host that QUrl cannot carry, and no name server holds, is not offered: one
+                // with punctuation beside letters, digits and hyphens, or a label that starts or
+                // ends with a hyphen.
+                static const QRegularExpression reachable(
+                    QStringLiteral("^[a-z0-9]([a-z0-9-]*[a-z0-9])?(\\.[a-z0-9]([a-z0-9-]*[a-z0-9])?)*\\.?$|"
+                                   "^\\[[0-9a-f:.]+\\]$"));
+                ASSERT_FALSE(reachable.match(web->Host()).hasMatch()) << address.toStdString();
+                continue;
+            }
+            ++read;
+            ASSERT_EQ(question.Url(), QUrl::fromEncoded(question.Address().toUtf8())) << address.toStdString();
+            const std::optional<WebUrl> opened = WebUrl::Parse(QString::fromLatin1(question.Url().toEncoded()));
+            ASSERT_TRUE(opened.has_value()) << address.toStdString();
+            ASSERT_EQ(opened->Host(), web->Host()) << address.toStdString();
+            ASSERT_EQ(opened->Port(), web->Port()) << address.toStdString();
+            ASSERT_EQ(WebUrl::PercentDecoded(opened->Username()), WebUrl::PercentDecoded(web->Username()))
+                << address.toStdString();
+            ASSERT_EQ(question.Host(), web->Host());
+            continue;
+        }
         const QUrl url(written, QUrl::TolerantMode);
         if (!url.isValid())
             continue;
         ++read;
         ASSERT_EQ(question.Url(), QUrl::fromEncoded(question.Address().toUtf8())) << address.toStdString();
         ASSERT_EQ(question.Url().toEncoded(), url.toEncoded()) << address.toStdString();
-        ASSERT_EQ(hidingCharacters(question.Address()), QStringList()) << address.toStdString();
     }
     EXPECT_GT(read, 5000);
 }

@@ -1,6 +1,7 @@
 // The real save dialog, driven as a user would drive it.
 #include "TestEnvironment.h"
 
+#include "platform/PlainText.h"
 #include "platform/QtDialogService.h"
 #include "platform/ScriptedDialogService.h"
 
@@ -285,11 +286,13 @@ TEST(QtDialogService, OutsideTextIsShownAsItIsAndNothingInItOpens) {
         QStringLiteral("<img src='/usr/share/icons/hicolor/48x48/apps/x.png'> file.md"),
         QStringLiteral("<!-- -->&lt;not an entity&gt; &amp; \"quotes\""),
         QStringLiteral("notes <i>draft</i>.md\nsecond line"),
+        QStringLiteral("rep\u202Efdp.md \u2067x\u2069\u200F [*]"),
     };
     struct Seen {
         QString text, explanation;
         Qt::TextFormat textFormat = Qt::AutoText, explanationFormat = Qt::AutoText;
         bool opensLinks = true;
+        QString title;
     };
     const auto shown = [](const QString& text, const QString& explanation, DialogService::Format format) {
         Seen seen;
@@ -302,13 +305,13 @@ TEST(QtDialogService, OutsideTextIsShownAsItIsAndNothingInItOpens) {
             const auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
             if (main && informative) {
                 seen = {main->text(), informative->text(), main->textFormat(), informative->textFormat(),
-                        main->openExternalLinks() || informative->openExternalLinks()};
+                        main->openExternalLinks() || informative->openExternalLinks(), box->windowTitle()};
             }
             QMetaObject::invokeMethod(box, "reject", Qt::QueuedConnection);
         });
         driver.start(20);
         DialogService::Message message;
-        message.Title = QStringLiteral("External Link pressed");
+        message.Title = text;
         message.Text = text;
         message.Explanation = explanation;
         message.Buttons = {QStringLiteral("Yes"), QStringLiteral("No")};
@@ -320,8 +323,10 @@ TEST(QtDialogService, OutsideTextIsShownAsItIsAndNothingInItOpens) {
     };
     for (const QString& text : hostile) {
         const Seen seen = shown(text, text, DialogService::Format::Plain);
-        EXPECT_EQ(seen.text, text);
-        EXPECT_EQ(seen.explanation, text);
+        // As it is, but for its direction marks, which show as their code points.
+        EXPECT_EQ(seen.text, PlainText::ShowDirectionMarks(text));
+        EXPECT_EQ(seen.explanation, PlainText::ShowDirectionMarks(text));
+        EXPECT_EQ(seen.title, PlainText::WindowTitle(text));
         EXPECT_EQ(seen.textFormat, Qt::PlainText) << text.toStdString();
         EXPECT_EQ(seen.explanationFormat, Qt::PlainText) << text.toStdString();
         EXPECT_FALSE(seen.opensLinks);

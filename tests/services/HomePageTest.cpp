@@ -27,7 +27,7 @@ protected:
 // One list line: escaped link text, a link target without characters that end or split it, and a
 // superscript without stray markup.
 const QRegularExpression ListLine(QStringLiteral(
-    R"(^- \[((?:\\.|[^\\\[\]<>])*)\]\(recent://([^\s()<>\[\]]*)\)<br /><sup>((?:\\.|[^\\<>\[\]])*)</sup>$)"));
+    R"(^- \[((?:\\.|[^\\\[\]<])*)\]\(recent://([^\s()<>\[\]]*)\)<br /><sup>((?:\\.|[^\\<\[\]])*)</sup>$)"));
 } // namespace
 
 TEST_F(HomePageTest, NoRecentsGiveTheNoRecentsLine) {
@@ -36,24 +36,38 @@ TEST_F(HomePageTest, NoRecentsGiveTheNoRecentsLine) {
 }
 
 TEST_F(HomePageTest, SeveralRecentsGiveOneLineEachNewestFirst) {
-    const auto a = file(QStringLiteral("docs/a.md"));
-    const auto b = file(QStringLiteral("my docs/b c.md"));
-    const QString page = HomePage::Generate(QStringLiteral("[[RECENTS]]"), {a, b});
-    const QString spaced = QDir(mRoot).filePath(QStringLiteral("my docs/b c.md"));
-    // Punctuation shows as itself: escaped.
-    const auto escaped = [](const QString& text) {
-        QString shown;
-        for (const QChar c : text)
-            shown += (c.unicode() < 0x80 && c.isPrint() && !c.isLetterOrNumber() && c != u' '
-                          ? QStringLiteral("\\")
-                          : QString()) +
-                     c;
-        return shown;
+    const auto a = file(QStringLiteral("u/a.md"));
+    const auto b = file(QStringLiteral("u/my docs-2/b c.v1.md"));
+    // A name and path of letters, digits, blanks, "-", "." and "/" are written as they are (the
+    // test folder's own name is of letters and digits).
+    EXPECT_EQ(HomePage::Generate(QStringLiteral("[[RECENTS]]"), {a, b}),
+              QStringLiteral("- [a.md](recent://%1/u/a.md)<br /><sup>%1/u/a.md</sup>\n"
+                             "- [b c.v1.md](recent://%1/u/my%20docs-2/b%20c.v1.md)<br />"
+                             "<sup>%1/u/my docs-2/b c.v1.md</sup>")
+                  .arg(mRoot));
+}
+
+// Only what would change the entry where it stands is escaped: every other character keeps its
+// exact form.
+TEST_F(HomePageTest, EscapesOnlyWhatWouldChangeTheEntry) {
+    const struct {
+        QString text;
+        QString escaped;
+    } cases[] = {
+        {QStringLiteral("/home/u/a.md"), QStringLiteral("/home/u/a.md")},
+        {QStringLiteral("a, b's \"c\"; 100% #2 + d=e! f? {g} |h| ^i$ j>k a&b.md"),
+         QStringLiteral("a, b's \"c\"; 100% #2 + d=e! f? {g} |h| ^i$ j>k a&b.md")},
+        {QStringLiteral("*a* _b_ `c` ~d~ \\e [f](g) ![h](i) <j> x@y.example"),
+         QStringLiteral("\\*a\\* \\_b\\_ \\`c\\` \\~d\\~ \\\\e \\[f\\]\\(g\\) !\\[h\\]\\(i\\) \\<j> x\\@y.example")},
+        {QStringLiteral("&amp; &#65; &#x41; &copy; & &x &1;"), QStringLiteral("\\&amp; \\&#65; \\&#x41; \\&copy; & &x &1;")},
+        {QStringLiteral("www.a.example (www.b.example _www.c.example xwww.d.example /www.e.example"),
+         QStringLiteral("www\\.a.example \\(www\\.b.example \\_www\\.c.example xwww.d.example /www.e.example")},
+        {QStringLiteral("HTTPS://a.example ftp://b http:x"), QStringLiteral("HTTPS\\://a.example ftp\\://b http:x")},
+        {QStringLiteral("a\nb\r\nc\u2028d"), QStringLiteral("a\u23CEb\u23CE\u23CEc\u23CEd")},
+        {QStringLiteral("rep\u202Efdp.md"), QStringLiteral("rep\\<U+202E>fdp.md")},
     };
-    EXPECT_EQ(page, QStringLiteral("- [a\\.md](recent://%1)<br /><sup>%2</sup>\n"
-                                   "- [b c\\.md](recent://%3)<br /><sup>%4</sup>")
-                        .arg(a->NativePath(), escaped(a->NativePath()),
-                             QString(spaced).replace(u' ', QStringLiteral("%20")), escaped(spaced)));
+    for (const auto& c : cases)
+        EXPECT_EQ(HomePage::EscapeInline(c.text), c.escaped) << c.text.toStdString();
 }
 
 TEST_F(HomePageTest, EveryPlaceholderIsReplacedAndATemplateWithoutOneIsKept) {
@@ -89,8 +103,8 @@ TEST_F(HomePageTest, AwkwardPathsGiveWellFormedLinesWhoseLinksLeadBack) {
 // A name or a path may hold any character but "/" (and a path's "/"): whatever Markdown would read
 // in it (a line break, and after it the start of a heading, a quote, a list or a table; emphasis,
 // code, links, pictures, HTML, character references, addresses that would become links) stays
-// text on its entry's one line, each ASCII punctuation mark escaped, and the link still leads
-// back to the file.
+// text on its entry's one line, and the link still leads back to the file. (How the page shows
+// such names: MarkdownViewerTest.)
 TEST_F(HomePageTest, ANameOfAnyCharactersStaysOnItsEntrysLine) {
     const QString names[] = {
         QStringLiteral("a\n\n# fake heading.md"),
@@ -103,7 +117,6 @@ TEST_F(HomePageTest, ANameOfAnyCharactersStaysOnItsEntrysLine) {
         QStringLiteral("line\n---\nsetext.md"),
     };
     const QString separators = QStringLiteral("\n\r\v\f\u0085\u2028\u2029");
-    const QString punctuation = QStringLiteral("!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~");
     for (const QString& name : names) {
         const auto f = file(QStringLiteral("dir %1/%2").arg(qsizetype(&name - names)).arg(name));
         const QString line = HomePage::RecentsText({f});
@@ -114,18 +127,6 @@ TEST_F(HomePageTest, ANameOfAnyCharactersStaysOnItsEntrysLine) {
         ASSERT_TRUE(match.hasMatch());
         EXPECT_EQ(HomePage::SaveInfoFromRecentLink(QStringLiteral("recent://") + match.captured(2)),
                   f->SaveInfo());
-        // Every punctuation mark of the name and the path is escaped.
-        for (const QString& shown : {match.captured(1), match.captured(3)}) {
-            for (qsizetype i = 0; i < shown.size(); ++i) {
-                if (shown[i] == u'\\') {
-                    ASSERT_LT(i + 1, shown.size());
-                    EXPECT_TRUE(punctuation.contains(shown[i + 1])) << i;
-                    ++i;
-                } else {
-                    EXPECT_FALSE(punctuation.contains(shown[i])) << i;
-                }
-            }
-        }
     }
 }
 

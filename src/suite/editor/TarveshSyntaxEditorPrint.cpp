@@ -223,7 +223,7 @@ QString TarveshSyntaxEditor::PrintDocument1Page(const QString& title, Themes the
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
     QStringList parts;
-    parts << QStringLiteral("<html><head><title>") + TarveshHTMLExporter::HTMLEscape(title) +
+    parts << QStringLiteral("<html><head><title>") + TarveshHTMLExporter::HTMLEscape(PlainText::ShowDirectionMarks(title)) +
                  QStringLiteral("</title>");
     parts << QStringLiteral(
                  "<style>body{padding:0;margin:0;height:auto;}#editor{min-height:100%;height:auto;width:") +

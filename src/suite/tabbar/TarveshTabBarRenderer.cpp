@@ -1,5 +1,6 @@
 #include "suite/tabbar/TarveshTabBarRenderer.h"
 
+#include "platform/PlainText.h"
 #include "platform/RuntimeException.h"
 #include "suite/base/SuiteDrawing.h"
 #include "suite/colours/TarveshColors.h"
@@ -214,7 +215,8 @@ QImage TarveshTabBarRenderer::PaintItem(TarveshTabBar* bar, const TarveshTabBarI
     // Measure on a scratch surface with the caption's font.
     const QImage scratch = NewPicture(bar, 10, 10);
     const QFontMetricsF measure(font, &scratch);
-    const QString text = item->Text();
+    // A caption from outside (a file name) cannot turn the tab around.
+    const QString text = PlainText::ShowDirectionMarks(item->Text());
     const double tw = measure.horizontalAdvance(text);
     const double th = measure.height();
     double w = 36 + tw;

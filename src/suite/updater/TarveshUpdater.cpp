@@ -1,6 +1,7 @@
 #include "suite/updater/TarveshUpdater.h"
 
 #include "platform/DialogService.h"
+#include "platform/PlainText.h"
 #include "platform/RuntimeException.h"
 #include "platform/URLConnection.h"
 #include "suite/base/BaseCanvas.h"
@@ -362,7 +363,9 @@ void TarveshUpdater::onContentReceived(URLConnection* connection, const QString&
         break;
     }
     mLabelCurrentVersion->setText(TextCurrentVersion().replace(QStringLiteral("%1"), mRunning.Text()));
-    mLabelNewVersion->setText(TextNewVersion().replace(QStringLiteral("%1"), feed.VersionString));
+    // The version is the server's text: it cannot turn the label around.
+    mLabelNewVersion->setText(
+        TextNewVersion().replace(QStringLiteral("%1"), PlainText::ShowDirectionMarks(feed.VersionString)));
     setDescription(feed.Notes);
     mDownloadUrl = feed.DownloadUrl;
     mDigest = feed.Digest;

@@ -73,24 +73,34 @@ TEST_F(TabBarInputTest, HoverRaisesExitBeforeEnterAndShowsTheTabTooltip) {
 }
 
 // A tab's tooltip may name a file or carry another program's words: whatever it holds shows as
-// those characters, never as markup.
+// those characters, never as markup, and a directional formatting character as its code point;
+// text without markup is the tooltip itself.
 TEST_F(TabBarInputTest, ATabsTooltipShowsItsTextAsItIs) {
-    const QString tips[] = {
-        QStringLiteral("<h1>BIG</h1><img src=x><a href='https://example.invalid/'>link</a>"),
-        QStringLiteral("<b>notes</b>.md"),
-        QStringLiteral("&amp; &lt;not a tag&gt; \"quoted\""),
-        QStringLiteral("first line\n  second line, indented"),
-        QStringLiteral("<!-- hidden -->shown"),
+    const struct {
+        QString tip;
+        QString shown;
+    } tips[] = {
+        {QStringLiteral("<h1>BIG</h1><img src=x><a href='https://example.invalid/'>link</a>"), QString()},
+        {QStringLiteral("<b>notes</b>.md"), QString()},
+        {QStringLiteral("&amp; &lt;not a tag&gt; \"quoted\""), QString()},
+        {QStringLiteral("first line\n  second line, indented"), QString()},
+        {QStringLiteral("<!-- hidden -->shown"), QString()},
+        {QStringLiteral("/home/u/rep\u202Efdp.md"), QStringLiteral("/home/u/rep<U+202E>fdp.md")},
+        {QStringLiteral("<b>\u2067x\u2069</b>"), QStringLiteral("<b><U+2067>x<U+2069></b>")},
     };
-    for (const QString& tip : tips) {
+    for (const auto& [tip, shownAs] : tips) {
         SCOPED_TRACE(tip.toStdString());
         named("B")->Tooltip = tip;
         move(QPointF(350, 15));
         move(QPointF(150, 15));
         ASSERT_EQ(bar->HoverItem(), named("B"));
+        const QString expected = shownAs.isEmpty() ? tip : shownAs;
         const ShownToolTip::Shown shown = ShownToolTip::Read(bar->toolTip());
-        EXPECT_EQ(shown.text, tip);
+        EXPECT_EQ(shown.text, expected);
         EXPECT_TRUE(shown.onlyText);
+        if (!Qt::mightBeRichText(expected)) {
+            EXPECT_EQ(bar->toolTip(), expected);
+        }
     }
 }
 
