@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
-# The pages' own scripts, with the libraries they inline, in Node (a minute on two cores). They run
+# The pages' own scripts, with the libraries they inline, in Node (three minutes on two cores). They run
 # first, so that CTest's summary is the last one printed; a failure here fails the run after CTest
 # has run too. One file per core at a time: Node's own default leaves one core out, which on two
 # cores runs the files one after another.
