@@ -16,4 +16,8 @@ public:
 protected:
     QString chooseSaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
                            const QList<FileType>& types) override;
+
+private:
+    // Puts a window of no owner over the window it is about, as the system keeps a dialog.
+    static void placeOver(QWidget* box, QWidget* window);
 };
