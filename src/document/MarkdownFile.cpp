@@ -709,7 +709,9 @@ bool MarkdownFile::confirmReplace(const QString& title, const QString& text, con
     ask.DefaultButton = 1;
     ask.CancelButton = 1;
     ask.Kind = DialogService::Icon::Caution;
-    return DialogService::Instance().ShowMessage(window(), ask) == 0;
+    const QPointer<MarkdownFile> self(this);
+    emit Asking();
+    return DialogService::Instance().ShowMessage(self ? window() : nullptr, ask) == 0;
 }
 
 bool MarkdownFile::changedOnDisk() const {
@@ -748,7 +750,9 @@ int MarkdownFile::askSaveQuestion() {
     ask.Buttons = {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")};
     ask.DefaultButton = 0;
     ask.CancelButton = 2;
-    const int answer = DialogService::Instance().ShowMessage(window(), ask);
+    const QPointer<MarkdownFile> self(this);
+    emit Asking();
+    const int answer = DialogService::Instance().ShowMessage(self ? window() : nullptr, ask);
     return answer == 0 || answer == 1 ? answer : 2;
 }
 
