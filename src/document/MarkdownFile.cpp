@@ -233,6 +233,10 @@ QString MarkdownFile::displayName() const {
 }
 
 void MarkdownFile::reportError(const QString& text) {
+    // A failure of the save a closing waited for says what became of it: the strip goes (not while
+    // the wait goes on).
+    if (!mSaveWait)
+        hideSaveWaitStrip();
     DialogService::Message message;
     message.Title = displayName();
     message.Text = text;
@@ -412,11 +416,19 @@ void MarkdownFile::startSaveToClose() {
 }
 
 void MarkdownFile::endSaveToClose() {
+    stopSaveWait();
+    hideSaveWaitStrip();
+}
+
+void MarkdownFile::stopSaveWait() {
     if (mSaveWait) {
         mSaveWait->Stop();
         mSaveWait->deleteLater();
         mSaveWait = nullptr;
     }
+}
+
+void MarkdownFile::hideSaveWaitStrip() {
     if (panelSaveWait && panelSaveWait->isVisibleTo(this)) {
         panelSaveWait->hide();
         initView(-1);
@@ -431,13 +443,16 @@ void MarkdownFile::CancelSaveToClose() {
 }
 
 void MarkdownFile::saveWait_TextIn() {
-    endSaveToClose();
-    // The text is in the page now: the save reads it (a moment's wait at most) and writes it whole,
-    // or says why not.
+    stopSaveWait();
+    // The text is in the page now: the save reads it and writes it whole, or says why not. The
+    // strip stays until then: a page that has stopped answering is waited for a while yet, and
+    // the user sees what the closing waits for (a message of the save takes its place).
     const QPointer<MarkdownFile> self(this);
     const bool saved = SaveChanges(false);
-    if (self)
-        emit SaveToCloseEnded(saved);
+    if (!self)
+        return;
+    hideSaveWaitStrip();
+    emit SaveToCloseEnded(saved);
 }
 
 void MarkdownFile::saveWait_Failed(EditorTextWait::Failure failure) {
@@ -701,6 +716,8 @@ void MarkdownFile::offerKeptCopy() {
 }
 
 bool MarkdownFile::confirmReplace(const QString& title, const QString& text, const QString& explanation) {
+    if (!mSaveWait)
+        hideSaveWaitStrip();
     DialogService::Message ask;
     ask.Title = title;
     ask.Text = text;

@@ -305,6 +305,8 @@ private:
     void startSaveToClose();
     // The wait is over: the strip goes.
     void endSaveToClose();
+    void stopSaveWait();
+    void hideSaveWaitStrip();
     void saveWait_TextIn();
     void saveWait_Failed(EditorTextWait::Failure failure);
 

@@ -167,3 +167,56 @@ TEST_F(MessageStaysTest, NoQuitNorWindowTakesARealMessageAway) {
 }
 
 } // namespace
+
+namespace {
+
+// The editor stops answering once it holds the text and the keys: closing the row asks, and after
+// "Yes" the strip says what the closing waits for as long as the save waits for the page; the
+// message that the document was not saved takes its place and stays until answered; the row stays
+// with its edits.
+TEST_F(MessageStaysTest, AStoppedEditorsSaveShowsItsWaitUntilItsMessage) {
+    windowMain* w = window(false);
+    w->Show();
+    w->OpenDocument(ref(file(QStringLiteral("notes.md"), "# Notes\n\nFirst line.\n")), true);
+    MarkdownFile* doc = w->currentViewer();
+    ASSERT_TRUE(ready(doc));
+    HeldEditor::FocusSource(w, doc);
+    QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
+    QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(target, QStringLiteral("EDIT"));
+    ASSERT_TRUE(EventWait::Until([&] { return doc->IsChanged() && !doc->editor->HasUnreportedEdits(); }, 30000));
+    const QString path = doc->path->NativePath();
+    HeldEditor::HeldRenderer held(doc);
+
+    // Looked at while the save waits for the page, as the user sees it.
+    bool stripWhileWriting = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        if (doc->IsWriting && HeldEditor::Strip(doc))
+            stripWhileWriting = true;
+    });
+    look.start(20);
+    bool stripWithMessage = true;
+    int onScreen = 0;
+    mDialogs->OnShown = [&](const DialogService::Message&) {
+        stripWithMessage = HeldEditor::Strip(doc) != nullptr;
+        onScreen = DialogService::MessagesOnScreen();
+        return QStringLiteral("OK");
+    };
+    mDialogs->AnswerMessage(QStringLiteral("Yes"));
+    w->closeFile(1);
+    ASSERT_TRUE(EventWait::Until([&] { return mDialogs->MessageTexts().size() == 2; }, 60000));
+    EXPECT_EQ(mDialogs->MessageTexts().last(),
+              QStringLiteral("The document was not saved: the editor did not hand over its text in time. Try again in "
+                             "a moment."));
+    EXPECT_TRUE(stripWhileWriting);
+    EXPECT_FALSE(stripWithMessage);
+    EXPECT_EQ(onScreen, 1);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(HeldEditor::Strip(doc), nullptr);
+    EXPECT_EQ(labels(w), (QStringList{QStringLiteral("Home"), QStringLiteral("notes.md")}));
+    EXPECT_TRUE(doc->IsChanged());
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("# Notes\n\nFirst line.\n"));
+}
+
+} // namespace
