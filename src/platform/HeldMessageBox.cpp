@@ -11,6 +11,15 @@ HeldMessageBox::HeldMessageBox(QWidget* parent) : QMessageBox(parent) {
 
 HeldMessageBox::~HeldMessageBox() = default;
 
+void HeldMessageBox::showEvent(QShowEvent* event) {
+    // The box takes its size as it is shown, before it is on screen.
+    QMessageBox::showEvent(event);
+    if (mAnchor && mAnchor->isVisible()) {
+        const QRect frame = mAnchor->frameGeometry();
+        move(frame.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
 void HeldMessageBox::closeEvent(QCloseEvent* event) {
     // Only the user's close (the window's close button) answers it, as Escape does.
     if (!event->spontaneous()) {

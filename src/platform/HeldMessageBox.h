@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QPointer>
 
 // A message box that only the user closes: by one of its buttons, by Escape, or by the window's
 // own close button. A close the program asks for (a quit closing every window, say) is refused,
@@ -14,12 +15,16 @@ public:
 
     // Whether the user has answered it.
     bool IsAnswered() const { return mAnswered; }
+    // The window it stands over, centred, once it knows its own size (it owns no window).
+    void setAnchor(QWidget* window) { mAnchor = window; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool mAnswered = false;
+    QPointer<QWidget> mAnchor;
 };

@@ -72,15 +72,13 @@ int QtDialogService::ShowMessage(QWidget* parent, const Message& message) {
     return index >= 0 ? index : message.CancelButton;
 }
 
-void QtDialogService::placeOver(QWidget* box, QWidget* window) {
+void QtDialogService::placeOver(HeldMessageBox* box, QWidget* window) {
     if (!window || window == box || !window->isVisible())
         return;
     box->winId();
     if (box->windowHandle() && window->windowHandle())
         box->windowHandle()->setTransientParent(window->windowHandle());
-    box->adjustSize();
-    const QRect frame = window->frameGeometry();
-    box->move(frame.center() - QPoint(box->width() / 2, box->height() / 2));
+    box->setAnchor(window);
 }
 
 QString QtDialogService::OpenFile(QWidget* parent, const QString& title, const QList<FileType>& types,

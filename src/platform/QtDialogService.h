@@ -2,6 +2,8 @@
 
 #include "platform/DialogService.h"
 
+class HeldMessageBox;
+
 // The real dialogs, on QMessageBox, QFileDialog and QPrintDialog.
 class QtDialogService : public DialogService {
 public:
@@ -19,5 +21,5 @@ protected:
 
 private:
     // Puts a window of no owner over the window it is about, as the system keeps a dialog.
-    static void placeOver(QWidget* box, QWidget* window);
+    static void placeOver(HeldMessageBox* box, QWidget* window);
 };
