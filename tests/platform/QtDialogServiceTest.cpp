@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -42,7 +43,8 @@ TEST(QtDialogService, ABareNameThatCompletesToAnExistingFileAsksBeforeReplacingI
             answered = box;
             asked << box->text();
             // Declines the replacement; the save dialog stays open.
-            QMetaObject::invokeMethod(box, "reject", Qt::QueuedConnection);
+            // The user presses Escape: only the user closes a message.
+            QMetaObject::invokeMethod(box, [box] { QTest::keyClick(box, Qt::Key_Escape); }, Qt::QueuedConnection);
             return;
         }
         auto* dialog = shownDialog<QFileDialog>();
@@ -304,7 +306,8 @@ TEST(QtDialogService, OutsideTextIsShownAsItIsAndNothingInItOpens) {
                 seen = {main->text(), informative->text(), main->textFormat(), informative->textFormat(),
                         main->openExternalLinks() || informative->openExternalLinks()};
             }
-            QMetaObject::invokeMethod(box, "reject", Qt::QueuedConnection);
+            // The user presses Escape: only the user closes a message.
+            QMetaObject::invokeMethod(box, [box] { QTest::keyClick(box, Qt::Key_Escape); }, Qt::QueuedConnection);
         });
         driver.start(20);
         DialogService::Message message;
