@@ -233,6 +233,10 @@ QString MarkdownFile::displayName() const {
 }
 
 void MarkdownFile::reportError(const QString& text) {
+    // A failure of the save a closing waited for says what became of it: the strip goes (not while
+    // the wait goes on).
+    if (!mSaveWait)
+        hideSaveWaitStrip();
     DialogService::Message message;
     message.Title = displayName();
     message.Text = text;
@@ -412,11 +416,19 @@ void MarkdownFile::startSaveToClose() {
 }
 
 void MarkdownFile::endSaveToClose() {
+    stopSaveWait();
+    hideSaveWaitStrip();
+}
+
+void MarkdownFile::stopSaveWait() {
     if (mSaveWait) {
         mSaveWait->Stop();
         mSaveWait->deleteLater();
         mSaveWait = nullptr;
     }
+}
+
+void MarkdownFile::hideSaveWaitStrip() {
     if (panelSaveWait && panelSaveWait->isVisibleTo(this)) {
         panelSaveWait->hide();
         initView(-1);
@@ -431,13 +443,16 @@ void MarkdownFile::CancelSaveToClose() {
 }
 
 void MarkdownFile::saveWait_TextIn() {
-    endSaveToClose();
-    // The text is in the page now: the save reads it (a moment's wait at most) and writes it whole,
-    // or says why not.
+    stopSaveWait();
+    // The text is in the page now: the save reads it and writes it whole, or says why not. The
+    // strip stays until then: a page that has stopped answering is waited for a while yet, and
+    // the user sees what the closing waits for (a message of the save takes its place).
     const QPointer<MarkdownFile> self(this);
     const bool saved = SaveChanges(false);
-    if (self)
-        emit SaveToCloseEnded(saved);
+    if (!self)
+        return;
+    hideSaveWaitStrip();
+    emit SaveToCloseEnded(saved);
 }
 
 void MarkdownFile::saveWait_Failed(EditorTextWait::Failure failure) {
@@ -712,6 +727,8 @@ void MarkdownFile::offerKeptCopy() {
 }
 
 bool MarkdownFile::confirmReplace(const QString& title, const QString& text, const QString& explanation) {
+    if (!mSaveWait)
+        hideSaveWaitStrip();
     DialogService::Message ask;
     ask.Title = title;
     ask.Text = text;
@@ -720,7 +737,9 @@ bool MarkdownFile::confirmReplace(const QString& title, const QString& text, con
     ask.DefaultButton = 1;
     ask.CancelButton = 1;
     ask.Kind = DialogService::Icon::Caution;
-    return DialogService::Instance().ShowMessage(window(), ask) == 0;
+    const QPointer<MarkdownFile> self(this);
+    emit Asking();
+    return DialogService::Instance().ShowMessage(self ? window() : nullptr, ask) == 0;
 }
 
 bool MarkdownFile::changedOnDisk() const {
@@ -759,7 +778,9 @@ int MarkdownFile::askSaveQuestion() {
     ask.Buttons = {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")};
     ask.DefaultButton = 0;
     ask.CancelButton = 2;
-    const int answer = DialogService::Instance().ShowMessage(window(), ask);
+    const QPointer<MarkdownFile> self(this);
+    emit Asking();
+    const int answer = DialogService::Instance().ShowMessage(self ? window() : nullptr, ask);
     return answer == 0 || answer == 1 ? answer : 2;
 }
 

@@ -325,6 +325,7 @@ MarkdownFile* windowMain::makeDocument(const BookmarkedFolderItemPtr& file, bool
         connect(doc, &MarkdownFile::ContentComplete, this, [this, doc] { onDocumentComplete(doc); });
         connect(doc, &MarkdownFile::Saved, this, [this, doc] { onDocumentSaved(doc); });
         connect(doc, &MarkdownFile::Changed, this, [this, doc] { onDocumentChanged(doc); });
+        connect(doc, &MarkdownFile::Asking, this, [this, doc] { showDocument(doc); });
     }
     // Embedding brings the document up: its view is chosen and its file read.
     Openable::OpenTree(doc);
@@ -917,6 +918,9 @@ void windowMain::closeRow(int row, const std::function<void()>& closed) {
     QPointer<MarkdownFile> doc = documentAt(row);
     if (!doc)
         return;
+    // A question about the document shows it; once it has closed, the document shown before
+    // is shown again.
+    const QPointer<MarkdownFile> shownBefore = mcurrentViewer;
     // The editor's text is read first: an edit counts however recent.
     switch (doc->ConfirmClose()) {
     case MarkdownFile::Closing::Keep:
@@ -925,7 +929,7 @@ void windowMain::closeRow(int row, const std::function<void()>& closed) {
         // The row goes once its text is saved (and then asks nothing more, unless typed in since).
         if (!doc)
             return;
-        waitForSave(doc);
+        showDocument(doc);
         if (!mRowsSaving.contains(doc)) {
             mRowsSaving.append(doc);
             connect(doc, &MarkdownFile::SaveToCloseEnded, this,
@@ -944,6 +948,9 @@ void windowMain::closeRow(int row, const std::function<void()>& closed) {
     // The question is modal: rows may have moved meanwhile.
     if (!doc || (row = rowOf(doc)) < 0)
         return;
+    const int restored = shownBefore && shownBefore != doc ? rowOf(shownBefore) : -1;
+    if (restored >= 0 && listExplorer->SelectedRowIndex() == row)
+        listExplorer->setSelectedRowIndex(restored);
     const bool selected = listExplorer->SelectedRowIndex() == row;
     doc->close();
     if (selected)
@@ -962,9 +969,10 @@ void windowMain::closeRow(int row, const std::function<void()>& closed) {
         closed();
 }
 
-void windowMain::waitForSave(MarkdownFile* doc) {
-    // The document that waits is shown: its strip says so and offers Cancel, and a page that is
-    // seen is never put to rest before it has the text.
+void windowMain::showDocument(MarkdownFile* doc) {
+    // A question stands over the document it is about, and the document whose save waits is
+    // shown: its strip says so and offers Cancel, and a page that is seen is never put to rest
+    // before it has the text.
     const int row = rowOf(doc);
     if (row >= 0 && listExplorer->SelectedRowIndex() != row)
         listExplorer->setSelectedRowIndex(row);
@@ -992,7 +1000,7 @@ windowMain::ClosingStep windowMain::askClosingQuestions() {
             // text), then the documents after it.
             mClosingQueue.prepend(doc);
             mClosingSave = doc;
-            waitForSave(doc);
+            showDocument(doc);
             connect(doc, &MarkdownFile::SaveToCloseEnded, this, &windowMain::closingSave_Ended,
                     Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
             return ClosingStep::Waiting;
@@ -1147,6 +1155,9 @@ void windowMain::pollDocument(MarkdownFile* document) {
         ask.DefaultButton = 0;
         ask.CancelButton = 1;
         mPollAsking = true;
+        // The question does not name its file: it stands over the document it is about, whose
+        // edits "Yes" replaces.
+        showDocument(doc);
         const int answer = DialogService::Instance().ShowMessage(nullptr, ask);
         // The window (and with it the document) may have been closed while the question was open.
         if (!self)

@@ -147,8 +147,8 @@ private:
     // The save the closing waited for is over: the closing goes on with the next document and
     // closes the window after the last, or stops when the save did not happen.
     void closingSave_Ended(bool saved);
-    // Shows the document whose save waits.
-    void waitForSave(MarkdownFile* doc);
+    // Shows a document, selected in the explorer: the one a question is about, or whose save waits.
+    void showDocument(MarkdownFile* doc);
     // closeFile, then closed once the row has gone (not when the document stays).
     void closeRow(int row, const std::function<void()>& closed);
     void pollDocument(MarkdownFile* doc);

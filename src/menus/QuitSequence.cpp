@@ -1,8 +1,10 @@
 #include "menus/QuitSequence.h"
 
 #include "controls/lsWindow.h"
+#include "platform/DialogService.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QMenu>
 
 namespace {
@@ -18,8 +20,10 @@ QuitSequence::QuitSequence() : QObject(QCoreApplication::instance()) {
 
 bool QuitSequence::collectWindows() {
     bool found = false;
+    // A dialog (a message, a file or progress dialog) is the user's to answer, never closed here.
     for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && !qobject_cast<QMenu*>(window) && !mAsked.contains(window)) {
+        if (window->isVisible() && !qobject_cast<QMenu*>(window) && !qobject_cast<QDialog*>(window) &&
+            !mAsked.contains(window)) {
             mWindows.append(window);
             mAsked.append(window);
             found = true;
@@ -35,6 +39,12 @@ void QuitSequence::Start() {
 }
 
 void QuitSequence::next() {
+    // A message on screen (a failure told while the quit went on, say) is answered first: nothing
+    // of the quit takes it away, neither a window's closing nor the program's end.
+    if (DialogService::MessagesOnScreen() > 0) {
+        DialogService::WhenNoMessage(this, [this] { next(); });
+        return;
+    }
     const QPointer<QuitSequence> self(this);
     // A window's closing may close or delete others, and asks its questions in nested loops.
     while (!mWindows.isEmpty()) {

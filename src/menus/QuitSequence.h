@@ -9,7 +9,8 @@
 // about its unsaved documents). A window that puts its closing off (a save that waits for a
 // document's text) is waited for, without holding the event loop: the sequence goes on with the
 // next window once it has closed. A window that stays open ends the sequence, and the program
-// goes on. A quit asked for while one is under way is that same quit.
+// goes on. A quit asked for while one is under way is that same quit. A message on screen is never
+// closed by the quit: each step, and the program's end, waits until the user has answered it.
 class QuitSequence : public QObject {
     Q_OBJECT
 

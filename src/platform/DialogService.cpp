@@ -7,13 +7,61 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <utility>
 
 namespace {
 std::unique_ptr<DialogService>& serviceSlot() {
     static std::unique_ptr<DialogService> service;
     return service;
 }
+
+int& messagesOnScreen() {
+    static int count = 0;
+    return count;
+}
+
+struct Waiter {
+    QPointer<QObject> context;
+    std::function<void()> then;
+};
+
+QList<Waiter>& waiters() {
+    static QList<Waiter> list;
+    return list;
+}
+
+// Runs the waiters from the event loop, each only if no message is on screen by then (one may have
+// been shown meanwhile: it waits for that one's answer too).
+void runWaitersLater() {
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        if (messagesOnScreen() > 0)
+            return;
+        const QList<Waiter> ready = std::exchange(waiters(), {});
+        for (const Waiter& waiter : ready)
+            if (waiter.context)
+                waiter.then();
+    });
+}
 } // namespace
+
+DialogService::OnScreen::OnScreen() {
+    ++messagesOnScreen();
+}
+
+DialogService::OnScreen::~OnScreen() {
+    if (--messagesOnScreen() == 0 && !waiters().isEmpty())
+        runWaitersLater();
+}
+
+int DialogService::MessagesOnScreen() {
+    return messagesOnScreen();
+}
+
+void DialogService::WhenNoMessage(QObject* context, std::function<void()> then) {
+    waiters().append({context, std::move(then)});
+    if (messagesOnScreen() == 0)
+        runWaitersLater();
+}
 
 void DialogService::MessageBox(const QString& text, QWidget* parent) {
     Message message;

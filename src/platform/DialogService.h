@@ -5,8 +5,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
+class QObject;
 class QPrinter;
 class QWidget;
 
@@ -37,7 +39,14 @@ public:
     virtual ~DialogService() = default;
 
     // Shows the message; returns the index of the pressed button (CancelButton when dismissed).
+    // The message stays on screen until the user answers it: no window's closing or deletion, no
+    // close of the program's windows and no later step of the program takes it away.
     virtual int ShowMessage(QWidget* parent, const Message& message) = 0;
+    // How many messages are on screen now (shown and not yet answered), through any service.
+    static int MessagesOnScreen();
+    // Runs then from the event loop once no message is on screen (at once, queued, when none is);
+    // dropped when context goes first.
+    static void WhenNoMessage(QObject* context, std::function<void()> then);
     // Gives the chosen path, or empty when cancelled. The dialog starts in folder when one is given.
     virtual QString OpenFile(QWidget* parent, const QString& title, const QList<FileType>& types,
                              const QString& folder = QString()) = 0;
@@ -70,6 +79,15 @@ public:
     static void SetInstance(std::unique_ptr<DialogService> service);
 
 protected:
+    // Counts one message as on screen for as long as it lives: every ShowMessage holds one.
+    class OnScreen {
+    public:
+        OnScreen();
+        ~OnScreen();
+        OnScreen(const OnScreen&) = delete;
+        OnScreen& operator=(const OnScreen&) = delete;
+    };
+
     // The save dialog alone: the chosen path (a bare name completed with the type's extension), or
     // empty when cancelled. It never asks about a file that is there already: SaveFile does.
     virtual QString chooseSaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,

@@ -1,13 +1,16 @@
 #include "platform/QtDialogService.h"
 
+#include "platform/HeldMessageBox.h"
 #include "platform/PlainText.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QWindow>
 
 namespace {
 QString filterOf(const QList<FileType>& types) {
@@ -19,9 +22,12 @@ QString filterOf(const QList<FileType>& types) {
 } // namespace
 
 int QtDialogService::ShowMessage(QWidget* parent, const Message& message) {
-    // Made on the heap and watched: while it is open its parent window may be closed and deleted,
-    // taking the box with it.
-    const QPointer<QMessageBox> box = new QMessageBox(parent);
+    const OnScreen onScreen;
+    // Owned by no window, so that no window's closing or deletion takes it along before it is
+    // answered; it stands over the window it is about, and holds the whole program meanwhile.
+    // Watched all the same: whatever deletes it ends the question unanswered.
+    const QPointer<HeldMessageBox> box = new HeldMessageBox(nullptr);
+    box->setWindowModality(Qt::ApplicationModal);
     // A name or a server's words in plain text show their direction marks: they cannot turn the
     // message around. (Rich text is the program's own.)
     const bool plain = message.TextFormat == Format::Plain;
@@ -57,12 +63,26 @@ int QtDialogService::ShowMessage(QWidget* parent, const Message& message) {
         box->setDefaultButton(buttons[message.DefaultButton]);
     if (message.CancelButton >= 0 && message.CancelButton < buttons.size())
         box->setEscapeButton(buttons[message.CancelButton]);
-    box->exec();
+    placeOver(box, parent ? parent->window() : QApplication::activeWindow());
+    // A box hidden without an answer is shown again and waited for. A wait ended from outside
+    // while the box still stands (the program ends) gives up on the answer.
+    do
+        box->exec();
+    while (box && !box->IsAnswered() && !box->isVisible());
     if (!box)
         return message.CancelButton;
     const int index = int(buttons.indexOf(qobject_cast<QPushButton*>(box->clickedButton())));
     delete box.data();
     return index >= 0 ? index : message.CancelButton;
+}
+
+void QtDialogService::placeOver(HeldMessageBox* box, QWidget* window) {
+    if (!window || window == box || !window->isVisible())
+        return;
+    box->winId();
+    if (box->windowHandle() && window->windowHandle())
+        box->windowHandle()->setTransientParent(window->windowHandle());
+    box->setAnchor(window);
 }
 
 QString QtDialogService::OpenFile(QWidget* parent, const QString& title, const QList<FileType>& types,

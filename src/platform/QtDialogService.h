@@ -2,6 +2,8 @@
 
 #include "platform/DialogService.h"
 
+class HeldMessageBox;
+
 // The real dialogs, on QMessageBox, QFileDialog and QPrintDialog.
 class QtDialogService : public DialogService {
 public:
@@ -16,4 +18,8 @@ public:
 protected:
     QString chooseSaveFile(QWidget* parent, const QString& title, const QString& suggestedPath,
                            const QList<FileType>& types) override;
+
+private:
+    // Puts a window of no owner over the window it is about, as the system keeps a dialog.
+    static void placeOver(HeldMessageBox* box, QWidget* window);
 };

@@ -11,9 +11,14 @@ QStringList ScriptedDialogService::MessageTexts() const {
 }
 
 int ScriptedDialogService::ShowMessage(QWidget*, const Message& message) {
+    const OnScreen onScreen;
     mHistory.append({QStringLiteral("message"), message, message.Title, {}});
     if (!mMessageAnswers.isEmpty()) {
         const int index = int(message.Buttons.indexOf(mMessageAnswers.dequeue()));
+        if (index >= 0)
+            return index;
+    } else if (OnShown) {
+        const int index = int(message.Buttons.indexOf(OnShown(message)));
         if (index >= 0)
             return index;
     }

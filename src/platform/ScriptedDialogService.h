@@ -3,6 +3,7 @@
 #include "platform/DialogService.h"
 
 #include <QQueue>
+#include <functional>
 #include <memory>
 
 // Answers dialogs from queued answers and records what was shown. Used by tests.
@@ -30,6 +31,11 @@ public:
     // Queues the caption of the button to press for the next message; an empty queue presses
     // the message's cancel button, or its default one when it has none.
     void AnswerMessage(const QString& caption) { mMessageAnswers.enqueue(caption); }
+    // The user at a message the queue has no answer for: called while the message is on screen
+    // (the program's events go on inside it, as under a real dialog, when it waits for them), it
+    // gives the caption of the button to press. Nothing the program does meanwhile answers it. Not
+    // replaced while it runs.
+    std::function<QString(const Message&)> OnShown;
     // Queues the path the next open, save or folder dialog gives (empty: cancelled). A save to a
     // file that exists asks the replace question, answered like any message: "Yes" gives the path,
     // "No" (an empty queue's answer) shows the save dialog again, which takes the next path.

@@ -103,7 +103,7 @@ TEST_F(MarkdownLinkClicksTest, TheQuestionShowsAHostileAddressLiterallyAndNothin
             // A click on the text of the question, where a link would stand, then "No".
             QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(label->width() / 2, label->height() / 2));
             QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(label->width() - 4, label->height() / 2));
-            QMetaObject::invokeMethod(box, "reject", Qt::QueuedConnection);
+            QMetaObject::invokeMethod(box, [box] { QTest::keyClick(box, Qt::Key_Escape); }, Qt::QueuedConnection);
         });
         driver.start(20);
         mouseOn(c.href, Qt::LeftButton);

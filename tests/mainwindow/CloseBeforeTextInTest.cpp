@@ -3,6 +3,7 @@
 // keys were typed, as when a large document is still going into the editor on a busy machine. The
 // question comes at once; "Yes" waits for the text without holding the window, and the closing goes
 // on once the text is saved.
+#include "HeldEditor.h"
 #include "MainWindowFixture.h"
 
 #include "suite/web/WebPageHost.h"
@@ -11,30 +12,9 @@
 #include <QApplication>
 #include <QLabel>
 
-#include <csignal>
-
 namespace {
 
-// Editors' pages share one renderer: stopping it holds every editor of the test until it goes on.
-class HeldRenderer {
-public:
-    explicit HeldRenderer(MarkdownFile* doc) : mPid(doc->editor->Host()->renderProcessPid()) {
-        EXPECT_GT(mPid, 0);
-        if (mPid > 0)
-            ::kill(pid_t(mPid), SIGSTOP);
-    }
-    ~HeldRenderer() { Resume(); }
-    HeldRenderer(const HeldRenderer&) = delete;
-    HeldRenderer& operator=(const HeldRenderer&) = delete;
-    void Resume() {
-        if (mPid > 0)
-            ::kill(pid_t(mPid), SIGCONT);
-        mPid = 0;
-    }
-
-private:
-    qint64 mPid = 0;
-};
+using HeldEditor::HeldRenderer;
 
 class CloseBeforeTextInTest : public MainWindowFixture {
 protected:
@@ -42,32 +22,11 @@ protected:
         w->OpenDocument(ref(file(name, content)), true);
         MarkdownFile* doc = w->currentViewer();
         EXPECT_TRUE(doc && ready(doc));
-        // A page that does not answer is given up on soon (the old way of closing waited for it).
-        doc->editor->setReadTimeoutMs(2000);
-        // The user types where the source has the keyboard.
-        w->activateWindow();
-        doc->initView(2);
-        doc->editor->SetFocus();
-        EXPECT_TRUE(EventWait::Until(
-            [doc] {
-                return doc->editor->Host()->EvaluateText(QStringLiteral("String(editor.isFocused())")) ==
-                       QStringLiteral("true");
-            },
-            60000));
+        HeldEditor::FocusSource(w, doc);
         return doc;
     }
-    // The new text, and keys typed at its end, both waiting for the held renderer.
-    static void rewriteAndType(MarkdownFile* doc, const QString& text) {
-        doc->setSourceCode(text);
-        EXPECT_TRUE(doc->editor->WaitingForText());
-        QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
-        QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClicks(target, QStringLiteral("EDIT"));
-    }
-    static QWidget* strip(MarkdownFile* doc) {
-        QWidget* found = doc ? doc->findChild<QWidget*>(QStringLiteral("containerSaveWait")) : nullptr;
-        return found && found->isVisible() ? found : nullptr;
-    }
+    static void rewriteAndType(MarkdownFile* doc, const QString& text) { HeldEditor::RewriteAndType(doc, text); }
+    static QWidget* strip(MarkdownFile* doc) { return HeldEditor::Strip(doc); }
     static windowMain* otherWindowWith(windowMain* w, const QString& label) {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (auto* other = qobject_cast<windowMain*>(widget); other && other != w && labels(other).contains(label))

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -43,7 +44,8 @@ TEST(QtDialogService, ABareNameThatCompletesToAnExistingFileAsksBeforeReplacingI
             answered = box;
             asked << box->text();
             // Declines the replacement; the save dialog stays open.
-            QMetaObject::invokeMethod(box, "reject", Qt::QueuedConnection);
+            // The user presses Escape: only the user closes a message.
+            QMetaObject::invokeMethod(box, [box] { QTest::keyClick(box, Qt::Key_Escape); }, Qt::QueuedConnection);
             return;
         }
         auto* dialog = shownDialog<QFileDialog>();
@@ -307,7 +309,8 @@ TEST(QtDialogService, OutsideTextIsShownAsItIsAndNothingInItOpens) {
                 seen = {main->text(), informative->text(), main->textFormat(), informative->textFormat(),
                         main->openExternalLinks() || informative->openExternalLinks(), box->windowTitle()};
             }
-            QMetaObject::invokeMethod(box, "reject", Qt::QueuedConnection);
+            // The user presses Escape: only the user closes a message.
+            QMetaObject::invokeMethod(box, [box] { QTest::keyClick(box, Qt::Key_Escape); }, Qt::QueuedConnection);
         });
         driver.start(20);
         DialogService::Message message;

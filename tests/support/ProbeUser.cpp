@@ -68,7 +68,9 @@
 //   below it, logs "User: headings of <name>: <row texts joined by |>" and quits.
 // - "quit": chooses File > Exit QUENDREL_PROBE_DELAY_MS after the moment QUENDREL_PROBE_MOMENT names
 //   ("started": start-up is done, before the document is rendered; "settled": the first document
-//   has rendered and start-up has settled), and logs "User: quitting" as it does.
+//   has rendered and start-up has settled), and logs "User: quitting" as it does. A message on
+//   screen then (the quit waits for its answer) is answered with its default button once the
+//   quit has been chosen, logged as "User: answered: <text>".
 // - "export": once the document named on the command line is shown and its source editor holds
 //   the text (the rendered page made, or, with the source as the first view, still to be made),
 //   chooses QUENDREL_PROBE_EXPORT: "html" (File > Export > Visual HTML), "pdf" (File > Export >
@@ -1166,6 +1168,18 @@ private:
             const auto act = [this] {
                 log(QStringLiteral("quitting"));
                 quit();
+                // The user reads a message that stands in the quit's way, and answers it.
+                auto* answer = new QTimer(this);
+                connect(answer, &QTimer::timeout, this, [this] {
+                    for (QWidget* widget : QApplication::topLevelWidgets())
+                        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                            log(QStringLiteral("answered: ") + box->text());
+                            QMetaObject::invokeMethod(
+                                box, [box] { QTest::keyClick(box, Qt::Key_Return); }, Qt::QueuedConnection);
+                            return;
+                        }
+                });
+                answer->start(50);
             };
             if (delay < 0)
                 act();
