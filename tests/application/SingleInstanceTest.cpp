@@ -160,7 +160,7 @@ TEST_F(SingleInstanceTest, StartUpWritesThePrivateHomePageAndRecordsNoUnreachedU
     const QString home =
         QString::fromUtf8(TestEnvironment::ReadFile(QDir(folder).filePath(QStringLiteral("home.md"))));
     EXPECT_TRUE(home.contains(
-        QStringLiteral("- [a b\\.md](recent://") + QString(recent).replace(u' ', QStringLiteral("%20")) +
+        QStringLiteral("- [a b.md](recent://") + QString(recent).replace(u' ', QStringLiteral("%20")) +
         QStringLiteral(")<br /><sup>") + HomePage::EscapeInline(recent) + QStringLiteral("</sup>")))
         << home.toStdString();
 }
