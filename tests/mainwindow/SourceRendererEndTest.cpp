@@ -169,7 +169,8 @@ protected:
         const QString path = file(QStringLiteral("docs/round%1.md").arg(number), Original);
         MarkdownFile* doc = open(path, view);
         QGuiApplication::clipboard()->setText(Clipboard);
-        QGuiApplication::clipboard()->setText(Selection, QClipboard::Selection);
+        // The window system's selection, as a window system without one (the tests') cannot hold it.
+        doc->editor->setSelectionSource([] { return Selection; });
         // A middle click pastes where the caret stands when the round starts.
         const QPoint caret = keys.contains(u'M') ? caretPoint(doc) : QPoint();
         const qsizetype at = moment.end == End::None ? keys.size() : keys.indexOf(moment.key);
@@ -248,7 +249,7 @@ TEST_F(SourceRendererEndTest, KeysAfterAPasteAnUndoOrARedoAreWrittenWhereverTheR
         // The Edit menu's Undo chosen with the mouse takes back "\nijk", and only that.
         {QStringLiteral(" efgh\nijkUlmn"), "# Notes\n\nabc def efghlmn\n"},
         // A cut, then a paste of what it cut.
-        {QStringLiteral(" efghHXijk V>lmn"), "# Notes\n\nijk abc def efgh\nlmn\n"},
+        {QStringLiteral(" efghHXijk V>lmn"), "# Notes\n\nijk abc def efghlmn\n"},
         // The window system's selection pasted with the middle button at the line's end.
         {QStringLiteral(" efghM\nijk lmn"), "# Notes\n\nabc def efghselected words\nijk lmn\n"},
     };

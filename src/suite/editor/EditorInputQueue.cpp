@@ -73,9 +73,11 @@ void EditorInputQueue::Release() {
     // A page that goes meanwhile (its renderer ended) takes nothing more: the rest waits for the
     // page made in its place.
     while (!mHeld.empty() && mPage.takesInput()) {
-        Held item = std::move(mHeld.front());
+        // In hand while the page is waited for: a page lost meanwhile puts it back after what the
+        // lost page had been handed (PageLost).
+        mInHand = std::make_unique<Held>(std::move(mHeld.front()));
         mHeld.erase(mHeld.begin());
-        if (item.event) {
+        if (mInHand->event) {
             if (!completionOff) {
                 completionOff = true;
                 mPage.completionOff(true);
@@ -89,24 +91,34 @@ void EditorInputQueue::Release() {
                 if (run)
                     ScriptsConfirmed(mScriptsSent);
             }
+            if (!takeInHand())
+                break;
+            Held item = std::move(*mInHand);
+            mInHand.reset();
             inputSent = true;
             mReplaying = item.event.get();
             mPage.deliver(item.target, item.event.get());
             if (!owner)
                 return;
             mReplaying = nullptr;
-        } else if (item.step) {
+        } else if (mInHand->step) {
             if (std::exchange(inputSent, false)) {
                 mPage.catchUp();
                 if (!owner)
                     return;
             }
+            if (!takeInHand())
+                break;
+            Held item = std::move(*mInHand);
+            mInHand.reset();
             item.step();
             if (!owner)
                 return;
             // Whatever the step sent (a script the page does not count, its focus) goes in
             // before the input after it.
             commandSent = true;
+        } else {
+            mInHand.reset();
         }
     }
     if (completionOff) {
@@ -118,6 +130,19 @@ void EditorInputQueue::Release() {
             return;
     }
     mReleasing = false;
+}
+
+bool EditorInputQueue::takeInHand() {
+    // A page lost during the wait took it back, behind what it had been handed.
+    if (!mInHand)
+        return false;
+    // A page not taking input (a new text on its way): it waits at the front.
+    if (!mPage.takesInput()) {
+        mHeld.insert(mHeld.begin(), std::move(*mInHand));
+        mInHand.reset();
+        return false;
+    }
+    return true;
 }
 
 bool EditorInputQueue::CopyAhead() const {
@@ -270,6 +295,11 @@ bool EditorInputQueue::PageLost(qint64 textSerial, bool searchFocused) {
     mLastKept = nullptr;
     // The scripts the page had not run went with it, and go in again with the rest.
     mScriptsConfirmed = mScriptsSent;
+    // What was in hand as the page went follows what the page had been handed.
+    if (mInHand) {
+        again.push_back(std::move(*mInHand));
+        mInHand.reset();
+    }
     // The new page's focus, asked for already, stays first.
     if (FrontIs(kFocus)) {
         again.insert(again.begin(), std::move(mHeld.front()));

@@ -53,8 +53,8 @@ public:
 
     // ---- held ------------------------------------------------------------------------------
     // Something waits, or is being handed over, or a command sent has not yet been run.
-    bool Waiting() const { return !mHeld.empty() || mReleasing || ScriptsPending(); }
-    bool HasHeld() const { return !mHeld.empty(); }
+    bool Waiting() const { return HasHeld() || mReleasing || ScriptsPending(); }
+    bool HasHeld() const { return !mHeld.empty() || mInHand; }
     bool Releasing() const { return mReleasing; }
     // The held event being handed over now, which the editor's filter lets through.
     const QEvent* Replaying() const { return mReplaying; }
@@ -131,10 +131,15 @@ private:
     };
     static constexpr size_t ReportEvery = 1024;
 
+    // Whether what is in hand can go to the page now; puts it back otherwise.
+    bool takeInHand();
+
     QPointer<QObject> mOwner;
     Page mPage;
     std::vector<Held> mHeld;
     std::vector<Kept> mKept;
+    // Taken from the front of what is held, and waiting for the page before it goes in.
+    std::unique_ptr<Held> mInHand;
     bool mReleasing = false;
     const QEvent* mReplaying = nullptr;
     const QEvent* mLastHeld = nullptr;

@@ -328,6 +328,10 @@ TarveshSyntaxEditor::TarveshSyntaxEditor(QWidget* parent)
     installEventFilter(this);
     for (QObject* child : children())
         child->installEventFilter(this);
+    // The window system's selection changes: made by this editor's page when it has the keyboard.
+    connect(QGuiApplication::clipboard(), &QClipboard::selectionChanged, this, [this] {
+        mMadeSelection = hasFocus && QGuiApplication::clipboard()->ownsSelection();
+    });
 }
 
 void TarveshSyntaxEditor::childEvent(QChildEvent* event) {
@@ -388,9 +392,26 @@ bool TarveshSyntaxEditor::IsMiddleButton(const QEvent& event, QEvent::Type type)
     return event.type() == type && static_cast<const QMouseEvent&>(event).button() == Qt::MiddleButton;
 }
 
-QString TarveshSyntaxEditor::selectionText() {
+QString TarveshSyntaxEditor::selectionText() const {
+    if (mSelectionSource)
+        return mSelectionSource();
     QClipboard* clipboard = QGuiApplication::clipboard();
-    return clipboard->supportsSelection() ? clipboard->text(QClipboard::Selection) : QString();
+    if (!clipboard->supportsSelection())
+        return {};
+    const QString text = clipboard->text(QClipboard::Selection);
+    // An editor page marks a selection in its text with a line separator selected in its hidden
+    // input, and the engine makes that the window system's selection: the selection is the text
+    // selected in that editor, never the marker.
+    static const QRegularExpression marker(QStringLiteral("^\u2028+$"));
+    if (!clipboard->ownsSelection() || !marker.match(text).hasMatch())
+        return text;
+    const QWidgetList widgets = QApplication::allWidgets();
+    for (QWidget* widget : widgets) {
+        const auto* editor = qobject_cast<const TarveshSyntaxEditor*>(widget);
+        if (editor && editor->mMadeSelection)
+            return editor->mSelText;
+    }
+    return {};
 }
 
 // A paste goes in as the text it pasted when it was made, whatever the clipboard holds when it
@@ -772,6 +793,9 @@ QString TarveshSyntaxEditor::Text() {
 }
 
 QString TarveshSyntaxEditor::Text(bool& fresh) {
+    // A renderer that ended a moment ago took what its page had been handed: the loss is taken now,
+    // and that goes to the page made in its place with what the user did meanwhile.
+    TakePageLoss();
     // Before the page is ready the cache is the text, unless the user did something meanwhile that
     // waits for the page.
     fresh = !isReady() && !mQueue.HasHeld();

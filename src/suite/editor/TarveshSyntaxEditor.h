@@ -431,6 +431,9 @@ public:
     void internal_setFocus();
     // Focuses the view, then (when the page is ready) the page's editor.
     void SetFocus();
+    // Where the window system's selection (which a middle click pastes) is read: the system's by
+    // default; a test without a window system gives its own.
+    void setSelectionSource(std::function<QString()> source) { mSelectionSource = std::move(source); }
 
     // Find, replace and go-to-line. Find, FindAll, FindNext, FindPrev, Replace, ReplaceAll,
     // GotoLine and GotoPage* wait for the text (WhenTextIn); the others are dropped before the page
@@ -538,7 +541,10 @@ private:
     // put on the clipboard instead, when it made one (a cut handed over just before).
     void pasteText(const QString& text, bool afterCopy = false);
     // The window system's selection, which a middle click pastes; empty where there is none.
-    static QString selectionText();
+    QString selectionText() const;
+    std::function<QString()> mSelectionSource;
+    // This editor's page made the window system's selection last (its editor's selection).
+    bool mMadeSelection = false;
     // Holds the paste of a middle click behind its button's release.
     void holdMiddlePaste(const QString& text);
     void scheduleRelease();

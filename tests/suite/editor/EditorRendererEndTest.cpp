@@ -391,17 +391,35 @@ TEST(EditorRendererEnd, AKeyRightAfterAnUndoOrARedoGoesAfterWhatItRestored) {
         {QStringLiteral("qqq.\b\b.Zk"), QStringLiteral("alphaqqqk\nbeta\n")},
         {QStringLiteral("qqq.\b\b.Uk"), QStringLiteral("alphaqqqk\nbeta\n")},
     };
-    for (const bool end : {false, true}) {
+    // Without an end; with one after the page has taken the keys; with one while the page, stopped
+    // after the last pause, has not taken the keys after it.
+    enum class End { None, Taken, NotTaken };
+    for (const End end : {End::None, End::Taken, End::NotTaken}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE((c.steps + (end ? QStringLiteral(" with an end") : QString())).toStdString());
+            SCOPED_TRACE((c.steps + QStringLiteral(" end %1").arg(int(end))).toStdString());
+            // A stopped page runs no command either: a command's script would wait for it.
+            if (end == End::NotTaken && (c.steps.contains(u'U') || c.steps.contains(u'D')))
+                continue;
             TarveshSyntaxEditor editor;
             editor.setAutocomplete(false);
             ASSERT_TRUE(openWithCaretAfterAlpha(editor));
-            for (const QChar s : c.steps)
-                step(editor, s);
+            const qsizetype lastPause = c.steps.lastIndexOf(u'.');
+            qint64 stopped = 0;
+            for (qsizetype i = 0; i < c.steps.size(); ++i) {
+                step(editor, c.steps.at(i));
+                if (end == End::NotTaken && i == lastPause) {
+                    stopped = editor.Host()->renderProcessPid();
+                    ASSERT_GT(stopped, 0);
+                    ::kill(pid_t(stopped), SIGSTOP);
+                }
+            }
+            if (stopped) {
+                ASSERT_EQ(::kill(pid_t(stopped), SIGKILL), 0);
+                ASSERT_TRUE(EventWait::Until([&] { return textIsIn(editor); }, kPageTimeoutMs));
+            }
             ASSERT_TRUE(EventWait::Until([&] { return read(editor, "editor.getValue()") == c.text; }, 30000))
                 << read(editor, "editor.getValue()").toStdString();
-            if (end) {
+            if (end == End::Taken) {
                 holdBackTheReport(editor);
                 ASSERT_TRUE(endRenderer(editor));
                 ASSERT_TRUE(EventWait::Until([&] { return textIsIn(editor); }, kPageTimeoutMs));
