@@ -85,11 +85,11 @@ void EditorInputQueue::Release() {
                     return;
             }
             if (std::exchange(commandSent, false)) {
-                const bool run = mPage.scriptsRun();
+                mPage.scriptsRun();
                 if (!owner)
                     return;
-                if (run)
-                    ScriptsConfirmed(mScriptsSent);
+                // Run, or not answered in time (the page stopped): either way not waited for again.
+                ScriptsConfirmed(mScriptsSent);
             }
             if (!takeInHand())
                 break;

@@ -402,8 +402,9 @@ QString TarveshSyntaxEditor::selectionText() const {
     // An editor page marks a selection in its text with a line separator selected in its hidden
     // input, and the engine makes that the window system's selection: the selection is the text
     // selected in that editor, never the marker.
-    static const QRegularExpression marker(QStringLiteral("^\u2028+$"));
-    if (!clipboard->ownsSelection() || !marker.match(text).hasMatch())
+    const bool marker =
+        !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c == QChar(0x2028); });
+    if (!clipboard->ownsSelection() || !marker)
         return text;
     const QWidgetList widgets = QApplication::allWidgets();
     for (QWidget* widget : widgets) {
@@ -434,13 +435,15 @@ EditorInputQueue::Page TarveshSyntaxEditor::queuePage() {
         QCoreApplication::sendEvent(target ? target : this, event);
     };
     page.catchUp = [this] { return catchUpInput(); };
-    page.scriptsRun = [this] { return Host() && Host()->Evaluate(QStringLiteral("1"), mReadTimeoutMs).has_value(); };
+    // A page that runs nothing for a moment (its renderer stopped) is not waited for again: the
+    // input goes to it, and is kept for a page made in its place.
+    page.scriptsRun = [this] { return Host() && Host()->Evaluate(QStringLiteral("1"), KeysCatchUpMs).has_value(); };
     page.completionOff = [this](bool off) {
         if (!mAutoComplete || !Host())
             return;
         if (off) {
             Host()->Evaluate(QStringLiteral("window.editor.setOption('enableLiveAutocompletion', false); 1;"),
-                             mReadTimeoutMs);
+                             KeysCatchUpMs);
             return;
         }
         const QScopedValueRollback untracked(mUntracked, true);

@@ -253,9 +253,10 @@ public:
     // moves, selects or copies; a command) that no report has yet told of: a page that stops
     // answering before its report holds it.
     bool HasUnreportedEdits() const;
-    // Runs action once the page holds the text and everything the user did before has been handed
-    // to it, in that order; at once when nothing waits. A kind names commands of which only the
-    // last counts (where the caret goes): one waiting at the end is replaced by the next.
+    // Runs action once the page holds the text and has taken everything the user did before, in
+    // that order; at once when nothing waits. Keys typed after it wait until the page has run what
+    // it sent (EditorInputQueue). A kind names commands of which only the last counts (where the
+    // caret goes): one waiting at the end is replaced by the next.
     void WhenTextIn(std::function<void()> action, const QString& kind = {});
     // Replaces the text; the cursor goes to the start.
     void setText(const QString& value);
@@ -499,8 +500,9 @@ protected:
     // read can tell whether the page has taken every key typed before it. Keys and clicks while the
     // page is not ready or has not yet taken a new text are held and handed over, in order, once it
     // has: the page would drop them, type them into the text being replaced, or where the cursor
-    // stands before it is put back. A key that went down elsewhere (and its repeats) is kept from the
-    // page.
+    // stands before it is put back. So are those typed while a command sent to the page has not yet
+    // run, which they would overtake. A middle click pastes the window system's selection behind
+    // its release. A key that went down elsewhere (and its repeats) is kept from the page.
     void childEvent(QChildEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
