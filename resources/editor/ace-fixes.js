@@ -64,14 +64,21 @@
     // An edit reaches the undo history in a timer after it. An undo or redo before that timer has
     // run (the key pressed right after typing, on a busy machine) took back the step before the edit
     // and left the edit in place: a text the user never had. The pending edit is recorded first.
+    // The library then selected what the step restored, so that the next key typed replaced it: a
+    // redo followed by a letter took the redone text away again. The step leaves the caret at the
+    // end of what it restored, with nothing selected, whether it comes from a key or from the host.
     var Editor = ace.require("ace/editor").Editor;
     ["undo", "redo"].forEach(function(name) {
-        var original = Editor.prototype[name];
         Editor.prototype[name] = function() {
             var session = this.session;
             if (session && session.$informUndoManager && session.$informUndoManager.isPending())
                 session.$syncInformUndoManager();
-            return original.apply(this, arguments);
+            this.$blockScrolling++;
+            var range = session.getUndoManager()[name](true);
+            if (range && range.end)
+                this.selection.moveToPosition(range.end);
+            this.$blockScrolling--;
+            this.renderer.scrollCursorIntoView(null, 0.5);
         };
     });
 })();

@@ -191,11 +191,38 @@ var hook = function() {
     var name = e.command && e.command.name;
     if (name == 'paste' || name == 'undo' || name == 'redo') {window.hostReportNow();}
   });
-  // A script the host sent as a command has run: its edit is a step of its own, reported at once.
+  // A script the host sent as a command has run (or failed): its edit is a step of its own,
+  // reported at once, and the host, which holds the keys typed after the command until then, hears
+  // of it.
   window.hostCommandDone = function() {
-    window.editor.session.markUndoGroup();
-    window.hostReportNow();
+    try {
+      window.editor.session.markUndoGroup();
+      window.hostReportNow();
+    } finally {
+      triggerServerEvent('commandDone', [window.hostScriptsSeen]);
+    }
   };
+  // What the editor last put on the clipboard (a cut or a copy). A paste the host hands over after
+  // a cut it handed over too takes it: the cut's text reaches the clipboard only after the page
+  // has made it, and the clipboard the host saw at the paste's key was the one before.
+  window.hostCopied = null;
+  window.editor.on('copy', function(text) {window.hostCopied = String(text);});
+  window.hostPaste = function(text, afterCopy) {
+    window.editor.onPaste(afterCopy && window.hostCopied !== null ? window.hostCopied : text);
+  };
+  // The window system's paste of its selection (the middle button) is the host's to make, as text
+  // in its place among the keys: the engine's own comes from the button's release, which a page
+  // made again after its renderer ended would not get in order. It is kept from the page.
+  var middleRelease = false;
+  window.addEventListener('mouseup', function(e) {
+    if (e.button !== 1) {return;}
+    e.preventDefault();
+    middleRelease = true;
+    setTimeout(function() {middleRelease = false;}, 0);
+  }, true);
+  window.addEventListener('paste', function(e) {
+    if (middleRelease) {e.preventDefault();e.stopImmediatePropagation();}
+  }, true);
   // folds
   window.editor.session.on('changeFold', function(e) {
     triggerServerEvent('changeFold', [e.action, JSON.stringify(e.data.range)]);});

@@ -1,12 +1,15 @@
 // A document's source in a main window, typed into through the window system's keys (the Edit
-// menu's shortcuts among them): a paste, an undo and a redo among the keys, and the editor's
-// renderer ends at a moment around them (the clipboard changes right after the paste). The save
-// right after the keys writes what the same keys write without an end.
+// menu's shortcuts among them): a paste, an undo and a redo among the keys, the Edit menu's
+// commands chosen with the mouse, a cut and a middle-click paste, and the editor's renderer ends
+// at a moment around them (the clipboard changes right after the paste). The save right after the
+// keys writes what the same keys write without an end.
 #include "EventWait.h"
 #include "MainWindowFixture.h"
 
+#include "menus/FocusedEditCommands.h"
 #include "suite/web/WebPageHost.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QWindow>
@@ -18,37 +21,46 @@ const QByteArray Original = "# Notes\n\nabc def\n";
 // The caret's place: the end of "abc def".
 constexpr qint64 Caret = 16;
 const QString Clipboard = QStringLiteral("pasted words\nand a line");
+// The window system's selection, which a middle click pastes.
+const QString Selection = QStringLiteral("selected words");
 
 // What the page says to a script, or "<no answer>".
 QString page(MarkdownFile* doc, const QString& script) {
     return doc->editor->Host()->EvaluateText(script, 30000).value_or(QStringLiteral("<no answer>"));
 }
 
-// The keys of a round, one character each: 'V' is Ctrl+V, 'Z' Ctrl+Z, 'Y' Ctrl+Y, '\n' Return,
-// '>' End, any other character its own key.
+// The steps of a round, one character each: a capital stands for a shortcut or a command (the
+// table below), '\n' for Return, '>' for End, '.' for a pause until the page has reported what
+// went before; any other character is its own key.
 struct Key {
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
     char text;
 };
 
+const QHash<QChar, Key>& shortcuts() {
+    static const QHash<QChar, Key> keys{
+        {u'V', {Qt::Key_V, Qt::ControlModifier, 'v'}},
+        {u'Z', {Qt::Key_Z, Qt::ControlModifier, 'z'}},
+        {u'Y', {Qt::Key_Y, Qt::ControlModifier, 'y'}},
+        {u'R', {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, 'Z'}},
+        {u'X', {Qt::Key_X, Qt::ControlModifier, 'x'}},
+        {u'H', {Qt::Key_Home, Qt::ShiftModifier, 'H'}},
+        {u'\n', {Qt::Key_Return, Qt::NoModifier, '\r'}},
+        {u'>', {Qt::Key_End, Qt::NoModifier, '>'}},
+        {u' ', {Qt::Key_Space, Qt::NoModifier, ' '}},
+    };
+    return keys;
+}
+
 Key keyOf(QChar c) {
-    switch (c.unicode()) {
-    case 'V':
-        return {Qt::Key_V, Qt::ControlModifier, 'v'};
-    case 'Z':
-        return {Qt::Key_Z, Qt::ControlModifier, 'z'};
-    case 'Y':
-        return {Qt::Key_Y, Qt::ControlModifier, 'y'};
-    case '\n':
-        return {Qt::Key_Return, Qt::NoModifier, '\r'};
-    case '>':
-        return {Qt::Key_End, Qt::NoModifier, '>'};
-    case ' ':
-        return {Qt::Key_Space, Qt::NoModifier, ' '};
-    default:
-        return {Qt::Key(QChar(c).toUpper().unicode()), Qt::NoModifier, char(c.unicode())};
-    }
+    return shortcuts().value(c, Key{Qt::Key(QChar(c).toUpper().unicode()), Qt::NoModifier, char(c.unicode())});
+}
+
+// Steps that are no key: 'U' the Edit menu's Undo chosen with the mouse, 'M' a click of the middle
+// button at the caret (the window system's paste of its selection), '.' a pause.
+bool isCommand(QChar c) {
+    return c == u'U' || c == u'M' || c == u'.';
 }
 
 // Where the renderer ends, around the key at a place among the keys.
@@ -105,6 +117,31 @@ protected:
         return page(doc, QStringLiteral("String(window.hostKeysSeen)")).toLongLong();
     }
 
+    // Where the middle click goes, in the editor's own coordinates.
+    static QPoint caretPoint(MarkdownFile* doc) {
+        // Right of the end of the caret's line: the click puts the caret at the line's end.
+        const QStringList at = page(doc, QStringLiteral(
+                                             "var p = editor.renderer.textToScreenCoordinates("
+                                             "editor.getCursorPosition().row, editor.getCursorPosition().column);"
+                                             "Math.round(p.pageX + 60) + ',' + Math.round(p.pageY + editor.renderer.lineHeight / 2)"))
+                                   .split(u',');
+        return at.size() == 2 ? QPoint(at[0].toInt(), at[1].toInt()) : QPoint(40, 10);
+    }
+
+    // A step that is no key.
+    static void command(MarkdownFile* doc, QChar c, const QPoint& caret) {
+        if (c == u'U') {
+            EXPECT_TRUE(FocusedEditCommands::Serve(QApplication::focusWidget(), QStringLiteral("EditUndo")));
+        } else if (c == u'M') {
+            QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
+            QTest::mouseClick(target, Qt::MiddleButton, Qt::NoModifier, caret);
+        } else if (c == u'.') {
+            EXPECT_TRUE(EventWait::Until(
+                [&] { return doc->editor->ReportedText() == page(doc, QStringLiteral("editor.getValue()")); },
+                kWaitMs));
+        }
+    }
+
     // Types one key as the window system hands it over; a page that takes keys takes it before the
     // next, as at a person's pace.
     static void type(MarkdownFile* doc, QChar c, bool paced) {
@@ -132,6 +169,10 @@ protected:
         const QString path = file(QStringLiteral("docs/round%1.md").arg(number), Original);
         MarkdownFile* doc = open(path, view);
         QGuiApplication::clipboard()->setText(Clipboard);
+        // The window system's selection, as a window system without one (the tests') cannot hold it.
+        doc->editor->setSelectionSource([] { return Selection; });
+        // A middle click pastes where the caret stands when the round starts.
+        const QPoint caret = keys.contains(u'M') ? caretPoint(doc) : QPoint();
         const qsizetype at = moment.end == End::None ? keys.size() : keys.indexOf(moment.key);
         EXPECT_GE(at, 0);
         qint64 stopped = 0;
@@ -156,7 +197,10 @@ protected:
                 }
             }
             const bool paced = !stopped && pageLive(doc);
-            type(doc, keys.at(i), paced);
+            if (isCommand(keys.at(i)))
+                command(doc, keys.at(i), caret);
+            else
+                type(doc, keys.at(i), paced);
             // A paste pastes what the clipboard held when it was typed.
             if (keys.at(i) == u'V')
                 QGuiApplication::clipboard()->setText(QStringLiteral("copied later"));
@@ -198,6 +242,16 @@ TEST_F(SourceRendererEndTest, KeysAfterAPasteAnUndoOrARedoAreWrittenWhereverTheR
         {QStringLiteral(" ghV \nijkZlmn"), "# Notes\n\nabc def ghpasted words\nand a linelmn\n"},
         // The paste undone and redone, " ij" undone and redone.
         {QStringLiteral("ghVZY> ijZY>lmn"), "# Notes\n\nabc defghpasted words\nand a line ijlmn\n"},
+        // A redo, by either shortcut, right before a key: the key goes after what it restored.
+        {QStringLiteral(" xyz.ZYd"), "# Notes\n\nabc def xyzd\n"},
+        {QStringLiteral(" xyz.ZRd ef"), "# Notes\n\nabc def xyzd ef\n"},
+        {QStringLiteral(" xy.ZYZYdZYk"), "# Notes\n\nabc def xydk\n"},
+        // The Edit menu's Undo chosen with the mouse takes back "\nijk", and only that.
+        {QStringLiteral(" efgh\nijkUlmn"), "# Notes\n\nabc def efghlmn\n"},
+        // A cut, then a paste of what it cut.
+        {QStringLiteral(" efghHXijk V>lmn"), "# Notes\n\nijk abc def efghlmn\n"},
+        // The window system's selection pasted with the middle button at the line's end.
+        {QStringLiteral(" efghM\nijk lmn"), "# Notes\n\nabc def efghselected words\nijk lmn\n"},
     };
     const Moment moments[] = {
         {"before the paste is typed", u'V', End::BeforeTheKey},
@@ -209,7 +263,23 @@ TEST_F(SourceRendererEndTest, KeysAfterAPasteAnUndoOrARedoAreWrittenWhereverTheR
         {"the undo taken, not reported", u'Z', End::KeyTakenNotReported},
         {"the undo reported", u'Z', End::KeyReported},
         {"the redo handed over, not taken", u'Y', End::KeySentNotTaken},
+        {"the redo taken, not reported", u'Y', End::KeyTakenNotReported},
         {"the redo reported", u'Y', End::KeyReported},
+        {"before the other redo is typed", u'R', End::BeforeTheKey},
+        {"the other redo handed over, not taken", u'R', End::KeySentNotTaken},
+        {"the other redo taken, not reported", u'R', End::KeyTakenNotReported},
+        {"before the menu's undo", u'U', End::BeforeTheKey},
+        {"the menu's undo handed over, not taken", u'U', End::KeySentNotTaken},
+        {"the menu's undo taken, not reported", u'U', End::KeyTakenNotReported},
+        {"the menu's undo reported", u'U', End::KeyReported},
+        {"before the cut", u'X', End::BeforeTheKey},
+        {"the cut handed over, not taken", u'X', End::KeySentNotTaken},
+        {"the cut taken, not reported", u'X', End::KeyTakenNotReported},
+        {"the paste after the cut handed over, not taken", u'V', End::KeySentNotTaken},
+        {"before the middle click", u'M', End::BeforeTheKey},
+        {"the middle click handed over, not taken", u'M', End::KeySentNotTaken},
+        {"the middle click taken, not reported", u'M', End::KeyTakenNotReported},
+        {"the middle click reported", u'M', End::KeyReported},
     };
     int number = 0;
     for (const KeySet& set : keySets) {

@@ -322,11 +322,16 @@ const QString kEditorMarkup = QStringLiteral(
 
 } // namespace
 
-TarveshSyntaxEditor::TarveshSyntaxEditor(QWidget* parent) : TarveshWebUIControl(parent) {
+TarveshSyntaxEditor::TarveshSyntaxEditor(QWidget* parent)
+    : TarveshWebUIControl(parent), mQueue(this, queuePage()) {
     // The view itself takes input until the engine's input widget exists (as the page starts).
     installEventFilter(this);
     for (QObject* child : children())
         child->installEventFilter(this);
+    // The window system's selection changes: made by this editor's page when it has the keyboard.
+    connect(QGuiApplication::clipboard(), &QClipboard::selectionChanged, this, [this] {
+        mMadeSelection = hasFocus && QGuiApplication::clipboard()->ownsSelection();
+    });
 }
 
 void TarveshSyntaxEditor::childEvent(QChildEvent* event) {
@@ -383,15 +388,72 @@ bool TarveshSyntaxEditor::IsPageEditKey(const QKeyEvent& key) {
     return std::any_of(std::begin(edits), std::end(edits), [&key](auto edit) { return key.matches(edit); });
 }
 
-bool TarveshSyntaxEditor::IsPasteKey(const QEvent& event) {
-    return (event.type() == QEvent::ShortcutOverride || event.type() == QEvent::KeyPress) &&
-           static_cast<const QKeyEvent&>(event).matches(QKeySequence::Paste);
+bool TarveshSyntaxEditor::IsMiddleButton(const QEvent& event, QEvent::Type type) {
+    return event.type() == type && static_cast<const QMouseEvent&>(event).button() == Qt::MiddleButton;
+}
+
+QString TarveshSyntaxEditor::selectionText() const {
+    if (mSelectionSource)
+        return mSelectionSource();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        return {};
+    const QString text = clipboard->text(QClipboard::Selection);
+    // An editor page marks a selection in its text with a line separator selected in its hidden
+    // input, and the engine makes that the window system's selection: the selection is the text
+    // selected in that editor, never the marker.
+    const bool marker =
+        !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c == QChar(0x2028); });
+    if (!clipboard->ownsSelection() || !marker)
+        return text;
+    const QWidgetList widgets = QApplication::allWidgets();
+    for (QWidget* widget : widgets) {
+        const auto* editor = qobject_cast<const TarveshSyntaxEditor*>(widget);
+        if (editor && editor->mMadeSelection)
+            return editor->mSelText;
+    }
+    return {};
 }
 
 // A paste goes in as the text it pasted when it was made, whatever the clipboard holds when it
 // is handed over (again), by the editor's own paste.
-void TarveshSyntaxEditor::pasteText(const QString& text) {
-    ExecuteJS(QStringLiteral("window.editor.onPaste(") + quoted(text) + QStringLiteral(");"), false);
+void TarveshSyntaxEditor::pasteText(const QString& text, bool afterCopy) {
+    ExecuteJS(QStringLiteral("window.hostPaste(") + quoted(text) + QStringLiteral(", ") + ScriptBool(afterCopy) +
+                  QStringLiteral(");"),
+              false);
+}
+
+// The queue hands things to this editor's page.
+EditorInputQueue::Page TarveshSyntaxEditor::queuePage() {
+    EditorInputQueue::Page page;
+    page.takesInput = [this] { return isReady() && TextTaken(); };
+    page.deliver = [this](QObject* held, QEvent* event) {
+        // Input that reached the view before the engine's input widget existed, or a widget of the
+        // page the view had before it took one made ahead or before its renderer ended, goes to the
+        // input widget now.
+        QObject* target = held && held == focusProxy() ? held : focusProxy();
+        QCoreApplication::sendEvent(target ? target : this, event);
+    };
+    page.catchUp = [this] { return catchUpInput(); };
+    // A page that runs nothing for a moment (its renderer stopped) is not waited for again: the
+    // input goes to it, and is kept for a page made in its place.
+    page.scriptsRun = [this] { return Host() && Host()->Evaluate(QStringLiteral("1"), KeysCatchUpMs).has_value(); };
+    page.completionOff = [this](bool off) {
+        if (!mAutoComplete || !Host())
+            return;
+        if (off) {
+            Host()->Evaluate(QStringLiteral("window.editor.setOption('enableLiveAutocompletion', false); 1;"),
+                             KeysCatchUpMs);
+            return;
+        }
+        const QScopedValueRollback untracked(mUntracked, true);
+        ExecuteJS(QStringLiteral("window.editor.setOption('enableLiveAutocompletion', ") + ScriptBool(mAutoComplete) +
+                      QStringLiteral(");"),
+                  false);
+    };
+    page.paste = [this](const QString& text, bool afterCopy) { pasteText(text, afterCopy); };
+    page.runScript = [this](const QString& script) { ExecuteJS(script, false); };
+    return page;
 }
 
 bool TarveshSyntaxEditor::eventFilter(QObject* watched, QEvent* event) {
@@ -400,7 +462,8 @@ bool TarveshSyntaxEditor::eventFilter(QObject* watched, QEvent* event) {
     // with Return and closed on its press leaves the key down, and whatever holds it (the user, a
     // sender that lost the release) has it repeat into the editor, once the focus is back, until
     // another key goes down.
-    if (!mReplaying &&
+    const bool replaying = mQueue.Replaying() != nullptr;
+    if (!replaying &&
         (type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride)) {
         // An event the input widget left unaccepted goes on to the view: it is judged once.
         if (!(watched == this && event == mLastKey && type == mLastKeyType)) {
@@ -411,22 +474,30 @@ bool TarveshSyntaxEditor::eventFilter(QObject* watched, QEvent* event) {
         if (!mLastKeyOwn)
             return true;
     }
-    // Until the page holds the editor's text (the page still loading, a text on its way) what the
-    // user does waits, in order, behind what already waits: the page would drop it (read-only),
-    // or type it into the text being replaced, or where the cursor stood before it is put back.
-    // Whatever arrives while a held event is handed over is part of its delivery.
-    if (!mReplaying && IsHeldInput(*event) && WaitingForText()) {
-        // An event the input widget left unaccepted goes on to the view: it is held once.
-        if (watched == this && event == mLastHeld && type == mLastHeldType)
+    // The middle button pastes the window system's selection as it was when the button went down:
+    // as the editor's own paste, behind the button's release (the page keeps the engine's).
+    if (!replaying && IsMiddleButton(*event, QEvent::MouseButtonPress))
+        mMiddleSelection = selectionText();
+    QString middleText;
+    if (!replaying && IsMiddleButton(*event, QEvent::MouseButtonRelease))
+        middleText = std::exchange(mMiddleSelection, QString());
+    const bool middlePaste = !middleText.isEmpty();
+    // Until the page holds the editor's text (the page still loading, a text on its way), and
+    // while a command sent to it has not yet run, what the user does waits, in order, behind what
+    // already waits: the page would drop it (read-only), or type it into the text being replaced,
+    // or where the cursor stood before it is put back, or ahead of the command. Whatever arrives
+    // while a held event is handed over is part of its delivery.
+    if (!replaying && IsHeldInput(*event) && (WaitingForText() || mQueue.ScriptsPending())) {
+        if (mQueue.HeldAlready(watched, this, *event))
             return true;
-        mLastHeld = event;
-        mLastHeldType = type;
-        if (IsPasteKey(*event)) {
+        if (EditorInputQueue::IsPasteKey(*event)) {
             // Answered as the page would answer it, so that the Edit menu's Paste does not take
-            // the key; the key itself waits as the text it pastes now.
+            // the key; the key itself waits as the text it pastes now (or, behind a cut that
+            // waits too, as what the cut will have put on the clipboard).
             if (type == QEvent::KeyPress) {
                 const QString text = QGuiApplication::clipboard()->text();
-                mHeld.push_back(HeldInput{nullptr, nullptr, [this, text] { pasteText(text); }, {}});
+                const bool afterCopy = mQueue.CopyAhead();
+                mQueue.HoldStep([this, text, afterCopy] { pasteText(text, afterCopy); });
                 mIsDirty = true;
                 emit Edited();
             }
@@ -437,7 +508,7 @@ bool TarveshSyntaxEditor::eventFilter(QObject* watched, QEvent* event) {
                 StartPage();
             return true;
         }
-        mHeld.push_back(HeldInput{watched, std::unique_ptr<QEvent>(event->clone()), {}, {}});
+        mQueue.HoldEvent(watched, *event);
         // The page answers the shortcut check of its own editing keys (undo, cut) itself: the Edit
         // menu's shortcut would take the key and act on a text still on its way.
         if (type == QEvent::ShortcutOverride && IsPageEditKey(*static_cast<QKeyEvent*>(event)))
@@ -447,6 +518,8 @@ bool TarveshSyntaxEditor::eventFilter(QObject* watched, QEvent* event) {
             mIsDirty = true;
             emit Edited();
         }
+        if (middlePaste)
+            holdMiddlePaste(middleText);
         scheduleRelease();
         showWaitingNotice();
         // A page lost with its renderer while the editor was hidden is made now: input waits for it.
@@ -456,49 +529,31 @@ bool TarveshSyntaxEditor::eventFilter(QObject* watched, QEvent* event) {
     }
     if (IsHeldInput(*event))
         keepInput(watched, *event);
+    // The paste waits behind the release, which goes to the page now: the keys after it wait too.
+    if (middlePaste) {
+        holdMiddlePaste(middleText);
+        scheduleRelease();
+    }
     return TarveshWebUIControl::eventFilter(watched, event);
 }
 
+void TarveshSyntaxEditor::holdMiddlePaste(const QString& text) {
+    mIsDirty = true;
+    emit Edited();
+    mQueue.HoldStep([this, text] { pasteText(text); });
+}
+
 void TarveshSyntaxEditor::keepInput(QObject* watched, const QEvent& event) {
-    const QEvent::Type type = event.type();
-    // An event the input widget left unaccepted goes on to the view: it is the same input.
-    if (watched == this && &event == mLastKept && type == mLastKeptType)
+    if (!mQueue.Keep(watched, this, event, mTextSerial))
         return;
-    mLastKept = &event;
-    mLastKeptType = type;
-    // Text from an input method has no press the page counts, so nothing would ever tell that the
-    // page has it, and handing it over again could type it twice: it is not kept, and the page is
-    // asked to report it as soon as it has it.
-    if (type == QEvent::InputMethod) {
-        if (!static_cast<const QInputMethodEvent&>(event).commitString().isEmpty())
-            QTimer::singleShot(0, this, [this] {
-                if (!isReady())
-                    return;
-                const QScopedValueRollback untracked(mUntracked, true);
-                ExecuteJS(QStringLiteral("window.hostReportNow && hostReportNow();"), false);
-            });
-        return;
-    }
-    const bool press =
-        type == QEvent::KeyPress || type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
-    if (press)
-        ++mKeysSent;
-    KeptInput kept;
-    kept.event.reset(event.clone());
-    // The text a paste took from the clipboard, which a page made again gets as it was.
-    if (type == QEvent::KeyPress && IsPasteKey(event))
-        kept.pasted = QGuiApplication::clipboard()->text();
-    // The shortcut check goes before its key's press, and belongs to it.
-    kept.press = press || type == QEvent::ShortcutOverride;
-    kept.number = type == QEvent::ShortcutOverride ? mKeysSent + 1 : mKeysSent;
-    kept.textSerial = mTextSerial;
-    mKept.push_back(std::move(kept));
-    // Typing that never pauses for the page's report: it is asked for now and then, so that what
-    // is kept stays small.
-    if (mKept.size() % KeptInputReportEvery == 0) {
+    // Typing that never pauses for the page's report, and text from an input method (which has no
+    // press the page counts): the page is asked to report what it has as soon as it has it.
+    QTimer::singleShot(0, this, [this] {
+        if (!isReady())
+            return;
         const QScopedValueRollback untracked(mUntracked, true);
         ExecuteJS(QStringLiteral("window.hostReportNow && hostReportNow();"), false);
-    }
+    });
 }
 
 void TarveshSyntaxEditor::ExecuteJS(const QString& script, bool force) {
@@ -506,94 +561,42 @@ void TarveshSyntaxEditor::ExecuteJS(const QString& script, bool force) {
         TarveshWebUIControl::ExecuteJS(script, force);
         return;
     }
-    ++mScriptsSent;
-    KeptInput kept;
-    kept.script = script;
-    kept.number = mScriptsSent;
-    kept.textSerial = mTextSerial;
-    mKept.push_back(std::move(kept));
+    const qint64 number = mQueue.KeepScript(script, mTextSerial);
     // A command's edit is an undo step of its own, reported as soon as it is made: the page made
-    // again after an end starts after it.
-    TarveshWebUIControl::ExecuteJS(QStringLiteral("window.hostScriptsSeen = ") + numberText(mScriptsSent) +
-                                       QStringLiteral(";") + script +
-                                       QStringLiteral("window.hostCommandDone && hostCommandDone();"),
+    // again after an end starts after it. The page says when it has run it (or failed): the keys
+    // typed after it wait until then (eventFilter).
+    TarveshWebUIControl::ExecuteJS(QStringLiteral("window.hostScriptsSeen = ") + numberText(number) +
+                                       QStringLiteral(";try {") + script +
+                                       QStringLiteral("} finally {window.hostCommandDone && hostCommandDone();}"),
                                    false);
-}
-
-void TarveshSyntaxEditor::dropKeptInput(qint64 keysSeen, qint64 scriptsSeen) {
-    std::erase_if(mKept, [&](const KeptInput& kept) {
-        if (!kept.event)
-            return kept.number <= scriptsSeen;
-        return kept.press ? kept.number <= keysSeen : kept.number < keysSeen;
-    });
 }
 
 bool TarveshSyntaxEditor::WaitingForText() const {
     // While what waited is being handed over, the last of it (a command waiting for the page to see
     // the keys before it) is out of the queue but not yet in: what the user does meanwhile still
     // goes behind it.
-    return !isReady() || !TextTaken() || !mHeld.empty() || mReleasingKeys;
+    return !isReady() || !TextTaken() || mQueue.HasHeld() || mQueue.Releasing();
 }
 
 bool TarveshSyntaxEditor::HasUnreportedEdits() const {
-    return std::any_of(mKept.begin(), mKept.end(), [this](const KeptInput& kept) {
-        if (kept.textSerial != mTextSerial)
-            return false;
-        if (!kept.event)
-            return true;
-        if (kept.event->type() != QEvent::KeyPress)
-            return false;
-        // Any key but those that only move, select or copy: the editor's shortcuts edit too (a cut,
-        // an undo, a line moved with Alt+Up).
-        return !LeavesTextAlone(static_cast<const QKeyEvent&>(*kept.event));
-    });
-}
-
-bool TarveshSyntaxEditor::LeavesTextAlone(const QKeyEvent& key) {
-    switch (key.key()) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_Meta:
-    case Qt::Key_AltGr:
-    case Qt::Key_CapsLock:
-    case Qt::Key_Escape:
-        return true;
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        return !(key.modifiers() & Qt::AltModifier);
-    default:
-        return key.matches(QKeySequence::Copy) || key.matches(QKeySequence::SelectAll);
-    }
+    return mQueue.HasUnreportedEdits(mTextSerial);
 }
 
 void TarveshSyntaxEditor::WhenTextIn(std::function<void()> action, const QString& kind) {
-    if (!WaitingForText()) {
+    // Nothing waits (and the page has taken the keys handed to it before), or the command is asked
+    // for by one being handed over now with nothing behind it: it goes in its place (keys typed
+    // after it wait until the page has run it). Otherwise it waits behind the rest, and goes in
+    // once the page has taken the keys before it: a script can overtake a key on its way.
+    if ((!WaitingForText() && !mQueue.KeysUnseen()) || (mQueue.Releasing() && !mQueue.HasHeld())) {
         action();
         return;
     }
-    if (mReleasingKeys && mHeld.empty()) {
-        // Asked for by a command being handed over now: nothing waits behind it.
-        action();
-        return;
-    }
-    // A command of a kind that only the last one counts for (where the caret goes) takes the place
-    // of the same kind waiting at the end.
-    if (!kind.isEmpty() && !mHeld.empty() && mHeld.back().kind == kind)
-        mHeld.back().action = std::move(action);
-    else
-        mHeld.push_back(HeldInput{nullptr, nullptr, std::move(action), kind});
+    mQueue.HoldStep(std::move(action), kind);
     scheduleRelease();
 }
 
 void TarveshSyntaxEditor::scheduleRelease() {
-    if (isReady() && TextTaken() && !mReleasingKeys)
+    if (isReady() && TextTaken() && !mQueue.Releasing())
         QMetaObject::invokeMethod(this, &TarveshSyntaxEditor::releaseHeldLater, Qt::QueuedConnection);
 }
 
@@ -611,74 +614,12 @@ void TarveshSyntaxEditor::releaseHeldLater() {
 
 void TarveshSyntaxEditor::releaseHeld() {
     // Called queued, out of the page's message; a newer text on its way keeps the rest waiting.
-    // One at a time from the front: a command handed over may wait for the page (a nested loop),
-    // and what the user does meanwhile queues behind what is still waiting.
-    if (mReleasingKeys || !isReady() || !TextTaken())
-        return;
     const QPointer<TarveshSyntaxEditor> self(this);
-    mReleasingKeys = true;
-    // Input and scripts reach the page on separate channels: a command waits until the page has
-    // seen the input handed over before it, and input after a command until its script has run.
-    bool inputSent = false;
-    bool commandSent = false;
-    // Keys handed over in one go would open the live completion's list after the first letters and
-    // give the following keys (Return, Up, Ctrl+End) to the list instead of the text: it is off
-    // until the page has seen them all.
-    bool completionOff = false;
-    // A page that goes meanwhile (its renderer ended) takes nothing more: the rest waits for the
-    // page made in its place.
-    while (!mHeld.empty() && isReady() && TextTaken()) {
-        HeldInput item = std::move(mHeld.front());
-        mHeld.erase(mHeld.begin());
-        if (item.event && mAutoComplete && !completionOff) {
-            completionOff = true;
-            Host()->Evaluate(QStringLiteral("window.editor.setOption('enableLiveAutocompletion', false); 1;"),
-                             mReadTimeoutMs);
-            if (!self)
-                return;
-        }
-        if (item.event) {
-            if (std::exchange(commandSent, false)) {
-                Host()->Evaluate(QStringLiteral("1"), mReadTimeoutMs);
-                if (!self)
-                    return;
-            }
-            inputSent = true;
-            // Input that reached the view before the engine's input widget existed, or a widget of
-            // the page the view had before it took one made ahead or before its renderer ended,
-            // goes to the input widget now.
-            QObject* target = item.target && item.target == focusProxy() ? item.target.data() : focusProxy();
-            if (!target)
-                target = this;
-            mReplaying = item.event.get();
-            QCoreApplication::sendEvent(target, item.event.get());
-            if (!self)
-                return;
-            mReplaying = nullptr;
-        } else if (item.action) {
-            if (std::exchange(inputSent, false)) {
-                catchUpInput();
-                if (!self)
-                    return;
-            }
-            item.action();
-            if (!self)
-                return;
-            commandSent = true;
-        }
-    }
-    if (completionOff) {
-        catchUpInput();
-        if (!self)
-            return;
-        const QScopedValueRollback untracked(mUntracked, true);
-        ExecuteJS(QStringLiteral("window.editor.setOption('enableLiveAutocompletion', ") + ScriptBool(mAutoComplete) +
-                      QStringLiteral(");"),
-                  false);
-    }
-    mReleasingKeys = false;
+    mQueue.Release();
+    if (!self)
+        return;
     // Input held while the last of the queue went in waits no longer than it.
-    if (!mHeld.empty())
+    if (mQueue.HasHeld())
         scheduleRelease();
     updateWaitingNotice();
 }
@@ -795,8 +736,7 @@ QString TarveshSyntaxEditor::SetupHTML() {
 
 QString TarveshSyntaxEditor::SetupJavascriptFramework() {
     // The page counts keys and scripts from this script on.
-    mKeysSent = 0;
-    mScriptsSent = 0;
+    mQueue.PageStarted();
     Json::Value options = Json::Value::object();
     options["enableBasicAutocompletion"] = mAutoComplete;
     options["enableLiveAutocompletion"] = mAutoComplete;
@@ -856,12 +796,15 @@ QString TarveshSyntaxEditor::Text() {
 }
 
 QString TarveshSyntaxEditor::Text(bool& fresh) {
+    // A renderer that ended a moment ago took what its page had been handed: the loss is taken now,
+    // and that goes to the page made in its place with what the user did meanwhile.
+    TakePageLoss();
     // Before the page is ready the cache is the text, unless the user did something meanwhile that
     // waits for the page.
-    fresh = !isReady() && mHeld.empty();
+    fresh = !isReady() && !mQueue.HasHeld();
     // A page made again after its renderer ended holds the text, and what the user did meanwhile
     // waits for it: the text is read once that is in.
-    if ((IsPageRemade() || mRemaking) && !mHeld.empty()) {
+    if ((IsPageRemade() || mRemaking) && mQueue.HasHeld()) {
         const QPointer<TarveshSyntaxEditor> self(this);
         awaitTextTaken();
         if (!self)
@@ -883,17 +826,21 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
         if (!answer || !answer->isValid() || answer->isNull())
             break;
         const QVariantList read = answer->toList();
-        if (read.size() != 4 || read.at(3).toLongLong() >= mKeysSent)
+        if (read.size() != 4)
             break;
+        if (read.at(3).toLongLong() >= mQueue.KeysSent()) {
+            mQueue.KeysCaughtUp();
+            break;
+        }
         if (catchingUp.elapsed() > KeysCatchUpMs) {
             // Keys the page never got are not waited for again.
-            mKeysSent = std::min(mKeysSent, read.at(2).toLongLong());
+            mQueue.ForgetUnseenKeys(read.at(2).toLongLong());
             return mContent;
         }
     }
     // The page went during the read: the text is read from the page made in its place, once it
     // has what this one was handed (once: a renderer that ends again and again gives the cache).
-    if ((!answer || !answer->isValid()) && IsPageRemade() && !mRereading && (!mKept.empty() || !mHeld.empty())) {
+    if ((!answer || !answer->isValid()) && IsPageRemade() && !mRereading && (mQueue.HasKept() || mQueue.HasHeld())) {
         const QPointer<TarveshSyntaxEditor> self(this);
         const QScopedValueRollback rereading(mRereading, true);
         awaitTextTaken();
@@ -913,7 +860,7 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
         return mContent;
     mTakenSerial = mTextSerial;
     // The page has the text; what waited for it goes in first, and is then read with it.
-    if (!mHeld.empty() && !mReleasingKeys) {
+    if (mQueue.HasHeld() && !mQueue.Releasing()) {
         releaseHeld();
         return Text(fresh);
     }
@@ -940,11 +887,13 @@ bool TarveshSyntaxEditor::catchUpInput() {
         const QVariantList counts = seen ? seen->toList() : QVariantList();
         if (counts.size() != 2)
             return false;
-        if (counts.at(1).toLongLong() >= mKeysSent)
+        if (counts.at(1).toLongLong() >= mQueue.KeysSent()) {
+            mQueue.KeysCaughtUp();
             return true;
+        }
         if (catchingUp.elapsed() > KeysCatchUpMs) {
             // Keys the page never got are not waited for again.
-            mKeysSent = std::min(mKeysSent, counts.at(0).toLongLong());
+            mQueue.ForgetUnseenKeys(counts.at(0).toLongLong());
             return false;
         }
     }
@@ -974,49 +923,21 @@ bool TarveshSyntaxEditor::OnPageLost() {
     isCheckingFold = false;
     mRestoreBase = true;
     // What the page was handed since its last report goes to the new page first, in order, before
-    // what was typed since the page went. Keys typed into the page's search field are not for the
-    // new page's text. Input for a text the owner has replaced since is dropped.
-    std::vector<HeldInput> again;
-    for (KeptInput& kept : mKept) {
-        if (kept.textSerial != mTextSerial)
-            continue;
-        if (kept.event) {
-            if (focusOnSearch)
-                continue;
-            // A paste goes in as the text it pasted; its shortcut check is not handed over, or the
-            // engine would take the next key for a paste.
-            if (kept.event->type() == QEvent::KeyPress && IsPasteKey(*kept.event))
-                again.push_back(HeldInput{nullptr, nullptr, [this, text = kept.pasted] { pasteText(text); },
-                                          QStringLiteral("again")});
-            else if (!IsPasteKey(*kept.event))
-                again.push_back(HeldInput{nullptr, std::move(kept.event), {}, QStringLiteral("again")});
-        } else {
-            again.push_back(HeldInput{nullptr, nullptr, [this, script = kept.script] { ExecuteJS(script, false); },
-                                      QStringLiteral("again")});
-        }
-    }
-    mKept.clear();
-    mLastKept = nullptr;
+    // what was typed since the page went (EditorInputQueue::PageLost).
+    mQueue.PageLost(mTextSerial, focusOnSearch);
     focusOnSearch = false;
-    if (!mHeld.empty() && mHeld.front().kind == QStringLiteral("focus"))
-    {
-        again.insert(again.begin(), std::move(mHeld.front()));
-        mHeld.erase(mHeld.begin());
-    }
-    mHeld.insert(mHeld.begin(), std::make_move_iterator(again.begin()), std::make_move_iterator(again.end()));
     // The new page's editor takes the caret first thing, before what is typed meanwhile: the page
     // before may have had it. A page that does not have the keyboard only places it, and takes it
     // from nothing else.
-    if (isVisible() && (mHeld.empty() || mHeld.front().kind != QStringLiteral("focus")))
-        mHeld.insert(mHeld.begin(), HeldInput{nullptr, nullptr,
-                                              [this] { Host()->ExecuteJavaScript(QStringLiteral("window.editor.focus();")); },
-                                              QStringLiteral("focus")});
+    if (isVisible() && !mQueue.FrontIs(QStringLiteral("focus")))
+        mQueue.HoldFirst([this] { Host()->ExecuteJavaScript(QStringLiteral("window.editor.focus();")); },
+                         QStringLiteral("focus"));
     // The display settings given by script reach the new page as they reached the first: after its
     // set-up and before its text, so that the text is laid out once, at the size last set.
     for (const QString& script : std::as_const(mSettingScripts))
         ExecuteJS(script, false);
     showWaitingNotice();
-    return !mHeld.empty();
+    return mQueue.HasHeld();
 }
 
 void TarveshSyntaxEditor::sendSetting(const char* setter, const QString& script) {
@@ -1044,7 +965,7 @@ void TarveshSyntaxEditor::setText(const QString& value, qint64 selStart, qint64 
         forgetHistory();
     if (!isReady()) {
         // What the lost page had been handed was for the text this one replaces.
-        std::erase_if(mHeld, [](const HeldInput& held) { return held.kind == QStringLiteral("again"); });
+        mQueue.DropReplays();
         return;
     }
     const QScopedValueRollback untracked(mUntracked, true);
@@ -1547,7 +1468,7 @@ void TarveshSyntaxEditor::takeHistoryReport(const Json::Value& report) {
 bool TarveshSyntaxEditor::takeInputReport(const Json::Value& content, size_t at) {
     if (!isArray(content, at + 2) || !content[at].is_number_integer() || !content[at + 1].is_number_integer())
         return false;
-    dropKeptInput(content[at].get<qint64>(), content[at + 1].get<qint64>());
+    mQueue.Drop(content[at].get<qint64>(), content[at + 1].get<qint64>());
     return true;
 }
 
@@ -1574,17 +1495,25 @@ const QHash<QString, TarveshSyntaxEditor::EventHandler>& TarveshSyntaxEditor::ev
                  // What the page had before the text went in is gone with the text it replaced;
                  // what it took after went into this text.
                  self.takeInputReport(content, 1);
-                 for (KeptInput& kept : self.mKept)
-                     kept.textSerial = self.mTextSerial;
+                 self.mQueue.AdoptText(self.mTextSerial);
                  self.mRemaking = false;
                  if (self.mTextTakenWait)
                      self.mTextTakenWait->quit();
-                 if (!self.mHeld.empty())
+                 if (self.mQueue.HasHeld())
                      self.scheduleRelease();
                  else
                      self.updateWaitingNotice();
                  emit self.TextShown();
              }
+         }},
+        {QStringLiteral("commanddone"),
+         [](Self& self, const Json::Value& content) {
+             // The page ran the host's commands up to that number: the keys typed after them go in.
+             if (!integerLike(content, 0))
+                 return;
+             self.mQueue.ScriptsConfirmed(integerAt(content, 0));
+             if (!self.mQueue.ScriptsPending() && self.mQueue.HasHeld())
+                 self.scheduleRelease();
          }},
         {QStringLiteral("loadingfile"),
          [](Self& self, const Json::Value&) {

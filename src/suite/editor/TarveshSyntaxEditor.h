@@ -1,5 +1,6 @@
 #pragma once
 
+#include "suite/editor/EditorInputQueue.h"
 #include "suite/web/TarveshWebUIControl.h"
 
 #include "platform/FolderItem.h"
@@ -252,9 +253,10 @@ public:
     // moves, selects or copies; a command) that no report has yet told of: a page that stops
     // answering before its report holds it.
     bool HasUnreportedEdits() const;
-    // Runs action once the page holds the text and everything the user did before has been handed
-    // to it, in that order; at once when nothing waits. A kind names commands of which only the
-    // last counts (where the caret goes): one waiting at the end is replaced by the next.
+    // Runs action once the page holds the text and has taken everything the user did before, in
+    // that order; at once when nothing waits. Keys typed after it wait until the page has run what
+    // it sent (EditorInputQueue). A kind names commands of which only the last counts (where the
+    // caret goes): one waiting at the end is replaced by the next.
     void WhenTextIn(std::function<void()> action, const QString& kind = {});
     // Replaces the text; the cursor goes to the start.
     void setText(const QString& value);
@@ -430,6 +432,9 @@ public:
     void internal_setFocus();
     // Focuses the view, then (when the page is ready) the page's editor.
     void SetFocus();
+    // Where the window system's selection (which a middle click pastes) is read: the system's by
+    // default; a test without a window system gives its own.
+    void setSelectionSource(std::function<QString()> source) { mSelectionSource = std::move(source); }
 
     // Find, replace and go-to-line. Find, FindAll, FindNext, FindPrev, Replace, ReplaceAll,
     // GotoLine and GotoPage* wait for the text (WhenTextIn); the others are dropped before the page
@@ -495,8 +500,9 @@ protected:
     // read can tell whether the page has taken every key typed before it. Keys and clicks while the
     // page is not ready or has not yet taken a new text are held and handed over, in order, once it
     // has: the page would drop them, type them into the text being replaced, or where the cursor
-    // stands before it is put back. A key that went down elsewhere (and its repeats) is kept from the
-    // page.
+    // stands before it is put back. So are those typed while a command sent to the page has not yet
+    // run, which they would overtake. A middle click pastes the window system's selection behind
+    // its release. A key that went down elsewhere (and its repeats) is kept from the page.
     void childEvent(QChildEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -532,9 +538,17 @@ private:
     QString selectionScript() const;
     static bool IsHeldInput(const QEvent& event);
     static bool IsPageEditKey(const QKeyEvent& event);
-    static bool IsPasteKey(const QEvent& event);
-    static bool LeavesTextAlone(const QKeyEvent& key);
-    void pasteText(const QString& text);
+    static bool IsMiddleButton(const QEvent& event, QEvent::Type type);
+    // A paste of that text as the editor's own; afterCopy: the text the page's last cut or copy
+    // put on the clipboard instead, when it made one (a cut handed over just before).
+    void pasteText(const QString& text, bool afterCopy = false);
+    // The window system's selection, which a middle click pastes; empty where there is none.
+    QString selectionText() const;
+    std::function<QString()> mSelectionSource;
+    // This editor's page made the window system's selection last (its editor's selection).
+    bool mMadeSelection = false;
+    // Holds the paste of a middle click behind its button's release.
+    void holdMiddlePaste(const QString& text);
     void scheduleRelease();
     void releaseHeld();
     void releaseHeldLater();
@@ -581,43 +595,18 @@ private:
     // meanwhile is told apart.
     qint64 mTextSerial = 0;
     qint64 mTakenSerial = 0;
-    // Key and mouse-button presses handed to the page since its set-up script ran; the page counts
-    // the ones that reached it. Keys go to the engine on another channel than scripts, so a read sent just after
-    // a key may overtake it.
-    qint64 mKeysSent = 0;
-    // Scripts sent as commands to the page since its set-up script ran; the page counts the ones
-    // it ran (hostScriptsSeen).
-    qint64 mScriptsSent = 0;
     // Scripts sent now are settings or the text, which a page made again gets anew: not kept.
     bool mUntracked = false;
-    // What the page was handed since its last report, in order: input events (with the number of
-    // the press each is or follows) and command scripts (with their number). A page's renderer can
-    // end before it reports what it did, or take input meant for it with it: a page made again gets
-    // the last reported text and selection, and then all of this again. A report drops what it
-    // says the page has.
-    struct KeptInput {
-        std::unique_ptr<QEvent> event;
-        QString script;
-        // A press (key or mouse button) is in once the page has seen that many; what follows a
-        // press (its release, a drag, typed text) once the page has seen a later press.
-        qint64 number = 0;
-        bool press = false;
-        // The text the input was meant for: input for a text the owner has replaced since is
-        // not handed to the next page.
-        qint64 textSerial = 0;
-        // For a paste key: the clipboard's text when it was pressed.
-        QString pasted;
-    };
-    std::vector<KeptInput> mKept;
-    const QEvent* mLastKept = nullptr;
-    QEvent::Type mLastKeptType = QEvent::None;
+    // Everything the user does, in one order: what waits for the page and what the page was
+    // handed since its last report (EditorInputQueue).
+    EditorInputQueue mQueue;
+    EditorInputQueue::Page queuePage();
+    // The selection a middle click pastes, taken as its button went down.
+    QString mMiddleSelection;
     void keepInput(QObject* watched, const QEvent& event);
-    // Drops what the page has: keys and clicks up to keysSeen, scripts up to scriptsSeen.
-    void dropKeptInput(qint64 keysSeen, qint64 scriptsSeen);
     // The page's count of the keys and clicks and of the scripts it holds, at content[at] and the
     // element after; false when the content has none.
     bool takeInputReport(const Json::Value& content, size_t at);
-    static constexpr size_t KeptInputReportEvery = 1024;
     // The page's undo history as its reports gave it (its steps as the editor library keeps them),
     // which a page made again takes back; unknown after a report the host could not read, until
     // one sends it whole. A new text starts it anew.
@@ -633,21 +622,6 @@ private:
     qint64 mBaseSelStart = 0;
     qint64 mBaseSelLength = 0;
     bool mRestoreBase = false;
-    // What waits for the page's text, in order: input events with the widget each was meant for,
-    // and commands asked for meanwhile.
-    struct HeldInput {
-        QPointer<QObject> target;
-        std::unique_ptr<QEvent> event;
-        std::function<void()> action;
-        QString kind;
-    };
-    std::vector<HeldInput> mHeld;
-    bool mReleasingKeys = false;
-    // The held event being handed over now, which the filter lets through.
-    const QEvent* mReplaying = nullptr;
-    // The event held last, as it came (compared by address only with the one that follows it).
-    const QEvent* mLastHeld = nullptr;
-    QEvent::Type mLastHeldType = QEvent::None;
     // The keys that went down in the editor, and the key event judged last with its verdict (an
     // event that goes on from the input widget to the view is the same key).
     KeysDown mKeysDown;

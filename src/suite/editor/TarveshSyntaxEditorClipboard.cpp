@@ -92,13 +92,14 @@ void TarveshSyntaxEditor::historyStep(bool undo) {
         // The page decides whether there is something to undo: the host's history caches lag the
         // editor's undo manager, which takes an edit in only after a zero-delay timer and files an
         // undone change for redo only after reverting it. Pending edits are filed first, and the
-        // state after the step is reported back.
+        // state after the step is reported back. The step is the one the editor's own keys take
+        // (resources/editor/ace-fixes.js): the caret after what it restored, nothing selected.
         ExecuteJS(QStringList{
             QStringLiteral("var session = window.editor.getSession();"),
             QStringLiteral("session.markUndoGroup();"),
             QStringLiteral("var undoManager = session.getUndoManager();"),
             QStringLiteral("if (undoManager.has") + (undo ? QStringLiteral("Undo") : QStringLiteral("Redo")) +
-                QStringLiteral("()) {undoManager.") + verb + QStringLiteral("(true);}"),
+                QStringLiteral("()) {window.editor.") + verb + QStringLiteral("();}"),
             QStringLiteral(
                 "triggerServerEvent('historystate', [undoManager.hasUndo(), undoManager.hasRedo()]);"),
         });

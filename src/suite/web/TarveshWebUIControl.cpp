@@ -153,14 +153,21 @@ void TarveshWebUIControl::attachHost() {
             return;
         misReady = false;
         mPageLost = true;
+        mLossPending = true;
         QTimer::singleShot(0, this, [this, host] {
-            if (host && host == mHost)
+            if (host && host == mHost && mLossPending)
                 host_RendererEnded();
         });
     });
 }
 
+void TarveshWebUIControl::TakePageLoss() {
+    if (mLossPending)
+        host_RendererEnded();
+}
+
 void TarveshWebUIControl::host_RendererEnded() {
+    mLossPending = false;
     mPageLost = true;
     // The keyboard stays with the control while the engine's widget of the lost page goes: what
     // the user types meanwhile waits for the new page.

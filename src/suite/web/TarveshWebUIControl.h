@@ -61,6 +61,10 @@ public:
     // is made at once (while the control is hidden, once it is shown or something needs it) and
     // gets the ready handshake as the first did. True from the loss until the new page is ready.
     bool IsPageRemade() const { return mPageLost; }
+    // The page's renderer has ended and the control has not yet taken the loss (it does so out of
+    // the engine's signal): it takes it now, so that what waits for the page waits for the one made
+    // in its place. Nothing otherwise.
+    void TakePageLoss();
     // A renderer that cannot run the page at all is not started again and again: past this many
     // losses in a row before a page reported ready, the next page is made once the control is
     // shown anew.
@@ -197,6 +201,8 @@ private:
     bool mPageDeferred = false;
     bool mPageStarted = false;
     bool mPageLost = false;
+    // The engine said the renderer ended; host_RendererEnded has not yet run.
+    bool mLossPending = false;
     bool mRefocusing = false;
     int mLossesBeforeReady = 0;
     QMetaObject::Connection mFocusConnection;

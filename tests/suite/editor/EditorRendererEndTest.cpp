@@ -9,6 +9,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QSignalSpy>
@@ -346,4 +347,88 @@ TEST(EditorRendererEnd, EditCommandsChosenMeanwhileKeepTheirPlaceAmongTheKeys) {
     EXPECT_TRUE(fresh);
     ASSERT_TRUE(EventWait::Until([&] { return textIsIn(editor); }, kPageTimeoutMs));
     EXPECT_EQ(read(editor, "editor.getValue()"), expected);
+}
+
+namespace {
+// Steps typed at once, one character each: 'Z' Ctrl+Z, 'Y' Ctrl+Y, 'R' Ctrl+Shift+Z, 'U' and 'D' the
+// Edit menu's Undo and Redo, '\b' Backspace, '.' a pause until the page has reported what went
+// before; any other character its own key.
+void step(TarveshSyntaxEditor& editor, QChar c) {
+    static const QHash<QChar, QPair<Qt::Key, Qt::KeyboardModifiers>> shortcuts{
+        {u'Z', {Qt::Key_Z, Qt::ControlModifier}},
+        {u'Y', {Qt::Key_Y, Qt::ControlModifier}},
+        {u'R', {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}},
+        {u'\b', {Qt::Key_Backspace, Qt::NoModifier}},
+    };
+    if (c == u'U' || c == u'D') {
+        EXPECT_TRUE(editor.MenuItemAction(c == u'U' ? QStringLiteral("EditUndo") : QStringLiteral("EditRedo")));
+    } else if (c == u'.') {
+        EXPECT_TRUE(EventWait::Until([&] { return editor.ReportedText() == read(editor, "editor.getValue()"); }, 30000));
+    } else if (shortcuts.contains(c)) {
+        QTest::keyClick(inputTarget(editor), shortcuts[c].first, shortcuts[c].second);
+    } else {
+        QTest::keyClicks(inputTarget(editor), QString(c));
+    }
+}
+} // namespace
+
+// An undo or a redo, by key or from the Edit menu, and a key typed right after it: the key goes
+// after what the step restored (the step selects nothing for the key to replace), and after the
+// step itself (the menu's command reaches the page on another channel than the key). The same when
+// the renderer ends before the page has reported the key: the new page does the same steps.
+TEST(EditorRendererEnd, AKeyRightAfterAnUndoOrARedoGoesAfterWhatItRestored) {
+    struct Case {
+        QString steps;
+        QString text;
+    };
+    const Case cases[] = {
+        {QStringLiteral(" xyz.ZYd"), QStringLiteral("alpha xyzd\nbeta\n")},
+        {QStringLiteral(" xyz.ZRd"), QStringLiteral("alpha xyzd\nbeta\n")},
+        {QStringLiteral(" xyz.UDd"), QStringLiteral("alpha xyzd\nbeta\n")},
+        {QStringLiteral(" xyz.ZDdUk"), QStringLiteral("alpha xyzk\nbeta\n")},
+        {QStringLiteral(" xy.ZYZYdZYk"), QStringLiteral("alpha xydk\nbeta\n")},
+        // The undo of a deletion puts the caret after the characters it brings back.
+        {QStringLiteral("qqq.\b\b.Zk"), QStringLiteral("alphaqqqk\nbeta\n")},
+        {QStringLiteral("qqq.\b\b.Uk"), QStringLiteral("alphaqqqk\nbeta\n")},
+    };
+    // Without an end; with one after the page has taken the keys; with one while the page, stopped
+    // after the last pause, has not taken the keys after it.
+    enum class End { None, Taken, NotTaken };
+    for (const End end : {End::None, End::Taken, End::NotTaken}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE((c.steps + QStringLiteral(" end %1").arg(int(end))).toStdString());
+            // A stopped page runs no command either: a command's script would wait for it.
+            if (end == End::NotTaken && (c.steps.contains(u'U') || c.steps.contains(u'D')))
+                continue;
+            TarveshSyntaxEditor editor;
+            editor.setAutocomplete(false);
+            ASSERT_TRUE(openWithCaretAfterAlpha(editor));
+            const qsizetype lastPause = c.steps.lastIndexOf(u'.');
+            qint64 stopped = 0;
+            for (qsizetype i = 0; i < c.steps.size(); ++i) {
+                step(editor, c.steps.at(i));
+                if (end == End::NotTaken && i == lastPause) {
+                    stopped = editor.Host()->renderProcessPid();
+                    ASSERT_GT(stopped, 0);
+                    ::kill(pid_t(stopped), SIGSTOP);
+                }
+            }
+            if (stopped) {
+                ASSERT_EQ(::kill(pid_t(stopped), SIGKILL), 0);
+                ASSERT_TRUE(EventWait::Until([&] { return textIsIn(editor); }, kPageTimeoutMs));
+            }
+            ASSERT_TRUE(EventWait::Until([&] { return read(editor, "editor.getValue()") == c.text; }, 30000))
+                << read(editor, "editor.getValue()").toStdString();
+            if (end == End::Taken) {
+                holdBackTheReport(editor);
+                ASSERT_TRUE(endRenderer(editor));
+                ASSERT_TRUE(EventWait::Until([&] { return textIsIn(editor); }, kPageTimeoutMs));
+                ASSERT_TRUE(EventWait::Until([&] { return read(editor, "editor.getValue()") == c.text; }, 30000))
+                    << read(editor, "editor.getValue()").toStdString();
+            }
+            bool fresh = false;
+            EXPECT_EQ(editor.Text(fresh), c.text);
+            EXPECT_TRUE(fresh);
+        }
+    }
 }
