@@ -230,70 +230,76 @@ protected:
         return saved.toStdString();
     }
 };
+
+// Each key set is a test of its own, so that CTest runs them side by side in shares.
+struct KeySet {
+    QString keys;
+    std::string written;
+};
+const KeySet KeySets[] = {
+    // The undo takes " \nijk" away.
+    {QStringLiteral(" ghV \nijkZlmn"), "# Notes\n\nabc def ghpasted words\nand a linelmn\n"},
+    // The paste undone and redone, " ij" undone and redone.
+    {QStringLiteral("ghVZY> ijZY>lmn"), "# Notes\n\nabc defghpasted words\nand a line ijlmn\n"},
+    // A redo, by either shortcut, right before a key: the key goes after what it restored.
+    {QStringLiteral(" xyz.ZYd"), "# Notes\n\nabc def xyzd\n"},
+    {QStringLiteral(" xyz.ZRd ef"), "# Notes\n\nabc def xyzd ef\n"},
+    {QStringLiteral(" xy.ZYZYdZYk"), "# Notes\n\nabc def xydk\n"},
+    // The Edit menu's Undo chosen with the mouse takes back "\nijk", and only that.
+    {QStringLiteral(" efgh\nijkUlmn"), "# Notes\n\nabc def efghlmn\n"},
+    // A cut, then a paste of what it cut.
+    {QStringLiteral(" efghHXijk V>lmn"), "# Notes\n\nijk abc def efghlmn\n"},
+    // The window system's selection pasted with the middle button at the line's end.
+    {QStringLiteral(" efghM\nijk lmn"), "# Notes\n\nabc def efghselected words\nijk lmn\n"},
+};
+
+const Moment Moments[] = {
+    {"before the paste is typed", u'V', End::BeforeTheKey},
+    {"the paste handed over, not taken", u'V', End::KeySentNotTaken},
+    {"the paste taken, not reported", u'V', End::KeyTakenNotReported},
+    {"the paste reported", u'V', End::KeyReported},
+    {"before the undo is typed", u'Z', End::BeforeTheKey},
+    {"the undo handed over, not taken", u'Z', End::KeySentNotTaken},
+    {"the undo taken, not reported", u'Z', End::KeyTakenNotReported},
+    {"the undo reported", u'Z', End::KeyReported},
+    {"the redo handed over, not taken", u'Y', End::KeySentNotTaken},
+    {"the redo taken, not reported", u'Y', End::KeyTakenNotReported},
+    {"the redo reported", u'Y', End::KeyReported},
+    {"before the other redo is typed", u'R', End::BeforeTheKey},
+    {"the other redo handed over, not taken", u'R', End::KeySentNotTaken},
+    {"the other redo taken, not reported", u'R', End::KeyTakenNotReported},
+    {"before the menu's undo", u'U', End::BeforeTheKey},
+    {"the menu's undo handed over, not taken", u'U', End::KeySentNotTaken},
+    {"the menu's undo taken, not reported", u'U', End::KeyTakenNotReported},
+    {"the menu's undo reported", u'U', End::KeyReported},
+    {"before the cut", u'X', End::BeforeTheKey},
+    {"the cut handed over, not taken", u'X', End::KeySentNotTaken},
+    {"the cut taken, not reported", u'X', End::KeyTakenNotReported},
+    {"the paste after the cut handed over, not taken", u'V', End::KeySentNotTaken},
+    {"before the middle click", u'M', End::BeforeTheKey},
+    {"the middle click handed over, not taken", u'M', End::KeySentNotTaken},
+    {"the middle click taken, not reported", u'M', End::KeyTakenNotReported},
+    {"the middle click reported", u'M', End::KeyReported},
+};
+
+class SourceRendererEndKeys : public SourceRendererEndTest, public testing::WithParamInterface<size_t> {};
 } // namespace
 
-TEST_F(SourceRendererEndTest, KeysAfterAPasteAnUndoOrARedoAreWrittenWhereverTheRendererEnds) {
-    struct KeySet {
-        QString keys;
-        std::string written;
-    };
-    const KeySet keySets[] = {
-        // The undo takes " \nijk" away.
-        {QStringLiteral(" ghV \nijkZlmn"), "# Notes\n\nabc def ghpasted words\nand a linelmn\n"},
-        // The paste undone and redone, " ij" undone and redone.
-        {QStringLiteral("ghVZY> ijZY>lmn"), "# Notes\n\nabc defghpasted words\nand a line ijlmn\n"},
-        // A redo, by either shortcut, right before a key: the key goes after what it restored.
-        {QStringLiteral(" xyz.ZYd"), "# Notes\n\nabc def xyzd\n"},
-        {QStringLiteral(" xyz.ZRd ef"), "# Notes\n\nabc def xyzd ef\n"},
-        {QStringLiteral(" xy.ZYZYdZYk"), "# Notes\n\nabc def xydk\n"},
-        // The Edit menu's Undo chosen with the mouse takes back "\nijk", and only that.
-        {QStringLiteral(" efgh\nijkUlmn"), "# Notes\n\nabc def efghlmn\n"},
-        // A cut, then a paste of what it cut.
-        {QStringLiteral(" efghHXijk V>lmn"), "# Notes\n\nijk abc def efghlmn\n"},
-        // The window system's selection pasted with the middle button at the line's end.
-        {QStringLiteral(" efghM\nijk lmn"), "# Notes\n\nabc def efghselected words\nijk lmn\n"},
-    };
-    const Moment moments[] = {
-        {"before the paste is typed", u'V', End::BeforeTheKey},
-        {"the paste handed over, not taken", u'V', End::KeySentNotTaken},
-        {"the paste taken, not reported", u'V', End::KeyTakenNotReported},
-        {"the paste reported", u'V', End::KeyReported},
-        {"before the undo is typed", u'Z', End::BeforeTheKey},
-        {"the undo handed over, not taken", u'Z', End::KeySentNotTaken},
-        {"the undo taken, not reported", u'Z', End::KeyTakenNotReported},
-        {"the undo reported", u'Z', End::KeyReported},
-        {"the redo handed over, not taken", u'Y', End::KeySentNotTaken},
-        {"the redo taken, not reported", u'Y', End::KeyTakenNotReported},
-        {"the redo reported", u'Y', End::KeyReported},
-        {"before the other redo is typed", u'R', End::BeforeTheKey},
-        {"the other redo handed over, not taken", u'R', End::KeySentNotTaken},
-        {"the other redo taken, not reported", u'R', End::KeyTakenNotReported},
-        {"before the menu's undo", u'U', End::BeforeTheKey},
-        {"the menu's undo handed over, not taken", u'U', End::KeySentNotTaken},
-        {"the menu's undo taken, not reported", u'U', End::KeyTakenNotReported},
-        {"the menu's undo reported", u'U', End::KeyReported},
-        {"before the cut", u'X', End::BeforeTheKey},
-        {"the cut handed over, not taken", u'X', End::KeySentNotTaken},
-        {"the cut taken, not reported", u'X', End::KeyTakenNotReported},
-        {"the paste after the cut handed over, not taken", u'V', End::KeySentNotTaken},
-        {"before the middle click", u'M', End::BeforeTheKey},
-        {"the middle click handed over, not taken", u'M', End::KeySentNotTaken},
-        {"the middle click taken, not reported", u'M', End::KeyTakenNotReported},
-        {"the middle click reported", u'M', End::KeyReported},
-    };
-    int number = 0;
-    for (const KeySet& set : keySets) {
-        for (const qint64 view : {1, 2}) {
-            SCOPED_TRACE(
-                (set.keys + (view == 1 ? QStringLiteral(" (source)") : QStringLiteral(" (side by side)")))
-                    .toStdString());
-            EXPECT_EQ(round(set.keys, view, {"no end", u' ', End::None}, ++number), set.written);
-            for (const Moment& moment : moments) {
-                if (!set.keys.contains(moment.key))
-                    continue;
-                SCOPED_TRACE(moment.name);
-                EXPECT_EQ(round(set.keys, view, moment, ++number), set.written);
-            }
+TEST_P(SourceRendererEndKeys, KeysAfterAPasteAnUndoOrARedoAreWrittenWhereverTheRendererEnds) {
+    const KeySet& set = KeySets[GetParam()];
+    // Each round's document has a name of its own across the key sets.
+    int number = int(GetParam()) * 1000;
+    for (const qint64 view : {1, 2}) {
+        SCOPED_TRACE(
+            (set.keys + (view == 1 ? QStringLiteral(" (source)") : QStringLiteral(" (side by side)"))).toStdString());
+        EXPECT_EQ(round(set.keys, view, {"no end", u' ', End::None}, ++number), set.written);
+        for (const Moment& moment : Moments) {
+            if (!set.keys.contains(moment.key))
+                continue;
+            SCOPED_TRACE(moment.name);
+            EXPECT_EQ(round(set.keys, view, moment, ++number), set.written);
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(KeySets, SourceRendererEndKeys, testing::Range(size_t(0), std::size(KeySets)));
