@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QWindow>
 #include <csignal>
@@ -113,6 +114,16 @@ protected:
         return doc->editor->isReady() && !doc->editor->WaitingForText();
     }
 
+    // Whether the process is there and not already dead (a zombie still takes signals).
+    static bool running(qint64 pid) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray text = stat.readAll();
+        const qsizetype close = text.lastIndexOf(')');
+        return close > 0 && close + 2 < text.size() && text.at(close + 2) != 'Z' && text.at(close + 2) != 'X';
+    }
+
     static qint64 keysSeen(MarkdownFile* doc) {
         return page(doc, QStringLiteral("String(window.hostKeysSeen)")).toLongLong();
     }
@@ -183,9 +194,17 @@ protected:
                     EXPECT_TRUE(endRenderer(doc, doc->editor->Host()->renderProcessPid()));
                     break;
                 case End::KeySentNotTaken:
-                    stopped = doc->editor->Host()->renderProcessPid();
-                    EXPECT_GT(stopped, 0);
-                    ::kill(pid_t(stopped), SIGSTOP);
+                    // The renderer the page runs in now: a page the round took while the
+                    // renderer ended the round before still names that one until the editor
+                    // hears of the loss and makes its page again.
+                    EXPECT_TRUE(EventWait::Until(
+                        [&] {
+                            stopped = doc->editor->Host()->renderProcessPid();
+                            return pageLive(doc) && stopped > 0 && running(stopped) &&
+                                   ::kill(pid_t(stopped), SIGSTOP) == 0;
+                        },
+                        kWaitMs))
+                        << "no running renderer to stop";
                     break;
                 case End::KeyTakenNotReported:
                     // Whatever the page sends from here is lost, as with a renderer that ends
