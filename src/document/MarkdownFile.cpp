@@ -232,6 +232,10 @@ QString MarkdownFile::displayName() const {
     return path ? path->Name() : QStringLiteral("Untitled Document");
 }
 
+QString MarkdownFile::proposedPdfFile() const {
+    return FileType::PDF().ProposedFor(path ? path->NativePath() : QString());
+}
+
 void MarkdownFile::reportError(const QString& text) {
     // A failure of the save a closing waited for says what became of it: the strip goes (not while
     // the wait goes on).
@@ -1352,7 +1356,7 @@ void MarkdownFile::PrintVisual() {
     if (mVisualPrint)
         return;
     auto printer = std::make_unique<QPrinter>(QPrinter::PrinterResolution);
-    PaperLayout::Prepare(*printer, displayName());
+    PaperLayout::Prepare(*printer, displayName(), proposedPdfFile());
     // The dialog runs a nested loop, in which the document may be closed.
     const QPointer<MarkdownFile> self(this);
     if (!DialogService::Instance().Print(window(), printer.get()) || !self)
@@ -1372,14 +1376,14 @@ void MarkdownFile::PrintVisual() {
 void MarkdownFile::PrintSource() {
     if (!SettleText(QStringLiteral("The source was not printed")))
         return;
-    editor->PrintDocument(path ? path->Name() : QString());
+    editor->PrintDocument(path ? path->Name() : QString(), proposedPdfFile());
 }
 
 void MarkdownFile::PrintDiff() {
     if (!SettleText(QStringLiteral("The differences were not printed")))
         return;
     QPrinter printer(QPrinter::HighResolution);
-    PaperLayout::Prepare(printer, displayName());
+    PaperLayout::Prepare(printer, displayName(), proposedPdfFile());
     diff->Print(&printer);
 }
 
@@ -1390,13 +1394,13 @@ void MarkdownFile::PrintVisualToPDF() {
 void MarkdownFile::PrintSourceToPDF() {
     if (!SettleText(QStringLiteral("The source was not exported")))
         return;
-    editor->PrintToPDF(QString(), FileType::PDF().ProposedFor(path ? path->NativePath() : QString()));
+    editor->PrintToPDF(QString(), proposedPdfFile());
 }
 
 void MarkdownFile::PrintDiffToPDF() {
     if (!SettleText(QStringLiteral("The differences were not exported")))
         return;
-    diff->PrintToPDF(nullptr, FileType::PDF().ProposedFor(path ? path->NativePath() : QString()));
+    diff->PrintToPDF(nullptr, proposedPdfFile());
 }
 
 void MarkdownFile::ExportToHTML() {
