@@ -519,20 +519,22 @@ void MarkdownFile::setIsDiffVisible(bool value) {
     initView(-1);
 }
 
-// A heading without an id (its text leaves no slug) is found by its place among the document's
-// headings, which the explorer's row carries as "index".
+// The explorer's row carries the heading's place among the document's headings ("index") beside
+// its id: the view finds the heading by both, so that a heading whose id the writer gave it (raw
+// HTML's "Setup" or "step.2"), one whose id another heading has too, and one without an id (its
+// text leaves no slug) are all reached.
 void MarkdownFile::ScrollTo(const Json::Value& heading) {
     if (!heading.is_object())
         return;
     const QString id = Json::String(heading, "id");
-    if (!id.isEmpty()) {
+    const auto place = heading.find("index");
+    const qint64 index = place != heading.end() && place->is_number_integer() ? place->get<qint64>() : -1;
+    if (index >= 0)
+        viewer->ScrollToHeading(index, id);
+    else if (!id.isEmpty())
         viewer->ScrollTo(id);
-    } else {
-        const auto index = heading.find("index");
-        if (index == heading.end() || !index->is_number_integer())
-            return;
-        viewer->ScrollToHeading(index->get<qint64>());
-    }
+    else
+        return;
     editorScrollToHeader(heading);
 }
 
