@@ -1677,9 +1677,11 @@
         showEnd: show ? show.startTime + show.duration : null,
         marks: performance.getEntriesByType('mark').map(function(m) { return [m.name, m.startTime]; }) });
     },
+    // The element of an id, whatever the writer made it (a raw heading's "Setup" or "step.2"),
+    // found as a link's fragment finds it; a heading's text finds the heading of its slug.
     scrollToAnchor: function(id) {
       fill();
-      const target = elementWithId(id);
+      const target = fragmentTarget(id);
       if (target) target.scrollIntoView({ behavior: 'smooth' });
     },
     // A link's fragment (as written after its "#") finds what a browser's would: the element whose
@@ -1691,11 +1693,15 @@
       const target = fragmentTarget(fragment);
       if (target) target.scrollIntoView({ behavior: 'smooth' });
     },
-    // The heading at this place among those the page reported (in document order): a heading
-    // whose text leaves no slug has no id to be found by.
-    scrollToHeading: function(index) {
+    // The heading an explorer row names, by its place among those the page reported (in document
+    // order) and its id. The heading at that place is it when it carries the id: so two headings
+    // of one id are told apart. Else the element a link to the id finds (the text changed since
+    // the row was made), else the heading at that place: one whose text leaves no slug has no id.
+    scrollToHeading: function(index, id) {
       fill();
-      const target = content.querySelectorAll(headingSelector)[index];
+      const placed = index >= 0 ? content.querySelectorAll(headingSelector)[index] : undefined;
+      let target = placed;
+      if (id && !(placed && placed.id === id)) target = fragmentTarget(id) || placed;
       if (target) target.scrollIntoView({ behavior: 'smooth' });
     }
   });

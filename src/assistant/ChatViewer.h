@@ -13,7 +13,8 @@ class WebPageHost;
 // network); each completed load raises Opening, after which AddMessage shows messages. The
 // speakers "User", "Agent" and "System" are drawn as Markdown, made safe in the page before it is
 // shown; "Error" (a server's or the program's words about a failure) and any other source as
-// plain text, its line breaks kept and wrapped within the view. Messages live only in the page.
+// plain text, its line breaks kept and wrapped within the view, a directional formatting character
+// in it shown as its code point ("<U+202E>", as PlainText shows one). Messages live only in the page.
 //
 // Links in a bubble never move the page: they go to the link policy (ChatLinkPolicy).
 //

@@ -8,6 +8,7 @@
 #include "controls/TitleStrip.h"
 #include "crashreport/SentryController.h"
 #include "platform/DialogService.h"
+#include "platform/PlainText.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -168,7 +169,9 @@ void windowErrorReport::labelTitle_Opening() {
 }
 
 void windowErrorReport::window_Opening() {
-    textStack()->setPlainText(error.StackText().join(QLatin1Char('\n')));
+    // Frame names come from the program's modules, whose names and paths are outside text: a
+    // direction mark in one shows as its code point instead of turning the lines after it.
+    textStack()->setPlainText(PlainText::ShowDirectionMarks(error.StackText().join(QLatin1Char('\n'))));
 }
 
 // ---- Buttons and keys ------------------------------------------------------------------------

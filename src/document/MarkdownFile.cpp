@@ -232,6 +232,10 @@ QString MarkdownFile::displayName() const {
     return path ? path->Name() : QStringLiteral("Untitled Document");
 }
 
+QString MarkdownFile::proposedPdfFile() const {
+    return FileType::PDF().ProposedFor(path ? path->NativePath() : QString());
+}
+
 void MarkdownFile::reportError(const QString& text) {
     // A failure of the save a closing waited for says what became of it: the strip goes (not while
     // the wait goes on).
@@ -515,20 +519,22 @@ void MarkdownFile::setIsDiffVisible(bool value) {
     initView(-1);
 }
 
-// A heading without an id (its text leaves no slug) is found by its place among the document's
-// headings, which the explorer's row carries as "index".
+// The explorer's row carries the heading's place among the document's headings ("index") beside
+// its id: the view finds the heading by both, so that a heading whose id the writer gave it (raw
+// HTML's "Setup" or "step.2"), one whose id another heading has too, and one without an id (its
+// text leaves no slug) are all reached.
 void MarkdownFile::ScrollTo(const Json::Value& heading) {
     if (!heading.is_object())
         return;
     const QString id = Json::String(heading, "id");
-    if (!id.isEmpty()) {
+    const auto place = heading.find("index");
+    const qint64 index = place != heading.end() && place->is_number_integer() ? place->get<qint64>() : -1;
+    if (index >= 0)
+        viewer->ScrollToHeading(index, id);
+    else if (!id.isEmpty())
         viewer->ScrollTo(id);
-    } else {
-        const auto index = heading.find("index");
-        if (index == heading.end() || !index->is_number_integer())
-            return;
-        viewer->ScrollToHeading(index->get<qint64>());
-    }
+    else
+        return;
     editorScrollToHeader(heading);
 }
 
@@ -1352,7 +1358,7 @@ void MarkdownFile::PrintVisual() {
     if (mVisualPrint)
         return;
     auto printer = std::make_unique<QPrinter>(QPrinter::PrinterResolution);
-    PaperLayout::Prepare(*printer, displayName());
+    PaperLayout::Prepare(*printer, displayName(), proposedPdfFile());
     // The dialog runs a nested loop, in which the document may be closed.
     const QPointer<MarkdownFile> self(this);
     if (!DialogService::Instance().Print(window(), printer.get()) || !self)
@@ -1372,14 +1378,14 @@ void MarkdownFile::PrintVisual() {
 void MarkdownFile::PrintSource() {
     if (!SettleText(QStringLiteral("The source was not printed")))
         return;
-    editor->PrintDocument(path ? path->Name() : QString());
+    editor->PrintDocument(path ? path->Name() : QString(), proposedPdfFile());
 }
 
 void MarkdownFile::PrintDiff() {
     if (!SettleText(QStringLiteral("The differences were not printed")))
         return;
     QPrinter printer(QPrinter::HighResolution);
-    PaperLayout::Prepare(printer, displayName());
+    PaperLayout::Prepare(printer, displayName(), proposedPdfFile());
     diff->Print(&printer);
 }
 
@@ -1390,13 +1396,13 @@ void MarkdownFile::PrintVisualToPDF() {
 void MarkdownFile::PrintSourceToPDF() {
     if (!SettleText(QStringLiteral("The source was not exported")))
         return;
-    editor->PrintToPDF(QString(), FileType::PDF().ProposedFor(path ? path->NativePath() : QString()));
+    editor->PrintToPDF(QString(), proposedPdfFile());
 }
 
 void MarkdownFile::PrintDiffToPDF() {
     if (!SettleText(QStringLiteral("The differences were not exported")))
         return;
-    diff->PrintToPDF(nullptr, FileType::PDF().ProposedFor(path ? path->NativePath() : QString()));
+    diff->PrintToPDF(nullptr, proposedPdfFile());
 }
 
 void MarkdownFile::ExportToHTML() {

@@ -299,6 +299,9 @@ private:
     QString getSaveContent(const QString& text);
     void reportError(const QString& text);
     QString displayName() const;
+    // The file a print to a file or a PDF export proposes: the document's own name with ".pdf",
+    // character for character, beside it (never the name as shown, whose marks are spelled out).
+    QString proposedPdfFile() const;
     // The question before closing: 0 "Yes", 1 "No", 2 "Cancel" (or closed otherwise).
     int askSaveQuestion();
     // Brings the changed state up to date before a closing question; false when the text cannot

@@ -1008,8 +1008,8 @@ void MarkdownViewer::headingsReported() {
         if (mContentComplete)
             mScrollBack.reset();
     }
-    if (mPendingFragment)
-        sendFragment(*std::exchange(mPendingFragment, std::nullopt));
+    if (mPendingScroll)
+        sendScroll(*std::exchange(mPendingScroll, std::nullopt));
     restSoon();
 }
 
@@ -1130,50 +1130,53 @@ void MarkdownViewer::callPage(const QString& call, const Json::Value& options) {
                              optionsJson(options) + QStringLiteral(";  ") + call + QStringLiteral("})();"));
 }
 
+// The id goes to the page as it is: a heading's own id (raw HTML's "Setup" or "step.2") is no slug,
+// and made one it would name no element.
 void MarkdownViewer::ScrollTo(const QString& anchor) {
-    forgetHiddenScroll();
-    if (isUpdatingScroll)
-        return;
     Json::Value options = Json::Value::object();
-    options["anchor"] = Json::Std(toSlug(anchor));
-    callPage(QStringLiteral("corvelPage.scrollToAnchor(options.anchor);"), options);
+    options["anchor"] = Json::Std(anchor);
+    scrollPage({QStringLiteral("corvelPage.scrollToAnchor(options.anchor);"), options});
 }
 
 void MarkdownViewer::ScrollToFragment(const QString& fragment) {
+    Json::Value options = Json::Value::object();
+    options["fragment"] = Json::Std(fragment);
+    scrollPage({QStringLiteral("corvelPage.scrollToFragment(options.fragment);"), options});
+}
+
+void MarkdownViewer::ScrollToHeading(qint64 index, const QString& id) {
+    if (index < 0 && id.isEmpty())
+        return;
+    Json::Value options = Json::Value::object();
+    options["index"] = index;
+    options["id"] = Json::Std(id);
+    scrollPage({QStringLiteral("corvelPage.scrollToHeading(options.index, options.id);"), options});
+}
+
+void MarkdownViewer::scrollPage(const PageScroll& scroll) {
     forgetHiddenScroll();
     if (isUpdatingScroll)
         return;
     if (!mIsLoaded) {
-        mPendingFragment = fragment;
+        mPendingScroll = scroll;
         return;
     }
     if (isReadyForWork() || mShownAsText) {
-        sendFragment(fragment);
+        sendScroll(scroll);
         return;
     }
     // A page resting or made again is made first; the scroll goes once it shows the text.
-    WhenPageSettled(this, [this, fragment](bool ok) {
+    WhenPageSettled(this, [this, scroll](bool ok) {
         if (ok)
-            sendFragment(fragment);
+            sendScroll(scroll);
     });
 }
 
-void MarkdownViewer::sendFragment(const QString& fragment) {
-    // Where the link goes is where the reader is: a page made again does not go back to where the
-    // one before it was once the rest of its text is in.
+void MarkdownViewer::sendScroll(const PageScroll& scroll) {
+    // Where the link or the row goes is where the reader is: a page made again does not go back to
+    // where the one before it was once the rest of its text is in.
     mScrollBack.reset();
-    Json::Value options = Json::Value::object();
-    options["fragment"] = Json::Std(fragment);
-    callPage(QStringLiteral("corvelPage.scrollToFragment(options.fragment);"), options);
-}
-
-void MarkdownViewer::ScrollToHeading(qint64 index) {
-    forgetHiddenScroll();
-    if (isUpdatingScroll || index < 0)
-        return;
-    Json::Value options = Json::Value::object();
-    options["index"] = index;
-    callPage(QStringLiteral("corvelPage.scrollToHeading(options.index);"), options);
+    callPage(scroll.call, scroll.options);
 }
 
 void MarkdownViewer::Search(const QString& text) {

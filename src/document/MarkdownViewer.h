@@ -109,13 +109,20 @@ public:
     virtual void PrintToPDF();
     virtual void PrintToPDF(const FolderItem* file);
     virtual void ScrollTo(qint64 index);
+    // The element of the id anchor, whatever the id is (a heading's raw HTML may give it capitals
+    // or dots), found as a link's fragment finds it: the exact id first, then the heading whose id
+    // is the anchor's slug (a heading's text). The scroll waits for the page as ScrollToFragment's.
     virtual void ScrollTo(const QString& anchor);
     // A link's fragment, as written after its "#": the page scrolls to what a browser's would find
-    // (see the page's scrollToFragment). A page still being made scrolls once it has shown its text.
+    // (see the page's scrollToFragment). A page still being made, or resting while its view is
+    // hidden, scrolls once it has shown its text.
     void ScrollToFragment(const QString& fragment);
-    // The heading at this place among the headings the page reported, in document order: one whose
-    // text leaves no slug has no id to scroll to.
-    void ScrollToHeading(qint64 index);
+    // The heading an explorer row names: the one at this place among the headings the page
+    // reported (in document order) when it carries the row's id, which tells apart headings that
+    // share an id; else the element of that id, as ScrollTo with an anchor finds it (a text changed
+    // since the row was made); else the one at that place (a heading whose text leaves no slug has
+    // no id). index -1: by the id alone. The scroll waits for the page as ScrollToFragment's.
+    void ScrollToHeading(qint64 index, const QString& id = QString());
     virtual void Search(const QString& text);
     virtual void SearchClear();
     virtual void ToHTML(const QString& id);
@@ -208,7 +215,14 @@ private:
     void updateContent(const QString& markdown);
     void sendEdit();
     void handleURL(const QString& url, bool newWindow);
-    void sendFragment(const QString& fragment);
+    // A scroll of the page: its call of the page and the options the call reads.
+    struct PageScroll {
+        QString call;
+        Json::Value options;
+    };
+    // Sends the scroll once the page can take it (see ScrollToFragment).
+    void scrollPage(const PageScroll& scroll);
+    void sendScroll(const PageScroll& scroll);
     void callPage(const QString& call, const Json::Value& options);
     void writePDF(const QString& path, bool reveal, int attempt = 0);
 
@@ -284,8 +298,8 @@ private:
 
     WebPageHost* mHost = nullptr;
     QString currentHeaderSlug;
-    // A fragment to scroll to once the first page has shown its text (see ScrollToFragment).
-    std::optional<QString> mPendingFragment;
+    // A scroll to make once the first page has shown its text (see ScrollToFragment).
+    std::optional<PageScroll> mPendingScroll;
     // The number of the newest search asked of the page: a count or step for an older one (a text
     // since typed over) is dropped.
     qint64 mSearchSerial = 0;

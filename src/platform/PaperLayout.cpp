@@ -57,10 +57,19 @@ QPageLayout PaperLayout::DefaultLayout() {
     return QPageLayout(DefaultPageSize(), QPageLayout::Portrait, QMarginsF(m, m, m, m), QPageLayout::Millimeter);
 }
 
-void PaperLayout::Prepare(QPrinter& printer, const QString& documentName) {
+void PaperLayout::Prepare(QPrinter& printer, const QString& documentName, const QString& pdfFile) {
     printer.setPageLayout(DefaultLayout());
     // The name shows in print queues and as the PDF's title: it cannot turn around there either.
     printer.setDocName(PlainText::ShowDirectionMarks(documentName));
+    if (pdfFile.isEmpty())
+        return;
+    // The dialog proposes the printer's file; left without one, it would make one of the name
+    // above, the form meant to be read, not a name the user's file ever had. Giving a printer a
+    // file makes it print into it: it goes back to the printer it had, and the dialog takes the
+    // file away again when the user prints on paper.
+    const QPrinter::OutputFormat format = printer.outputFormat();
+    printer.setOutputFileName(pdfFile);
+    printer.setOutputFormat(format);
 }
 
 QString PaperLayout::PdfFileOf(const QPrinter& printer) {

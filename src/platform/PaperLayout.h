@@ -19,9 +19,13 @@ public:
     static QPageSize DefaultPageSize();
     // DefaultPageSize, portrait, MarginMillimetres on every side.
     static QPageLayout DefaultLayout();
-    // Gives a printer about to be set up in the print dialog the default layout and the name of
-    // the document (which the dialog proposes for a print to a file, and the print queue shows).
-    static void Prepare(QPrinter& printer, const QString& documentName);
+    // Gives a printer about to be set up in the print dialog the default layout, the name of the
+    // document as the print queue shows it (its direction marks shown as code points, see
+    // PlainText) and the file the dialog proposes for a print to a file: pdfFile, the document's
+    // own name with ".pdf", character for character (FileType::ProposedFor). The printer still
+    // prints on the system's printer unless the user picks the print to a file. Without pdfFile the
+    // dialog proposes a file of its own.
+    static void Prepare(QPrinter& printer, const QString& documentName, const QString& pdfFile = QString());
     // The file a printer writes its PDF into (the print dialog's print to a file); empty for a
     // printer that prints on paper. A print into a file makes its PDF whole first and writes it at
     // once, so that it either holds the whole print or is not written, and says why.

@@ -53,7 +53,7 @@ QString ScriptedDialogService::SelectFolder(QWidget*, const QString& title) {
 }
 
 bool ScriptedDialogService::Print(QWidget*, QPrinter* printer) {
-    mHistory.append({QStringLiteral("print"), {}, {}, {}, printer->docName()});
+    mHistory.append({QStringLiteral("print"), {}, {}, printer->outputFileName(), printer->docName()});
     const QString path = mPrintAnswers.isEmpty() ? QString() : mPrintAnswers.dequeue();
     if (path.isEmpty())
         return false;

@@ -13,7 +13,8 @@ public:
         QString Kind; // "message", "open", "save", "folder" or "print"
         Message Content;
         QString Title;
-        // The path a save dialog proposed, or the folder an open dialog started in.
+        // The path a save dialog proposed, the folder an open dialog started in, or the file a
+        // print dialog proposed for a print to a file (its printer's file; empty: its own).
         QString SuggestedPath;
         // The document name a print dialog's printer carried.
         QString DocumentName;

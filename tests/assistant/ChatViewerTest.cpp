@@ -4,6 +4,7 @@
 
 #include "assistant/ChatLinkPolicy.h"
 #include "assistant/ChatViewer.h"
+#include "platform/PlainText.h"
 #include "platform/ScriptedDialogService.h"
 
 #include <QDirIterator>
@@ -130,6 +131,56 @@ TEST_F(ChatViewerTest, AnErrorsTextShowsAsItIsWithinTheView) {
         EXPECT_EQ((*shown)[i][2], true); // from its first character to its last inside the view
     }
     EXPECT_EQ(shown->back(), true); // nothing to scroll to sideways
+}
+
+// A text shown as it stands (an error, another speaker's words, a reply shown as text) shows every
+// directional formatting character as its code point, as the program's other plain texts do
+// (PlainText::ShowDirectionMarks), so that a server's words cannot turn around; text without one
+// shows exactly as it is. A reply shown as Markdown keeps its characters.
+TEST_F(ChatViewerTest, PlainBubblesShowDirectionMarksAsCodePoints) {
+    const struct {
+        QString text;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("API Error: Model rep\u202Efdp.md not found; quota \u2067abc 123\u2069 left \u200F1.2 \u2026"),
+         QStringLiteral("API Error: Model rep<U+202E>fdp.md not found; quota <U+2067>abc 123<U+2069> left <U+200F>1.2 "
+                        "\u2026")},
+        {QStringLiteral("a\u202Ab\u202Bc\u202Cd\u202De\u202Ef\u2066g\u2067h\u2068i\u2069j\u200Ek\u200Fl\u061Cm"),
+         QStringLiteral("a<U+202A>b<U+202B>c<U+202C>d<U+202D>e<U+202E>f<U+2066>g<U+2067>h<U+2068>i<U+2069>j"
+                        "<U+200E>k<U+200F>l<U+061C>m")},
+        // Characters near the marks that are none stay, and so do tags and entities.
+        {QStringLiteral("Connection error: Caf\u00e9 \u05e9\u05dc\u05d5\u05dd <U+202E> <b>x</b> &amp; "
+                        "\u200B\u2060\u206A\u202F\u2029"),
+         QStringLiteral("Connection error: Caf\u00e9 \u05e9\u05dc\u05d5\u05dd <U+202E> <b>x</b> &amp; "
+                        "\u200B\u2060\u206A\u202F\u2029")},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(PlainText::ShowDirectionMarks(c.text), c.shown);
+        mView->AddMessage(QStringLiteral("Error"), c.text);
+        mView->AddMessage(QStringLiteral("tool"), c.text);
+    }
+    mView->AddMessage(QStringLiteral("Agent"), QStringLiteral("Markdown rep\u202Efdp.md"));
+    const qsizetype count = 2 * qsizetype(std::size(cases)) + 2;
+    // Shown before the next reply's bound passes: that ends the work on every reply still waiting.
+    ASSERT_TRUE(ChatPageProbe::WaitForCount(mView.get(), count - 1));
+    // A reply the page cannot render within its bound is shown as text.
+    mView->host()->ExecuteJavaScript(
+        QStringLiteral("window.realBound = replyBoundMs; replyBoundMs = function () { return 0; };"));
+    const QString slow = QStringLiteral("rep\u202Efdp.md ") + QStringLiteral("[](").repeated(3000);
+    mView->AddMessage(QStringLiteral("Agent"), slow);
+    ASSERT_TRUE(ChatPageProbe::WaitForCount(mView.get(), count));
+    mView->host()->ExecuteJavaScript(QStringLiteral("replyBoundMs = window.realBound;"));
+    const auto bubbles = ChatPageProbe::Bubbles(mView.get());
+    ASSERT_TRUE(bubbles);
+    ASSERT_EQ(bubbles->size(), count);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].shown.toStdString());
+        EXPECT_EQ((*bubbles)[2 * i].text, cases[i].shown);
+        EXPECT_EQ((*bubbles)[2 * i + 1].text, cases[i].shown);
+    }
+    EXPECT_EQ((*bubbles)[count - 2].text.trimmed(), QStringLiteral("Markdown rep\u202Efdp.md"));
+    EXPECT_EQ((*bubbles)[count - 1].text, PlainText::ShowDirectionMarks(slow));
+    EXPECT_TRUE((*bubbles)[count - 1].text.startsWith(QStringLiteral("rep<U+202E>fdp.md [](")));
 }
 
 TEST_F(ChatViewerTest, CodeBlocksGetACopyButtonAndTheListScrollsToTheNewest) {

@@ -75,6 +75,35 @@ TEST_F(ErrorReportWindowTest, LayoutAndStack) {
     window->backingCancelButton()->click();
 }
 
+// A frame is named after its module when the module exports no name for it, and a module's name is
+// outside text: a direction mark in it shows as its code point, not turning the lines after it.
+// Names without one show exactly as they are.
+TEST_F(ErrorReportWindowTest, TheStackShowsDirectionMarksAsCodePoints) {
+    const struct {
+        QString frame;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("lib\u202Eos.lmth+0x1f"), QStringLiteral("lib<U+202E>os.lmth+0x1f")},
+        {QStringLiteral("a\u2067b\u2069 \u200Ec\u200F\u061Cd\u202Ae\u202Bf\u202Cg\u202Dh\u2066i\u2068j"),
+         QStringLiteral("a<U+2067>b<U+2069> <U+200E>c<U+200F><U+061C>d<U+202A>e<U+202B>f<U+202C>g<U+202D>h"
+                        "<U+2066>i<U+2068>j")},
+        // Ordinary names, and characters next to the marks that are none, stay as they are.
+        {QStringLiteral("Caf\u00e9::run<int>(\u05e9\u05dc\u05d5\u05dd) & <b>x</b>"),
+         QStringLiteral("Caf\u00e9::run<int>(\u05e9\u05dc\u05d5\u05dd) & <b>x</b>")},
+        {QStringLiteral("zero\u200Bwidth\u2060joiner\u202F\u206A"),
+         QStringLiteral("zero\u200Bwidth\u2060joiner\u202F\u206A")},
+    };
+    QList<SentryError::StackFrame> frames;
+    QStringList shown;
+    for (const auto& c : cases) {
+        frames.append({c.frame, quint64(frames.size() + 1)});
+        shown << c.shown;
+    }
+    QPointer<windowErrorReport> window = open(SentryError(QStringLiteral("E"), QStringLiteral("m"), 3, frames));
+    EXPECT_EQ(window->textStack()->toPlainText(), shown.join(u'\n'));
+    window->backingCancelButton()->click();
+}
+
 TEST_F(ErrorReportWindowTest, SendStoresPostsAndReportsAnAbnormalSession) {
     QPointer<windowErrorReport> window = open();
     window->textMessage()->setPlainText(QStringLiteral("I clicked Save"));

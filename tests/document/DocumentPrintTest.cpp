@@ -23,6 +23,7 @@
 #include <QTimer>
 #include <QWebEngineView>
 #include <csignal>
+#include <optional>
 
 namespace {
 
@@ -40,6 +41,24 @@ protected:
                     return i;
             return std::nullopt;
         });
+    }
+    // A document of that name, its text edited so that the differences have rows to print.
+    RecordingDocument* openEdited(const QString& name) {
+        RecordingDocument* doc = open(file(name, "# Sample\n\nText.\n"));
+        doc->setSourceCode(QStringLiteral("# Sample\n\nText.\n\nAdded.\n"));
+        EXPECT_TRUE(
+            EventWait::Until([doc] { return doc->SourceCode().contains(QStringLiteral("Added")); }, 60000));
+        return doc;
+    }
+    // The first dialog that the print menu's entry of that caption shows; every dialog is cancelled,
+    // so nothing is written. None when no dialog shows.
+    std::optional<ScriptedDialogService::Shown> firstDialogOf(RecordingDocument* doc, const QString& caption) {
+        mDialogs->ClearHistory();
+        chooseNext(caption);
+        emit doc->buttonPrint->Pressed();
+        if (!EventWait::Until([&] { return !mDialogs->History().isEmpty(); }, 60000))
+            return std::nullopt;
+        return mDialogs->History().first();
     }
     // The text of a PDF file, read by pdftotext.
     static QString pdfText(const QString& path) {
@@ -191,11 +210,8 @@ TEST_F(DocumentPrintTest, PdfOfTheRenderedPageTheSourceAndTheDifferences) {
 // Every save dialog of an export proposes the document's own name with the export's extension,
 // in the document's folder, and every print dialog is handed the document's name.
 TEST_F(DocumentPrintTest, ExportsProposeTheDocumentsNameBesideItAndPrintsCarryIt) {
-    const QString source = file(QStringLiteral("sample.md"), "# Sample\n\nText.\n");
-    RecordingDocument* doc = open(source);
-    doc->setSourceCode(QStringLiteral("# Sample\n\nText.\n\nAdded.\n"));
-    ASSERT_TRUE(EventWait::Until([doc] { return doc->SourceCode().contains(QStringLiteral("Added")); }, 60000));
-    const QString folder = QFileInfo(source).absolutePath();
+    RecordingDocument* doc = openEdited(QStringLiteral("sample.md"));
+    const QString folder = QFileInfo(doc->path->NativePath()).absolutePath();
     const struct {
         const char* caption;
         const char* kind;
@@ -208,19 +224,60 @@ TEST_F(DocumentPrintTest, ExportsProposeTheDocumentsNameBesideItAndPrintsCarryIt
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.caption);
-        mDialogs->ClearHistory();
-        chooseNext(QLatin1String(c.caption));
-        emit doc->buttonPrint->Pressed();
-        // Every dialog is cancelled: nothing is written.
-        ASSERT_TRUE(EventWait::Until([&] { return !mDialogs->History().isEmpty(); }, 60000));
-        const ScriptedDialogService::Shown& shown = mDialogs->History().first();
-        EXPECT_EQ(shown.Kind, QLatin1String(c.kind));
-        if (shown.Kind == QStringLiteral("save"))
-            EXPECT_EQ(shown.SuggestedPath, QDir(folder).filePath(QLatin1String(c.proposed)));
+        const std::optional<ScriptedDialogService::Shown> shown = firstDialogOf(doc, QLatin1String(c.caption));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->Kind, QLatin1String(c.kind));
+        if (shown->Kind == QStringLiteral("save"))
+            EXPECT_EQ(shown->SuggestedPath, QDir(folder).filePath(QLatin1String(c.proposed)));
         else
-            EXPECT_EQ(shown.DocumentName, QLatin1String(c.proposed));
+            EXPECT_EQ(shown->DocumentName, QLatin1String(c.proposed));
     }
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("sample.md")});
+}
+
+// A file the program proposes (the save dialogs of the exports, and every print dialog's print to a
+// file) is the document's own name with the export's extension, character for character, beside
+// it: never the form shown on screen, whose direction marks are spelled out as code points. The
+// print job's title is that shown form.
+TEST_F(DocumentPrintTest, EveryProposedFileIsTheDocumentsOwnNameAndOnlyTheJobTitleShowsItsMarks) {
+    const struct {
+        const char16_t* name;
+        const char16_t* stem;
+        const char16_t* title;
+    } names[] = {
+        {u"rep\u202Efdp.md", u"rep\u202Efdp", u"rep<U+202E>fdp.md"},
+        {u"q \u2067abc 123\u2069 \u200F1.2.md", u"q \u2067abc 123\u2069 \u200F1.2", u"q <U+2067>abc 123<U+2069> <U+200F>1.2.md"},
+        {u"Caf\u00e9 \u05e9\u05dc\u05d5\u05dd.v2.md", u"Caf\u00e9 \u05e9\u05dc\u05d5\u05dd.v2",
+         u"Caf\u00e9 \u05e9\u05dc\u05d5\u05dd.v2.md"},
+    };
+    const struct {
+        const char* caption;
+        const char* kind;
+        const char* extension;
+    } dialogs[] = {
+        {"Visual", "print", ".pdf"},      {"Source", "print", ".pdf"},     {"Diff", "print", ".pdf"},
+        {"Visual PDF", "save", ".pdf"},   {"Source PDF", "save", ".pdf"},  {"Diff PDF", "save", ".pdf"},
+        {"HTML File", "save", ".html"},
+    };
+    for (const auto& n : names) {
+        const QString name = QString::fromUtf16(n.name);
+        SCOPED_TRACE(name.toStdString());
+        RecordingDocument* doc = openEdited(name);
+        const QString folder = QFileInfo(doc->path->NativePath()).absolutePath();
+        for (const auto& d : dialogs) {
+            SCOPED_TRACE(d.caption);
+            const std::optional<ScriptedDialogService::Shown> shown = firstDialogOf(doc, QLatin1String(d.caption));
+            ASSERT_TRUE(shown);
+            EXPECT_EQ(shown->Kind, QLatin1String(d.kind));
+            EXPECT_EQ(shown->SuggestedPath,
+                      QDir(folder).filePath(QString::fromUtf16(n.stem) + QLatin1String(d.extension)));
+            if (shown->Kind == QStringLiteral("print")) {
+                EXPECT_EQ(shown->DocumentName, QString::fromUtf16(n.title));
+            }
+        }
+        EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.pdf"), QStringLiteral("*.html")}, QDir::Files),
+                  QStringList());
+    }
 }
 
 // The three PDFs come out on one paper, the system's, with margins a printer can print: no text

@@ -93,3 +93,61 @@ test('a heading is reached by its place among those reported, whether or not it 
   assert.deepStrictEqual(errors, []);
   window.close();
 });
+
+// A heading the writer gave an id of its own in raw HTML (capitals, dots, letters of other scripts,
+// one another element or heading has too) is reached from its row, by the id and the row's place,
+// as is a heading of the page's own id and one without an id. ScrollTo with an id finds the exact
+// id first and then the heading of the id's slug.
+test('a row reaches its heading whatever id the writer gave it', () => {
+  const text = [
+    '<div id="clash">an element first</div>', '',
+    '<h2 id="Setup">Setup</h2>', '',
+    '<h2 id="step.2">Step</h2>', '',
+    '<h2 id="plain">Plain</h2>', '',
+    '<h2 id="dup">Dup one</h2>', '',
+    '<h2 id="dup">Dup two</h2>', '',
+    '## Twin', '',
+    '## Twin', '',
+    '<h2 id="Ünïcode">Ünïcode</h2>', '',
+    '## Ελληνικά', '',
+    '<h2 id="clash">Clash</h2>', '',
+  ].join('\n');
+  const { window, page, calls, errors } = openPage(text);
+  const reported = JSON.parse(calls.filter((call) => call[0] === 'headings').pop()[1]);
+  assert.deepStrictEqual(reported.map((node) => [node.id, node.text]), [
+    ['Setup', 'Setup'], ['step.2', 'Step'], ['plain', 'Plain'], ['dup', 'Dup one'], ['dup', 'Dup two'],
+    ['twin', 'Twin'], ['twin-1', 'Twin'], ['Ünïcode', 'Ünïcode'], ['', 'Ελληνικά'], ['clash', 'Clash'],
+  ]);
+  const headings = Array.from(window.document.querySelectorAll('#content h2'));
+  const wrong = [];
+  reported.forEach((node, index) => {
+    const target = scrolledBy({ window }, () => page.scrollToHeading(index, node.id));
+    if (target !== headings[index]) wrong.push({ index, id: node.id, found: describe(target) });
+  });
+  // Without its place (a row that has none), or with a place the text no longer has, the id finds
+  // the element a link to it finds.
+  const byId = [
+    ['Setup', 'h2[id=Setup]:Setup'], ['step.2', 'h2[id=step.2]:Step'], ['twin-1', 'h2[id=twin-1]:Twin'],
+    ['Ünïcode', 'h2[id=Ünïcode]:Ünïcode'], ['dup', 'h2[id=dup]:Dup one'], ['clash', 'div[id=clash]'],
+    ['nowhere', 'nothing'],
+  ];
+  for (const [id, expected] of byId) {
+    for (const index of [-1, 99]) {
+      const found = describe(scrolledBy({ window }, () => page.scrollToHeading(index, id)));
+      if (found !== expected) wrong.push({ index, id, expected, found });
+    }
+  }
+  // ScrollTo with an anchor: the exact id first, then the heading of its slug.
+  const anchors = [
+    ['Setup', 'h2[id=Setup]:Setup'], ['step.2', 'h2[id=step.2]:Step'], ['plain', 'h2[id=plain]:Plain'],
+    ['Ünïcode', 'h2[id=Ünïcode]:Ünïcode'], ['Twin', 'h2[id=twin]:Twin'], ['twin-1', 'h2[id=twin-1]:Twin'],
+    ['setup', 'nothing'], ['', 'nothing'],
+  ];
+  for (const [id, expected] of anchors) {
+    const found = describe(scrolledBy({ window }, () => page.scrollToAnchor(id)));
+    if (found !== expected) wrong.push({ anchor: id, expected, found });
+  }
+  assert.deepStrictEqual(wrong, []);
+  assert.deepStrictEqual(errors, []);
+  window.close();
+});

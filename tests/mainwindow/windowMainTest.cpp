@@ -14,7 +14,49 @@
 #include <QWindow>
 
 namespace {
-class WindowMainTest : public MainWindowFixture {};
+class WindowMainTest : public MainWindowFixture {
+protected:
+    // Opens, in a shown window, a document of these headings, each followed by filler enough to
+    // scroll, with before ahead of the first and after at the end; gives its row once its headings
+    // are in.
+    int openLongDocument(windowMain* w, const QString& name, const QStringList& headings, const QString& before,
+                         const QString& after) {
+        QString filler;
+        for (int i = 0; i < 30; ++i)
+            filler += QStringLiteral("A paragraph of filler text %1 between the headings.\n\n").arg(i);
+        QString text = before;
+        for (const QString& heading : headings)
+            text += heading + QStringLiteral("\n\n") + filler;
+        text += after + filler + filler;
+        const QString path = file(name, text.toUtf8());
+        w->resize(1000, 700);
+        w->show();
+        w->OpenDocument(ref(path), true);
+        const int row = rowOf(w, name);
+        EXPECT_TRUE(EventWait::Until([&] { return !w->explorer()->CellTagAt(row).isEmpty(); }, 60000));
+        return row;
+    }
+    // The distance of the document's index-th heading of these tags from the top of its page's
+    // view, in pixels; "none" when the page does not answer.
+    static QString headingTop(MarkdownFile* doc, const QString& tags, int index) {
+        return doc->viewer->host()
+            ->EvaluateText(QStringLiteral("String(Math.round(document.getElementById('content')"
+                                          ".querySelectorAll('%1')[%2].getBoundingClientRect().top))")
+                               .arg(tags)
+                               .arg(index),
+                           60000)
+            .value_or(QStringLiteral("none"));
+    }
+    // Whether the heading comes to the top of the view.
+    static bool reachesTop(MarkdownFile* doc, const QString& tags, int index) {
+        return EventWait::Until(
+            [&] {
+                const QString top = headingTop(doc, tags, index);
+                return top != QStringLiteral("none") && std::abs(top.toInt()) <= 2;
+            },
+            20000);
+    }
+};
 
 TEST_F(WindowMainTest, RowsLabelsTitlesAndOneVisibleDocument) {
     const QString a = file(QStringLiteral("notes/a.md"));
@@ -301,43 +343,26 @@ TEST_F(WindowMainTest, EveryHeadingRowScrollsToItsHeadingWhateverItsScript) {
                                   QStringLiteral("### Ελληνικά"),    QStringLiteral("## ???"),
                                   QStringLiteral("# 한국어"),         QStringLiteral("## Plain words"),
                                   QStringLiteral("## 中文")};
-    QString filler;
-    for (int i = 0; i < 30; ++i)
-        filler += QStringLiteral("A paragraph of filler text %1 between the headings.\n\n").arg(i);
-    QString text;
-    for (const QString& heading : headings)
-        text += heading + QStringLiteral("\n\n") + filler;
-    text += QStringLiteral("<a name=\"Anchor\"></a>The anchor.\n\n") + filler + filler;
-    const QString path = file(QStringLiteral("scripts.md"), text.toUtf8());
     windowMain* w = window();
-    w->resize(1000, 700);
-    w->show();
-    w->OpenDocument(ref(path), true);
+    const int docRow = openLongDocument(w, QStringLiteral("scripts.md"), headings, QString(),
+                                        QStringLiteral("<a name=\"Anchor\"></a>The anchor.\n\n"));
     MarkdownFile* doc = w->currentViewer();
+    const QString path = doc->path->NativePath();
     ExplorerList* list = w->explorer();
-    const int docRow = rowOf(w, QStringLiteral("scripts.md"));
-    ASSERT_TRUE(EventWait::Until([&] { return !list->CellTagAt(docRow).isEmpty(); }, 60000));
     // Every row expanded, from the top down.
     list->setRowExpandedAt(docRow, true);
     for (int row = docRow + 1; row <= list->LastRowIndex(); ++row)
         if (list->RowExpandableAt(row))
             list->setRowExpandedAt(row, true);
-    const auto topOf = [&](int index) {
-        return doc->viewer->host()
-            ->EvaluateText(QStringLiteral("String(Math.round(document.getElementById('content')"
-                                          ".querySelectorAll('h1, h2, h3')[%1].getBoundingClientRect().top))")
-                               .arg(index),
-                           60000)
-            .value_or(QStringLiteral("none"));
-    };
     const auto textOf = [](const QString& heading) { return heading.mid(heading.indexOf(u' ') + 1); };
     // Rows in an order that scrolls both ways.
     for (const int index : {4, 1, 6, 0, 3, 5, 2}) {
         const int row = rowOf(w, textOf(headings[index]));
         ASSERT_GT(row, docRow) << textOf(headings[index]).toStdString();
         list->setSelectedRowIndex(row);
-        EXPECT_TRUE(EventWait::Until([&] { return std::abs(topOf(index).toInt()) <= 2 && topOf(index) != QStringLiteral("none"); }, 20000))
-            << textOf(headings[index]).toStdString() << " at " << topOf(index).toStdString();
+        EXPECT_TRUE(reachesTop(doc, QStringLiteral("h1, h2, h3"), index))
+            << textOf(headings[index]).toStdString() << " at "
+            << headingTop(doc, QStringLiteral("h1, h2, h3"), index).toStdString();
     }
     const auto anchorTop = [&](MarkdownFile* shown) {
         return shown->viewer->host()
@@ -352,12 +377,41 @@ TEST_F(WindowMainTest, EveryHeadingRowScrollsToItsHeadingWhateverItsScript) {
     EXPECT_TRUE(EventWait::Until([&] { return std::abs(anchorTop(doc).toInt()) <= 2 && anchorTop(doc) != QStringLiteral("none"); }, 20000))
         << anchorTop(doc).toStdString();
     // Opened by the link: it scrolls once its page has shown the text.
-    const QString other = file(QStringLiteral("other.md"), text.toUtf8());
+    const QString other = file(QStringLiteral("other.md"), TestEnvironment::ReadFile(path));
     w->OpenDocument(ref(other), true, QStringLiteral("Anchor"));
     MarkdownFile* opened = w->currentViewer();
     ASSERT_NE(opened, doc);
     EXPECT_TRUE(EventWait::Until([&] { return std::abs(anchorTop(opened).toInt()) <= 2 && anchorTop(opened) != QStringLiteral("none"); }, 60000))
         << anchorTop(opened).toStdString();
+}
+
+// Every heading row reaches its heading whatever id the writer gave it in raw HTML: capitals, a
+// dot, letters of other scripts, an id two headings share, an id an element before the heading
+// has; and so do headings of the page's own ids, twins among them, and one with no id.
+TEST_F(WindowMainTest, EveryHeadingRowReachesItsHeadingWhateverItsId) {
+    const QStringList headings = {
+        QStringLiteral("<h2 id=\"Setup\">Setup</h2>"),     QStringLiteral("<h2 id=\"step.2\">Step</h2>"),
+        QStringLiteral("<h2 id=\"plain\">Plain</h2>"),     QStringLiteral("<h2 id=\"dup\">Dup one</h2>"),
+        QStringLiteral("<h2 id=\"dup\">Dup two</h2>"),     QStringLiteral("## Twin"),
+        QStringLiteral("## Twin"),                         QStringLiteral("<h2 id=\"Ünïcode\">Ünïcode</h2>"),
+        QStringLiteral("## Ελληνικά"),                     QStringLiteral("<h2 id=\"clash\">Clash</h2>"),
+    };
+    windowMain* w = window();
+    const int docRow = openLongDocument(
+        w, QStringLiteral("ids.md"), headings,
+        QStringLiteral("<div id=\"clash\">An element of the heading's id, before it.</div>\n\n"), QString());
+    MarkdownFile* doc = w->currentViewer();
+    ExplorerList* list = w->explorer();
+    list->setRowExpandedAt(docRow, true);
+    // The headings are all of one level: row docRow + 1 + i is heading i.
+    ASSERT_EQ(list->LastRowIndex(), docRow + headings.size());
+    // Rows in an order that scrolls both ways, each twin after the other.
+    for (const int index : {7, 0, 9, 1, 4, 2, 3, 6, 8, 5}) {
+        SCOPED_TRACE(headings[index].toStdString());
+        list->setSelectedRowIndex(docRow + 1 + index);
+        EXPECT_TRUE(reachesTop(doc, QStringLiteral("h2"), index))
+            << "at " << headingTop(doc, QStringLiteral("h2"), index).toStdString();
+    }
 }
 
 TEST_F(WindowMainTest, Screenshot) {

@@ -1,18 +1,22 @@
 // The real save dialog, driven as a user would drive it.
 #include "TestEnvironment.h"
 
+#include "platform/PaperLayout.h"
 #include "platform/PlainText.h"
 #include "platform/QtDialogService.h"
 #include "platform/ScriptedDialogService.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -224,6 +228,51 @@ TEST(QtDialogService, ABareNameComesBackWithTheTypesExtension) {
                          {FileType::PDF()});
     driver.stop();
     EXPECT_EQ(chosen, QDir(folder).filePath(QStringLiteral("fresh.pdf")));
+}
+
+// The real print dialog proposes, for a print to a file, the file the program gave the printer (the
+// document's own name with ".pdf", character for character), not one it makes of the name the
+// print queue shows; the printer otherwise still prints where it did. Chosen, the print to a file
+// goes into that file, under that job title.
+TEST(QtDialogService, ThePrintDialogProposesTheDocumentsOwnFileForAPrintToAFile) {
+    const QString folder = TestEnvironment::Reset();
+    const struct {
+        QString name;
+        QString stem;
+    } cases[] = {
+        {QStringLiteral("rep\u202Efdp.md"), QStringLiteral("rep\u202Efdp")},
+        {QStringLiteral("q \u2067abc 123\u2069 \u200F1.2.md"), QStringLiteral("q \u2067abc 123\u2069 \u200F1.2")},
+        {QStringLiteral("plain notes.md"), QStringLiteral("plain notes")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString proposal = QDir(folder).filePath(c.stem + QStringLiteral(".pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        const QPrinter::OutputFormat before = printer.outputFormat();
+        PaperLayout::Prepare(printer, c.name, proposal);
+        EXPECT_EQ(printer.outputFormat(), before);
+        EXPECT_EQ(printer.docName(), PlainText::ShowDirectionMarks(c.name));
+
+        QString field;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            auto* dialog = shownDialog<QPrintDialog>();
+            if (!dialog)
+                return;
+            driver.stop();
+            field = dialog->findChild<QLineEdit*>(QStringLiteral("filename"))->text();
+            // The user picks the print to a file, the last entry, and prints.
+            auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+            printers->setCurrentIndex(printers->count() - 1);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        driver.start(50);
+        QtDialogService service;
+        EXPECT_TRUE(service.Print(nullptr, &printer));
+        EXPECT_EQ(field, proposal);
+        EXPECT_EQ(PaperLayout::PdfFileOf(printer), proposal);
+        EXPECT_EQ(printer.docName(), PlainText::ShowDirectionMarks(c.name));
+    }
 }
 
 // What the user meets in the real dialogs: a save dialog opens in the proposed file's folder with

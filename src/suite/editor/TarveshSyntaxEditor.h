@@ -468,10 +468,10 @@ public:
     void RemoveBreakpoint(qint64 row);
     void ClearBreakpoints();
 
-    // Printing of the source through a hidden view: with the print dialog, or into a PDF file
-    // chosen in a save dialog, which proposes proposedPath. Both return at once. The paper is the
-    // system's (PaperLayout).
-    void PrintDocument(const QString& title);
+    // Printing of the source through a hidden view: with the print dialog, whose print to a file
+    // proposes proposedPath, or into a PDF file chosen in a save dialog, which proposes
+    // proposedPath. Both return at once. The paper is the system's (PaperLayout).
+    void PrintDocument(const QString& title, const QString& proposedPath = QString());
     void PrintToPDF(const QString& title, const QString& proposedPath = QString());
     // Writes a read-only editor page that prints itself, opens it with the default handler and
     // gives the file.
@@ -703,6 +703,7 @@ private:
     QList<Annotation> Annotations;
     QPointer<QWebEngineView> mPrintViewer;
     QString mPrintOp;
+    // The file the pending print's print to a file, or its PDF export, proposes.
     QString mPdfProposal;
     std::shared_ptr<QPrinter> mPrinter;
     // Whether the engine is printing the print view's page (to the printer or into a PDF).

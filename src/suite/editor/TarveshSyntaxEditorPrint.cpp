@@ -38,9 +38,10 @@ QString TarveshSyntaxEditor::SourcePrintPage(const QString& text, const QString&
     return page;
 }
 
-void TarveshSyntaxEditor::PrintDocument(const QString& title) {
+void TarveshSyntaxEditor::PrintDocument(const QString& title, const QString& proposedPath) {
     const QString page = SourcePrintPage(Text(), title);
     preparePrintViewer(title, QStringLiteral("print"));
+    mPdfProposal = proposedPath;
     // The page file lives as long as the view's page that prints it.
     printViewerHost()->LoadPageText(page.toUtf8());
 }
@@ -118,7 +119,7 @@ void TarveshSyntaxEditor::onPrintViewerDocumentComplete(QWebEngineView* sender) 
         return;
     if (mPrintOp == QStringLiteral("print")) {
         mPrinter = std::make_shared<QPrinter>(QPrinter::HighResolution);
-        PaperLayout::Prepare(*mPrinter, sender->property("printTitle").toString());
+        PaperLayout::Prepare(*mPrinter, sender->property("printTitle").toString(), mPdfProposal);
         // The dialog runs a nested loop, in which the editor's document may be closed.
         const QPointer<TarveshSyntaxEditor> alive(this);
         const QPointer<QWebEngineView> view(sender);
