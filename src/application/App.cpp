@@ -577,8 +577,16 @@ void App::DocumentOpened(const FolderItemPtr& item) {
         return;
     qInfo().noquote() << "Document-open request:" << item->NativePath();
     StartupClock::Mark("document opened");
+    BookmarkedFolderItemPtr document;
+    try {
+        document = BookmarkedFolderItem::FromFolderItem(item);
+    } catch (const RuntimeException&) {
+        // Its folder went since the request was made: told as a command line's missing path.
+        mPathNotices.Missing(item->NativePath());
+        return;
+    }
     getFrontmostWindow();
-    frontmostWindow->OpenDocument(BookmarkedFolderItem::FromFolderItem(item), true);
+    frontmostWindow->OpenDocument(document, true);
 }
 
 void App::getFrontmostWindow() {

@@ -1,6 +1,7 @@
 #include "document/MarkdownViewer.h"
 #include "platform/AtomicFile.h"
 
+#include "services/DroppedFiles.h"
 #include "services/Extensions.h"
 #include "services/FileTypeGroup1.h"
 #include "services/HomePage.h"
@@ -24,9 +25,11 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaMethod>
+#include <QMimeData>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -577,6 +580,57 @@ void MarkdownViewer::showEvent(QShowEvent* event) {
     mHost->ShowWithFirstLoad();
     // One of a run of documents handed over waits for the next, which would pass it by.
     QTimer::singleShot(App::instance() ? App::instance()->FirstLoadDelayMs() : 0, this, startIfShown);
+}
+
+// ---- Drops ------------------------------------------------------------------------------------
+
+// Files dropped on the page open in the window, as a drop on its list does: the engine would
+// navigate to one (which the page refuses, as a link it did not show) and drop the rest.
+void MarkdownViewer::dragEnterEvent(QDragEnterEvent* event) {
+    mFileDrag = event->mimeData()->hasUrls() && !DroppedFiles::Paths(event->mimeData()->urls()).isEmpty();
+    if (!mFileDrag) {
+        QWebEngineView::dragEnterEvent(event);
+        return;
+    }
+    if (DroppedFiles::Acceptable(event->mimeData()->urls()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void MarkdownViewer::dragMoveEvent(QDragMoveEvent* event) {
+    if (!mFileDrag) {
+        QWebEngineView::dragMoveEvent(event);
+        return;
+    }
+    if (DroppedFiles::Acceptable(event->mimeData()->urls()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void MarkdownViewer::dragLeaveEvent(QDragLeaveEvent* event) {
+    if (std::exchange(mFileDrag, false))
+        event->accept();
+    else
+        QWebEngineView::dragLeaveEvent(event);
+}
+
+void MarkdownViewer::dropEvent(QDropEvent* event) {
+    // A drop may come without an enter (another toolkit's drag, a test): what it carries decides.
+    const QList<QUrl> urls = event->mimeData()->hasUrls() ? event->mimeData()->urls() : QList<QUrl>();
+    const bool files = mFileDrag || !DroppedFiles::Paths(urls).isEmpty();
+    mFileDrag = false;
+    if (!files) {
+        QWebEngineView::dropEvent(event);
+        return;
+    }
+    if (!DroppedFiles::Acceptable(urls)) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    emit FilesDropped(urls);
 }
 
 void MarkdownViewer::loadFirst(const QString& markdown) {
