@@ -586,27 +586,34 @@ void MarkdownViewer::showEvent(QShowEvent* event) {
 
 // Files dropped on the page open in the window, as a drop on its list does: the engine would
 // navigate to one (which the page refuses, as a link it did not show) and drop the rest.
-void MarkdownViewer::dragEnterEvent(QDragEnterEvent* event) {
-    mFileDrag = event->mimeData()->hasUrls() && !DroppedFiles::Paths(event->mimeData()->urls()).isEmpty();
-    if (!mFileDrag) {
-        QWebEngineView::dragEnterEvent(event);
-        return;
-    }
-    if (DroppedFiles::Acceptable(event->mimeData()->urls()))
+namespace {
+QList<QUrl> urlsOf(const QDropEvent* event) {
+    return event->mimeData()->hasUrls() ? event->mimeData()->urls() : QList<QUrl>();
+}
+// Takes a drag of files that carries one that opens; refuses any other.
+bool answerFileDrag(QDropEvent* event) {
+    const bool acceptable = DroppedFiles::Acceptable(urlsOf(event));
+    if (acceptable)
         event->acceptProposedAction();
     else
         event->ignore();
+    return acceptable;
+}
+} // namespace
+
+void MarkdownViewer::dragEnterEvent(QDragEnterEvent* event) {
+    mFileDrag = !DroppedFiles::Paths(urlsOf(event)).isEmpty();
+    if (mFileDrag)
+        answerFileDrag(event);
+    else
+        QWebEngineView::dragEnterEvent(event);
 }
 
 void MarkdownViewer::dragMoveEvent(QDragMoveEvent* event) {
-    if (!mFileDrag) {
-        QWebEngineView::dragMoveEvent(event);
-        return;
-    }
-    if (DroppedFiles::Acceptable(event->mimeData()->urls()))
-        event->acceptProposedAction();
+    if (mFileDrag)
+        answerFileDrag(event);
     else
-        event->ignore();
+        QWebEngineView::dragMoveEvent(event);
 }
 
 void MarkdownViewer::dragLeaveEvent(QDragLeaveEvent* event) {
@@ -617,20 +624,12 @@ void MarkdownViewer::dragLeaveEvent(QDragLeaveEvent* event) {
 }
 
 void MarkdownViewer::dropEvent(QDropEvent* event) {
-    // A drop may come without an enter (another toolkit's drag, a test): what it carries decides.
-    const QList<QUrl> urls = event->mimeData()->hasUrls() ? event->mimeData()->urls() : QList<QUrl>();
-    const bool files = mFileDrag || !DroppedFiles::Paths(urls).isEmpty();
-    mFileDrag = false;
-    if (!files) {
+    // A drop may come without an enter (another toolkit's drag): what it carries decides.
+    const bool files = std::exchange(mFileDrag, false) || !DroppedFiles::Paths(urlsOf(event)).isEmpty();
+    if (!files)
         QWebEngineView::dropEvent(event);
-        return;
-    }
-    if (!DroppedFiles::Acceptable(urls)) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    emit FilesDropped(urls);
+    else if (answerFileDrag(event))
+        emit FilesDropped(urlsOf(event));
 }
 
 void MarkdownViewer::loadFirst(const QString& markdown) {
