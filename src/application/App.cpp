@@ -19,6 +19,7 @@
 #include "menus/MainMenuBar.h"
 #include "menus/MenuCommands.h"
 #include "menus/MenuEnabling.h"
+#include "menus/QuitSequence.h"
 #include "menus/SharedMenuBar.h"
 #include "platform/AtomicFile.h"
 #include "platform/DeferredIconEngine.h"
@@ -561,7 +562,13 @@ bool App::UnhandledException(const RuntimeException& error) {
     qCritical().noquote() << "Unhandled" << error.Type() << error.ErrorNumber() << error.Message();
     try {
         // The window shows itself; closing it in any way ends the program with a non-zero code.
-        new windowErrorReport(SentryError::FromHere(error), sentry);
+        auto* report = new windowErrorReport(SentryError::FromHere(error), sentry);
+        // Ended as File > Exit ends it, from the event loop (not inside the window's closing): each
+        // document with unsaved edits is offered for saving first. Cancel, or a save that fails,
+        // keeps the program with the document and its edits.
+        connect(report, &windowErrorReport::Quitting, this, [this](int exitCode) {
+            QTimer::singleShot(0, this, [exitCode] { QuitSequence::Start(exitCode); });
+        });
     } catch (const std::exception& failure) {
         // Without the window nobody would ever end the program.
         qCritical().noquote() << "The error report cannot be shown:" << failure.what();
@@ -577,8 +584,16 @@ void App::DocumentOpened(const FolderItemPtr& item) {
         return;
     qInfo().noquote() << "Document-open request:" << item->NativePath();
     StartupClock::Mark("document opened");
+    BookmarkedFolderItemPtr document;
+    try {
+        document = BookmarkedFolderItem::FromFolderItem(item);
+    } catch (const RuntimeException&) {
+        // Its folder went since the request was made: told as a command line's missing path.
+        mPathNotices.Missing(item->NativePath());
+        return;
+    }
     getFrontmostWindow();
-    frontmostWindow->OpenDocument(BookmarkedFolderItem::FromFolderItem(item), true);
+    frontmostWindow->OpenDocument(document, true);
 }
 
 void App::getFrontmostWindow() {

@@ -22,8 +22,8 @@
 
 #include "application/EditorPageAhead.h"
 #include "application/HandOverRun.h"
-#include "application/PathNotices.h"
 #include "services/BookmarkedFolderItem.h"
+#include "services/PathNotices.h"
 #include "services/SettingsProvider.h"
 
 #include <QApplication>

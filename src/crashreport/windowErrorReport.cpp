@@ -11,7 +11,6 @@
 #include "platform/PlainText.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTextEdit>
@@ -53,6 +52,10 @@ windowErrorReport::windowErrorReport(SentryError reported, SentryController* sen
     makeControls();
     connect(this, &lsWindow::Opening, this, &windowErrorReport::window_Opening);
     show();
+    // The error may come from another program's drop or a later start, while this program is not
+    // the active one: the report stands over its windows, where the user sees it.
+    raise();
+    activateWindow();
 }
 
 windowErrorReport::~windowErrorReport() = default;
@@ -239,7 +242,5 @@ void windowErrorReport::Closing() {
 
     if (mSentry)
         mSentry->WaitForPendingRequests(QuitWaitMilliseconds);
-    const int exitCode = App::ExitCodeFor(error.ErrorNumber());
-    emit Quitting(exitCode);
-    QCoreApplication::exit(exitCode);
+    emit Quitting(App::ExitCodeFor(error.ErrorNumber()));
 }

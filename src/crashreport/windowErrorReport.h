@@ -13,11 +13,13 @@ class QTextEdit;
 class SentryController;
 
 // The window through which the user learns of an unhandled error and may send it. It shows
-// itself when made and is not modal. Send submits the report (stored on disk before it is
-// posted, so the exit that follows cannot lose it) with an abnormal session update; Send and
-// Cancel (also Return and Escape) close the window, and closing it tells the user that the
-// program will exit, waits a short fixed time for reports in flight and ends the program with
-// the error's number as exit code, never 0 (App::ExitCodeFor).
+// itself when made, over the program's other windows, and is not modal. Send submits the report
+// (stored on disk before it is posted, so the exit that follows cannot lose it) with an abnormal
+// session update; Send and Cancel (also Return and Escape) close the window, and closing it tells
+// the user that the program will exit, waits a short fixed time for reports in flight and asks for
+// the program's end (Quitting) with the error's number as exit code, never 0 (App::ExitCodeFor).
+// The application ends it as a quit does: each document with unsaved edits is offered for saving
+// first, so that no edit goes unasked.
 class windowErrorReport : public lsWindow {
     Q_OBJECT
 
@@ -44,7 +46,7 @@ public:
     QPushButton* backingCancelButton() const;
 
 signals:
-    // Right before the program is asked to end, with the exit code.
+    // The window has closed and the program is to end, with the exit code.
     void Quitting(int exitCode);
 
 public slots:

@@ -1032,6 +1032,7 @@ void MarkdownFile::buildLayout() {
     connect(viewer, &MarkdownViewer::ContentComplete, this, &MarkdownFile::ContentComplete);
     connect(viewer, &MarkdownViewer::HTMLReady, this, &MarkdownFile::viewer_HTMLReady);
     connect(viewer, &MarkdownViewer::HTMLNotMade, this, &MarkdownFile::viewer_HTMLNotMade);
+    connect(viewer, &MarkdownViewer::FilesDropped, this, &MarkdownFile::FilesDropped);
     connect(splitterHorz, &TarveshSplitter::Moving, this, &MarkdownFile::splitterHorz_Moving);
     connect(editor, &TarveshSyntaxEditor::Opening, this, &MarkdownFile::editor_Opening);
     connect(editor, &TarveshSyntaxEditor::Change, this, &MarkdownFile::editor_Change);

@@ -1,6 +1,7 @@
 #include "document/MarkdownViewer.h"
 #include "platform/AtomicFile.h"
 
+#include "services/DroppedFiles.h"
 #include "services/Extensions.h"
 #include "services/FileTypeGroup1.h"
 #include "services/HomePage.h"
@@ -24,9 +25,11 @@
 #include <QDebug>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaMethod>
+#include <QMimeData>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -577,6 +580,56 @@ void MarkdownViewer::showEvent(QShowEvent* event) {
     mHost->ShowWithFirstLoad();
     // One of a run of documents handed over waits for the next, which would pass it by.
     QTimer::singleShot(App::instance() ? App::instance()->FirstLoadDelayMs() : 0, this, startIfShown);
+}
+
+// ---- Drops ------------------------------------------------------------------------------------
+
+// Files dropped on the page open in the window, as a drop on its list does: the engine would
+// navigate to one (which the page refuses, as a link it did not show) and drop the rest.
+namespace {
+QList<QUrl> urlsOf(const QDropEvent* event) {
+    return event->mimeData()->hasUrls() ? event->mimeData()->urls() : QList<QUrl>();
+}
+// Takes a drag of files that carries one that opens; refuses any other.
+bool answerFileDrag(QDropEvent* event) {
+    const bool acceptable = DroppedFiles::Acceptable(urlsOf(event));
+    if (acceptable)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+    return acceptable;
+}
+} // namespace
+
+void MarkdownViewer::dragEnterEvent(QDragEnterEvent* event) {
+    mFileDrag = !DroppedFiles::Paths(urlsOf(event)).isEmpty();
+    if (mFileDrag)
+        answerFileDrag(event);
+    else
+        QWebEngineView::dragEnterEvent(event);
+}
+
+void MarkdownViewer::dragMoveEvent(QDragMoveEvent* event) {
+    if (mFileDrag)
+        answerFileDrag(event);
+    else
+        QWebEngineView::dragMoveEvent(event);
+}
+
+void MarkdownViewer::dragLeaveEvent(QDragLeaveEvent* event) {
+    if (std::exchange(mFileDrag, false))
+        event->accept();
+    else
+        QWebEngineView::dragLeaveEvent(event);
+}
+
+void MarkdownViewer::dropEvent(QDropEvent* event) {
+    // A drop may come without an enter (another toolkit's drag): what it carries decides.
+    const bool files = std::exchange(mFileDrag, false) || !DroppedFiles::Paths(urlsOf(event)).isEmpty();
+    if (!files)
+        QWebEngineView::dropEvent(event);
+    else if (answerFileDrag(event))
+        emit FilesDropped(urlsOf(event));
 }
 
 void MarkdownViewer::loadFirst(const QString& markdown) {

@@ -14,6 +14,7 @@
 #include <QPageRanges>
 #include <QPointer>
 #include <QStringList>
+#include <QUrl>
 #include <QWebEngineView>
 #include <functional>
 #include <optional>
@@ -196,10 +197,19 @@ signals:
     void SearchResultsCount(qint64 count);
     // The page did not report in time or lost its renderer (why) and a fresh one was loaded.
     void PageRecovered(const QString& why);
+    // Files or folders were dropped on the page: they are the window's to open, as a drop on its
+    // list; the page never navigates to them.
+    void FilesDropped(const QList<QUrl>& urls);
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // A drag that carries local files is the window's: taken when it carries one that opens
+    // (DroppedFiles), refused otherwise; other drags are the page's.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
     // The services that links and the PDF export reach outside the view.
     // fragment: the link's text after its "#" (empty for none), scrolled to once the file shows.
@@ -304,6 +314,8 @@ private:
     // since typed over) is dropped.
     qint64 mSearchSerial = 0;
     bool mIsLoaded = false;
+    // Whether the drag over the view carries local files (the window's, not the page's).
+    bool mFileDrag = false;
     // Whether the page has loaded and takes a whole text by script (one made ready ahead).
     bool mPageReady = false;
     bool isUpdatingScroll = false;

@@ -1,6 +1,8 @@
 #include "mainwindow/windowMain.h"
 
+#include "services/DroppedFiles.h"
 #include "services/Extensions.h"
+#include "services/PathNotices.h"
 #include "services/PinnedFiles.h"
 #include "services/RecentFiles.h"
 #include "services/SettingsAccess.h"
@@ -16,6 +18,7 @@
 #include "platform/Json.h"
 #include "platform/PlainText.h"
 #include "platform/PopupMenu.h"
+#include "platform/RuntimeException.h"
 #include "platform/StartupClock.h"
 #include "suite/colours/TarveshColors.h"
 
@@ -310,8 +313,15 @@ bool windowMain::isPinned(const MarkdownFile* doc) const {
 }
 
 void windowMain::putFirstInRecents(const BookmarkedFolderItemPtr& file) {
-    if (App* app = App::instance(); app && app->recents && file)
+    App* app = App::instance();
+    if (!app || !app->recents || !file)
+        return;
+    try {
         app->recents->UpdateRecents(BookmarkedFolderItem::FromFolderItem(file));
+    } catch (const RuntimeException& error) {
+        // Its folder went a moment ago: a file that cannot be named again is no recent file.
+        qWarning().noquote() << "Not put among the recent files:" << error.Message();
+    }
 }
 
 MarkdownFile* windowMain::makeDocument(const BookmarkedFolderItemPtr& file, bool editable) {
@@ -327,6 +337,9 @@ MarkdownFile* windowMain::makeDocument(const BookmarkedFolderItemPtr& file, bool
         connect(doc, &MarkdownFile::Changed, this, [this, doc] { onDocumentChanged(doc); });
         connect(doc, &MarkdownFile::Asking, this, [this, doc] { showDocument(doc); });
     }
+    // Files dropped on a document's page open in this window, as those dropped on the list do,
+    // from the event loop: the drop's event may be gone by the time a question is answered.
+    connect(doc, &MarkdownFile::FilesDropped, this, &windowMain::openDropped, Qt::QueuedConnection);
     // Embedding brings the document up: its view is chosen and its file read.
     Openable::OpenTree(doc);
     return doc;
@@ -379,6 +392,14 @@ void windowMain::OpenDocument(const BookmarkedFolderItemPtr& file, bool select, 
     }
     if (!isMarkdown(file->Extension()))
         return;
+    if (!file->Exists() && !QFileInfo(QFileInfo(file->NativePath()).absolutePath()).isDir()) {
+        // The folder went after the reference was made (a recent entry, a document handed to a new
+        // window): the file can be neither read nor created, and is told as the command line tells it.
+        PathNotices notices;
+        notices.Missing(file->NativePath());
+        notices.Tell(this);
+        return;
+    }
     if (file->NameIsUndecodable()) {
         // Opening it would show an empty document, and saving that would make a second file.
         DialogService::Message message;
@@ -797,30 +818,28 @@ bool windowMain::ContextMenuItemSelected(const QString& caption) {
 // ---- Drops and document events
 
 bool windowMain::validateTabBarDrag(const QList<QUrl>& urls) const {
-    for (const QUrl& url : urls) {
-        if (!url.isLocalFile())
-            continue;
-        const QFileInfo info(url.toLocalFile());
-        if (info.isDir() || isMarkdown(info.suffix()))
-            return false;
-    }
-    return true;
+    return !DroppedFiles::Acceptable(urls);
 }
 
 void windowMain::listExplorer_DropObject(const QList<QUrl>& urls) {
+    openDropped(urls);
+}
+
+void windowMain::openDropped(const QList<QUrl>& urls) {
+    // A drop carries what another program had: a file whose folder has gone since, one the user
+    // may not read, one that is no Markdown file. Each is told as the command line tells it, once
+    // the rest of the drop has opened.
+    PathNotices notices;
     QList<BookmarkedFolderItemPtr> files;
-    for (const QUrl& url : urls) {
-        if (!url.isLocalFile())
-            continue;
-        const QFileInfo info(url.toLocalFile());
-        if (info.isDir() || isMarkdown(info.suffix()))
-            files.append(std::make_shared<BookmarkedFolderItem>(info.absoluteFilePath(),
-                                                                FolderItem::PathMode::Native));
-    }
+    for (const QString& path : DroppedFiles::Paths(urls))
+        if (BookmarkedFolderItemPtr file = notices.Take(path, true))
+            files.append(file);
+    // Opening a folder may ask, and pages may be waited for: the window may close meanwhile.
     const QPointer<windowMain> self(this);
     for (const BookmarkedFolderItemPtr& file : files)
         if (self)
             OpenDocument(file, true);
+    notices.Tell(self);
 }
 
 void windowMain::onDocumentChanged(MarkdownFile*) {

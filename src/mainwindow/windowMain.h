@@ -90,8 +90,11 @@ public:
     bool IsClosingDeferred() const override;
     // One pass of the file-change poll.
     void timerFileCheck_Action();
-    // Opens dropped files and folders as documents.
+    // Opens files and folders dropped on the list as documents (see openDropped).
     void listExplorer_DropObject(const QList<QUrl>& urls);
+    // Opens what a drop on the list or on a document's page carries, in its order; the paths that
+    // do not open are told in one message, as the command line's are.
+    void openDropped(const QList<QUrl>& urls);
     bool validateTabBarDrag(const QList<QUrl>& urls) const override;
     bool listExplorer_CellPressed(int row, int column, int x, int y) override;
     // Asked before a folder walk goes on; false stops it. Tests replace it.

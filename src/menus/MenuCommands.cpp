@@ -1,6 +1,7 @@
 #include "menus/MenuCommands.h"
 
 #include "services/FileTypeGroup1.h"
+#include "services/PathNotices.h"
 #include "services/RecentFiles.h"
 #include "document/MarkdownFile.h"
 #include "git/FileGit.h"
@@ -36,18 +37,14 @@ bool MenuCommands::FileOpen() {
         folder = QFileInfo(document->path->NativePath()).absolutePath();
     const QStringList chosen = DialogService::Instance().OpenFiles(
         nullptr, QString::fromLatin1(OpenTitle), {*FileTypeGroup1::MarkdownDocument()}, folder);
-    for (const QString& path : chosen) {
-        BookmarkedFolderItemPtr file;
-        try {
-            file = std::make_shared<BookmarkedFolderItem>(path, FolderItem::PathMode::Native);
-        } catch (const RuntimeException& error) {
-            showFailure(QString::fromLatin1(OpenTitle),
-                        QStringLiteral("The file %1 cannot be opened.").arg(path), error.Message());
-            continue;
-        }
+    // A chosen file may have gone meanwhile, its folder too: what does not open is told as the
+    // command line's paths are, once the others have opened.
+    PathNotices notices;
+    for (const QString& path : chosen)
         // Each file selects its row in turn, so the last one chosen ends up current.
-        mTarget.OpenDocument(file);
-    }
+        if (BookmarkedFolderItemPtr file = notices.Take(path, true))
+            mTarget.OpenDocument(file);
+    notices.Tell(nullptr);
     return true;
 }
 

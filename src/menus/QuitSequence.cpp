@@ -31,10 +31,14 @@ bool QuitSequence::collectWindows() {
     return found;
 }
 
-void QuitSequence::Start() {
-    if (running())
+void QuitSequence::Start(int exitCode) {
+    if (running()) {
+        if (exitCode != 0)
+            running()->mExitCode = exitCode;
         return;
+    }
     running() = new QuitSequence;
+    running()->mExitCode = exitCode;
     running()->next();
 }
 
@@ -71,8 +75,14 @@ void QuitSequence::next() {
         next();
         return;
     }
+    const int exitCode = mExitCode;
     finish();
-    QCoreApplication::quit();
+    // An error's end says so in its exit code; an ordinary quit goes through the application's
+    // own (which closes what is left, and does nothing outside the main loop).
+    if (exitCode != 0)
+        QCoreApplication::exit(exitCode);
+    else
+        QCoreApplication::quit();
 }
 
 void QuitSequence::window_ClosingSettled(bool closed) {

@@ -15,7 +15,9 @@ class QuitSequence : public QObject {
     Q_OBJECT
 
 public:
-    static void Start();
+    // exitCode: the program's exit code once every window has closed (an unhandled error's ends it
+    // with its own). Asked for while a quit is under way, a non-zero code becomes that quit's.
+    static void Start(int exitCode = 0);
 
 private:
     QuitSequence();
@@ -29,4 +31,5 @@ private:
     // The windows still to be asked, and every window asked or to be asked.
     QList<QPointer<QWidget>> mWindows;
     QList<QPointer<QWidget>> mAsked;
+    int mExitCode = 0;
 };

@@ -1,9 +1,13 @@
 #include "MainWindowFixture.h"
 
+#include "document/MarkdownViewer.h"
 #include "platform/Json.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QFile>
+#include <QMimeData>
+#include <functional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -101,6 +105,85 @@ TEST_F(OpeningClosingTest, DropsOpenMarkdownFilesAndFolders) {
     EXPECT_EQ(labels(w), (QStringList{QStringLiteral("Home"), QStringLiteral("Notes.MD"),
                                       QStringLiteral("folder › index.md")}));
     EXPECT_EQ(w->explorer()->SelectedRowIndex(), 1);
+}
+
+// A drop carries what another program had: a Markdown file whose folder has gone since, a file
+// that is no Markdown file, a folder that has gone. It arrives as the window system delivers it,
+// on the list or on a document's rendered page. The rest of the drop opens, and what does not open
+// is told in one message, as the command line tells it; nothing escapes to the handler of
+// unhandled errors (which would end the program).
+TEST_F(OpeningClosingTest, ADropOpensWhatItCanAndTellsTheRestAsTheCommandLineDoes) {
+    const QString good = file(QStringLiteral("drop/good.md"));
+    const QString other = file(QStringLiteral("drop/other.md"));
+    const QString plain = file(QStringLiteral("drop/plain.txt"));
+    const QString goneFile = QDir(mRoot).filePath(QStringLiteral("gone/x.md"));
+    const QString goneFolder = QDir(mRoot).filePath(QStringLiteral("vanished"));
+    const QString missing = QStringLiteral("There is no file or folder \"%1\".");
+    windowMain* w = window(false);
+    w->Show();
+    // An enter, then the drop, at the middle of the target; whether the drop was taken.
+    const auto drop = [](QWidget* target, const QStringList& paths) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls << QUrl::fromLocalFile(path);
+        data.setUrls(urls);
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &dropped);
+        return enter.isAccepted() && dropped.isAccepted();
+    };
+    const struct {
+        const char* where;
+        std::function<QWidget*()> target;
+        QStringList dropped;
+        QStringList listed;
+        QString told;
+    } cases[] = {
+        {"on the list",
+         [w] { return w->explorer()->viewport(); },
+         {goneFile, good, plain, goneFolder},
+         {QStringLiteral("Home"), QStringLiteral("good.md")},
+         missing.arg(goneFile) +
+             QStringLiteral("\n\n\"%1\" cannot be opened: it is not a Markdown (.md) file.").arg(plain) +
+             QStringLiteral("\n\n") + missing.arg(goneFolder)},
+        {"on the page",
+         [w] { return static_cast<QWidget*>(w->currentViewer()->viewer); },
+         {goneFile, other},
+         {QStringLiteral("Home"), QStringLiteral("good.md"), QStringLiteral("other.md")},
+         missing.arg(goneFile)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        mDialogs->ClearHistory();
+        EXPECT_TRUE(drop(c.target(), c.dropped));
+        bool done = false;
+        EXPECT_NO_THROW(
+            done = EventWait::Until([&] { return labels(w) == c.listed && !messages().isEmpty(); }, 30000));
+        ASSERT_TRUE(done) << labels(w).join(u'|').toStdString();
+        EXPECT_EQ(messages(), QStringList{c.told});
+        EXPECT_EQ(mDialogs->History().last().Content.Title, QStringLiteral("Open File"));
+        // The last file that opened is the one shown.
+        EXPECT_EQ(w->explorer()->SelectedRowIndex(), c.listed.size() - 1);
+    }
+    // A drag of nothing that opens is refused by both, as before.
+    EXPECT_FALSE(drop(w->explorer()->viewport(), {plain, goneFolder}));
+    EXPECT_FALSE(drop(w->currentViewer()->viewer, {plain}));
+}
+
+// A reference made while its folder was there (a recent entry, a document handed to a new window)
+// reaches the opening after the folder has gone: it is told as the command line tells it, and
+// nothing is listed that could be neither read nor saved.
+TEST_F(OpeningClosingTest, AFileWhoseFolderWentMeanwhileIsToldNotOpened) {
+    const QString path = file(QStringLiteral("later/notes.md"));
+    const BookmarkedFolderItemPtr reference = ref(path);
+    ASSERT_TRUE(QDir(QDir(mRoot).filePath(QStringLiteral("later"))).removeRecursively());
+    windowMain* w = window(false);
+    EXPECT_NO_THROW(w->OpenDocument(reference, true));
+    EXPECT_EQ(labels(w), QStringList{QStringLiteral("Home")});
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("There is no file or folder \"%1\".").arg(path)});
 }
 
 TEST_F(OpeningClosingTest, ClosingADocumentFollowsTheAnswer) {

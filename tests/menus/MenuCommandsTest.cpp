@@ -164,13 +164,14 @@ TEST_F(MenuCommandsTest, NewOpenAndClear) {
     EXPECT_EQ(mDialogs->History()[0].Title, QStringLiteral("Open Markdown File"));
 
     // Three files open in the order chosen, so the last one ends up current; a path whose folder
-    // is gone is reported and the others still open.
+    // is gone is told as the command line tells it, once the others have opened.
     const QStringList chosen{file(QStringLiteral("1.md"), "1"), file(QStringLiteral("2.md"), "2"),
                              mRoot + QStringLiteral("/gone/x.md"), file(QStringLiteral("3.md"), "3")};
     mDialogs->AnswerPaths(chosen);
     EXPECT_TRUE(menu.FileOpen());
     EXPECT_EQ(opened, (QStringList{chosen[0], chosen[1], chosen[3]}));
-    EXPECT_EQ(mDialogs->MessageTexts().size(), 1);
+    EXPECT_EQ(mDialogs->MessageTexts(),
+              QStringList{QStringLiteral("There is no file or folder \"%1\".").arg(chosen[2])});
 
     // Clear empties the stored list.
     EXPECT_TRUE(menu.RecentClear()); // no list yet: nothing to clear

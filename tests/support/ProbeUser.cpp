@@ -15,11 +15,14 @@
 // - "act": once the document is shown, types a line at the end of its source and then, after
 //   QUENDREL_PROBE_DELAY_MS (0: at once, in the same moment), does QUENDREL_PROBE_ACTION:
 //   "save" (Ctrl+S), "close" (a click on the row's close icon), "exit" (File > Exit), "tray" (the
-//   tray menu's Quit) or "disk" (another program appends a line to the file). Messages are answered
-//   from QUENDREL_PROBE_REPLIES (captions separated by "|"). The program quits once the action's
-//   end is seen ("disk": the typing is still in the editor after the reload question; the document
-//   is then closed, which asks again). QUENDREL_PROBE_DELAY_MS may list several delays ("0|50"):
-//   one round each, logged from "User: round <delay>" on, the first on the command line's
+//   tray menu's Quit), "disk" (another program appends a line to the file) or "raise" (an error
+//   that nothing catches, error number 7; once the error report shows, its Cancel is pressed).
+//   Messages are answered from QUENDREL_PROBE_REPLIES (captions separated by "|"). The program
+//   quits once the action's end is seen ("disk": the typing is still in the editor after the reload
+//   question; the document is then closed, which asks again; "raise": the program ends by itself,
+//   or, once every reply has been given with no message left on screen and the window still there,
+//   logs "User: kept: changed <yes|no>, rows <n>" and quits through File > Exit answering "No").
+//   QUENDREL_PROBE_DELAY_MS may list several delays ("0|50"): one round each, logged from "User: round <delay>" on, the first on the command line's
 //   document, each later one on the next file of QUENDREL_PROBE_FILES ("|"), opened as a later
 //   start hands a file over once the round before has ended with its document saved or closed;
 // - "big": as soon as the window shows the document, clicks into its source (the editor's page may
@@ -99,6 +102,8 @@
 #include "services/BookmarkedFolderItem.h"
 #include "application/App.h"
 #include "application/AppTrayItem.h"
+#include "controls/ColoredButton.h"
+#include "crashreport/windowErrorReport.h"
 #include "diff/DiffViewer.h"
 #include "document/MarkdownFile.h"
 #include "document/MarkdownPagePool.h"
@@ -109,6 +114,7 @@
 #include "menus/SharedMenuBar.h"
 #include "platform/ScriptedDialogService.h"
 #include "platform/Json.h"
+#include "platform/RuntimeException.h"
 #include "suite/editor/SyntaxEditorPagePool.h"
 #include "suite/editor/TarveshSyntaxEditor.h"
 #include "suite/web/WebPageHost.h"
@@ -636,6 +642,13 @@ private:
                                 log(QStringLiteral("closed"));
                                 nextRound();
                             });
+            if (mAction == QStringLiteral("raise"))
+                return step(
+                    [] { return errorReport() != nullptr; },
+                    [] {
+                        qInfo().noquote() << "User: error report shown";
+                        errorReport()->buttonCancel()->Press();
+                    });
             if (mAction == QStringLiteral("disk"))
                 return step(
                     [doc] {
@@ -653,9 +666,37 @@ private:
                         closeRow(1);
                     });
             return;
+        case 3:
+            // After the error: the program ends by itself, unless the user kept a document.
+            if (mAction == QStringLiteral("raise"))
+                return step(
+                    [this, doc] {
+                        return !errorReport() && DialogService::MessagesOnScreen() == 0 &&
+                               messageCount() >= replyCount() && window() && window()->isVisible() &&
+                               !window()->IsClosingDeferred() && doc;
+                    },
+                    [this, doc] {
+                        log(QStringLiteral("kept: changed %1, rows %2")
+                                .arg(doc->IsChanged() ? QStringLiteral("yes") : QStringLiteral("no"))
+                                .arg(window()->explorer()->RowCount()));
+                        if (auto* dialogs = dynamic_cast<ScriptedDialogService*>(&DialogService::Instance()))
+                            dialogs->AnswerMessage(QStringLiteral("No"));
+                        quit();
+                    });
+            return;
         default:
             return;
         }
+    }
+
+    static windowErrorReport* errorReport() {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* report = qobject_cast<windowErrorReport*>(widget); report && report->isVisible())
+                return report;
+        return nullptr;
+    }
+    static int replyCount() {
+        return int(qEnvironmentVariable("QUENDREL_PROBE_REPLIES").split(u'|', Qt::SkipEmptyParts).size());
     }
 
     // A click on the close icon of the explorer's row.
@@ -679,6 +720,9 @@ private:
             quit();
         } else if (mAction == QStringLiteral("tray")) {
             trayQuit();
+        } else if (mAction == QStringLiteral("raise")) {
+            // From the event loop, as an error of any handler reaches it.
+            QTimer::singleShot(0, qApp, [] { throw RuntimeException(QStringLiteral("Probe failure"), 7); });
         } else if (mAction == QStringLiteral("disk")) {
             QFile file(mPath);
             if (file.open(QIODevice::Append))

@@ -1,6 +1,6 @@
 #include "TestEnvironment.h"
 
-#include "application/PathNotices.h"
+#include "services/PathNotices.h"
 #include "platform/ScriptedDialogService.h"
 
 #include <QDir>
