@@ -96,6 +96,27 @@ var countKeys = function() {
   };
 };
 
+// An undo or a redo of a step that replaced the whole text (hostReplaceText) puts back the line
+// ending of the text it restores: the editor would otherwise join the restored lines with the
+// ending of the text they were replaced by.
+var lineEndingSteps = function() {
+  var UndoManager = ace.require('ace/undomanager').UndoManager;
+  if (UndoManager.prototype.hostLineEndings) {return;}
+  UndoManager.prototype.hostLineEndings = true;
+  ['undo', 'redo'].forEach(function(name, index) {
+    var step = UndoManager.prototype[name];
+    UndoManager.prototype[name] = function(dontSelect) {
+      var stack = index === 0 ? this.$undoStack : this.$redoStack;
+      var last = stack && stack[stack.length - 1];
+      var range = step.call(this, dontSelect);
+      if (last && last.lineEndings && this.$doc && this.$doc.getDocument) {
+        this.$doc.getDocument().$autoNewLine = last.lineEndings[index];
+      }
+      return range;
+    };
+  });
+};
+
 var hook = function() {
   // blur, focus
   window.editor.on('blur', function() {triggerServerEvent('blur', []);reportHistory();});
@@ -201,6 +222,25 @@ var hook = function() {
     } finally {
       triggerServerEvent('commandDone', [window.hostScriptsSeen]);
     }
+  };
+  // The host replaces the whole text (the assistant's rewrite) as one step of the undo history, as
+  // the user's edits are: what was typed before is a step of its own, and so is what is typed
+  // after. The editor keeps one line ending, taken from the text it is given, so the step carries
+  // the ending of the text it replaces and of its own: an undo gives the earlier text back as it
+  // was, and a redo this one (lineEndingSteps).
+  window.hostReplaceText = function(text) {
+    var session = window.editor.getSession(), doc = session.getDocument();
+    if (text === window.editor.getValue()) {return;}
+    session.markUndoGroup();
+    var before = doc.getNewLineCharacter();
+    window.settingValue = true;
+    try {window.editor.setValue(text, -1);} finally {window.settingValue = false;}
+    session.mergeUndoDeltas = false;
+    session.markUndoGroup();
+    var stack = session.getUndoManager().$undoStack || [];
+    if (stack.length) {stack[stack.length - 1].lineEndings = [before, doc.getNewLineCharacter()];}
+    stepReported = true;
+    reportHistory();
   };
   // What the editor last put on the clipboard (a cut or a copy). A paste the host hands over after
   // a cut it handed over too takes it: the cut's text reaches the clipboard only after the page
@@ -352,6 +392,7 @@ window.startEditor = function(settings) {
   keepLineStart(window.editor);
   nearbyWords();
   countKeys();
+  lineEndingSteps();
   hook();
 };
 

@@ -497,7 +497,9 @@ QString MarkdownFile::SourceCode() {
 
 void MarkdownFile::setSourceCode(const QString& text) {
     applyChanged(mKeepChanged || differsFromSaved(text));
-    editor->setText(text);
+    // A step of the editor's undo history, whether or not the source has been shown yet: an undo
+    // there brings back the text from before the assistant's rewrite.
+    editor->ReplaceText(text);
     takeText(text);
 }
 

@@ -92,6 +92,7 @@ public:
     static QString EditorName() { return QStringLiteral("editor"); }
 
     QString SourceCode();
+    // Replaces the text everywhere it shows, as one step of the editor's undo history.
     void setSourceCode(const QString& text);
     // The editor's text read from its page now, with the changed state brought up to date;
     // std::nullopt when the page did not answer (the state then stays as it was).

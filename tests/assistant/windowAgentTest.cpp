@@ -1,9 +1,9 @@
+#include "AgentStandIn.h"
 #include "ChatPageProbe.h"
 #include "EventWait.h"
 #include "LocalHttpServer.h"
 #include "TestEnvironment.h"
 
-#include "services/EncryptionProvider.h"
 #include "services/SettingsAccess.h"
 #include "services/SettingsProvider.h"
 #include "application/App.h"
@@ -33,26 +33,6 @@ namespace {
 constexpr int kReady = 60000;
 const QString kDocument = QStringLiteral("# Notes\n\nFirst line.\n");
 
-QByteArray chatReply(const QString& content) {
-    Json::Value message = Json::Value::object();
-    message["role"] = "assistant";
-    message["content"] = Json::Std(content);
-    Json::Value choice = Json::Value::object();
-    choice["message"] = message;
-    Json::Value reply = Json::Value::object();
-    reply["choices"] = Json::Value::array({choice});
-    return Json::DumpUtf8(reply);
-}
-
-QString lf(QString text) {
-    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
-
-QString encrypted(const QString& secretName, const QString& text) {
-    EncryptionProvider secrets(QString::fromLatin1(App::ApplicationIdentifier), secretName);
-    return QString::fromLatin1(secrets.encryptContent(text.toUtf8()).toBase64());
-}
-
 // The messages of one request body, as [role, content] pairs.
 QList<QPair<QString, QString>> messagesOf(const LocalHttpServer::Request& request) {
     QList<QPair<QString, QString>> result;
@@ -64,28 +44,17 @@ QList<QPair<QString, QString>> messagesOf(const LocalHttpServer::Request& reques
     return result;
 }
 
-class windowAgentTest : public ::testing::Test {
+class windowAgentTest : public AgentStandInTest {
 protected:
     void SetUp() override {
-        mRoot = TestEnvironment::Reset();
-        mSettings = std::make_unique<SettingsProvider>(QString::fromLatin1(App::ApplicationIdentifier));
-        SettingsAccess::SetOverride(mSettings.get());
-        mDialogs = ScriptedDialogService::Install();
-        ASSERT_TRUE(mServer.Listen());
-        mSettings->setValue(QStringLiteral("AgentKey"),
-                            encrypted(QStringLiteral("agentKey"), QStringLiteral("sk-test")));
-        mSettings->setValue(
-            QStringLiteral("AgentEndpoint"),
-            encrypted(QStringLiteral("agentEndpoint"), mServer.Url(QStringLiteral("/v1/chat/completions"))));
+        AgentStandInTest::SetUp();
         mSettings->setValue(QStringLiteral("AgentModel"), QStringLiteral("test-model"));
-        mSettings->setValue(QStringLiteral("rememberWindowPosition"), QStringLiteral("False"));
     }
     void TearDown() override {
         for (const QPointer<windowAgent>& window : mWindows)
             delete window.data();
         mDocs.clear();
-        DialogService::SetInstance(nullptr);
-        SettingsAccess::SetOverride(nullptr);
+        AgentStandInTest::TearDown();
     }
 
     // A document as the main window opens it, with its editor ready; no name: a new document.
@@ -147,10 +116,6 @@ protected:
         return result;
     }
 
-    QString mRoot;
-    std::unique_ptr<SettingsProvider> mSettings;
-    ScriptedDialogService* mDialogs = nullptr;
-    LocalHttpServer mServer;
     std::vector<std::unique_ptr<MarkdownFile>> mDocs;
     QList<QPointer<windowAgent>> mWindows;
 };
@@ -219,9 +184,9 @@ TEST_F(windowAgentTest, AnUpdateReplaceTheTextAsOneUndoStepAndShowsInTheDifferen
     doc->editor->Undo();
     ASSERT_TRUE(changed.wait(10000));
     EXPECT_FALSE(doc->IsChanged());
-    // The editor keeps the line endings of the text it was given last; a save writes the file's own.
-    EXPECT_EQ(lf(doc->diff->CompareText()), kDocument);
-    EXPECT_EQ(lf(doc->SourceCode()), kDocument);
+    // The earlier text exactly, with its own line endings (the reply's are CR LF).
+    EXPECT_EQ(doc->diff->CompareText(), kDocument);
+    EXPECT_EQ(doc->SourceCode(), kDocument);
 }
 
 TEST_F(windowAgentTest, EditsMadeWhileTheRequestRanAreReplacedOnlyWhenTheUserSaysSo) {

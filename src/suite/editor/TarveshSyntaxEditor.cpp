@@ -768,7 +768,16 @@ void TarveshSyntaxEditor::OnControlReady() {
     // The text and the selection kept while the page was being made, in one step. A page made
     // again after its renderer ended starts from the last report, and what the page had been
     // handed since goes in again (OnPageLost).
-    if (std::exchange(mRestoreBase, false)) {
+    if (!mReplacements.isEmpty()) {
+        // Texts that replaced the text as steps of the undo history meanwhile: the page starts from
+        // the text they replaced (with the history it had, for a page made again) and takes each
+        // as a step, so that an undo brings back what was there before.
+        const QStringList steps = std::exchange(mReplacements, {});
+        mRestoringHistory = std::exchange(mRestoreBase, false);
+        setText(mReplacedText, mReplacedSelStart, mReplacedSelLength);
+        for (const QString& step : steps)
+            ReplaceText(step);
+    } else if (std::exchange(mRestoreBase, false)) {
         mContent = mReportedContent;
         // With the undo history the page had at that report.
         mRestoringHistory = true;
@@ -951,6 +960,21 @@ void TarveshSyntaxEditor::setText(const QString& value) {
 }
 
 void TarveshSyntaxEditor::setText(const QString& value, qint64 selStart, qint64 selLength) {
+    applyText(value, selStart, selLength, false);
+}
+
+void TarveshSyntaxEditor::ReplaceText(const QString& value) {
+    if (!isReady() && mReplacements.isEmpty()) {
+        // The page will start from the text this one replaces: the one it would have been given
+        // (the last report, for a page made again after its renderer ended).
+        mReplacedText = mRestoreBase ? mReportedContent : mContent;
+        mReplacedSelStart = mRestoreBase ? mBaseSelStart : mSelStart;
+        mReplacedSelLength = mRestoreBase ? mBaseSelLength : mSelLength;
+    }
+    applyText(value, 0, 0, true);
+}
+
+void TarveshSyntaxEditor::applyText(const QString& value, qint64 selStart, qint64 selLength, bool asStep) {
     mContent = value;
     mReportedContent = value;
     mSelStart = selStart;
@@ -961,13 +985,18 @@ void TarveshSyntaxEditor::setText(const QString& value, qint64 selStart, qint64 
     // A page made again takes back the history its reports gave; a new text starts the history
     // the host keeps anew (the page sends it whole with its next report).
     const bool restoringHistory = std::exchange(mRestoringHistory, false);
-    if (!restoringHistory)
-        forgetHistory();
     if (!isReady()) {
+        // A step waits for the page, after the text and the history it replaces.
+        if (asStep)
+            mReplacements.append(value);
+        else
+            forgetHistory();
         // What the lost page had been handed was for the text this one replaces.
         mQueue.DropReplays();
         return;
     }
+    if (!restoringHistory)
+        forgetHistory();
     const QScopedValueRollback untracked(mUntracked, true);
     // The page answers with the text's number once it holds the text, its selection and its
     // read-only state: until then a read or a change report is of a text the host has replaced, and
@@ -978,6 +1007,8 @@ void TarveshSyntaxEditor::setText(const QString& value, qint64 selStart, qint64 
     // reset is part of the text's script, so a key held until the page took the text is undoable.
     QString history;
     if (!mFirstTextApplied) {
+        // Nothing comes before the first text: it is no step.
+        asStep = false;
         mFirstTextApplied = true;
         mCanUndo = false;
         mCanRedo = false;
@@ -993,9 +1024,15 @@ void TarveshSyntaxEditor::setText(const QString& value, qint64 selStart, qint64 
     const QString readOnly = ScriptBool(!mEnabled);
     QString script;
     script.reserve(value.size() + value.size() / 8 + history.size() + selection.size() + 512);
-    script += QStringLiteral("window.settingValue = true;window.editor.setValue(");
-    Json::QuoteInto(script, value);
-    script += QStringLiteral(", -1);window.settingValue = false;");
+    if (asStep) {
+        script += QStringLiteral("hostReplaceText(");
+        Json::QuoteInto(script, value);
+        script += QStringLiteral(");");
+    } else {
+        script += QStringLiteral("window.settingValue = true;window.editor.setValue(");
+        Json::QuoteInto(script, value);
+        script += QStringLiteral(", -1);window.settingValue = false;");
+    }
     script += history;
     script += selection;
     script += QStringLiteral("window.editor.setReadOnly(");
@@ -1419,6 +1456,7 @@ Json::Value elementAt(const Json::Value& content, size_t index) {
 } // namespace
 
 void TarveshSyntaxEditor::forgetHistory() {
+    mReplacements.clear();
     mUndoSteps.clear();
     mRedoSteps.clear();
     mHistoryKnown = true;

@@ -263,6 +263,11 @@ public:
     // Replaces the text and puts the selection (character offsets) in the same step, so that no key
     // lands between the two (a reload keeps the user's place).
     void setText(const QString& value, qint64 selStart, qint64 selLength);
+    // Replaces the whole text as one step of the undo history, as an edit of the user's would be:
+    // an undo brings back the text it replaced, line endings included, and a redo this one again.
+    // A page not yet there (the source not yet shown) takes the text replaced first and then each
+    // such step in turn. The cursor goes to the start.
+    void ReplaceText(const QString& value);
     qint64 SelStart();
     void setSelStart(qint64 value);
     qint64 SelLength();
@@ -569,6 +574,8 @@ private:
     void InternalRemoveBreakpoint(qint64 row);
     static QStringList splitLines(const QString& text);
     void setLines(const QString& text);
+    // Gives the page a text: as a step of its undo history (ReplaceText), or as setText does.
+    void applyText(const QString& value, qint64 selStart, qint64 selLength, bool asStep);
     static QString decodeBase64Text(const Json::Value& value);
 
     QList<qint64> Breakpoints;
@@ -615,6 +622,13 @@ private:
     bool mHistoryKnown = true;
     // The next text goes to a page made again, which takes that history back.
     bool mRestoringHistory = false;
+    // Texts that replaced the text as steps of the undo history while there was no page to take
+    // them, and the text they replaced with its selection: the page starts from that text and then
+    // takes each step (OnControlReady). A new text or a cleared history drops them.
+    QStringList mReplacements;
+    QString mReplacedText;
+    qint64 mReplacedSelStart = 0;
+    qint64 mReplacedSelLength = 0;
     void forgetHistory();
     void takeHistoryReport(const Json::Value& report);
     QString historyRestoreScript(const QString& serial) const;
