@@ -3,6 +3,7 @@
 // reads no file and lists no folder.
 #include "ChatPageProbe.h"
 #include "EventWait.h"
+#include "PageMouse.h"
 #include "TestEnvironment.h"
 #include "WarningLog.h"
 
@@ -14,10 +15,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QSignalSpy>
-#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
-#include <optional>
 
 namespace {
 
@@ -41,39 +40,9 @@ protected:
         DialogService::SetInstance(nullptr);
     }
 
-    // Where the element that the script expression finds stands in the view, brought into sight.
-    std::optional<QPoint> centreOf(const QString& element) {
-        const std::optional<QString> at = mView->host()->EvaluateText(
-            QStringLiteral("(function() { const e = %1; if (!e) return 'missing';"
-                           " e.scrollIntoView({block: 'center'}); const r = e.getBoundingClientRect();"
-                           " return Math.round(r.left + r.width / 2) + ',' + Math.round(r.top + r.height / 2); })()")
-                .arg(element),
-            kLoad);
-        const QStringList parts = at.value_or(QString()).split(u',');
-        if (parts.size() != 2)
-            return std::nullopt;
-        return QPoint(parts[0].toInt(), parts[1].toInt());
-    }
-
-    // Presses and lets go of a mouse button over the element, as the user does, and waits until the
-    // page has had the click: the engine hands input to the page on a way of its own, which a
-    // script sent after it may overtake.
+    // Clicks on the element that the script expression finds, as the user does.
     void mouseOn(const QString& element, Qt::MouseButton button = Qt::LeftButton) {
-        const QString counted = QStringLiteral(
-            "(function() { if (!('testClicks' in window)) { window.testClicks = 0;"
-            " for (const kind of ['click', 'auxclick'])"
-            "   document.addEventListener(kind, function() { ++window.testClicks; }, true); }"
-            " return String(window.testClicks); })()");
-        const std::optional<QString> before = mView->host()->EvaluateText(counted, kLoad);
-        ASSERT_TRUE(before);
-        const std::optional<QPoint> at = centreOf(element);
-        ASSERT_TRUE(at) << "not in the page: " << element.toStdString();
-        QWidget* target = mView->focusProxy() ? mView->focusProxy() : mView.get();
-        QTest::mousePress(target, button, {}, *at);
-        QTest::mouseRelease(target, button, {}, *at);
-        ASSERT_TRUE(EventWait::Until(
-            [&] { return mView->host()->EvaluateText(counted).value_or(QString()).toInt() > before->toInt(); }, kLoad))
-            << "the page had no click on " << element.toStdString();
+        ASSERT_TRUE(PageMouse::Click(mView.get(), element, button, kLoad)) << element.toStdString();
     }
 
     static QString linkNamed(const QString& text) {
