@@ -2,6 +2,7 @@
 // reply's link never takes the conversation away, whatever its address; the page stays where it is,
 // reads no file and lists no folder.
 #include "ChatPageProbe.h"
+#include "ChatViewerFixture.h"
 #include "EventWait.h"
 #include "PageMouse.h"
 #include "TestEnvironment.h"
@@ -20,24 +21,11 @@
 
 namespace {
 
-constexpr int kLoad = 60000;
-
-class ChatLinkClicksTest : public ::testing::Test {
+class ChatLinkClicksTest : public ChatViewerFixture {
 protected:
     void SetUp() override {
-        TestEnvironment::Reset();
-        mDialogs = ScriptedDialogService::Install();
-        mView = std::make_unique<ChatViewer>();
-        mView->resize(600, 500);
+        ChatViewerFixture::SetUp();
         mView->setLinkPolicy(ChatLinkPolicy([this](const QUrl& url) { mOpened.append(url); }));
-        QSignalSpy opened(mView.get(), &ChatViewer::Opening);
-        mView->Open();
-        mView->show();
-        ASSERT_TRUE(opened.count() > 0 || opened.wait(kLoad));
-    }
-    void TearDown() override {
-        mView.reset();
-        DialogService::SetInstance(nullptr);
     }
 
     // Clicks on the element that the script expression finds, as the user does.
@@ -51,8 +39,6 @@ protected:
     }
     static QString byId(const QString& id) { return QStringLiteral("document.getElementById('%1')").arg(id); }
 
-    ScriptedDialogService* mDialogs = nullptr;
-    std::unique_ptr<ChatViewer> mView;
     QList<QUrl> mOpened;
 };
 
@@ -170,13 +156,7 @@ TEST_F(ChatLinkClicksTest, NoLinkOfAReplyTakesTheTranscriptAway) {
     EXPECT_EQ(loads.count(), 0);
     EXPECT_EQ(left.count(), 0);
     EXPECT_EQ(opening.count(), 0);
-    const auto after = ChatPageProbe::Bubbles(mView.get());
-    ASSERT_TRUE(after);
-    ASSERT_EQ(after->size(), before->size());
-    for (qsizetype i = 0; i < before->size(); ++i) {
-        EXPECT_EQ(after->at(i).header, before->at(i).header) << i;
-        EXPECT_EQ(after->at(i).text, before->at(i).text) << i;
-    }
+    ChatPageProbe::ExpectShownAsBefore(mView.get(), *before);
 
     // A link to a place in the transcript itself goes there, within the page, and asks nothing.
     mView->AddMessage(QStringLiteral("Agent"), QStringLiteral("[to the end](#far)"));
@@ -229,14 +209,7 @@ TEST_F(ChatLinkClicksTest, APageMovedAwayComesBackWithItsConversation) {
             },
             kLoad))
             << titles.join(u'\n').toStdString();
-        const auto after = ChatPageProbe::Bubbles(mView.get());
-        ASSERT_TRUE(after);
-        ASSERT_EQ(after->size(), before->size());
-        for (qsizetype i = 0; i < before->size(); ++i) {
-            EXPECT_EQ(after->at(i).classes, before->at(i).classes) << i;
-            EXPECT_EQ(after->at(i).header, before->at(i).header) << i;
-            EXPECT_EQ(after->at(i).html, before->at(i).html) << i;
-        }
+        ChatPageProbe::ExpectShownAsBefore(mView.get(), *before);
     }
     EXPECT_TRUE(titles.filter(QStringLiteral("Index of")).isEmpty()) << titles.join(u'\n').toStdString();
     EXPECT_EQ(opening.count(), 0);
