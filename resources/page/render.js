@@ -659,27 +659,34 @@
       rest.cancel = function() { clearTimeout(timer); };
     }
   };
-  // Hooks the click of every link in or under the nodes given (see page.captureLinks).
+  // Hooks the click of every link in or under the nodes given (see page.captureLinks): the links of
+  // text, of an image map's areas and of vector pictures, whose address may stand in "xlink:href".
+  // Left to the engine, one whose address it cannot read would replace the page with a blank one.
+  const linkSelector = 'a[*|href], area[href]';
+  const xlink = 'http://www.w3.org/1999/xlink';
+  const hrefOf = function(link) {
+    return link.hasAttribute('href') ? link.getAttribute('href') : link.getAttributeNS(xlink, 'href');
+  };
   const hookLinks = function(roots) {
     const hook = function(link) {
       if (hooked.has(link)) return;
       hooked.add(link);
       link.addEventListener('click', function(event) {
         event.preventDefault();
-        executeInCorvelSync('linkPressed', link.getAttribute('href'));
+        executeInCorvelSync('linkPressed', hrefOf(link));
       });
       // A middle click asks for the link in a new window: reported the same way, so that the
       // host follows it by the rule of a click, not as the page would resolve it.
       link.addEventListener('auxclick', function(event) {
         if (event.button !== 1) return;
         event.preventDefault();
-        executeInCorvelSync('linkPressed', link.getAttribute('href'), true);
+        executeInCorvelSync('linkPressed', hrefOf(link), true);
       });
     };
     roots.forEach(function(root) {
       if (root.nodeType !== 1) return;
-      if (root.matches('a[href]')) hook(root);
-      root.querySelectorAll('a[href]').forEach(hook);
+      if (root.matches(linkSelector)) hook(root);
+      root.querySelectorAll(linkSelector).forEach(hook);
     });
   };
   // Sanitises the blocks of the second part from the first not yet built, up to about length of

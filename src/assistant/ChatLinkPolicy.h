@@ -19,8 +19,9 @@ public:
     // after the scheme. address: its text, as the page hands it on.
     static bool IsExternal(const QString& address);
 
-    // Asks the user about an external address and opens it on "Yes"; drops anything else.
-    // True when the address was handed to the system.
+    // Asks the user about an external address and opens it on "Yes"; drops anything else (a
+    // relative address, another scheme, a web address no browser reads) without asking, and logs
+    // why. True when the address was handed to the system.
     bool Follow(const QString& address, QWidget* parent) const;
 
 private:

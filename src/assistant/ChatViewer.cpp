@@ -32,18 +32,25 @@ ChatViewer::ChatViewer(QWidget* parent) : QWebEngineView(parent) {
     setContextMenuPolicy(Qt::NoContextMenu);
     // The Copy buttons of code blocks write to the clipboard.
     mHost->settings()->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
-    // The page sends nothing to the host: it has no requests to answer.
-    mHost->setRequestHandler([](const QString&, const QJsonArray&, bool) { return QString(); });
+    // The page's one message: a link was pressed, as written in its message.
+    mHost->setRequestHandler([this](const QString& method, const QJsonArray& parameters, bool) {
+        if (method == QLatin1String("linkPressed") && parameters.at(0).isString())
+            followLink(parameters.at(0).toString());
+        return QString();
+    });
+    // The page hands its links' clicks over itself; a navigation that comes all the same goes by
+    // the same rule, as the engine read it.
     mHost->setNavigationHandler(
         [this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
             if (isMainFrame && type == QWebEnginePage::NavigationTypeLinkClicked)
-                followLink(url);
+                followLink(url.toString(QUrl::FullyEncoded));
             return false;
         });
     connect(mHost, &WebPageHost::NewWindowRequested, this, [this](const QUrl& url, bool userInitiated) {
         if (userInitiated)
-            followLink(url);
+            followLink(url.toString(QUrl::FullyEncoded));
     });
+    connect(mHost, &WebPageHost::PageLeft, this, &ChatViewer::host_PageLeft);
     connect(mHost, &QWebEnginePage::loadFinished, this, &ChatViewer::DocumentComplete);
     connect(mHost, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int) {
@@ -80,9 +87,9 @@ void ChatViewer::openingPass() {
 }
 
 void ChatViewer::loadPage() {
-    // Relative references of a message resolve in the program's private temporary folder.
-    const QString folder = KnownFolders::ProgramTemporary();
-    mHost->LoadHtml(PageText(), QUrl::fromLocalFile(QDir(folder).absolutePath() + QLatin1Char('/')));
+    // Relative references of a message resolve where nothing is: a reply reads no file and lists
+    // no folder.
+    mHost->LoadHtml(PageText());
 }
 
 void ChatViewer::DocumentComplete(bool ok) {
@@ -120,6 +127,22 @@ void ChatViewer::host_RendererEnded() {
     loadPage();
 }
 
+// Whatever moved the page away (the page hands its links to the host, and a reply runs no script),
+// the host takes it back to the page; the transcript shows its messages again, as after a renderer's
+// end. A page that keeps moving itself (a message that moves it each time it is shown) is taken
+// back a few times, then left to show no message.
+void ChatViewer::host_PageLeft() {
+    qWarning().noquote() << "The chat page was moved away; it shows its" << mShown.size() << "messages afresh";
+    if (++mLeaves > MaxRestoresAfterLeaving) {
+        qWarning().noquote() << "The chat page keeps moving away; its messages are not shown again";
+        mRestoring = false;
+        mShown.clear();
+        return;
+    }
+    mRestoring = true;
+    loadPage();
+}
+
 QString ChatViewer::MessageScript(const QString& source, const QString& content) {
     Json::Value options = Json::Value::object();
     options["source"] = Json::Std(source.toLower());
@@ -130,6 +153,7 @@ QString ChatViewer::MessageScript(const QString& source, const QString& content)
 }
 
 void ChatViewer::AddMessage(const QString& source, const QString& content) {
+    mLeaves = 0;
     mShown.append({source, content, QDateTime::currentMSecsSinceEpoch()});
     if (!mRestoring)
         mHost->ExecuteJavaScript(MessageScript(source, content));
@@ -140,10 +164,9 @@ void ChatViewer::ClearMessages() {
     mHost->ExecuteJavaScript(QStringLiteral("clearMessages();"));
 }
 
-void ChatViewer::followLink(const QUrl& url) {
+void ChatViewer::followLink(const QString& address) {
     // Asked after the engine's request has been answered: a dialog must not run inside it.
     QPointer<ChatViewer> self(this);
-    const QString address = url.toString(QUrl::FullyEncoded);
     QTimer::singleShot(0, this, [self, address] {
         if (self)
             self->mLinkPolicy.Follow(address, self->window());

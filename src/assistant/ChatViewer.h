@@ -16,7 +16,10 @@ class WebPageHost;
 // plain text, its line breaks kept and wrapped within the view, a directional formatting character
 // in it shown as its code point ("<U+202E>", as PlainText shows one). Messages live only in the page.
 //
-// Links in a bubble never move the page: they go to the link policy (ChatLinkPolicy).
+// Links in a bubble never move the page: the page hands a click on one, as the link was written, to
+// the link policy (ChatLinkPolicy), and sends no form. The page's relative references resolve where
+// nothing is (WebPageHost::TextPageBase): a reply reads no file. Should the page be moved all the
+// same, it comes back with the messages it showed, as after its renderer's end (below).
 //
 // The page shares its renderer with the program's other rendered pages. When that renderer ends
 // (ended because another page hung in it, or a crash), the page is loaded again and shows the
@@ -55,7 +58,9 @@ protected:
 
 private:
     void DocumentComplete(bool ok);
-    void followLink(const QUrl& url);
+    // address: as written in the message, or as the engine read it.
+    void followLink(const QString& address);
+    void host_PageLeft();
     void host_RendererEnded();
     void loadPage();
 
@@ -69,5 +74,8 @@ private:
     QList<Shown> mShown;
     // The page is being loaded again after its renderer ended.
     bool mRestoring = false;
+    // Times the page was moved away and taken back since the last message was added.
+    int mLeaves = 0;
+    static constexpr int MaxRestoresAfterLeaving = 3;
     ChatLinkPolicy mLinkPolicy;
 };

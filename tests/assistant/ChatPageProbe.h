@@ -7,6 +7,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <gtest/gtest.h>
 #include <optional>
 
 // What a transcript page shows, read from the page itself.
@@ -52,6 +53,19 @@ inline qsizetype Count(ChatViewer* view) {
 // Waits until the page shows at least count messages.
 inline bool WaitForCount(ChatViewer* view, qsizetype count, int timeoutMs = 20000) {
     return EventWait::Until([&] { return Count(view) >= count; }, timeoutMs);
+}
+
+// Whether the page shows the messages it showed before, in their order, each as it was shown then
+// (its speaker, its header with its time, its markup).
+inline void ExpectShownAsBefore(ChatViewer* view, const QList<Bubble>& before) {
+    const std::optional<QList<Bubble>> after = Bubbles(view);
+    ASSERT_TRUE(after);
+    ASSERT_EQ(after->size(), before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after->at(i).classes, before.at(i).classes) << i;
+        EXPECT_EQ(after->at(i).header, before.at(i).header) << i;
+        EXPECT_EQ(after->at(i).html, before.at(i).html) << i;
+    }
 }
 
 } // namespace ChatPageProbe

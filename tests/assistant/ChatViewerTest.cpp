@@ -1,4 +1,5 @@
 #include "ChatPageProbe.h"
+#include "ChatViewerFixture.h"
 #include "EventWait.h"
 #include "TestEnvironment.h"
 
@@ -16,28 +17,7 @@
 
 namespace {
 
-constexpr int kLoad = 60000;
-
-class ChatViewerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        TestEnvironment::Reset();
-        mDialogs = ScriptedDialogService::Install();
-        mView = std::make_unique<ChatViewer>();
-        mView->resize(500, 400);
-        QSignalSpy opened(mView.get(), &ChatViewer::Opening);
-        mView->Open();
-        mView->show();
-        ASSERT_TRUE(opened.count() > 0 || opened.wait(kLoad));
-    }
-    void TearDown() override {
-        mView.reset();
-        DialogService::SetInstance(nullptr);
-    }
-
-    ScriptedDialogService* mDialogs = nullptr;
-    std::unique_ptr<ChatViewer> mView;
-};
+class ChatViewerTest : public ChatViewerFixture {};
 
 } // namespace
 
@@ -463,14 +443,7 @@ TEST_F(ChatViewerTest, AfterItsRendererEndsThePageShowsItsConversationAgain) {
             return now > 0 && now != ended && ChatPageProbe::Count(mView.get()) >= 4;
         },
         kLoad));
-    const auto after = ChatPageProbe::Bubbles(mView.get());
-    ASSERT_TRUE(after);
-    ASSERT_EQ(after->size(), before->size());
-    for (qsizetype i = 0; i < before->size(); ++i) {
-        EXPECT_EQ(after->at(i).classes, before->at(i).classes) << i;
-        EXPECT_EQ(after->at(i).header, before->at(i).header) << i;
-        EXPECT_EQ(after->at(i).html, before->at(i).html) << i;
-    }
+    ChatPageProbe::ExpectShownAsBefore(mView.get(), *before);
     EXPECT_EQ(opened.count(), 0);
     mView->AddMessage(QStringLiteral("Agent"), QStringLiteral("Later"));
     ASSERT_TRUE(ChatPageProbe::WaitForCount(mView.get(), 5));

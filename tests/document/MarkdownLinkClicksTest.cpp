@@ -1,6 +1,7 @@
 // Links of the rendered page as the user meets them: the question an external link asks, shown in
 // the real message box, and a left and a middle click on the same links, given with the mouse.
 #include "MarkdownViewerFixture.h"
+#include "PageMouse.h"
 #include "WarningLog.h"
 
 #include "platform/QtDialogService.h"
@@ -229,6 +230,93 @@ TEST_F(MarkdownLinkClicksTest, AFragmentScrollsToTheIdOrAnchorItNamesAsWritten) 
     ASSERT_TRUE(waitUntil([&] { return !viewer->opened.empty(); }));
     EXPECT_EQ(viewer->opened.back(), std::make_pair(other, false));
     EXPECT_EQ(viewer->openedFragments.back(), QStringLiteral("Part%20Two"));
+}
+
+// A document's links of pictures (an image map's area, a link of a vector picture), its forms and a
+// refresh it asks for, and the addresses no browser reads, met with the mouse: the page
+// stays (its file, no load, nothing shown in its place), each link is followed by the rule of any
+// link of the page (an address no browser reads is dropped and noted, a document beside it opens,
+// a web address asks) and no form is sent.
+TEST_F(MarkdownLinkClicksTest, NoLinkFormOrRefreshOfADocumentMovesThePage) {
+    const QString folder = documentFolder();
+    const QString other = QDir(folder).filePath(QStringLiteral("other.md"));
+    const QString sentinel = QDir(folder).filePath(QStringLiteral("sentinel.md"));
+    for (const QString& file : {other, sentinel})
+        TestEnvironment::WriteFile(file, "# x\n");
+    const QString pixel = QStringLiteral("data:image/gif;base64,R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7");
+    const auto area = [&](const QString& id, const QString& href) {
+        return QStringLiteral("<img id=\"%1\" src=\"%2\" width=\"80\" height=\"30\" usemap=\"#%1map\">"
+                              "<map name=\"%1map\"><area shape=\"rect\" coords=\"0,0,80,30\" href=\"%3\"></map>")
+            .arg(id, pixel, href);
+    };
+    const auto vector = [](const QString& id, const QString& attribute, const QString& href) {
+        return QStringLiteral("<svg width=\"80\" height=\"30\"><a id=\"%1\" %2=\"%3\">"
+                              "<rect width=\"80\" height=\"30\" fill=\"red\"/></a></svg>")
+            .arg(id, attribute, href);
+    };
+    const auto byId = [](const QString& id) { return QStringLiteral("document.getElementById('%1')").arg(id); };
+    const struct {
+        QString html;
+        QString element;
+        QString opens = {};
+        bool asks = false;
+        bool unreadable = false;
+    } cases[] = {
+        {QStringLiteral("[L3](https:\\\\evil.example\\l3)"), QStringLiteral("document.querySelector('a[href*=evil]')"),
+         {}, false, true},
+        {QStringLiteral("[L9](http://[::1]/l9)"), QStringLiteral("document.querySelector('a[href*=l9]')"), {}, false, true},
+        {area(QStringLiteral("m1"), QStringLiteral("http://%5B::1%5D/area")), byId(QStringLiteral("m1")), {}, false, true},
+        {area(QStringLiteral("m2"), QStringLiteral("other.md")), byId(QStringLiteral("m2")), other},
+        {area(QStringLiteral("m3"), QStringLiteral("https://example.com/area")), byId(QStringLiteral("m3")), {}, true},
+        {vector(QStringLiteral("v1"), QStringLiteral("xlink:href"), QStringLiteral("http://%5B::1%5D/svg")),
+         QStringLiteral("document.querySelector('#v1 rect')"), {}, false, true},
+        {vector(QStringLiteral("v2"), QStringLiteral("xlink:href"), QStringLiteral("other.md")),
+         QStringLiteral("document.querySelector('#v2 rect')"), other},
+        {vector(QStringLiteral("v3"), QStringLiteral("href"), QStringLiteral("http://%5B::1%5D/svg")),
+         QStringLiteral("document.querySelector('#v3 rect')"), {}, false, true},
+        {QStringLiteral("<form action=\"http://%5B::1%5D/f\"><button id=\"s1\">Send</button></form>"),
+         byId(QStringLiteral("s1"))},
+        {QStringLiteral("<form action=\"../\" method=\"post\"><input id=\"s2\" type=\"submit\" value=\"Go\"></form>"),
+         byId(QStringLiteral("s2"))},
+    };
+    QString markdown = QStringLiteral("# Links\n\n<meta http-equiv=\"refresh\" content=\"0;url=../\">\n\n"
+                                      "[sentinel](sentinel.md)\n\n");
+    for (const auto& c : cases)
+        markdown += c.html + QStringLiteral("\n\n");
+    show(markdown);
+    const QUrl page = viewer->url();
+    QSignalSpy loads(viewer->host(), &QWebEnginePage::loadStarted);
+    QSignalSpy left(viewer->host(), &WebPageHost::PageLeft);
+
+    WarningLog log;
+    const auto unreadable = [&] { return log.lines.filter(QStringLiteral("an address that cannot be read")).size(); };
+    qsizetype noted = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.html.toStdString());
+        viewer->opened.clear();
+        dialogs->ClearHistory();
+        dialogs->AnswerMessage(QStringLiteral("No"));
+        ASSERT_TRUE(PageMouse::Click(viewer.get(), c.element, Qt::LeftButton, WaitMs));
+        // A click on the sentinel after it: once that has opened, the click before it has been
+        // followed.
+        ASSERT_TRUE(PageMouse::Click(viewer.get(), QStringLiteral("document.querySelector('a[href=\"sentinel.md\"]')"),
+                                     Qt::LeftButton, WaitMs));
+        ASSERT_TRUE(waitUntil([&] {
+            return !viewer->opened.empty() && viewer->opened.back() == std::make_pair(sentinel, false);
+        }));
+        viewer->opened.pop_back();
+        std::vector<std::pair<QString, bool>> expected;
+        if (!c.opens.isEmpty())
+            expected.emplace_back(c.opens, false);
+        EXPECT_EQ(viewer->opened, expected);
+        EXPECT_EQ(dialogs->History().size(), c.asks ? 1 : 0);
+        noted += c.unreadable;
+        EXPECT_EQ(unreadable(), noted) << log.lines.join(u'\n').toStdString();
+        EXPECT_TRUE(viewer->external.isEmpty());
+        EXPECT_EQ(viewer->url(), page);
+    }
+    EXPECT_EQ(loads.count(), 0);
+    EXPECT_EQ(left.count(), 0);
 }
 
 } // namespace

@@ -50,7 +50,7 @@ void TarveshSyntaxEditor::PrintToPDF(const QString& title, const QString& propos
     const QString page = SourcePrintPage(Text(), title);
     preparePrintViewer(title, QStringLiteral("pdf"));
     mPdfProposal = proposedPath.isEmpty() ? QStringLiteral("file.pdf") : proposedPath;
-    printViewerHost()->LoadHtml(page, QUrl::fromLocalFile(KnownFolders::ProgramTemporary() + u'/'));
+    printViewerHost()->LoadHtml(page);
 }
 
 void TarveshSyntaxEditor::preparePrintViewer(const QString& title, const QString& operation) {

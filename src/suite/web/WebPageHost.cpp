@@ -411,8 +411,9 @@ bool WebPageHost::acceptNavigationRequest(const QUrl& url, NavigationType type, 
     return mNavigationHandler ? mNavigationHandler(url, type, isMainFrame) : false;
 }
 
-// Some navigations never ask (about:blank, for one). A page that moved anywhere but within the
-// document the host loaded is taken back to it.
+// Some navigations never ask (about:blank, for one, and the blank page the engine shows in place of
+// an address it cannot read). A page that moved anywhere but within the document the host loaded is
+// taken back to it: to its page file, or to its text (its base is no page: at best a folder).
 void WebPageHost::urlChangedTo(const QUrl& url) {
     const QUrl base = withoutFragment(url);
     if (mOwnLoadAccepted) {
@@ -428,7 +429,11 @@ void WebPageHost::urlChangedTo(const QUrl& url) {
     if (!mPendingUrl.isEmpty() || mOwnLoadPending || !mRequestedUrl.isLocalFile())
         return;
     QTimer::singleShot(0, this, [this] {
-        if (mShownUrl.isEmpty() && mPendingUrl.isEmpty() && !mOwnLoadPending)
+        if (!mShownUrl.isEmpty() || !mPendingUrl.isEmpty() || mOwnLoadPending)
+            return;
+        if (mRequestedFromText)
+            LoadHtml(mRequestedHtml, mRequestedUrl);
+        else
             LoadPage(mRequestedUrl.toLocalFile());
     });
 }
@@ -439,6 +444,9 @@ QWebEnginePage* WebPageHost::createWindow(WebWindowType) {
 
 void WebPageHost::LoadPage(const QString& filePath) {
     Wake();
+    mFileGuard->setFromText(false);
+    mRequestedHtml.clear();
+    mRequestedFromText = false;
     mRequestedUrl = QUrl::fromLocalFile(filePath);
     mPendingUrl = mRequestedUrl;
     mOwnLoadPending = false;
@@ -519,18 +527,31 @@ QByteArray WebPageHost::withBridge(const QByteArray& html) {
     return result;
 }
 
+QUrl WebPageHost::TextPageBase() {
+    // In the user's private folder, which nobody else can enter, under a name nothing there takes.
+    static const QUrl base =
+        QUrl::fromLocalFile(QDir(KnownFolders::ProgramTemporary()).filePath(QStringLiteral("text-page-base")) +
+                            QLatin1Char('/'));
+    return base;
+}
+
 void WebPageHost::LoadHtml(const QString& html, const QUrl& baseUrl) {
     Wake();
+    const QUrl base = baseUrl.isEmpty() ? TextPageBase() : baseUrl;
     const QByteArray bytes = withBridge(html.toUtf8());
     if (bytes.size() <= LargePageBytes) {
-        mRequestedUrl = withoutFragment(baseUrl);
+        mFileGuard->setFromText(true);
+        mRequestedUrl = withoutFragment(base);
+        mRequestedHtml = html;
+        mRequestedFromText = true;
         mOwnLoadPending = true;
-        setHtml(QString::fromUtf8(bytes), baseUrl);
+        setHtml(QString::fromUtf8(bytes), base);
         return;
     }
     // The engine carries setHtml text in a data URL, which has a size limit: write a file instead.
     const QString path = writePageFile({bytes});
     LoadPage(path);
+    mFileGuard->setFromText(true);
 }
 
 void WebPageHost::ShowWithFirstLoad() {

@@ -19,7 +19,7 @@
 class QTemporaryDir;
 class QTimer;
 class QWebChannel;
-class QWebEngineUrlRequestInterceptor;
+class WebPageHostFileGuard;
 class RuntimeException;
 class WebBridge;
 
@@ -71,6 +71,9 @@ class WebBridge;
 //                                               program's temporary folder) and loads it.
 //   LoadHtml(html, baseUrl)                     loads page text; above 2 MB (the engine's setHtml
 //                                               limit) it goes through a page file as above.
+//                                               Without a base URL the page's base is TextPageBase(),
+//                                               where nothing is: a page made from text reads no
+//                                               file (see Local files) and lists no folder.
 // Page files are the host's alone: each one is removed once a later one has been shown, and all of
 // them with the private folder when the host goes.
 //
@@ -79,11 +82,15 @@ class WebBridge;
 // is refused (it would show the page's original file, not what the host has put in it since).
 // Every other navigation goes to the NavigationHandler (url, type, main frame); without one it is
 // refused. New windows are never created: the request is reported as NewWindowRequested and
-// dropped.
+// dropped. Some navigations never ask (the engine puts a blank page in place of an address it
+// cannot read): a page that moves anywhere but within what the host loaded is reported (PageLeft)
+// and taken back to it, its page file or its text, never to its base (a page made from text on a
+// web address's base stays where it went).
 //
 // Local files. Rendered pages may not read files by script; their sub-resources from file URLs
-// are only images that are regular files. No page of either kind loads a file URL that is not a
-// regular file (a FIFO or a device would stall the load for good).
+// are only images that are regular files. A page made from text loads no file at all. No page of
+// either kind loads a file URL that is not a regular file (a FIFO or a device would stall the load
+// for good), and no page shows a folder.
 //
 // Script text. Quote(text) is the one way a text goes into a script: a JSON string literal, which
 // the page reads back as the same text whatever it holds.
@@ -121,6 +128,9 @@ public:
     // the file cannot be written (nothing is loaded then).
     QString LoadPageText(const QByteArray& html);
     void LoadHtml(const QString& html, const QUrl& baseUrl = {});
+    // The base of pages made from text: a folder in the program's private temporary folder that
+    // is never made.
+    static QUrl TextPageBase();
 
     void ExecuteJavaScript(const QString& script);
     std::optional<QVariant> Evaluate(const QString& script, int timeoutMs = DefaultTimeoutMs);
@@ -212,7 +222,7 @@ signals:
     // A page asked for a new window; none was made.
     void NewWindowRequested(const QUrl& url, bool userInitiated);
     // The page moved away from what the host loaded, to url; the host takes it back to its page
-    // file unless the owner loads another page in answer.
+    // file or its text unless the owner loads another page in answer.
     void PageLeft(const QUrl& url);
     // The page's console output.
     void ConsoleMessage(int level, const QString& message, int line, const QString& source);
@@ -255,8 +265,12 @@ private:
     RequestHandler mRequestHandler;
     NavigationHandler mNavigationHandler;
     ErrorSink mErrorSink;
-    QWebEngineUrlRequestInterceptor* mFileGuard = nullptr;
+    WebPageHostFileGuard* mFileGuard = nullptr;
     QUrl mRequestedUrl;
+    // The text the host loaded last with LoadHtml (mRequestedFromText), which a page that left is
+    // taken back to.
+    QString mRequestedHtml;
+    bool mRequestedFromText = false;
     bool mOwnLoadPending = false;
     // The page file the host asked for last and has not yet seen requested.
     QUrl mPendingUrl;

@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 
 bool WebPageHostFileGuard::Allows(const QString& localPath, QWebEngineUrlRequestInfo::ResourceType type,
-                                  bool imagesOnly) {
-    // Navigations of the page itself follow WebPageHost's navigation rules.
-    if (type == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
-        return true;
-    if (imagesOnly && type != QWebEngineUrlRequestInfo::ResourceTypeImage)
+                                  bool imagesOnly, bool fromText) {
+    // Whether the page itself may go there follows WebPageHost's navigation rules; what it shows
+    // is a file, never a folder's listing.
+    const bool page = type == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
+    if (!page && (fromText || (imagesOnly && type != QWebEngineUrlRequestInfo::ResourceTypeImage)))
         return false;
     struct stat status {};
     const QByteArray path = QFile::encodeName(localPath);
@@ -19,6 +19,6 @@ void WebPageHostFileGuard::interceptRequest(QWebEngineUrlRequestInfo& info) {
     const QUrl url = info.requestUrl();
     if (!url.isLocalFile())
         return;
-    if (!Allows(url.toLocalFile(), info.resourceType(), mImagesOnly))
+    if (!Allows(url.toLocalFile(), info.resourceType(), mImagesOnly, mFromText))
         info.block(true);
 }

@@ -228,6 +228,64 @@ TEST_F(WebPageHostTest, NavigationAwayFromTheHostsPageIsRefusedUnlessTheHandlerA
     EXPECT_EQ(asked.size(), 1);
 }
 
+// A page made from text that something moves away (here a form sent by script to an address the
+// engine cannot read, which it answers with a blank page without asking anyone) comes back to its
+// text, whatever its base: never to the base itself, which lists a folder when it names one.
+TEST_F(WebPageHostTest, APageMadeFromTextThatIsMovedAwayComesBackToItsText) {
+    const QString folder = QDir(TestEnvironment::Root()).filePath(QStringLiteral("base"));
+    QDir().mkpath(folder);
+    TestEnvironment::WriteFile(QDir(folder).filePath(QStringLiteral("secret.md")), "secret\n");
+    for (const QUrl& base : {QUrl(), QUrl::fromLocalFile(folder + u'/')}) {
+        SCOPED_TRACE(base.toString().toStdString());
+        auto page = makePage();
+        QSignalSpy finished(page.get(), &QWebEnginePage::loadFinished);
+        page->LoadHtml(QStringLiteral("<html><body><p id='own'>own text</p></body></html>"), base);
+        ASSERT_TRUE(finished.wait(LoadWaitMs));
+        const QUrl shown = page->url();
+        QSignalSpy left(page.get(), &WebPageHost::PageLeft);
+        page->ExecuteJavaScript(QStringLiteral("window.mark = 'before';"
+                                               " const form = document.createElement('form');"
+                                               " form.action = 'http://%5B::1%5D/away';"
+                                               " document.body.appendChild(form); form.submit();"));
+        ASSERT_TRUE(left.wait(LoadWaitMs));
+        ASSERT_TRUE(EventWait::Until(
+            [&] {
+                return !page->isLoading() && page->url() == shown &&
+                       page->EvaluateText(QStringLiteral("String(window.mark)")) == QStringLiteral("undefined");
+            },
+            LoadWaitMs));
+        EXPECT_EQ(page->EvaluateText(QStringLiteral("document.body.innerText")), QStringLiteral("own text"));
+    }
+}
+
+// Whatever a page is let go to, or asked to load, it never shows a folder as a listing of its
+// files: the page goes back to its own file, or shows nothing.
+TEST_F(WebPageHostTest, NoPageShowsAFolder) {
+    auto page = makePage();
+    page->setNavigationHandler([](const QUrl&, QWebEnginePage::NavigationType, bool) { return true; });
+    const QString folder = QDir(TestEnvironment::Root()).filePath(QStringLiteral("listed"));
+    TestEnvironment::WriteFile(QDir(folder).filePath(QStringLiteral("secret.md")), "secret\n");
+    const QUrl listed = QUrl::fromLocalFile(folder + u'/');
+    QList<QPair<QUrl, bool>> loads;
+    QObject::connect(page.get(), &QWebEnginePage::loadFinished,
+                     [&loads, &page](bool ok) { loads.append({page->url(), ok}); });
+    page->LoadPageText("<html><body>own</body></html>");
+    ASSERT_TRUE(EventWait::Until([&] { return loads.size() == 1; }, LoadWaitMs));
+    const QUrl own = page->url();
+    QSignalSpy left(page.get(), &WebPageHost::PageLeft);
+    page->ExecuteJavaScript(QStringLiteral("location.href = %1;").arg(WebPageHost::Quote(listed.toString())));
+    ASSERT_TRUE(left.wait(LoadWaitMs));
+    ASSERT_TRUE(EventWait::Until([&] { return !page->isLoading() && page->url() == own && loads.size() >= 2; },
+                                 LoadWaitMs));
+    EXPECT_EQ(page->EvaluateText(QStringLiteral("document.body.innerText")), QStringLiteral("own"));
+    const qsizetype before = loads.size();
+    page->LoadPage(folder);
+    ASSERT_TRUE(EventWait::Until([&] { return loads.size() > before && !page->isLoading(); }, LoadWaitMs));
+    EXPECT_FALSE(page->EvaluateText(QStringLiteral("document.body.innerText")).value_or(QString()).contains(u"secret.md"));
+    for (const auto& [url, ok] : loads)
+        EXPECT_TRUE(!ok || url == own) << url.toString().toStdString();
+}
+
 TEST_F(WebPageHostTest, RenderedPagesAndControlsUseTheirOwnProfiles) {
     EXPECT_NE(WebProfiles::Rendered(), WebProfiles::Controls());
     EXPECT_TRUE(WebProfiles::Rendered()->isOffTheRecord());
