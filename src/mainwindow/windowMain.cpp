@@ -129,6 +129,9 @@ windowMain::~windowMain() {
 }
 
 void windowMain::Show() {
+    // A minimised window comes back as it was before.
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
