@@ -51,6 +51,7 @@
 #include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -527,6 +528,14 @@ void App::openReceivedPath(const QString& path) {
         return;
     }
     OpenFile(file, false);
+    // With no main window on the screen (the one there is minimised), the document would open
+    // where the user cannot see it: its window comes forward.
+    const QList<QPointer<windowMain>> windows = mainWindows();
+    const bool onScreen = std::any_of(windows.begin(), windows.end(), [](const QPointer<windowMain>& window) {
+        return window && window->isVisible() && !window->isMinimized();
+    });
+    if (!onScreen && frontmostWindow)
+        frontmostWindow->Show();
 }
 
 bool App::InitializeSentry(const QString& dsn) {

@@ -11,6 +11,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 #include <cmath>
 
 lsWindow::lsWindow(QWidget* parent) : QMainWindow(parent) {
@@ -27,6 +28,34 @@ void lsWindow::setVisible(bool visible) {
     if (visible && !IsOpen())
         Openable::OpenTree(this);
     QMainWindow::setVisible(visible);
+    // The window system's close requests reach the window's handle first.
+    if (QWindow* handle = windowHandle(); handle && handle != mWatchedHandle) {
+        handle->installEventFilter(this);
+        mWatchedHandle = handle;
+    }
+}
+
+bool lsWindow::event(QEvent* event) {
+    if (event->type() != QEvent::Close)
+        return QMainWindow::event(event);
+    const QPointer<lsWindow> self(this);
+    mDecidingClose = true;
+    const bool handled = QMainWindow::event(event);
+    if (self)
+        mDecidingClose = false;
+    return handled;
+}
+
+bool lsWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A close request while the window's own closing is still deciding (its questions open, the
+    // program's quit among them): the framework would take it as granted, and the window would
+    // leave the screen while the program holds it open, with its documents and their edits. The
+    // closing under way answers for it.
+    if (watched == mWatchedHandle && event->type() == QEvent::Close && mDecidingClose) {
+        event->ignore();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void lsWindow::ShowModal(QWidget* parent) {

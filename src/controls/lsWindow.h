@@ -10,6 +10,7 @@
 #include <optional>
 
 class QEventLoop;
+class QWindow;
 class QPainter;
 
 // The base of the program's windows: the theme background, and, for a window with a settings
@@ -56,6 +57,10 @@ public:
     bool HasPendingWindowSettings() const { return mSaveTimer.isActive(); }
 
     void setVisible(bool visible) override;
+    // A close request from the window system (the title bar's close button) that comes while the
+    // window's closing is under way (a question it asks is open) is refused: that closing decides.
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Shows the window modal over the whole program, as a child window of parent when one is given,
     // and returns once it has closed (or been hidden or destroyed).
@@ -100,4 +105,8 @@ private:
     bool isSettingWindowBounds = false;
     QTimer mSaveTimer;
     QPointer<QEventLoop> mModalLoop;
+    // The window's handle, whose close requests are watched, and whether the window's own closing
+    // is being decided.
+    QPointer<QWindow> mWatchedHandle;
+    bool mDecidingClose = false;
 };

@@ -245,7 +245,9 @@ void MarkdownFile::reportError(const QString& text) {
     message.Title = displayName();
     message.Text = text;
     message.Kind = DialogService::Icon::Caution;
-    DialogService::Instance().ShowMessage(window(), message);
+    const QPointer<MarkdownFile> self(this);
+    emit Asking();
+    DialogService::Instance().ShowMessage(self ? window() : nullptr, message);
 }
 
 void MarkdownFile::Reload() {
@@ -711,7 +713,8 @@ void MarkdownFile::offerKeptCopy() {
     ask.CancelButton = 2;
     ask.Kind = DialogService::Icon::Caution;
     const QPointer<MarkdownFile> self(this);
-    const int answer = DialogService::Instance().ShowMessage(window(), ask);
+    emit Asking();
+    const int answer = DialogService::Instance().ShowMessage(self ? window() : nullptr, ask);
     // "Cancel", or the question closed: the copy waits for an answer.
     if (!self || !path || (answer != 0 && answer != 1))
         return;

@@ -208,9 +208,9 @@ signals:
     void HTMLReady(const QString& id, const QString& html);
     void Saved();
     void ScrollChanged(const QString& id);
-    // A question about this document is about to be shown (whether to save it before it closes,
-    // whether a save may replace what is on disk): its window shows it first, so that the user
-    // sees whose edits are at stake.
+    // A question or message about this document is about to be shown (whether to save it before
+    // it closes, whether a save may replace what is on disk, a failure, a kept copy): its window
+    // shows it first, in front, so that the user sees whose edits are at stake.
     void Asking();
     // The save a closing question waited for is over: saved tells whether the text is on disk
     // (false: the wait was cancelled or failed, or the save did not happen; the edits stay).

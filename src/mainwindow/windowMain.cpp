@@ -129,6 +129,9 @@ windowMain::~windowMain() {
 }
 
 void windowMain::Show() {
+    // A minimised window comes back as it was before.
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
@@ -995,6 +998,11 @@ void windowMain::showDocument(MarkdownFile* doc) {
     const int row = rowOf(doc);
     if (row >= 0 && listExplorer->SelectedRowIndex() != row)
         listExplorer->setSelectedRowIndex(row);
+    // Another window may be the one in front (the document opened in a window of its own): the
+    // window that holds the document comes forward, and the question stands over it. A window
+    // that has closed is not brought back.
+    if (row >= 0 && isVisible() && (!isActiveWindow() || isMinimized()))
+        Show();
 }
 
 windowMain::ClosingStep windowMain::askClosingQuestions() {
@@ -1177,7 +1185,7 @@ void windowMain::pollDocument(MarkdownFile* document) {
         // The question does not name its file: it stands over the document it is about, whose
         // edits "Yes" replaces.
         showDocument(doc);
-        const int answer = DialogService::Instance().ShowMessage(nullptr, ask);
+        const int answer = DialogService::Instance().ShowMessage(this, ask);
         // The window (and with it the document) may have been closed while the question was open.
         if (!self)
             return;

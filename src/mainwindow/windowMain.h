@@ -45,7 +45,7 @@ public:
                         Filling filling = Filling::AtOpening);
     ~windowMain() override;
 
-    // Displays the window and brings it forward.
+    // Displays the window (restoring it when minimised) and brings it forward.
     void Show();
 
     // Opens a file (a folder's documents for a folder) in this window, or selects its row when it

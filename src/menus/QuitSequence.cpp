@@ -21,9 +21,12 @@ QuitSequence::QuitSequence() : QObject(QCoreApplication::instance()) {
 bool QuitSequence::collectWindows() {
     bool found = false;
     // A dialog (a message, a file or progress dialog) is the user's to answer, never closed here.
+    // Nor is what stands outside the window manager's windows: the tray's icon, on a desktop whose
+    // notification area holds it as a window, stays in its place until the program ends, also
+    // through a quit that is cancelled or fails.
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window->isVisible() && !qobject_cast<QMenu*>(window) && !qobject_cast<QDialog*>(window) &&
-            !mAsked.contains(window)) {
+            !window->windowFlags().testFlag(Qt::BypassWindowManagerHint) && !mAsked.contains(window)) {
             mWindows.append(window);
             mAsked.append(window);
             found = true;

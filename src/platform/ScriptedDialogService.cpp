@@ -10,9 +10,9 @@ QStringList ScriptedDialogService::MessageTexts() const {
     return texts;
 }
 
-int ScriptedDialogService::ShowMessage(QWidget*, const Message& message) {
+int ScriptedDialogService::ShowMessage(QWidget* parent, const Message& message) {
     const OnScreen onScreen;
-    mHistory.append({QStringLiteral("message"), message, message.Title, {}});
+    mHistory.append({QStringLiteral("message"), message, message.Title, {}, {}, parent ? parent->window() : nullptr});
     if (!mMessageAnswers.isEmpty()) {
         const int index = int(message.Buttons.indexOf(mMessageAnswers.dequeue()));
         if (index >= 0)
@@ -31,29 +31,29 @@ QString ScriptedDialogService::nextPath() {
 
 QString ScriptedDialogService::OpenFile(QWidget*, const QString& title, const QList<FileType>&,
                                         const QString& folder) {
-    mHistory.append({QStringLiteral("open"), {}, title, folder, {}});
+    mHistory.append({QStringLiteral("open"), {}, title, folder, {}, {}});
     return nextPath();
 }
 
 QStringList ScriptedDialogService::OpenFiles(QWidget*, const QString& title, const QList<FileType>&,
                                              const QString& folder) {
-    mHistory.append({QStringLiteral("open"), {}, title, folder, {}});
+    mHistory.append({QStringLiteral("open"), {}, title, folder, {}, {}});
     return nextPath().split(u'\n', Qt::SkipEmptyParts);
 }
 
 QString ScriptedDialogService::chooseSaveFile(QWidget*, const QString& title, const QString& suggestedPath,
                                               const QList<FileType>&) {
-    mHistory.append({QStringLiteral("save"), {}, title, suggestedPath});
+    mHistory.append({QStringLiteral("save"), {}, title, suggestedPath, {}, {}});
     return nextPath();
 }
 
 QString ScriptedDialogService::SelectFolder(QWidget*, const QString& title) {
-    mHistory.append({QStringLiteral("folder"), {}, title, {}});
+    mHistory.append({QStringLiteral("folder"), {}, title, {}, {}, {}});
     return nextPath();
 }
 
 bool ScriptedDialogService::Print(QWidget*, QPrinter* printer) {
-    mHistory.append({QStringLiteral("print"), {}, {}, printer->outputFileName(), printer->docName()});
+    mHistory.append({QStringLiteral("print"), {}, {}, printer->outputFileName(), printer->docName(), {}});
     const QString path = mPrintAnswers.isEmpty() ? QString() : mPrintAnswers.dequeue();
     if (path.isEmpty())
         return false;

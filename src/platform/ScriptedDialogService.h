@@ -2,7 +2,9 @@
 
 #include "platform/DialogService.h"
 
+#include <QPointer>
 #include <QQueue>
+#include <QWidget>
 #include <functional>
 #include <memory>
 
@@ -18,6 +20,8 @@ public:
         QString SuggestedPath;
         // The document name a print dialog's printer carried.
         QString DocumentName;
+        // The window a message stands over (its parent's window), or none.
+        QPointer<QWidget> Over;
     };
 
     // Makes a fresh scripted service the program's dialog service and gives it (owned by

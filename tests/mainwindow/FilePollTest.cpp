@@ -184,6 +184,9 @@ public:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             GoneWhileAsked = !Window;
             AnswerMessage(QStringLiteral("Yes"));
+            // The question stood over the window that has gone now.
+            if (!Window)
+                parent = nullptr;
         }
         return ScriptedDialogService::ShowMessage(parent, message);
     }

@@ -1,9 +1,12 @@
 // A question about one document stands over that document: before the file-change poll asks
 // whether to reload a document with edits, and before a close asks whether to save one, the
-// document is the one shown and selected in its window's explorer. The questions' texts and
-// buttons stay as they are.
+// document is the one shown and selected in its window's explorer, and that window comes forward
+// when another one is in front. The questions' texts and buttons stay as they are.
 #include "MainWindowFixture.h"
 
+#include "menus/QuitSequence.h"
+
+#include <QApplication>
 #include <QFile>
 
 namespace {
@@ -113,6 +116,86 @@ TEST_F(QuestionOverItsDocumentTest, TheWindowsClosingShowsEachDocumentItAsksAbou
     // "Cancel": the window stays, showing the document that kept it open.
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->currentViewer(), fresh);
+}
+
+// b.md is opened in a window of its own and edited there, hidden behind that window's home page;
+// the first window, showing a.md, is in front. b.md changes on disk, then the user quits from the
+// first window, answers "Yes", and the save fails (b.md's folder is gone). Each question and
+// message about b.md stands over b.md's window, which has come forward with b.md shown and
+// selected.
+TEST_F(QuestionOverItsDocumentTest, AQuestionComesOverTheWindowThatHoldsItsDocument) {
+    windowMain* first = window(false);
+    first->Show();
+    first->OpenDocument(ref(file(QStringLiteral("a.md"), "# A\n")), true);
+    ASSERT_TRUE(ready(first->currentViewer()));
+    windowMain* own = window(false);
+    own->Show();
+    const QString path = file(QStringLiteral("b/b.md"), "# B\n");
+    own->OpenDocument(ref(path), true);
+    MarkdownFile* b = own->currentViewer();
+    ASSERT_TRUE(ready(b));
+    b->setSourceCode(QStringLiteral("# B\n\nedited\n"));
+    ASSERT_TRUE(b->IsChanged());
+    own->explorer()->setSelectedRowIndex(0);
+    first->Show();
+    ASSERT_TRUE(EventWait::Until([&] { return QApplication::activeWindow() == first; }));
+
+    struct Seen {
+        QString title;
+        QPointer<QWidget> over;
+        QPointer<QWidget> active;
+        QString shown;
+        QString selected;
+    };
+    QList<Seen> seen;
+    QStringList answers;
+    mDialogs->OnShown = [&](const DialogService::Message& message) {
+        // The user looks up: whichever window comes forward has done so by then.
+        (void)EventWait::Until([&] { return QApplication::activeWindow() == own; }, 5000);
+        const int row = own->explorer()->SelectedRowIndex();
+        seen.append({message.Title, mDialogs->History().last().Over, QApplication::activeWindow(),
+                     own->currentViewer() && own->currentViewer()->path ? own->currentViewer()->path->Name()
+                                                                        : QString(),
+                     row >= 0 ? own->explorer()->CellTextAt(row) : QString()});
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    };
+    const auto expectOverB = [&](const Seen& at) {
+        SCOPED_TRACE(at.title.toStdString());
+        EXPECT_EQ(at.over, own);
+        EXPECT_EQ(at.active, own);
+        EXPECT_EQ(at.shown, QStringLiteral("b.md"));
+        EXPECT_EQ(at.selected, QStringLiteral("b.md"));
+    };
+
+    answers = {QStringLiteral("No")};
+    {
+        QFile changed(path);
+        ASSERT_TRUE(changed.open(QIODevice::Append));
+        changed.write("\nwritten by another program\n");
+    }
+    ASSERT_TRUE(EventWait::Until([&] { return !seen.isEmpty(); }, 60000));
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].title, QStringLiteral("File Changed"));
+    expectOverB(seen[0]);
+    EXPECT_TRUE(b->IsChanged());
+
+    // Back as it was: the first window in front, b.md hidden in its own.
+    own->explorer()->setSelectedRowIndex(0);
+    first->Show();
+    ASSERT_TRUE(EventWait::Until([&] { return QApplication::activeWindow() == first; }));
+    ASSERT_TRUE(QDir(QFileInfo(path).path()).removeRecursively());
+    answers = {QStringLiteral("Yes"), QStringLiteral("OK")};
+    QuitSequence::Start();
+    ASSERT_TRUE(EventWait::Until([&] { return seen.size() == 3 && DialogService::MessagesOnScreen() == 0; }, 60000));
+    EXPECT_EQ(seen[1].title, QStringLiteral("Save Changes"));
+    expectOverB(seen[1]);
+    EXPECT_EQ(seen[2].title, QStringLiteral("b.md"));
+    EXPECT_TRUE(mDialogs->MessageTexts().last().startsWith(QStringLiteral("The file ")))
+        << mDialogs->MessageTexts().last().toStdString();
+    expectOverB(seen[2]);
+    // The save failed: the window stays, with the edits.
+    EXPECT_TRUE(own->isVisible());
+    EXPECT_TRUE(b->IsChanged());
 }
 
 } // namespace

@@ -11,7 +11,11 @@
 //   order, the current one and whether the edit is still there, each time that changes, and logs
 //   each question ("User: question: <text>"). A question is answered with the next line of the
 //   file that QUENDREL_PROBE_ANSWERS names, once the test has written it (the button of that
-//   caption); until then it stays open, as a user takes time to answer.
+//   caption); until then it stays open, as a user takes time to answer. With QUENDREL_PROBE_ACTION
+//   "exit" (File > Exit) or "tray" (the tray menu's Quit), the user quits once the line is typed.
+//   Each close request that reaches a main window (the window manager's, or the program's own)
+//   is logged as "User: close request: <window title>", and on the user's next step (the program's
+//   events since then handled) "User: looked after close request <n>".
 // - "act": once the document is shown, types a line at the end of its source and then, after
 //   QUENDREL_PROBE_DELAY_MS (0: at once, in the same moment), does QUENDREL_PROBE_ACTION:
 //   "save" (Ctrl+S), "close" (a click on the row's close icon), "exit" (File > Exit), "tray" (the
@@ -136,6 +140,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWindow>
 #include <csignal>
 #include <functional>
 
@@ -167,6 +172,8 @@ public:
             qApp->installEventFilter(this);
             installDialogs();
         }
+        if (mPlan == QStringLiteral("hold"))
+            qApp->installEventFilter(this);
         // Once the program's object is whole (it is being built now), before it opens anything.
         if (mPlan == QStringLiteral("quit"))
             QTimer::singleShot(0, this, &User::quitAtMoment);
@@ -174,6 +181,13 @@ public:
 
     // The "views" plan: each rendered view that is shown, by its document.
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // A close request reaches the main window's handle before the window itself.
+        if (event->type() == QEvent::Close)
+            if (auto* handle = qobject_cast<QWindow*>(watched);
+                handle && handle->title().startsWith(QStringLiteral("Quendrel"))) {
+                ++mCloseRequests;
+                log(QStringLiteral("close request: ") + handle->title());
+            }
         if (event->type() == QEvent::Show)
             if (auto* viewer = qobject_cast<MarkdownViewer*>(watched)) {
                 QObject* owner = viewer->parent();
@@ -1050,6 +1064,10 @@ private:
 
 
     void hold() {
+        if (mLookedAfter != mCloseRequests) {
+            mLookedAfter = mCloseRequests;
+            log(QStringLiteral("looked after close request %1").arg(mLookedAfter));
+        }
         // Questions come up inside whatever the program is doing, also inside a step of this user.
         answerQuestion();
         MarkdownFile* doc = document();
@@ -1080,7 +1098,17 @@ private:
                     QTest::keyClicks(target, Typed + QStringLiteral("."));
                 });
         case 2:
-            return step([this] { return editKept(); }, [this] { log(QStringLiteral("edited")); });
+            return step([this] { return editKept(); },
+                        [this] {
+                            log(QStringLiteral("edited"));
+                            // From the event loop: the quit's questions are answered from this
+                            // user's next steps.
+                            const QString action = qEnvironmentVariable("QUENDREL_PROBE_ACTION");
+                            if (action == QStringLiteral("exit"))
+                                QTimer::singleShot(0, this, [this] { quit(); });
+                            else if (action == QStringLiteral("tray"))
+                                QTimer::singleShot(0, this, [this] { trayQuit(); });
+                        });
         default:
             return logState();
         }
@@ -1419,6 +1447,9 @@ private:
     QPointer<MarkdownFile> mHeld;
     QPointer<QMessageBox> mAsked;
     int mAnswered = 0;
+    // The "hold" plan: close requests seen, and how many of them the last look came after.
+    int mCloseRequests = 0;
+    int mLookedAfter = 0;
     QString mLastState;
     QString mPath;
     QString mAction;
