@@ -45,6 +45,10 @@ void QuitSequence::Start(int exitCode) {
     running()->next();
 }
 
+bool QuitSequence::Running() {
+    return !running().isNull();
+}
+
 void QuitSequence::next() {
     // A message on screen (a failure told while the quit went on, say) is answered first: nothing
     // of the quit takes it away, neither a window's closing nor the program's end.

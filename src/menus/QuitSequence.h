@@ -18,6 +18,8 @@ public:
     // exitCode: the program's exit code once every window has closed (an unhandled error's ends it
     // with its own). Asked for while a quit is under way, a non-zero code becomes that quit's.
     static void Start(int exitCode = 0);
+    // A quit is under way: its windows are still being asked, or one of them is still saving.
+    static bool Running();
 
 private:
     QuitSequence();

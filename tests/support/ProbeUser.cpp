@@ -115,6 +115,7 @@
 #include "mainwindow/ExplorerList.h"
 #include "mainwindow/windowMain.h"
 #include "menus/OpenRecentMenuItem.h"
+#include "menus/QuitSequence.h"
 #include "menus/SharedMenuBar.h"
 #include "platform/ScriptedDialogService.h"
 #include "platform/Json.h"
@@ -685,9 +686,11 @@ private:
             if (mAction == QStringLiteral("raise"))
                 return step(
                     [this, doc] {
+                        // Kept only once the quit is over: while a "Yes" saves, the editor's read
+                        // turns the event loop with the window still shown and nothing deferred.
                         return !errorReport() && DialogService::MessagesOnScreen() == 0 &&
-                               messageCount() >= replyCount() && window() && window()->isVisible() &&
-                               !window()->IsClosingDeferred() && doc;
+                               messageCount() >= replyCount() && !QuitSequence::Running() && window() &&
+                               window()->isVisible() && !window()->IsClosingDeferred() && doc;
                     },
                     [this, doc] {
                         log(QStringLiteral("kept: changed %1, rows %2")
