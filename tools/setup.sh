@@ -10,7 +10,7 @@ PACKAGES=(
     libgl-dev libxkbcommon-dev
     nlohmann-json3-dev libssl-dev libsqlite3-dev libicu-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    poppler-utils xvfb xauth dbus fonts-dejavu-core
+    poppler-utils xvfb xauth xdotool dbus fonts-dejavu-core
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -75,6 +75,44 @@ var nearbyWords = function() {
   completer.nearbyOnly = true;
 };
 
+// What the user's input is doing now: a key or a mouse button press being handled (to the end of
+// the task that handles it), a mouse button held down (to the end of the task of its release, in
+// which the editor ends a drag).
+var userInput = {key: false, press: false, held: false};
+var trackUserInput = function() {
+  var clearSoon = function(what) {setTimeout(function() {userInput[what] = false;}, 0);};
+  window.addEventListener('keydown', function() {userInput.key = true;clearSoon('key');}, true);
+  window.addEventListener('mousedown', function() {
+    userInput.press = true;userInput.held = true;clearSoon('press');}, true);
+  window.addEventListener('mouseup', function() {clearSoon('held');}, true);
+};
+
+// The editor's hidden input holds two line separators as a placeholder and keeps one of them
+// selected, so that the engine offers its copy and cut. On Linux the engine makes a selection made
+// while it handles the user's input the window system's selection, the text a middle click pastes
+// in any program: a click that gave the editor the focus, where the input selects the placeholder,
+// took that selection from the program that held it and gave every program a line separator. The
+// input's selection stays collapsed while a key or a button press is handled; the host offers the
+// editor's selected text instead, with the selection report. A context menu opened on a selection
+// gets the placeholder selected, so that it offers Copy and Cut; the host puts the selected text in
+// place of the marker at once.
+var keepPlaceholderUnselected = function(editor) {
+  var input = editor.textInput.getElement();
+  var setRange = HTMLTextAreaElement.prototype.setSelectionRange;
+  var onlyPlaceholder = /^\u2028*$/;
+  var forMenu = false;
+  input.setSelectionRange = function(start, end, direction) {
+    if ((userInput.key || userInput.press) && !forMenu &&
+        onlyPlaceholder.test(String(this.value).substring(start, end))) {start = end;}
+    return setRange.call(this, start, end, direction);
+  };
+  var onContextMenu = editor.textInput.onContextMenu;
+  editor.textInput.onContextMenu = function() {
+    forMenu = true;
+    try {return onContextMenu.apply(this, arguments);} finally {forMenu = false;}
+  };
+};
+
 // Every key and mouse-button press that reaches the page is counted, before the editor sees it,
 // and so is every script of the host's that it numbers (hostScriptsSeen): the host keeps what it
 // handed over until a report says the page has it, and hands the rest to a page made again.
@@ -269,8 +307,19 @@ var hook = function() {
   // paste
   window.editor.on('paste', reportHistory);
   // selection and cursor, coalesced to one report 100 ms after the last move
+  // The selected text goes with whether the user selected it in the focused editor (it moved while
+  // a key was handled or a mouse button was down, or by select all): the host offers only that to
+  // other programs as the window system's selection, not where the program put the selection (a
+  // new text, a page made again after its renderer ended, a search).
+  var selectingAll = false, userMoved = false;
+  var selectAll = window.editor.selectAll;
+  window.editor.selectAll = function() {
+    selectingAll = true;
+    try {return selectAll.apply(this, arguments);} finally {selectingAll = false;}
+  };
   var selectionTimer;
   var selectionChanged = function() {
+    if (userInput.key || userInput.held || selectingAll) {userMoved = true;}
     clearTimeout(selectionTimer);
     selectionTimer = setTimeout(function() {
       var range = window.editor.selection.getRange();
@@ -278,7 +327,9 @@ var hook = function() {
       // With the input it follows from, and whether the text has changed since its last report.
       triggerServerEvent('selectionstate', window.rangeToCharPos(range).concat(window.hostInputSeen(),
                                    [window.changeTimer != null, window.hostTextSerial || 0]));
-      triggerServerEvent('seltextchange', [window.encodeForHost(window.editor.getSelectedText())]);
+      var offer = userMoved && window.editor.isFocused();
+      userMoved = false;
+      triggerServerEvent('seltextchange', [window.encodeForHost(window.editor.getSelectedText()), offer]);
     }, 100);
   };
   window.editor.on('changeSelection', selectionChanged);
@@ -390,6 +441,8 @@ window.startEditor = function(settings) {
   window.editor.commands.bindKeys({'command-,':null});
   installEncoder();
   keepLineStart(window.editor);
+  trackUserInput();
+  keepPlaceholderUnselected(window.editor);
   nearbyWords();
   countKeys();
   lineEndingSteps();

@@ -328,10 +328,7 @@ TarveshSyntaxEditor::TarveshSyntaxEditor(QWidget* parent)
     installEventFilter(this);
     for (QObject* child : children())
         child->installEventFilter(this);
-    // The window system's selection changes: made by this editor's page when it has the keyboard.
-    connect(QGuiApplication::clipboard(), &QClipboard::selectionChanged, this, [this] {
-        mMadeSelection = hasFocus && QGuiApplication::clipboard()->ownsSelection();
-    });
+    connect(QGuiApplication::clipboard(), &QClipboard::selectionChanged, this, &TarveshSyntaxEditor::replaceMarker);
 }
 
 void TarveshSyntaxEditor::childEvent(QChildEvent* event) {
@@ -396,23 +393,38 @@ QString TarveshSyntaxEditor::selectionText() const {
     if (mSelectionSource)
         return mSelectionSource();
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard->supportsSelection())
-        return {};
+    return clipboard->supportsSelection() ? clipboard->text(QClipboard::Selection) : QString();
+}
+
+// The window system's selection is what the user selected last, in whichever program: the text
+// selected in the editor when the user selected it there. A click that selects nothing leaves it.
+void TarveshSyntaxEditor::offerSelection(const QString& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!text.isEmpty() && clipboard->supportsSelection())
+        clipboard->setText(text, QClipboard::Selection);
+}
+
+// The engine makes the selection in the page's hidden input the window system's selection, and the
+// input holds line separators: the page keeps them unselected, but for a context menu opened on a
+// selection, whose Copy needs one selected. The editor that has the keyboard puts its selected text
+// in the marker's place at once, before any other program can ask for it (this process answers
+// such requests from its event loop).
+void TarveshSyntaxEditor::replaceMarker() {
+    const QWidget* focused = QApplication::focusWidget();
+    if (!focused || !(focused == this || isAncestorOf(focused)))
+        return;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->ownsSelection())
+        return;
     const QString text = clipboard->text(QClipboard::Selection);
-    // An editor page marks a selection in its text with a line separator selected in its hidden
-    // input, and the engine makes that the window system's selection: the selection is the text
-    // selected in that editor, never the marker.
     const bool marker =
         !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c == QChar(0x2028); });
-    if (!clipboard->ownsSelection() || !marker)
-        return text;
-    const QWidgetList widgets = QApplication::allWidgets();
-    for (QWidget* widget : widgets) {
-        const auto* editor = qobject_cast<const TarveshSyntaxEditor*>(widget);
-        if (editor && editor->mMadeSelection)
-            return editor->mSelText;
-    }
-    return {};
+    if (!marker)
+        return;
+    if (mSelText.isEmpty())
+        clipboard->clear(QClipboard::Selection);
+    else
+        clipboard->setText(mSelText, QClipboard::Selection);
 }
 
 // A paste goes in as the text it pasted when it was made, whatever the clipboard holds when it
@@ -1657,6 +1669,10 @@ const QHash<QString, TarveshSyntaxEditor::EventHandler>& TarveshSyntaxEditor::ev
              if (self.isCheckingFold || !isArray(content))
                  return;
              const QString text = decodeBase64Text(elementAt(content, 0));
+             // Selected by the user, in the focused editor.
+             const Json::Value byUser = elementAt(content, 1);
+             if (byUser.is_boolean() && byUser.get<bool>())
+                 self.offerSelection(text);
              if (text == self.mSelText)
                  return;
              self.mSelText = text;

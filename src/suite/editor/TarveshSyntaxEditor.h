@@ -550,8 +550,11 @@ private:
     // The window system's selection, which a middle click pastes; empty where there is none.
     QString selectionText() const;
     std::function<QString()> mSelectionSource;
-    // This editor's page made the window system's selection last (its editor's selection).
-    bool mMadeSelection = false;
+    // Puts text selected by the user on the window system's selection (nothing for the empty text).
+    static void offerSelection(const QString& text);
+    // Puts this editor's selected text in place of the page's marker on the window system's
+    // selection, when the editor has the keyboard.
+    void replaceMarker();
     // Holds the paste of a middle click behind its button's release.
     void holdMiddlePaste(const QString& text);
     void scheduleRelease();

@@ -1,0 +1,52 @@
+// Another program on the X display, for tests of the window system's selection (PRIMARY), the one a
+// middle click pastes. Run with the xcb platform on the test's own X server:
+//   quendrel_xselection own TEXT   takes the selection with TEXT (as a terminal does when the user
+//                                  selects in it) and writes "owned"; once another program takes it,
+//                                  writes "lost" and ends.
+//   quendrel_xselection read       writes what the selection holds as the Base64 of its UTF-8 text
+//                                  ("-" when no program holds a text), on one line, and ends.
+#include <QGuiApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+void say(const QByteArray& line) {
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection()) {
+        say("no selection on this platform");
+        return 2;
+    }
+    if (arguments.value(0) == QStringLiteral("read")) {
+        const QMimeData* data = clipboard->mimeData(QClipboard::Selection);
+        say(data && data->hasText() ? data->text().toUtf8().toBase64() : QByteArray("-"));
+        return 0;
+    }
+    if (arguments.value(0) == QStringLiteral("own") && arguments.size() == 2) {
+        QObject::connect(clipboard, &QClipboard::selectionChanged, &app, [clipboard] {
+            if (clipboard->ownsSelection())
+                return;
+            say("lost");
+            QCoreApplication::quit();
+        });
+        clipboard->setText(arguments.at(1), QClipboard::Selection);
+        if (!clipboard->ownsSelection()) {
+            say("not owned");
+            return 1;
+        }
+        say("owned");
+        return app.exec();
+    }
+    say("usage: quendrel_xselection own TEXT | read");
+    return 2;
+}
