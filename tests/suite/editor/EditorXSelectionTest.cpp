@@ -271,7 +271,15 @@ TEST_F(EditorOnX, ASelectionIsExactlyTheSelectedTextForOtherPrograms) {
          QStringLiteral("d\u00e9lta \u00fcn\u00ef")},
         {"a double click", [&] { doubleClick(left, 2, 2); }, QStringLiteral("epsilon")},
         {"Ctrl+A", [&] { key(QStringLiteral("ctrl+a")); }, kText},
-        {"Edit > Select All", [&] { left.SelectAll(); }, kText},
+        // The menu is reached with the keyboard or the mouse, whose events give the program the
+        // X server's time: a selection owner set with an older time than the other program's is
+        // ignored by the server. Shift alone stands for that hand on the way to the menu.
+        {"Edit > Select All",
+         [&] {
+             key(QStringLiteral("shift"));
+             left.SelectAll();
+         },
+         kText},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.way);
