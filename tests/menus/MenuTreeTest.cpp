@@ -219,3 +219,30 @@ TEST(MenuTreeTest, EditItemsFollowTheFocusedTextField) {
     EXPECT_FALSE(menus.Item(QStringLiteral("EditCopy"))->isEnabled());
     EXPECT_FALSE(menus.Invoke(QStringLiteral("EditCopy")));
 }
+
+// The Edit menu opened from the keyboard (Alt and the menu's letter) puts the keyboard in the menu
+// bar while it is open: its items still serve the control the keyboard was in, and an item chosen
+// with its letter acts on it.
+TEST(MenuTreeTest, EditMenuOpenedFromTheKeyboardServesTheControlTheKeyboardWasIn) {
+    SharedMenuBar menus;
+    QMainWindow window;
+    window.setMenuBar(new MainMenuBar(&window, &menus));
+    auto* field = new QLineEdit(QStringLiteral("hello world"), &window);
+    window.setCentralWidget(field);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    ASSERT_TRUE(EventWait::Until([field] { return field->hasFocus(); }));
+
+    QTest::keyClick(&window, Qt::Key_E, Qt::AltModifier);
+    QMenu* edit = menus.Menu(QStringLiteral("EditMenu"));
+    ASSERT_TRUE(EventWait::Until([edit] { return edit->isVisible(); }));
+    for (const char* name : {"EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll"})
+        EXPECT_TRUE(menus.Item(QString::fromLatin1(name))->isEnabled()) << name;
+    // Select All, by its letter.
+    QTest::keyClick(edit, Qt::Key_A);
+    EXPECT_TRUE(EventWait::Until([edit] { return !edit->isVisible(); }));
+    EXPECT_EQ(field->selectedText(), QStringLiteral("hello world"));
+    EXPECT_TRUE(EventWait::Until([field] { return field->hasFocus(); }));
+}
