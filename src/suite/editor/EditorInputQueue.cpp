@@ -292,7 +292,7 @@ bool EditorInputQueue::HasUnreportedEdits(qint64 textSerial) const {
     return std::any_of(mKept.begin(), mKept.end(), [textSerial](const Kept& kept) {
         if (kept.textSerial != textSerial)
             return false;
-        // A command edits, but a copy.
+        // Every command edits but a copy.
         if (!kept.event)
             return !kept.clip.copy || kept.clip.cut;
         if (kept.event->type() != QEvent::KeyPress)

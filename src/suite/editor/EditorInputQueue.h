@@ -112,9 +112,6 @@ public:
     // A command script sent to the page now, with what it does with the clipboard; gives its
     // number.
     qint64 KeepScript(const QString& script, qint64 textSerial, const Clip& clip);
-    qint64 KeepScript(const QString& script, qint64 textSerial) {
-        return KeepScript(script, textSerial, Clip());
-    }
     // Drops what the page has: presses up to keysSeen, scripts up to scriptsSeen.
     void Drop(qint64 keysSeen, qint64 scriptsSeen);
     // The page ran every script up to that number.
