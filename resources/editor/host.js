@@ -280,13 +280,32 @@ var hook = function() {
     stepReported = true;
     reportHistory();
   };
-  // What the editor last put on the clipboard (a cut or a copy). A paste the host hands over after
-  // a cut it handed over too takes it: the cut's text reaches the clipboard only after the page
-  // has made it, and the clipboard the host saw at the paste's key was the one before.
+  // What the editor last put on the clipboard (a cut or a copy, by a key or by the host), and the
+  // host's number of it when it was the host's. A paste the host hands over after a cut or copy it
+  // handed over too takes it: the text reaches the clipboard only after the page has made it, and
+  // the clipboard the host saw when the paste was asked for was the one before. toFocused: a paste
+  // of the clipboard, which goes into the search field when that has the focus, as a key's does.
   window.hostCopied = null;
-  window.editor.on('copy', function(text) {window.hostCopied = String(text);});
-  window.hostPaste = function(text, afterCopy) {
-    window.editor.onPaste(afterCopy && window.hostCopied !== null ? window.hostCopied : text);
+  window.hostCopiedNumber = null;
+  window.editor.on('copy', function(text) {window.hostCopied = String(text);window.hostCopiedNumber = null;});
+  window.hostPaste = function(text, afterCopy, toFocused) {
+    var pasted = afterCopy && window.hostCopied !== null ? window.hostCopied : text;
+    var field = document.activeElement;
+    if (toFocused && field && field.className == 'ace_search_field') {
+      var value = $(field).val();
+      $(field).val(value.substring(0, field.selectionStart) + pasted + value.substring(field.selectionEnd));
+      return;
+    }
+    window.editor.onPaste(pasted);
+  };
+  // The host's cut or copy of the selection, in its place among the keys: the text goes to the
+  // host with its number (and to the clipboard from there); a cut removes it, as one undo step.
+  window.hostCopy = function(cut, number) {
+    var text = window.editor.getSelectedText();
+    window.hostCopied = text;
+    window.hostCopiedNumber = number;
+    triggerServerEvent('copied', [window.encodeForHost(text), number]);
+    if (cut) {window.editor.getSession().replace(window.editor.getSelectionRange(), '');}
   };
   // The window system's paste of its selection (the middle button) is the host's to make, as text
   // in its place among the keys: the engine's own comes from the button's release, which a page
@@ -376,16 +395,20 @@ var hook = function() {
   };
   // the search field
   $('*').focus(function() {triggerServerEvent('focusShift', [this.className == 'ace_search_field']);});
-  window.copyFocusedElement = function() {
+  // The host's cut or copy of the search field's selection, with its number (hostCopy).
+  window.copyFocusedElement = function(number) {
     var el = document.activeElement;
     if (el && el.className == 'ace_search_field') {
-      triggerServerEvent('forCopy', [el.value.substring(el.selectionStart, el.selectionEnd)]);
+      var text = el.value.substring(el.selectionStart, el.selectionEnd);
+      window.hostCopied = text;
+      window.hostCopiedNumber = number;
+      triggerServerEvent('forCopy', [text, number]);
     }
   };
-  window.cutFocusedElement = function() {
+  window.cutFocusedElement = function(number) {
     var el = document.activeElement;
     if (el && el.className == 'ace_search_field') {
-      window.copyFocusedElement();
+      window.copyFocusedElement(number);
       el.value = el.value.substring(0, el.selectionStart) + el.value.substring(el.selectionEnd);
     }
   };

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMenuBar>
 
 struct SharedMenuBar::Row {
     // The menu or submenu the row belongs to, by name; empty for a top-level menu.
@@ -41,7 +42,8 @@ SharedMenuBar::SharedMenuBar(QObject* parent) : QObject(parent) {
     EditMenu();
     WindowMenu();
     HelpMenu();
-    connect(qApp, &QApplication::focusChanged, this, &SharedMenuBar::enableEditItems);
+    connect(qApp, &QApplication::focusChanged, this, &SharedMenuBar::app_FocusChanged);
+    mEditFocus = QApplication::focusWidget();
     enableEditItems();
 }
 
@@ -180,11 +182,11 @@ void SharedMenuBar::AddMenuHandler(const QString& name, Handler handler) {
 bool SharedMenuBar::Invoke(const QString& name) {
     if (const auto handler = mHandlers.constFind(name); handler != mHandlers.constEnd())
         return (*handler)();
-    return FocusedEditCommands::Serve(QApplication::focusWidget(), name);
+    return FocusedEditCommands::Serve(editFocus(), name);
 }
 
 void SharedMenuBar::AutoEnable() {
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = editFocus();
     for (auto it = mItems.cbegin(); it != mItems.cend(); ++it) {
         QAction* item = it.value();
         // Menus, separators and the quit item are the toolkit's: always available.
@@ -194,9 +196,28 @@ void SharedMenuBar::AutoEnable() {
     }
 }
 
+namespace {
+// A menu bar takes the keyboard while a menu is opened from it with the keyboard, and gives it back
+// once the menu closes.
+bool isMenu(const QWidget* widget) {
+    return qobject_cast<const QMenuBar*>(widget) || qobject_cast<const QMenu*>(widget);
+}
+} // namespace
+
+QWidget* SharedMenuBar::editFocus() const {
+    QWidget* focus = QApplication::focusWidget();
+    return focus && isMenu(focus) ? mEditFocus.data() : focus;
+}
+
+void SharedMenuBar::app_FocusChanged(QWidget*, QWidget* now) {
+    if (!now || !isMenu(now))
+        mEditFocus = now;
+    enableEditItems();
+}
+
 void SharedMenuBar::enableEditItems() {
     // The Edit shortcuts follow the focus between menu openings.
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = editFocus();
     for (const QString& name : FocusedEditCommands::ItemNames())
         if (QAction* item = Item(name); item && !HasHandler(name))
             item->setEnabled(FocusedEditCommands::CanServe(focus, name));

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -70,9 +71,14 @@ private:
     void build(const std::vector<Row>& rows);
     void menu_AboutToShow();
     void enableEditItems();
+    // The control the Edit items serve: the one with the keyboard, or, while a menu bar or a menu
+    // has it (a menu opened from the keyboard), the one that had it before.
+    QWidget* editFocus() const;
+    void app_FocusChanged(QWidget* old, QWidget* now);
 
     std::vector<std::unique_ptr<QMenu>> mTopMenus;
     QHash<QString, QAction*> mItems;
     QHash<QString, QMenu*> mMenus;
     QHash<QString, Handler> mHandlers;
+    QPointer<QWidget> mEditFocus;
 };

@@ -1,8 +1,9 @@
 // A document's source in a main window, typed into through the window system's keys (the Edit
 // menu's shortcuts among them): a paste, an undo and a redo among the keys, the Edit menu's
-// commands chosen with the mouse, a cut and a middle-click paste, and the editor's renderer ends
-// at a moment around them (the clipboard changes right after the paste). The save right after the
-// keys writes what the same keys write without an end.
+// commands chosen with the mouse (cut, copy, paste, delete and undo among the keys), a cut and a
+// middle-click paste, and the editor's renderer ends, or stops for a while, at a moment around
+// them (the clipboard changes right after each paste). The save right after the keys writes what
+// the same keys write without an end.
 #include "EventWait.h"
 #include "MainWindowFixture.h"
 
@@ -13,15 +14,36 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWindow>
 #include <csignal>
+#include <tuple>
+#include <utility>
 
 namespace {
 constexpr int kWaitMs = 120000;
-const QByteArray Original = "# Notes\n\nabc def\n";
-// The caret's place: the end of "abc def".
-constexpr qint64 Caret = 16;
-const QString Clipboard = QStringLiteral("pasted words\nand a line");
+// How long a stopped renderer stays stopped before it runs on.
+constexpr int kStallMs = 5000;
+
+// The document a round types into, where the caret stands in it and what the clipboard holds.
+struct Document {
+    QByteArray text;
+    qint64 caret;
+    QString clipboard;
+};
+
+// The caret at the end of "abc def".
+const Document Notes{"# Notes\n\nabc def\n", 16, QStringLiteral("pasted words\nand a line")};
+
+// Ten kilobytes of notes, the caret at the end.
+Document longNotes() {
+    QByteArray text = "# Long notes\n\n";
+    for (int line = 1; text.size() < 10 * 1024; ++line)
+        text += "Line " + QByteArray::number(line) + " of the notes, with a few more words to fill it.\n";
+    return {text, text.size(), QStringLiteral("PASTED")};
+}
+const Document LongNotes = longNotes();
+
 // The window system's selection, which a middle click pastes.
 const QString Selection = QStringLiteral("selected words");
 
@@ -31,7 +53,7 @@ QString page(MarkdownFile* doc, const QString& script) {
 }
 
 // The steps of a round, one character each: a capital stands for a shortcut or a command (the
-// table below), '\n' for Return, '>' for End, '.' for a pause until the page has reported what
+// tables below), '\n' for Return, '>' for End, '.' for a pause until the page has reported what
 // went before; any other character is its own key.
 struct Key {
     Qt::Key key;
@@ -47,6 +69,7 @@ const QHash<QChar, Key>& shortcuts() {
         {u'R', {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, 'Z'}},
         {u'X', {Qt::Key_X, Qt::ControlModifier, 'x'}},
         {u'H', {Qt::Key_Home, Qt::ShiftModifier, 'H'}},
+        {u'L', {Qt::Key_Left, Qt::ShiftModifier, 'L'}},
         {u'\n', {Qt::Key_Return, Qt::NoModifier, '\r'}},
         {u'>', {Qt::Key_End, Qt::NoModifier, '>'}},
         {u' ', {Qt::Key_Space, Qt::NoModifier, ' '}},
@@ -58,10 +81,25 @@ Key keyOf(QChar c) {
     return shortcuts().value(c, Key{Qt::Key(QChar(c).toUpper().unicode()), Qt::NoModifier, char(c.unicode())});
 }
 
-// Steps that are no key: 'U' the Edit menu's Undo chosen with the mouse, 'M' a click of the middle
-// button at the caret (the window system's paste of its selection), '.' a pause.
+// The Edit menu's items, chosen with the mouse: Undo, Cut, Copy, Paste and Delete.
+const QHash<QChar, QString>& menuItems() {
+    static const QHash<QChar, QString> items{
+        {u'U', QStringLiteral("EditUndo")},  {u'T', QStringLiteral("EditCut")},
+        {u'C', QStringLiteral("EditCopy")},  {u'P', QStringLiteral("EditPaste")},
+        {u'D', QStringLiteral("EditClear")},
+    };
+    return items;
+}
+
+// Steps that are no key: the Edit menu's items, 'M' a click of the middle button at the caret (the
+// window system's paste of its selection), '.' a pause.
 bool isCommand(QChar c) {
-    return c == u'U' || c == u'M' || c == u'.';
+    return menuItems().contains(c) || c == u'M' || c == u'.';
+}
+
+// Whether the step pastes the clipboard.
+bool isPaste(QChar c) {
+    return c == u'V' || c == u'P';
 }
 
 // Where the renderer ends, around the key at a place among the keys.
@@ -76,19 +114,27 @@ enum class End {
     KeyTakenNotReported,
     // After the page has reported what the key did.
     KeyReported,
+    // The renderer gets no time from the key on, and the rest of the steps reach the program in
+    // one burst, as what a user does while the program waits for the page queues up; the
+    // renderer runs on kStallMs after the last of them.
+    Stalled,
+    // As KeySentNotTaken; then the renderer of the page made in its place ends too, two steps later.
+    KilledTwice,
 };
 
 struct Moment {
     const char* name;
     QChar key; // the first occurrence of it among the keys
     End end;
+    // The place of the end from that key, in steps.
+    int offset = 0;
 };
 
 class SourceRendererEndTest : public MainWindowFixture {
 protected:
     // A window with the document shown in view (1 source, 2 side by side), the keyboard in its
-    // editor and the caret at Caret.
-    MarkdownFile* open(const QString& path, qint64 view) {
+    // editor and the caret at caret.
+    MarkdownFile* open(const QString& path, qint64 view, qint64 caret) {
         windowMain* w = window(false);
         w->OpenDocument(ref(path), true);
         MarkdownFile* doc = w->currentViewer();
@@ -98,13 +144,14 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(w));
         EXPECT_TRUE(EventWait::Until([&] { return !doc->editor->WaitingForText(); }, kWaitMs));
         doc->editor->SetFocus();
-        doc->editor->setSelStart(Caret);
+        doc->editor->setSelStart(caret);
         doc->editor->setSelLength(0);
         EXPECT_TRUE(EventWait::Until(
             [&] {
-                return page(doc,
-                            QStringLiteral("editor.isFocused() + ',' + editor.getCursorPosition().column")) ==
-                       "true,7";
+                return page(doc, QStringLiteral(
+                                     "editor.isFocused() + ',' + "
+                                     "editor.session.doc.positionToIndex(editor.getCursorPosition())")) ==
+                       QStringLiteral("true,%1").arg(caret);
             },
             kWaitMs));
         return doc;
@@ -141,8 +188,8 @@ protected:
 
     // A step that is no key.
     static void command(MarkdownFile* doc, QChar c, const QPoint& caret) {
-        if (c == u'U') {
-            EXPECT_TRUE(FocusedEditCommands::Serve(QApplication::focusWidget(), QStringLiteral("EditUndo")));
+        if (menuItems().contains(c)) {
+            EXPECT_TRUE(FocusedEditCommands::Serve(QApplication::focusWidget(), menuItems().value(c)));
         } else if (c == u'M') {
             QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
             QTest::mouseClick(target, Qt::MiddleButton, Qt::NoModifier, caret);
@@ -154,11 +201,16 @@ protected:
     }
 
     // Types one key as the window system hands it over; a page that takes keys takes it before the
-    // next, as at a person's pace.
-    static void type(MarkdownFile* doc, QChar c, bool paced) {
+    // next, as at a person's pace. Keys of a burst (typed while the program waited, and handed
+    // over at once when it waits no more) reach the keyboard's widget one after the other, with
+    // nothing the program does in between.
+    static void type(MarkdownFile* doc, QChar c, bool paced, bool burst = false) {
         const Key key = keyOf(c);
         const qint64 before = paced ? keysSeen(doc) : 0;
-        QTest::keyClick(doc->window()->windowHandle(), key.key, key.modifiers);
+        if (burst)
+            QTest::keyClick(QApplication::focusWidget(), key.key, key.modifiers);
+        else
+            QTest::keyClick(doc->window()->windowHandle(), key.key, key.modifiers);
         if (!paced)
             return;
         const int presses = key.modifiers == Qt::NoModifier ? 1 : 2;
@@ -174,19 +226,43 @@ protected:
         return testing::AssertionSuccess();
     }
 
+    // The running renderer the editor's page runs in now, stopped; 0 when there is none. A page
+    // the round took while the renderer ended the round before still names that one until the
+    // editor hears of the loss and makes its page again.
+    static qint64 stopRenderer(MarkdownFile* doc) {
+        qint64 stopped = 0;
+        EXPECT_TRUE(EventWait::Until(
+            [&] {
+                stopped = doc->editor->Host()->renderProcessPid();
+                return pageLive(doc) && stopped > 0 && running(stopped) &&
+                       ::kill(pid_t(stopped), SIGSTOP) == 0;
+            },
+            kWaitMs))
+            << "no running renderer to stop";
+        return stopped;
+    }
+
     // Types the keys into a new document in view with the renderer ended at the moment, saves
     // at once and gives the file.
-    std::string round(const QString& keys, qint64 view, const Moment& moment, int number) {
-        const QString path = file(QStringLiteral("docs/round%1.md").arg(number), Original);
-        MarkdownFile* doc = open(path, view);
-        QGuiApplication::clipboard()->setText(Clipboard);
+    std::string round(const QString& keys, const Document& document, qint64 view, const Moment& moment,
+                      int number) {
+        const QString path = file(QStringLiteral("docs/round%1.md").arg(number), document.text);
+        MarkdownFile* doc = open(path, view, document.caret);
+        QGuiApplication::clipboard()->setText(document.clipboard);
         // The window system's selection, as a window system without one (the tests') cannot hold it.
         doc->editor->setSelectionSource([] { return Selection; });
         // A middle click pastes where the caret stands when the round starts.
         const QPoint caret = keys.contains(u'M') ? caretPoint(doc) : QPoint();
-        const qsizetype at = moment.end == End::None ? keys.size() : keys.indexOf(moment.key);
-        EXPECT_GE(at, 0);
+        const qsizetype at = moment.end == End::None ? keys.size() : keys.indexOf(moment.key) + moment.offset;
+        EXPECT_GE(at, moment.offset);
         qint64 stopped = 0;
+        qint64 ended = 0;
+        // A stalled renderer runs on after a while, whatever the round waits for then.
+        qint64 stalled = 0;
+        QTimer runOn;
+        runOn.setSingleShot(true);
+        QObject::connect(&runOn, &QTimer::timeout,
+                         [&stalled] { ::kill(pid_t(std::exchange(stalled, 0)), SIGCONT); });
         for (qsizetype i = 0; i < keys.size(); ++i) {
             if (i == at) {
                 switch (moment.end) {
@@ -194,17 +270,11 @@ protected:
                     EXPECT_TRUE(endRenderer(doc, doc->editor->Host()->renderProcessPid()));
                     break;
                 case End::KeySentNotTaken:
-                    // The renderer the page runs in now: a page the round took while the
-                    // renderer ended the round before still names that one until the editor
-                    // hears of the loss and makes its page again.
-                    EXPECT_TRUE(EventWait::Until(
-                        [&] {
-                            stopped = doc->editor->Host()->renderProcessPid();
-                            return pageLive(doc) && stopped > 0 && running(stopped) &&
-                                   ::kill(pid_t(stopped), SIGSTOP) == 0;
-                        },
-                        kWaitMs))
-                        << "no running renderer to stop";
+                case End::KilledTwice:
+                    stopped = stopRenderer(doc);
+                    break;
+                case End::Stalled:
+                    stalled = stopRenderer(doc);
                     break;
                 case End::KeyTakenNotReported:
                     // Whatever the page sends from here is lost, as with a renderer that ends
@@ -215,13 +285,13 @@ protected:
                     break;
                 }
             }
-            const bool paced = !stopped && pageLive(doc);
+            const bool paced = !stopped && !stalled && pageLive(doc);
             if (isCommand(keys.at(i)))
                 command(doc, keys.at(i), caret);
             else
-                type(doc, keys.at(i), paced);
-            // A paste pastes what the clipboard held when it was typed.
-            if (keys.at(i) == u'V')
+                type(doc, keys.at(i), paced, stalled != 0);
+            // A paste pastes what the clipboard held when it was typed or chosen.
+            if (isPaste(keys.at(i)))
                 QGuiApplication::clipboard()->setText(QStringLiteral("copied later"));
             if (i == at && moment.end == End::KeyTakenNotReported) {
                 EXPECT_TRUE(endRenderer(doc, doc->editor->Host()->renderProcessPid()));
@@ -237,23 +307,42 @@ protected:
             }
             if (stopped && i == at + 2) {
                 EXPECT_TRUE(endRenderer(doc, stopped));
-                stopped = 0;
+                ended = std::exchange(stopped, 0);
+            }
+            // The page made in place of the one that ended goes too, wherever it has got to.
+            if (moment.end == End::KilledTwice && i == at + 4) {
+                qint64 again = 0;
+                EXPECT_TRUE(EventWait::Until(
+                    [&] {
+                        again = doc->editor->Host()->renderProcessPid();
+                        return again > 0 && again != ended && running(again);
+                    },
+                    kWaitMs))
+                    << "no renderer made again";
+                EXPECT_TRUE(endRenderer(doc, again));
             }
         }
         if (stopped) {
             EXPECT_TRUE(endRenderer(doc, stopped));
         }
+        if (stalled)
+            runOn.start(kStallMs);
         EXPECT_TRUE(doc->SaveChanges(false)) << mDialogs->MessageTexts().join(u'\n').toStdString();
+        if (stalled) {
+            ADD_FAILURE() << "saved while the renderer was stopped";
+            runOn.stop();
+            ::kill(pid_t(stalled), SIGCONT);
+        }
         const QByteArray saved = TestEnvironment::ReadFile(path);
         delete doc->window();
         return saved.toStdString();
     }
 };
 
-// Each key set is a test of its own, so that CTest runs them side by side in shares.
 struct KeySet {
     QString keys;
     std::string written;
+    Document document = Notes;
 };
 const KeySet KeySets[] = {
     // The undo takes " \nijk" away.
@@ -270,6 +359,10 @@ const KeySet KeySets[] = {
     {QStringLiteral(" efghHXijk V>lmn"), "# Notes\n\nijk abc def efghlmn\n"},
     // The window system's selection pasted with the middle button at the line's end.
     {QStringLiteral(" efghM\nijk lmn"), "# Notes\n\nabc def efghselected words\nijk lmn\n"},
+    // The Edit menu's commands among the keys: the cut's text pasted, the undo takes back "fg",
+    // the copy's text pasted, the delete takes "jk".
+    {QStringLiteral("\nabcHTdePfgUhiHC>PjkLLDlm"), (LongNotes.text + "\ndeabchideabchilm").toStdString(),
+     LongNotes},
 };
 
 const Moment Moments[] = {
@@ -299,26 +392,47 @@ const Moment Moments[] = {
     {"the middle click handed over, not taken", u'M', End::KeySentNotTaken},
     {"the middle click taken, not reported", u'M', End::KeyTakenNotReported},
     {"the middle click reported", u'M', End::KeyReported},
+    {"stalled from the menu's cut on", u'T', End::Stalled},
+    {"the menu's cut handed over, not taken", u'T', End::KeySentNotTaken},
+    {"the menu's cut handed over, not taken, and the next page too", u'T', End::KilledTwice},
+    // The keys before the copy wait for the stopped page, and the copy behind them.
+    {"stalled from the three keys before the menu's copy on", u'C', End::Stalled, -3},
+    {"stalled from the menu's copy on", u'C', End::Stalled},
+    {"the menu's copy handed over, not taken, and the next page too", u'C', End::KilledTwice},
 };
 
-class SourceRendererEndKeys : public SourceRendererEndTest, public testing::WithParamInterface<size_t> {};
+// The file as a failure shows it: a long document's text well before the caret is left out.
+std::string shown(const std::string& file, const Document& document) {
+    const qsizetype common = document.caret - 64;
+    if (common <= 0 || !QByteArray::fromStdString(file).startsWith(document.text.first(common)))
+        return file;
+    return "..." + file.substr(size_t(common));
+}
+
+// A key set and a view (1 source, 2 side by side).
+class SourceRendererEndKeys : public SourceRendererEndTest,
+                              public testing::WithParamInterface<std::tuple<size_t, qint64>> {};
 } // namespace
 
 TEST_P(SourceRendererEndKeys, KeysAfterAPasteAnUndoOrARedoAreWrittenWhereverTheRendererEnds) {
-    const KeySet& set = KeySets[GetParam()];
-    // Each round's document has a name of its own across the key sets.
-    int number = int(GetParam()) * 1000;
-    for (const qint64 view : {1, 2}) {
-        SCOPED_TRACE(
-            (set.keys + (view == 1 ? QStringLiteral(" (source)") : QStringLiteral(" (side by side)"))).toStdString());
-        EXPECT_EQ(round(set.keys, view, {"no end", u' ', End::None}, ++number), set.written);
-        for (const Moment& moment : Moments) {
-            if (!set.keys.contains(moment.key))
-                continue;
-            SCOPED_TRACE(moment.name);
-            EXPECT_EQ(round(set.keys, view, moment, ++number), set.written);
-        }
+    const auto [index, view] = GetParam();
+    const KeySet& set = KeySets[index];
+    // Each round's document has a name of its own across the key sets and views.
+    int number = int(index * 2 + size_t(view)) * 1000;
+    SCOPED_TRACE((set.keys + (view == 1 ? QStringLiteral(" (source)") : QStringLiteral(" (side by side)")))
+                     .toStdString());
+    const std::string written = shown(set.written, set.document);
+    EXPECT_EQ(shown(round(set.keys, set.document, view, {"no end", u' ', End::None}, ++number), set.document),
+              written);
+    for (const Moment& moment : Moments) {
+        if (!set.keys.contains(moment.key))
+            continue;
+        SCOPED_TRACE(moment.name);
+        EXPECT_EQ(shown(round(set.keys, set.document, view, moment, ++number), set.document), written);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(KeySets, SourceRendererEndKeys, testing::Range(size_t(0), std::size(KeySets)));
+// Each key set in each view is a test of its own, so that CTest runs them side by side in shares.
+INSTANTIATE_TEST_SUITE_P(KeySets, SourceRendererEndKeys,
+                         testing::Combine(testing::Range(size_t(0), std::size(KeySets)),
+                                          testing::Values(qint64(1), qint64(2))));

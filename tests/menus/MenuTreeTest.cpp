@@ -192,17 +192,32 @@ TEST(MenuTreeTest, OpeningAMenuEnablesWhatIsServedAndThenAsksTheApplication) {
     EXPECT_TRUE(menus.Item(QStringLiteral("FileQuit"))->isEnabled());
 }
 
-TEST(MenuTreeTest, EditItemsFollowTheFocusedTextField) {
+namespace {
+// A window with the program's menus and a text field.
+struct FieldWindow {
     SharedMenuBar menus;
     QMainWindow window;
-    window.setMenuBar(new MainMenuBar(&window, &menus));
-    auto* field = new QLineEdit(QStringLiteral("hello world"), &window);
-    window.setCentralWidget(field);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    field->setFocus();
-    ASSERT_TRUE(EventWait::Until([field] { return field->hasFocus(); }));
+    QLineEdit* field = new QLineEdit(QStringLiteral("hello world"), &window);
+
+    // Shows the window and gives the field the keyboard.
+    bool Focus() {
+        window.setMenuBar(new MainMenuBar(&window, &menus));
+        window.setCentralWidget(field);
+        window.show();
+        window.activateWindow();
+        if (!QTest::qWaitForWindowActive(&window))
+            return false;
+        field->setFocus();
+        return EventWait::Until([this] { return field->hasFocus(); });
+    }
+};
+} // namespace
+
+TEST(MenuTreeTest, EditItemsFollowTheFocusedTextField) {
+    FieldWindow w;
+    ASSERT_TRUE(w.Focus());
+    SharedMenuBar& menus = w.menus;
+    QLineEdit* field = w.field;
     // The Edit shortcuts follow the focus without a menu being opened.
     for (const char* name : {"EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll"})
         EXPECT_TRUE(menus.Item(QString::fromLatin1(name))->isEnabled()) << name;
@@ -218,4 +233,22 @@ TEST(MenuTreeTest, EditItemsFollowTheFocusedTextField) {
     QTest::qWait(0);
     EXPECT_FALSE(menus.Item(QStringLiteral("EditCopy"))->isEnabled());
     EXPECT_FALSE(menus.Invoke(QStringLiteral("EditCopy")));
+}
+
+// The Edit menu opened from the keyboard (Alt and the menu's letter) puts the keyboard in the menu
+// bar while it is open: its items still serve the control the keyboard was in, and an item chosen
+// with its letter acts on it.
+TEST(MenuTreeTest, EditMenuOpenedFromTheKeyboardServesTheControlTheKeyboardWasIn) {
+    FieldWindow w;
+    ASSERT_TRUE(w.Focus());
+    QTest::keyClick(&w.window, Qt::Key_E, Qt::AltModifier);
+    QMenu* edit = w.menus.Menu(QStringLiteral("EditMenu"));
+    ASSERT_TRUE(EventWait::Until([edit] { return edit->isVisible(); }));
+    for (const char* name : {"EditUndo", "EditCut", "EditCopy", "EditPaste", "EditClear", "EditSelectAll"})
+        EXPECT_TRUE(w.menus.Item(QString::fromLatin1(name))->isEnabled()) << name;
+    // Select All, by its letter.
+    QTest::keyClick(edit, Qt::Key_A);
+    EXPECT_TRUE(EventWait::Until([edit] { return !edit->isVisible(); }));
+    EXPECT_EQ(w.field->selectedText(), QStringLiteral("hello world"));
+    EXPECT_TRUE(EventWait::Until([&w] { return w.field->hasFocus(); }));
 }

@@ -46,11 +46,11 @@ void EditorInputQueue::HoldEvent(QObject* target, const QEvent& event) {
     mHeld.push_back(Held{target, std::unique_ptr<QEvent>(event.clone()), {}, {}});
 }
 
-void EditorInputQueue::HoldStep(std::function<void()> step, const QString& kind) {
+void EditorInputQueue::HoldStep(std::function<void()> step, const QString& kind, qint64 copy) {
     if (!kind.isEmpty() && !mHeld.empty() && mHeld.back().kind == kind)
         mHeld.back().step = std::move(step);
     else
-        mHeld.push_back(Held{nullptr, nullptr, std::move(step), kind});
+        mHeld.push_back(Held{nullptr, nullptr, std::move(step), kind, copy});
 }
 
 void EditorInputQueue::HoldFirst(std::function<void()> step, const QString& kind) {
@@ -145,9 +145,67 @@ bool EditorInputQueue::takeInHand() {
     return true;
 }
 
-bool EditorInputQueue::CopyAhead() const {
-    const auto copies = [](const auto& item) { return item.event && IsCopyKey(*item.event); };
-    return std::any_of(mHeld.begin(), mHeld.end(), copies) || std::any_of(mKept.begin(), mKept.end(), copies);
+// ---- clipboard --------------------------------------------------------------------------------
+
+qint64 EditorInputQueue::copyOf(const Held& held) {
+    if (held.event)
+        return IsCopyKey(*held.event) ? -1 : 0;
+    return held.copy;
+}
+
+EditorInputQueue::Clip EditorInputQueue::PasteOf(const QString& clipboardText) const {
+    Clip paste;
+    paste.paste = true;
+    paste.text = clipboardText;
+    // The last cut or copy before the paste decides, from the back: what waits, what is being
+    // handed over, what the page was handed. A key's puts its text on the clipboard in the page
+    // (which the page's paste then takes); one of the editor's own once the page has reported it,
+    // from when the clipboard holds it.
+    const auto follow = [&paste](qint64 copy) {
+        paste.afterCopy = true;
+        paste.follows = std::max<qint64>(copy, 0);
+    };
+    for (auto held = mHeld.rbegin(); held != mHeld.rend(); ++held) {
+        if (const qint64 copy = copyOf(*held)) {
+            follow(copy);
+            return paste;
+        }
+    }
+    if (mInHand) {
+        if (const qint64 copy = copyOf(*mInHand)) {
+            follow(copy);
+            return paste;
+        }
+    }
+    for (auto kept = mKept.rbegin(); kept != mKept.rend(); ++kept) {
+        if (kept->event && IsCopyKey(*kept->event)) {
+            follow(-1);
+            return paste;
+        }
+        if (!kept->event && kept->clip.copy) {
+            if (!mCopied.contains(kept->clip.copy))
+                follow(kept->clip.copy);
+            return paste;
+        }
+    }
+    return paste;
+}
+
+bool EditorInputQueue::CopyDone(qint64 copy, const QString& text) {
+    if (copy <= 0 || copy > mCopies || mCopied.contains(copy))
+        return false;
+    mCopied.insert(copy, text);
+    return true;
+}
+
+EditorInputQueue::Clip EditorInputQueue::Pasted(Clip paste) const {
+    const auto copied = mCopied.constFind(paste.follows);
+    if (paste.follows && copied != mCopied.cend()) {
+        paste.text = *copied;
+        paste.afterCopy = false;
+        paste.follows = 0;
+    }
+    return paste;
 }
 
 void EditorInputQueue::DropReplays() {
@@ -192,10 +250,11 @@ bool EditorInputQueue::Keep(QObject* watched, QObject* view, const QEvent& event
     return mKept.size() % ReportEvery == 0;
 }
 
-qint64 EditorInputQueue::KeepScript(const QString& script, qint64 textSerial) {
+qint64 EditorInputQueue::KeepScript(const QString& script, qint64 textSerial, const Clip& clip) {
     ++mScriptsSent;
     Kept kept;
     kept.script = script;
+    kept.clip = clip;
     kept.number = mScriptsSent;
     kept.textSerial = textSerial;
     mKept.push_back(std::move(kept));
@@ -210,6 +269,9 @@ void EditorInputQueue::Drop(qint64 keysSeen, qint64 scriptsSeen) {
     });
     mKeysSeen = std::max(mKeysSeen, std::min(keysSeen, mKeysSent));
     ScriptsConfirmed(scriptsSeen);
+    // No paste waits or is on its way that could follow a cut or copy made.
+    if (mKept.empty() && mHeld.empty() && !mInHand)
+        mCopied.clear();
 }
 
 void EditorInputQueue::ScriptsConfirmed(qint64 scriptsSeen) {
@@ -230,8 +292,9 @@ bool EditorInputQueue::HasUnreportedEdits(qint64 textSerial) const {
     return std::any_of(mKept.begin(), mKept.end(), [textSerial](const Kept& kept) {
         if (kept.textSerial != textSerial)
             return false;
+        // Every command edits but a copy.
         if (!kept.event)
-            return true;
+            return !kept.clip.copy || kept.clip.cut;
         if (kept.event->type() != QEvent::KeyPress)
             return false;
         // Any key but those that only move, select or copy: the editor's shortcuts edit too (a cut,
@@ -267,28 +330,37 @@ bool EditorInputQueue::PageLost(qint64 textSerial, bool searchFocused) {
     // new page's text. Input for a text the owner has replaced since is dropped.
     std::vector<Held> again;
     bool copied = false;
-
-
+    // A paste goes in as the text it pasted, or, after a cut or copy that goes in again too, as
+    // what that puts on the clipboard (the text of one of the editor's own, once known).
+    const auto pasteAgain = [&](Clip paste) {
+        paste.afterCopy = copied;
+        again.push_back(Held{nullptr, nullptr, [run = mPage.paste, paste] { run(paste); }, kAgain});
+    };
     for (Kept& kept : mKept) {
         if (kept.textSerial != textSerial)
             continue;
         if (kept.event) {
             if (searchFocused)
                 continue;
-            // A paste goes in as the text it pasted, or, after a cut or copy that goes in again
-            // too, as what that put on the clipboard; its shortcut check is not handed over, or
-            // the engine would take the next key for a paste.
+            // A paste key's shortcut check is not handed over, or the engine would take the next
+            // key for a paste.
             if (kept.event->type() == QEvent::KeyPress && IsPasteKey(*kept.event)) {
-                again.push_back(Held{nullptr, nullptr,
-                                     [paste = mPage.paste, text = kept.pasted, copied] { paste(text, copied); },
-                                     kAgain});
+                Clip paste;
+                paste.paste = true;
+                paste.text = kept.pasted;
+                pasteAgain(paste);
             } else if (!IsPasteKey(*kept.event)) {
                 copied = copied || IsCopyKey(*kept.event);
                 again.push_back(Held{nullptr, std::move(kept.event), {}, kAgain});
             }
+        } else if (kept.clip.paste) {
+            pasteAgain(kept.clip);
         } else {
+            copied = copied || kept.clip.copy != 0;
             again.push_back(
-                Held{nullptr, nullptr, [run = mPage.runScript, script = kept.script] { run(script); }, kAgain});
+                Held{nullptr, nullptr,
+                     [run = mPage.runScript, script = kept.script, clip = kept.clip] { run(script, clip); },
+                     kAgain, kept.clip.copy});
         }
     }
     mKept.clear();

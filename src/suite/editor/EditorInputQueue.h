@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QEvent>
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -25,6 +26,24 @@
 // held meanwhile.
 class EditorInputQueue {
 public:
+    // What a command does with the clipboard, kept with it for a page made again. A paste takes the
+    // clipboard as the cuts and copies before it leave it, in their order, whichever way each was
+    // asked for (a key, the Edit menu) and however late the page runs them.
+    struct Clip {
+        // A cut or copy of the editor's own (NewCopy): the page reports its text with its number,
+        // and that text goes to the clipboard then.
+        qint64 copy = 0;
+        bool cut = false;
+        // A paste of the clipboard: its text when the paste was asked for. afterCopy: a cut or copy
+        // ahead of it had not yet put its text there, and the page pastes what its last one put
+        // there instead. follows: that cut or copy when it is the editor's own, whose text the
+        // paste takes once it is known (Pasted), on whatever page it goes to.
+        bool paste = false;
+        QString text;
+        bool afterCopy = false;
+        qint64 follows = 0;
+    };
+
     // What the queue needs of the editor's page.
     struct Page {
         // The page is there and holds the editor's text: held input can go in.
@@ -38,11 +57,10 @@ public:
         // Live completion off while held keys go in in one go (they would open its list and give
         // it the keys after), and back once the page has them.
         std::function<void(bool off)> completionOff;
-        // A paste of that text as the editor's own paste; afterCopy: the cut or copy the page
-        // was handed just before put its text on the clipboard, which the paste takes.
-        std::function<void(const QString& text, bool afterCopy)> paste;
-        // Sends a command script again.
-        std::function<void(const QString& script)> runScript;
+        // A paste of the clipboard as the editor's own paste (Clip).
+        std::function<void(const Clip& paste)> paste;
+        // Sends a command script again, with what it does with the clipboard.
+        std::function<void(const QString& script, const Clip& clip)> runScript;
     };
 
     // owner: the object the queue belongs to; a step that ends it ends the release too.
@@ -63,13 +81,22 @@ public:
     bool HeldAlready(QObject* watched, QObject* view, const QEvent& event);
     void HoldEvent(QObject* target, const QEvent& event);
     // A step that waits behind what is held. A kind names steps of which only the last counts
-    // (where the caret goes): one waiting at the end is replaced by the next.
-    void HoldStep(std::function<void()> step, const QString& kind = {});
+    // (where the caret goes): one waiting at the end is replaced by the next. copy: the step is
+    // that cut or copy (NewCopy).
+    void HoldStep(std::function<void()> step, const QString& kind = {}, qint64 copy = 0);
     // Hands what is held to the page, from the front, while the page takes input.
     void Release();
-    // Whether a cut or copy waits among the held or kept input: a paste behind it pastes what it
-    // will have put on the clipboard.
-    bool CopyAhead() const;
+    // ---- clipboard ---------------------------------------------------------------------------
+    // The number of a new cut or copy of the editor's own.
+    qint64 NewCopy() { return ++mCopies; }
+    // A paste asked for now, of the clipboard's text now: behind a cut or copy that waits among
+    // the held or kept input and has not yet put its text on the clipboard, it pastes that text.
+    Clip PasteOf(const QString& clipboardText) const;
+    // The page made that cut or copy and gave its text: true the first time (the text goes to the
+    // clipboard then; a page made again that makes it again changes nothing).
+    bool CopyDone(qint64 copy, const QString& text);
+    // What the paste pastes: the text of the cut or copy it follows, once that is known.
+    Clip Pasted(Clip paste) const;
     // Drops what a lost page had been handed again (for a text the owner has replaced since).
     void DropReplays();
     bool FrontIs(const QString& kind) const { return !mHeld.empty() && mHeld.front().kind == kind; }
@@ -82,8 +109,9 @@ public:
     // Input handed to the page now. True when the page should be asked to report (typing that
     // never pauses for a report keeps what is kept small).
     bool Keep(QObject* watched, QObject* view, const QEvent& event, qint64 textSerial);
-    // A command script sent to the page now; gives its number.
-    qint64 KeepScript(const QString& script, qint64 textSerial);
+    // A command script sent to the page now, with what it does with the clipboard; gives its
+    // number.
+    qint64 KeepScript(const QString& script, qint64 textSerial, const Clip& clip);
     // Drops what the page has: presses up to keysSeen, scripts up to scriptsSeen.
     void Drop(qint64 keysSeen, qint64 scriptsSeen);
     // The page ran every script up to that number.
@@ -103,7 +131,9 @@ public:
     // Whether the page was handed, for that text, what may have edited it that no report told of.
     bool HasUnreportedEdits(qint64 textSerial) const;
     // The page went with its renderer: what it had been handed for that text is held again, first,
-    // in order (a paste as the text it pasted; input into the page's search field not at all).
+    // in order (a paste of the clipboard as the text it pasted, or behind a cut or copy that goes
+    // in again too, as what that puts on the clipboard; input into the page's search field not at
+    // all).
     // Returns whether anything waits.
     bool PageLost(qint64 textSerial, bool searchFocused);
 
@@ -116,6 +146,8 @@ private:
         std::unique_ptr<QEvent> event;
         std::function<void()> step;
         QString kind;
+        // The step is that cut or copy.
+        qint64 copy = 0;
     };
     struct Kept {
         std::unique_ptr<QEvent> event;
@@ -128,11 +160,15 @@ private:
         qint64 textSerial = 0;
         // For a paste key: the clipboard's text when it was pressed.
         QString pasted;
+        // For a script: what it does with the clipboard.
+        Clip clip;
     };
     static constexpr size_t ReportEvery = 1024;
 
     // Whether what is in hand can go to the page now; puts it back otherwise.
     bool takeInHand();
+    // Whether a held item is a cut or copy: 0 when not; -1 for a key, else its number.
+    static qint64 copyOf(const Held& held);
 
     QPointer<QObject> mOwner;
     Page mPage;
@@ -150,4 +186,8 @@ private:
     qint64 mKeysSeen = 0;
     qint64 mScriptsSent = 0;
     qint64 mScriptsConfirmed = 0;
+    // The editor's own cuts and copies: how many were asked for, and the text of those the page
+    // has made, while a paste may still follow one.
+    qint64 mCopies = 0;
+    QHash<qint64, QString> mCopied;
 };

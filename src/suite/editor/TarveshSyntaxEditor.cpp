@@ -429,10 +429,16 @@ void TarveshSyntaxEditor::replaceMarker() {
 
 // A paste goes in as the text it pasted when it was made, whatever the clipboard holds when it
 // is handed over (again), by the editor's own paste.
-void TarveshSyntaxEditor::pasteText(const QString& text, bool afterCopy) {
-    ExecuteJS(QStringLiteral("window.hostPaste(") + quoted(text) + QStringLiteral(", ") + ScriptBool(afterCopy) +
-                  QStringLiteral(");"),
-              false);
+void TarveshSyntaxEditor::pasteText(const QString& text, bool afterCopy, const EditorInputQueue::Clip& clip) {
+    sendCommand(QStringLiteral("window.hostPaste(") + quoted(text) + QStringLiteral(", ") +
+                    ScriptBool(afterCopy) + QStringLiteral(", ") + ScriptBool(clip.paste) +
+                    QStringLiteral(");"),
+                clip);
+}
+
+void TarveshSyntaxEditor::pasteClipboard(const EditorInputQueue::Clip& paste) {
+    const EditorInputQueue::Clip pasted = mQueue.Pasted(paste);
+    pasteText(pasted.text, pasted.afterCopy, pasted);
 }
 
 // The queue hands things to this editor's page.
@@ -463,8 +469,10 @@ EditorInputQueue::Page TarveshSyntaxEditor::queuePage() {
                       QStringLiteral(");"),
                   false);
     };
-    page.paste = [this](const QString& text, bool afterCopy) { pasteText(text, afterCopy); };
-    page.runScript = [this](const QString& script) { ExecuteJS(script, false); };
+    page.paste = [this](const EditorInputQueue::Clip& paste) { pasteClipboard(paste); };
+    page.runScript = [this](const QString& script, const EditorInputQueue::Clip& clip) {
+        sendCommand(script, clip);
+    };
     return page;
 }
 
@@ -504,12 +512,12 @@ bool TarveshSyntaxEditor::eventFilter(QObject* watched, QEvent* event) {
             return true;
         if (EditorInputQueue::IsPasteKey(*event)) {
             // Answered as the page would answer it, so that the Edit menu's Paste does not take
-            // the key; the key itself waits as the text it pastes now (or, behind a cut that
-            // waits too, as what the cut will have put on the clipboard).
+            // the key; the key itself waits as the text it pastes now (or, behind a cut or copy
+            // that waits too, as what that will have put on the clipboard), as the Edit menu's
+            // Paste does.
             if (type == QEvent::KeyPress) {
-                const QString text = QGuiApplication::clipboard()->text();
-                const bool afterCopy = mQueue.CopyAhead();
-                mQueue.HoldStep([this, text, afterCopy] { pasteText(text, afterCopy); });
+                const EditorInputQueue::Clip paste = mQueue.PasteOf(QGuiApplication::clipboard()->text());
+                mQueue.HoldStep([this, paste] { pasteClipboard(paste); });
                 mIsDirty = true;
                 emit Edited();
             }
@@ -569,11 +577,19 @@ void TarveshSyntaxEditor::keepInput(QObject* watched, const QEvent& event) {
 }
 
 void TarveshSyntaxEditor::ExecuteJS(const QString& script, bool force) {
-    if (force || mUntracked || !isReady()) {
+    if (force) {
         TarveshWebUIControl::ExecuteJS(script, force);
         return;
     }
-    const qint64 number = mQueue.KeepScript(script, mTextSerial);
+    sendCommand(script, {});
+}
+
+void TarveshSyntaxEditor::sendCommand(const QString& script, const EditorInputQueue::Clip& clip) {
+    if (mUntracked || !isReady()) {
+        TarveshWebUIControl::ExecuteJS(script, false);
+        return;
+    }
+    const qint64 number = mQueue.KeepScript(script, mTextSerial, clip);
     // A command's edit is an undo step of its own, reported as soon as it is made: the page made
     // again after an end starts after it. The page says when it has run it (or failed): the keys
     // typed after it wait until then (eventFilter).
@@ -595,6 +611,10 @@ bool TarveshSyntaxEditor::HasUnreportedEdits() const {
 }
 
 void TarveshSyntaxEditor::WhenTextIn(std::function<void()> action, const QString& kind) {
+    whenTextIn(std::move(action), kind, 0);
+}
+
+void TarveshSyntaxEditor::whenTextIn(std::function<void()> action, const QString& kind, qint64 copy) {
     // Nothing waits (and the page has taken the keys handed to it before), or the command is asked
     // for by one being handed over now with nothing behind it: it goes in its place (keys typed
     // after it wait until the page has run it). Otherwise it waits behind the rest, and goes in
@@ -603,7 +623,7 @@ void TarveshSyntaxEditor::WhenTextIn(std::function<void()> action, const QString
         action();
         return;
     }
-    mQueue.HoldStep(std::move(action), kind);
+    mQueue.HoldStep(std::move(action), kind, copy);
     scheduleRelease();
 }
 
@@ -1591,13 +1611,18 @@ const QHash<QString, TarveshSyntaxEditor::EventHandler>& TarveshSyntaxEditor::ev
              self.ExecuteJS(QStringLiteral("hideDropZone();"), false);
          }},
         {QStringLiteral("forcopy"),
-         [](Self&, const Json::Value& content) {
+         [](Self& self, const Json::Value& content) {
              if (!isArray(content))
                  return;
              QString text = Json::ToText(elementAt(content, 0));
              static const QRegularExpression lineEnding(QStringLiteral("\r\n|\r|\n"));
              text.replace(lineEnding, QString::fromLatin1(PlatformLineEnding));
-             QApplication::clipboard()->setText(text);
+             self.takeCopy(integerLike(content, 1) ? integerAt(content, 1) : 0, text);
+         }},
+        {QStringLiteral("copied"),
+         [](Self& self, const Json::Value& content) {
+             if (integerLike(content, 1) && integerAt(content, 1) > 0)
+                 self.takeCopy(integerAt(content, 1), decodeBase64Text(elementAt(content, 0)));
          }},
         {QStringLiteral("change"),
          [](Self& self, const Json::Value& content) {

@@ -370,8 +370,10 @@ public:
     };
 
     // Clipboard and whole-selection commands. With the focus in the page's search field, Copy, Cut,
-    // Paste and SelectAll act on that field. They and Undo and Redo wait for the text (WhenTextIn);
-    // Paste takes the clipboard's text when it is called.
+    // Paste and SelectAll act on that field. They and Undo and Redo wait for the text (WhenTextIn),
+    // in their place among the keys. Cut and Copy are made by the page, which reports the text;
+    // Paste pastes the clipboard as the cuts and copies before it leave it, keys' and commands'
+    // alike (EditorInputQueue::Clip).
     void Copy();
     void Cut();
     void Delete();
@@ -545,8 +547,19 @@ private:
     static bool IsPageEditKey(const QKeyEvent& event);
     static bool IsMiddleButton(const QEvent& event, QEvent::Type type);
     // A paste of that text as the editor's own; afterCopy: the text the page's last cut or copy
-    // put on the clipboard instead, when it made one (a cut handed over just before).
-    void pasteText(const QString& text, bool afterCopy = false);
+    // put on the clipboard instead, when it made one (a cut handed over just before). clip: the
+    // paste of the clipboard it is, kept for a page made again.
+    void pasteText(const QString& text, bool afterCopy = false, const EditorInputQueue::Clip& clip = {});
+    // A paste of the clipboard in its place (EditorInputQueue::PasteOf), into the page's search
+    // field when that has the focus.
+    void pasteClipboard(const EditorInputQueue::Clip& paste);
+    // Cut or Copy: the page makes it in its place and reports the text, which goes to the
+    // clipboard.
+    void copyCommand(bool cut);
+    void takeCopy(qint64 copy, const QString& text);
+    // Sends a command script, numbered and kept with what it does with the clipboard.
+    void sendCommand(const QString& script, const EditorInputQueue::Clip& clip);
+    void whenTextIn(std::function<void()> action, const QString& kind, qint64 copy);
     // The window system's selection, which a middle click pastes; empty where there is none.
     QString selectionText() const;
     std::function<QString()> mSelectionSource;

@@ -7,6 +7,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QVariant>
+#include <optional>
 
 namespace {
 void putOnClipboard(const QString& text) {
@@ -15,50 +17,69 @@ void putOnClipboard(const QString& text) {
 } // namespace
 
 // The commands wait, in their place, behind what the user did before them that the page has not
-// yet been handed (a page still loading or made again): a paste takes the clipboard's text when
-// it is asked for.
+// yet been handed (a page still loading or made again, one that has not yet run what it was
+// handed), as the keys do.
 void TarveshSyntaxEditor::Copy() {
-    WhenTextIn([this] {
-        if (focusOnSearch) {
-            ExecuteJS(QStringLiteral("copyFocusedElement();"), false);
-            return;
-        }
-        // The selection is read from the page now: the cached one lags a tenth of a second behind.
-        putOnClipboard(SelText());
-    });
+    copyCommand(false);
 }
 
 void TarveshSyntaxEditor::Cut() {
-    WhenTextIn([this] {
-        if (focusOnSearch) {
-            ExecuteJS(QStringLiteral("cutFocusedElement();"), false);
-            return;
-        }
-        putOnClipboard(SelText());
-        setSelText(QString());
-    });
+    copyCommand(true);
+}
+
+// The page makes the cut or copy where it stands among the keys, and reports its text, which goes
+// to the clipboard: the selection is the page's there, not the one it reported last, and a paste
+// behind it pastes that text whenever the page gets to it, on this page or on one made again
+// after its renderer ended (EditorInputQueue::Clip). A page that answers in a moment has its text
+// on the clipboard by the time the command returns.
+void TarveshSyntaxEditor::copyCommand(bool cut) {
+    const qint64 copy = mQueue.NewCopy();
+    whenTextIn(
+        [this, cut, copy] {
+            EditorInputQueue::Clip clip;
+            clip.copy = copy;
+            clip.cut = cut;
+            const QString number = QString::number(copy);
+            if (focusOnSearch)
+                sendCommand(
+                    (cut ? QStringLiteral("cutFocusedElement(") : QStringLiteral("copyFocusedElement(")) +
+                        number + QStringLiteral(");"),
+                    clip);
+            else
+                sendCommand(QStringLiteral("hostCopy(") + ScriptBool(cut) + QStringLiteral(", ") + number +
+                                QStringLiteral(");"),
+                            clip);
+            if (!isReady())
+                return;
+            const std::optional<QVariant> answer =
+                Host()->Evaluate(QStringLiteral("window.hostCopiedNumber === ") + number +
+                                     QStringLiteral(" ? [window.hostCopied] : null;"),
+                                 KeysCatchUpMs);
+            const QVariantList copied = answer ? answer->toList() : QVariantList();
+            if (copied.size() == 1)
+                takeCopy(copy, copied.at(0).toString());
+        },
+        {}, copy);
+}
+
+// The text a cut or copy made (0: one the page made without a number); the page reports it again
+// when it makes it again.
+void TarveshSyntaxEditor::takeCopy(qint64 copy, const QString& text) {
+    if (copy == 0 || mQueue.CopyDone(copy, text))
+        putOnClipboard(text);
 }
 
 void TarveshSyntaxEditor::Delete() {
     WhenTextIn([this] { setSelText(QString()); });
 }
 
+// The clipboard as the commands before the paste leave it: its text now, or what a cut or copy
+// ahead of it puts there once the page has made it.
 void TarveshSyntaxEditor::Paste() {
-    WhenTextIn([this, text = WebPageHost::Quote(QGuiApplication::clipboard()->text())] {
-        if (!isReady())
-            return;
-        ExecuteJS(QStringList{
-            QStringLiteral("var focusedEl = document.activeElement;"),
-            QStringLiteral("if(focusedEl.className == 'ace_search_field') {"),
-            QStringLiteral("var textInsert = ") + text + QStringLiteral(";"),
-            QStringLiteral("var jqEl = $(focusedEl);"),
-            QStringLiteral("jqEl.val(jqEl.val().substring(0, focusedEl.selectionStart) + textInsert + "
-                           "jqEl.val().substring(focusedEl.selectionEnd));"),
-            QStringLiteral("} else {"),
-            QStringLiteral("window.editor.getSession().replace(window.editor.getSelection().getRange(), ") +
-                text + QStringLiteral(");"),
-            QStringLiteral("}"),
-        });
+    const EditorInputQueue::Clip paste = mQueue.PasteOf(QGuiApplication::clipboard()->text());
+    WhenTextIn([this, paste] {
+        if (isReady())
+            pasteClipboard(paste);
     });
 }
 
