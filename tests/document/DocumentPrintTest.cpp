@@ -1,13 +1,13 @@
 #include "DocumentFixture.h"
 
 #include "EventWait.h"
+#include "PrintingRenderer.h"
 #include "TinyDisk.h"
 #include "controls/ColoredButton.h"
 #include "diff/DiffViewer.h"
 #include "document/MarkdownPageWatchdog.h"
 #include "document/VisualPrintJob.h"
 #include "platform/PaperLayout.h"
-#include "platform/ProcessCpu.h"
 #include "platform/PopupMenu.h"
 
 #include <QDirIterator>
@@ -893,24 +893,15 @@ QByteArray longDocument(const char* title) {
 }
 
 // Ends the renderer of the document's page (as the system ends it, or as it crashes) once the page,
-// in a renderer other than the one ended last, has a print pending and that renderer has worked
-// workMs since; ended is the renderer ended last, and becomes this one. A page printing already is
-// taken before the event loop runs again (a print asked for a moment ago). False when the page had
-// no print pending in time.
+// in a renderer other than the one ended last, has a print pending, at the moment workMs gives (see
+// EndRendererWhilePrinting); ended is the renderer ended last, and becomes this one. A page printing
+// already is taken before the event loop runs again (a print asked for a moment ago). False when the
+// page had no print pending in time.
 bool endRendererWhilePrinting(RecordingDocument* doc, qint64 workMs, qint64& ended) {
-    qint64 pid = 0;
-    const auto printing = [&] {
-        WebPageHost* page = doc->viewer->host();
-        pid = page->renderProcessPid();
-        return page->pendingPrints() > 0 && pid > 0 && pid != ended;
-    };
-    if (!printing() && !EventWait::Until(printing, kReady))
-        return false;
-    const qint64 cpu = ProcessCpu::TimeMs(pid);
-    if (workMs > 0 && !EventWait::Until([&] { return ProcessCpu::TimeMs(pid) - cpu >= workMs; }, kReady))
-        return false;
-    ended = pid;
-    return ::kill(pid_t(pid), SIGKILL) == 0;
+    const qint64 pid = EndRendererWhilePrinting(doc->viewer->host(), workMs, ended, kReady);
+    if (pid > 0)
+        ended = pid;
+    return pid > 0;
 }
 
 // The renderer ends while the page is laid out for a Visual PDF or a print into a PDF file: as the

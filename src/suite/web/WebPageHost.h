@@ -157,6 +157,9 @@ public:
     void PrintToPdf(const std::function<void(const QByteArray&)>& done, const QPageLayout& layout,
                     const QPageRanges& ranges = {});
     int pendingPrints() const { return mPendingPrints; }
+    // The pending prints the engine has been asked for: their renderer takes them up next, so an
+    // end of the renderer is survivable once it has worked a moment past this.
+    int printsInEngine() const { return mPrintsInEngine; }
     // Whether some page of the renderer process pid is laying itself out for a print.
     static bool IsRendererPrinting(qint64 pid);
     // Whether some page of the process is laying itself out for a print.

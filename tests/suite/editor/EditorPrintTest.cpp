@@ -1,11 +1,11 @@
 // Printing and PDF export of the editor's source, on one editor page shared by the file's tests.
 #include "EventWait.h"
+#include "PrintingRenderer.h"
 #include "SharedEditor.h"
 #include "TestEnvironment.h"
 
 #include "platform/DialogService.h"
 #include "platform/KnownFolders.h"
-#include "platform/ProcessCpu.h"
 #include "platform/ScriptedDialogService.h"
 #include "suite/editor/TarveshSyntaxEditor.h"
 #include "suite/web/WebPageHost.h"
@@ -18,7 +18,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
-#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -108,11 +107,8 @@ TEST_F(EditorPrintTest, SourcePdfOrPrintWhoseRendererEndsSaysSoWritesNothingAndL
             },
             PageTimeoutMs));
         const QPointer<WebPageHost> page(printing);
-        const qint64 pid = printing->renderProcessPid();
-        const qint64 cpu = ProcessCpu::TimeMs(pid);
         // Well into the layout.
-        ASSERT_TRUE(EventWait::Until([&] { return ProcessCpu::TimeMs(pid) - cpu >= 300; }, PageTimeoutMs));
-        ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+        ASSERT_GT(EndRendererWhilePrinting(printing, 300, 0, PageTimeoutMs), 0);
         ASSERT_TRUE(ownTitleBack(PageTimeoutMs));
         EXPECT_TRUE(EventWait::Until([&] { return page.isNull(); }, PageTimeoutMs));
         ASSERT_TRUE(EventWait::Until([&] { return !dialogs->MessageTexts().isEmpty(); }, EventTimeoutMs));
