@@ -29,6 +29,10 @@ void EditorTextWait::Start() {
     mLimit.start();
     // The editor runs this once its page holds the text and what was typed before has gone in,
     // possibly inside its own hand-over: the wait answers from a call of its own.
+    waitForTurn();
+}
+
+void EditorTextWait::waitForTurn() {
     const QPointer<EditorTextWait> self(this);
     mEditor->WhenTextIn([self] {
         if (self)
@@ -47,6 +51,12 @@ void EditorTextWait::editor_TextIn() {
         return;
     if (!mEditor || !mHost || mEditor->Host() != mHost) {
         fail(Failure::RendererEnded);
+        return;
+    }
+    // The answer came inside a later hand-over of what the user did (a wait for the page that
+    // runs queued calls): the text is read once that is in.
+    if (mEditor->IsHandingOverInput()) {
+        waitForTurn();
         return;
     }
     mOver = true;

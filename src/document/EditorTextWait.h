@@ -34,6 +34,8 @@ signals:
     void Failed(EditorTextWait::Failure failure);
 
 private:
+    // Asks the editor to answer once what the user did before is in.
+    void waitForTurn();
     void editor_TextIn();
     void fail(Failure failure);
 

@@ -8,8 +8,11 @@
 #include "git/windowCommitMessage.h"
 #include "platform/DialogService.h"
 #include "platform/RuntimeException.h"
+#include "suite/editor/TarveshSyntaxEditor.h"
 
 #include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 void showFailure(const QString& title, const QString& text, const QString& explanation) {
@@ -56,10 +59,21 @@ bool MenuCommands::FileSaveAs() {
     return save(true);
 }
 
-bool MenuCommands::save(bool saveAs) {
-    MarkdownFile* document = mTarget.CurrentDocument();
+namespace {
+// A save asked for while the editor still hands what the user typed before it to its page (the
+// save came from a timer or a queued call run inside the editor's wait for its page) would read
+// the text without those keys: it takes its turn behind them, and runs from the event loop once
+// they are in, never inside the editor's hand-over.
+void saveInTurn(const QPointer<MarkdownFile>& document, bool saveAs) {
     if (!document)
-        return false;
+        return;
+    if (TarveshSyntaxEditor* editor = document->editor; editor && editor->IsHandingOverInput()) {
+        editor->WhenTextIn([document, saveAs] {
+            if (document)
+                QTimer::singleShot(0, document, [document, saveAs] { saveInTurn(document, saveAs); });
+        });
+        return;
+    }
     try {
         // A save that fails is reported by the document and leaves it changed.
         document->SaveChanges(saveAs);
@@ -67,6 +81,14 @@ bool MenuCommands::save(bool saveAs) {
         showFailure(QStringLiteral("Save Changes"), QStringLiteral("The document was not saved."),
                     error.Message());
     }
+}
+} // namespace
+
+bool MenuCommands::save(bool saveAs) {
+    MarkdownFile* document = mTarget.CurrentDocument();
+    if (!document)
+        return false;
+    saveInTurn(document, saveAs);
     return true;
 }
 

@@ -111,9 +111,11 @@ void EditorInputQueue::Release() {
                 break;
             Held item = std::move(*mInHand);
             mInHand.reset();
+            ++mStepDepth;
             item.step();
             if (!owner)
                 return;
+            --mStepDepth;
             // Whatever the step sent (a script the page does not count, its focus) goes in
             // before the input after it.
             commandSent = true;

@@ -74,6 +74,8 @@ public:
     bool Waiting() const { return HasHeld() || mReleasing || ScriptsPending(); }
     bool HasHeld() const { return !mHeld.empty() || mInHand; }
     bool Releasing() const { return mReleasing; }
+    // A held step is running now, in its place: what is still held came after it.
+    bool InStep() const { return mStepDepth > 0; }
     // The held event being handed over now, which the editor's filter lets through.
     const QEvent* Replaying() const { return mReplaying; }
     // Whether the event is the one held last (an event the input widget left unaccepted goes on to
@@ -177,6 +179,7 @@ private:
     // Taken from the front of what is held, and waiting for the page before it goes in.
     std::unique_ptr<Held> mInHand;
     bool mReleasing = false;
+    int mStepDepth = 0;
     const QEvent* mReplaying = nullptr;
     const QEvent* mLastHeld = nullptr;
     QEvent::Type mLastHeldType = QEvent::None;

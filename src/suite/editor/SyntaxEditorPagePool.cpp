@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QThread>
 #include <chrono>
 #include <future>
 
@@ -42,10 +41,11 @@ void SyntaxEditorPagePool::WritePageTextAhead(const QString& objectName) {
     if (ahead.text.valid())
         return;
     ahead.objectName = objectName;
+    // The thread runs at the priority of the rest of the program: what it makes (the page's head,
+    // the library texts) is what an editor made meanwhile waits for, and a thread that took only
+    // what other programs leave would hold that editor, and the program's exit, for as long as the
+    // machine is busy.
     ahead.text = std::async(std::launch::async, [objectName] {
-                     // Start-up keeps both cores busy until the first document shows: this thread
-                     // takes only what they leave.
-                     QThread::currentThread()->setPriority(QThread::IdlePriority);
                      try {
                          return TarveshSyntaxEditor::StandardPage(objectName).toUtf8();
                      } catch (const RuntimeException&) {
@@ -61,8 +61,7 @@ void SyntaxEditorPagePool::FinishWritingAhead() {
 }
 
 bool SyntaxEditorPagePool::IsPageTextWritten(const QString& objectName) {
-    // Never waited for: a thread of idle priority may not run while the cores are busy, and the
-    // page is wanted now.
+    // Never waited for: the page is wanted now, and one written here costs no more than the wait.
     const PageTextAhead& ahead = pageTextAhead();
     return ahead.text.valid() && ahead.objectName == objectName &&
            ahead.text.wait_for(std::chrono::seconds(0)) == std::future_status::ready && !ahead.text.get().isEmpty();

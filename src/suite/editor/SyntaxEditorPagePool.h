@@ -25,8 +25,8 @@ class SyntaxEditorPagePool : public SparePagePool {
 public:
     // Keeps one ready page for editors of that object name; starts it when there is none.
     static void Prepare(const QString& objectName);
-    // Starts writing the text of the page for editors of that object name, on a thread that runs
-    // only while a core would otherwise be idle, so that Prepare finds it written. The text is
+    // Starts writing the text of the page for editors of that object name, on a thread of its own
+    // at the program's priority, so that Prepare finds it written. The text is
     // hundreds of kilobytes of libraries: written by the first Prepare itself, it held the program
     // for tens of milliseconds right as the start-up document showed, when the user's first click
     // comes. Only the first call of a process starts a text.

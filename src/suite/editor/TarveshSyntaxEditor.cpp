@@ -21,6 +21,7 @@
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -396,19 +397,35 @@ QString TarveshSyntaxEditor::selectionText() const {
     return clipboard->supportsSelection() ? clipboard->text(QClipboard::Selection) : QString();
 }
 
+namespace {
+// Marks the selection this program puts on the window system's selection itself, so that its own
+// change is never taken for the page's marker, whatever text it holds (the document's own line
+// separators too). While the program owns the selection, the clipboard hands back the very data
+// it was given.
+const char* const kOwnSelection = "quendrelOwnSelection";
+
+void setOwnSelection(const QString& text) {
+    auto* data = new QMimeData;
+    data->setText(text);
+    data->setProperty(kOwnSelection, true);
+    QGuiApplication::clipboard()->setMimeData(data, QClipboard::Selection);
+}
+} // namespace
+
 // The window system's selection is what the user selected last, in whichever program: the text
 // selected in the editor when the user selected it there. A click that selects nothing leaves it.
 void TarveshSyntaxEditor::offerSelection(const QString& text) {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!text.isEmpty() && clipboard->supportsSelection())
-        clipboard->setText(text, QClipboard::Selection);
+    if (!text.isEmpty() && QGuiApplication::clipboard()->supportsSelection())
+        setOwnSelection(text);
 }
 
 // The engine makes the selection in the page's hidden input the window system's selection, and the
 // input holds line separators: the page keeps them unselected, but for a context menu opened on a
 // selection, whose Copy needs one selected. The editor that has the keyboard puts its selected text
 // in the marker's place at once, before any other program can ask for it (this process answers
-// such requests from its event loop).
+// such requests from its event loop). Only the engine's own change can be the marker: the text
+// this program put there itself is the user's selection, even when it is made of line separators
+// alone.
 void TarveshSyntaxEditor::replaceMarker() {
     const QWidget* focused = QApplication::focusWidget();
     if (!focused || !(focused == this || isAncestorOf(focused)))
@@ -416,7 +433,10 @@ void TarveshSyntaxEditor::replaceMarker() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard->ownsSelection())
         return;
-    const QString text = clipboard->text(QClipboard::Selection);
+    const QMimeData* data = clipboard->mimeData(QClipboard::Selection);
+    if (!data || data->property(kOwnSelection).toBool())
+        return;
+    const QString text = data->text();
     const bool marker =
         !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c == QChar(0x2028); });
     if (!marker)
@@ -424,7 +444,7 @@ void TarveshSyntaxEditor::replaceMarker() {
     if (mSelText.isEmpty())
         clipboard->clear(QClipboard::Selection);
     else
-        clipboard->setText(mSelText, QClipboard::Selection);
+        setOwnSelection(mSelText);
 }
 
 // A paste goes in as the text it pasted when it was made, whatever the clipboard holds when it
@@ -604,6 +624,11 @@ bool TarveshSyntaxEditor::WaitingForText() const {
     // the keys before it) is out of the queue but not yet in: what the user does meanwhile still
     // goes behind it.
     return !isReady() || !TextTaken() || mQueue.HasHeld() || mQueue.Releasing();
+}
+
+bool TarveshSyntaxEditor::IsHandingOverInput() const {
+    // A step handed over runs in its place: what is held then came after it.
+    return mQueue.Releasing() && mQueue.HasHeld() && !mQueue.InStep();
 }
 
 bool TarveshSyntaxEditor::HasUnreportedEdits() const {
@@ -905,7 +930,9 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
         releaseHeld();
         return Text(fresh);
     }
-    fresh = true;
+    // Read from a wait inside the hand-over of what the user did before (a timer run meanwhile):
+    // the page's text lacks what is still to go in, and is no text to save.
+    fresh = !IsHandingOverInput();
     mContent = pair.at(1).toString();
     setLines(mContent);
     return mContent;

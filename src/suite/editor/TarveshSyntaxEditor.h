@@ -253,6 +253,11 @@ public:
     // moves, selects or copies; a command) that no report has yet told of: a page that stops
     // answering before its report holds it.
     bool HasUnreportedEdits() const;
+    // Whether what the user did before now is still being handed to the page, and this is a wait
+    // for the page inside that hand-over (a timer or a queued call run meanwhile): the page's text
+    // does not hold it yet. What must act on the text after it (a save) takes its turn with
+    // WhenTextIn.
+    bool IsHandingOverInput() const;
     // Runs action once the page holds the text and has taken everything the user did before, in
     // that order; at once when nothing waits. Keys typed after it wait until the page has run what
     // it sent (EditorInputQueue). A kind names commands of which only the last counts (where the

@@ -32,6 +32,27 @@ QString readWhole(const QString& path) {
 
 const QString languagesKey = QStringLiteral("\x01highlightjs-languages");
 
+// The text kept under key, read by read the first time. The lock is held only to look up and to
+// keep, never while a file is read: the page text written ahead on a thread of its own reads the
+// same libraries as a page made on the main thread meanwhile, and neither waits for the other's
+// reading (two that read the same file at once keep the first text; both texts are the same).
+template <typename Read>
+QString cached(const QString& key, Read read) {
+    {
+        QMutexLocker locker(&cacheLock());
+        auto found = cache().constFind(key);
+        if (found != cache().constEnd())
+            return *found;
+    }
+    QString text = read();
+    QMutexLocker locker(&cacheLock());
+    auto found = cache().constFind(key);
+    if (found != cache().constEnd())
+        return *found;
+    cache().insert(key, text);
+    return text;
+}
+
 // The grammar files of highlight.js: which file registers a language, under which names, and
 // which other languages its code embeds (a sub-language; an empty list means any language, by
 // auto-detection).
@@ -100,43 +121,28 @@ QString WebLibraries::Folder() {
 }
 
 QString WebLibraries::Text(const QString& relativePath) {
-    QMutexLocker locker(&cacheLock());
-    auto found = cache().constFind(relativePath);
-    if (found != cache().constEnd())
-        return *found;
-    QString text = readWhole(QDir(Folder()).filePath(relativePath));
-    cache().insert(relativePath, text);
-    return text;
+    return cached(relativePath, [&] { return readWhole(QDir(Folder()).filePath(relativePath)); });
 }
 
 QString WebLibraries::Own(const QString& relativePath) {
     // The libraries' own paths never start with a control character.
-    const QString key = QStringLiteral("\x02") + relativePath;
-    QMutexLocker locker(&cacheLock());
-    auto found = cache().constFind(key);
-    if (found != cache().constEnd())
-        return *found;
-    QString text = readWhole(QDir(KnownFolders::Resources()).filePath(relativePath));
-    cache().insert(key, text);
-    return text;
+    return cached(QStringLiteral("\x02") + relativePath,
+                  [&] { return readWhole(QDir(KnownFolders::Resources()).filePath(relativePath)); });
 }
 
 QString WebLibraries::HighlightLanguages() {
-    QMutexLocker locker(&cacheLock());
-    auto found = cache().constFind(languagesKey);
-    if (found != cache().constEnd())
-        return *found;
-    const QDir folder(QDir(Folder()).filePath(QStringLiteral("highlightjs/languages")));
-    const QStringList names = folder.entryList({QStringLiteral("*.min.js")}, QDir::Files, QDir::Name);
-    if (names.isEmpty())
-        throw IOException(QStringLiteral("No highlight.js grammars in \"%1\"").arg(folder.path()), 2);
-    QString text;
-    for (const QString& name : names) {
-        text += readWhole(folder.filePath(name));
-        text += QLatin1Char('\n');
-    }
-    cache().insert(languagesKey, text);
-    return text;
+    return cached(languagesKey, [] {
+        const QDir folder(QDir(Folder()).filePath(QStringLiteral("highlightjs/languages")));
+        const QStringList names = folder.entryList({QStringLiteral("*.min.js")}, QDir::Files, QDir::Name);
+        if (names.isEmpty())
+            throw IOException(QStringLiteral("No highlight.js grammars in \"%1\"").arg(folder.path()), 2);
+        QString text;
+        for (const QString& name : names) {
+            text += readWhole(folder.filePath(name));
+            text += QLatin1Char('\n');
+        }
+        return text;
+    });
 }
 
 QString WebLibraries::EscapeScript(const QString& text) {

@@ -294,6 +294,43 @@ TEST_F(EditorOnX, ASelectionIsExactlyTheSelectedTextForOtherPrograms) {
     }
 }
 
+// The document's own line separators (U+2028) are text like any other: selected alone, two of
+// them, or a selection shrunk to one, other programs read exactly that, and the editor goes on.
+// The page's marker in its hidden input is made of the same character; only the engine's own
+// change can be that marker.
+TEST_F(EditorOnX, LineSeparatorsOfTheDocumentAreOfferedAsSelected) {
+    Editor& left = *window->left;
+    const QString ls(QChar(0x2028));
+    const struct {
+        const char* way;
+        QString line;
+        QStringList keys;
+        QString text;
+    } ways[] = {
+        {"one selected alone", QStringLiteral("ab") + ls + QStringLiteral("cd"), {QStringLiteral("shift+Right")}, ls},
+        {"two selected", QStringLiteral("xy") + ls + ls + QStringLiteral("zz"),
+         {QStringLiteral("shift+Right"), QStringLiteral("shift+Right")}, ls + ls},
+        {"a selection shrunk to one", QStringLiteral("ab") + ls + QStringLiteral("cd"),
+         {QStringLiteral("shift+Right"), QStringLiteral("shift+Right"), QStringLiteral("shift+Left")}, ls},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        const QString text = QStringLiteral("first line\n") + way.line + QStringLiteral("\nlast line\n");
+        ASSERT_TRUE(load(left, text));
+        // Elsewhere first: two clicks in one place in a moment are a double click.
+        ASSERT_TRUE(reported(left, [&] { click(left, 0, 5); }));
+        ASSERT_TRUE(reported(left, [&] { click(left, 1, 2); }));
+        OtherProgram other(QStringLiteral("FROMX"));
+        ASSERT_TRUE(other.owned());
+        for (const QString& keys : way.keys)
+            ASSERT_TRUE(reported(left, [&] { key(keys); }));
+        const std::optional<QString> offered = readsSoon(way.text);
+        EXPECT_EQ(offered, way.text) << "other programs read " << shown(offered);
+        // The editor still answers, with its text unchanged.
+        EXPECT_EQ(read(left, QStringLiteral("editor.getValue()")), text);
+    }
+}
+
 // Select All in a document of a megabyte: other programs read the whole text within moments.
 TEST_F(EditorOnX, SelectAllOfAMegabyteDocument) {
     Editor& left = *window->left;
@@ -423,7 +460,7 @@ TEST(EditorXSelection, OnAnXServerOfItsOwn) {
     EXPECT_TRUE(ended);
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.exitCode(), 0) << log.toStdString();
-    EXPECT_TRUE(log.contains("[  PASSED  ] 5 tests")) << log.toStdString();
+    EXPECT_TRUE(log.contains("[  PASSED  ] 6 tests")) << log.toStdString();
     server.terminate();
     server.waitForFinished(kWaitMs);
 }
