@@ -497,6 +497,12 @@ EditorInputQueue::Page TarveshSyntaxEditor::queuePage() {
 }
 
 bool TarveshSyntaxEditor::eventFilter(QObject* watched, QEvent* event) {
+    // A window of its own among the view's children (the right-click menu, a list the page pops up)
+    // takes its own keys and clicks: the page never sees them, so they are neither counted as
+    // handed to it (a read would wait for them in vain) nor held for it (the menu would not get
+    // the click that chooses its item).
+    if (watched != this && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+        return TarveshWebUIControl::eventFilter(watched, event);
     const QEvent::Type type = event->type();
     // A key that went down elsewhere is not the editor's, nor are its repeats: a question answered
     // with Return and closed on its press leaves the key down, and whatever holds it (the user, a

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+class QContextMenuEvent;
 class QEventLoop;
 class QLabel;
 class QPageLayout;
@@ -517,6 +518,9 @@ protected:
     // its release. A key that went down elsewhere (and its repeats) is kept from the page.
     void childEvent(QChildEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The right-click menu: the engine's items, each editing one the editor's own command, which
+    // takes its place among the keys as the Edit menu's do.
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     WebPageHost* TakePageMadeAhead(bool& loaded) override;

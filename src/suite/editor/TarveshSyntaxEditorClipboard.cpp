@@ -1,13 +1,17 @@
-// Clipboard, whole-selection and undo-history commands of the editor, its Edit menu handlers and
-// the static HTML rendering of its text.
+// Clipboard, whole-selection and undo-history commands of the editor, its Edit menu handlers, its
+// right-click menu and the static HTML rendering of its text.
 #include "suite/editor/TarveshSyntaxEditor.h"
 
 #include "platform/Json.h"
 #include "suite/web/WebPageHost.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QVariant>
+#include <QWebEnginePage>
 #include <optional>
 
 namespace {
@@ -218,4 +222,41 @@ bool TarveshSyntaxEditor::MenuItemAction(const QString& itemName) {
         }
     }
     return false;
+}
+
+// The right-click menu offers the items the engine offers, enabled as it enables them (Cut and Copy
+// with a selection), but Paste only when the clipboard has text; each editing item is the editor's
+// own command. The engine's own would run in the page at once: past keys still on their way to it,
+// past commands it has not yet run, and outside what a page made again after its renderer ended is
+// handed again. The command takes its place among the keys as the item is chosen, before any key
+// typed after it; the menu, closed by then, goes only once control is back in the loop that showed
+// it, so the command's wait for the page (a cut or copy's text) leaves it in place.
+void TarveshSyntaxEditor::contextMenuEvent(QContextMenuEvent* event) {
+    static const QList<QPair<QWebEnginePage::WebAction, void (TarveshSyntaxEditor::*)()>> commands = {
+        {QWebEnginePage::Undo, &TarveshSyntaxEditor::Undo},
+        {QWebEnginePage::Redo, &TarveshSyntaxEditor::Redo},
+        {QWebEnginePage::Cut, &TarveshSyntaxEditor::Cut},
+        {QWebEnginePage::Copy, &TarveshSyntaxEditor::Copy},
+        {QWebEnginePage::Paste, &TarveshSyntaxEditor::Paste},
+        {QWebEnginePage::PasteAndMatchStyle, &TarveshSyntaxEditor::Paste},
+        {QWebEnginePage::SelectAll, &TarveshSyntaxEditor::SelectAll},
+    };
+    QMenu* menu = createStandardContextMenu();
+    const bool clipboardHasText = !QGuiApplication::clipboard()->text().isEmpty();
+    for (QAction* engineItem : menu->actions()) {
+        for (const auto& [webAction, command] : commands) {
+            if (engineItem != page()->action(webAction))
+                continue;
+            auto* item = new QAction(engineItem->text(), menu);
+            const bool pastes = webAction == QWebEnginePage::Paste || webAction == QWebEnginePage::PasteAndMatchStyle;
+            item->setEnabled(engineItem->isEnabled() && (!pastes || clipboardHasText));
+            connect(item, &QAction::triggered, this, command);
+            menu->insertAction(engineItem, item);
+            menu->removeAction(engineItem);
+            break;
+        }
+    }
+    // Gone once closed, as the engine's own menu is.
+    menu->setAttribute(Qt::WA_DeleteOnClose, true);
+    menu->popup(event->globalPos());
 }
