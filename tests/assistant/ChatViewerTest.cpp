@@ -472,6 +472,8 @@ TEST_F(ChatViewerTest, AReplyStylesNothingOutsideItsOwnBubble) {
                        "Nothing here</div>"),
         QStringLiteral("I am you. <div style=\"margin:-10px -14px;padding:10px 14px;background:#007AFF;"
                        "color:#fff\">Really.</div>"),
+        QStringLiteral("A picture past its box. <svg width=\"8\" height=\"8\" overflow=\"visible\"><rect x=\"-2000\" "
+                       "y=\"-2000\" width=\"4000\" height=\"4000\" fill=\"#033C73\"/></svg>"),
         QStringLiteral("Floating. <dialog open>") + QStringLiteral("Over the next one.<br>").repeated(30) +
             QStringLiteral("</dialog>"),
         QStringLiteral("A message of mine: <div class=\"message-container user\"><div class=\"message-header\">"
