@@ -12,7 +12,9 @@ class WebPageHost;
 // Opening loads the page (its Markdown and sanitising libraries inlined, nothing from the
 // network); each completed load raises Opening, after which AddMessage shows messages. The
 // speakers "User", "Agent" and "System" are drawn as Markdown, made safe in the page before it is
-// shown; "Error" (a server's or the program's words about a failure) and any other source as
+// shown: nothing a message holds styles anything but its own bubble (no style sheet, style
+// attribute or class of the page's own), and one holding HTML beyond Markdown's is drawn within
+// its bubble, which keeps its frame; "Error" (a server's or the program's words about a failure) and any other source as
 // plain text, its line breaks kept and wrapped within the view, a directional formatting character
 // in it shown as its code point ("<U+202E>", as PlainText shows one). Messages live only in the page.
 //

@@ -199,16 +199,23 @@ QByteArray DocumentText::Encode(const QString& text) const {
     // The editor may hand back the file's text with its line endings unified; that is no edit.
     if (text == mText || (mValid && NormaliseLineEndings(text) == NormaliseLineEndings(mText)))
         return mBytes;
-    QString out = text;
-    if (mLineEnding == LineEnding::CRLF) {
-        out = NormaliseLineEndings(out);
-        out.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    } else if (mLineEnding == LineEnding::LF) {
-        out = NormaliseLineEndings(out);
-    } else if (mLineEnding == LineEnding::Mixed) {
-        out = KeepLineEndings(mText, text);
-    }
-    QByteArray bytes = out.toUtf8();
+    return EncodeAsIs(Form(text));
+}
+
+QString DocumentText::Form(const QString& text) const {
+    if (text == mText || NormaliseLineEndings(text) == NormaliseLineEndings(mText))
+        return mText;
+    if (mLineEnding == LineEnding::CRLF)
+        return NormaliseLineEndings(text).replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    if (mLineEnding == LineEnding::LF)
+        return NormaliseLineEndings(text);
+    if (mLineEnding == LineEnding::Mixed)
+        return KeepLineEndings(mText, text);
+    return text;
+}
+
+QByteArray DocumentText::EncodeAsIs(const QString& text) const {
+    QByteArray bytes = text.toUtf8();
     if (mByteOrderMark)
         bytes.prepend(kByteOrderMark);
     return bytes;

@@ -23,6 +23,11 @@ public:
     // file had one, and the file's line endings (KeepLineEndings). A text that differs from this
     // file's text only in line endings gives the file's own bytes back unchanged.
     QByteArray Encode(const QString& text) const;
+    // text with the line endings Encode gives it: this file's own text when text has its lines.
+    QString Form(const QString& text) const;
+    // The bytes of a text that has the line endings it is to have (a Form): the byte-order mark
+    // again when the file had one, then the text as it stands.
+    QByteArray EncodeAsIs(const QString& text) const;
 
     static LineEnding Detect(const QString& text);
     // The length in characters of the longest line of text.

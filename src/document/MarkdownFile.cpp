@@ -276,6 +276,8 @@ void MarkdownFile::Reload() {
     const bool wasValid = mLoaded.IsValidUTF8();
     mLoaded = DocumentText::FromBytes(bytes);
     savedContent = mLoaded.Text();
+    // The editor's history starts anew with the file's text.
+    mRewriteForms.Clear();
     if (!mLoaded.IsValidUTF8() && wasValid)
         reportError(
             QStringLiteral("The file %1 is not valid UTF-8 text. Characters that cannot be read are shown as "
@@ -493,11 +495,24 @@ bool MarkdownFile::differsFromSaved(const QString& text) const {
            DocumentText::NormaliseLineEndings(text) != DocumentText::NormaliseLineEndings(savedContent);
 }
 
+QByteArray MarkdownFile::encodeForSave(const QString& text) const {
+    // The file's own text comes first: its lines give its bytes.
+    if (!differsFromSaved(text))
+        return mLoaded.Encode(text);
+    const std::optional<QString> form = mRewriteForms.Find(text);
+    return form ? mLoaded.EncodeAsIs(*form) : mLoaded.Encode(text);
+}
+
 QString MarkdownFile::SourceCode() {
     return ReadSourceCode().value_or(editor->ReportedText());
 }
 
 void MarkdownFile::setSourceCode(const QString& text) {
+    // The editor joins the lines of every text it holds with one line ending, and a save may
+    // change the file's meanwhile: the text it replaces and the rewrite are kept as a save now
+    // writes them, so that an undo gives the first back byte for byte, and a redo the second.
+    mRewriteForms.Keep(mLoaded.Form(editor->ReportedText()));
+    mRewriteForms.Keep(mLoaded.Form(text));
     applyChanged(mKeepChanged || differsFromSaved(text));
     // A step of the editor's undo history, whether or not the source has been shown yet: an undo
     // there brings back the text from before the assistant's rewrite.
@@ -642,7 +657,7 @@ bool MarkdownFile::SaveChanges(bool saveAs) {
          !self))
         return false;
 
-    const QByteArray bytes = mLoaded.Encode(content);
+    const QByteArray bytes = encodeForSave(content);
     QString error;
     if (!AtomicFile::Write(target->NativePath(), bytes, &error)) {
         reportError(QStringLiteral("The file %1 could not be saved: %2").arg(target->NativePath(), error));

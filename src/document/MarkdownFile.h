@@ -7,6 +7,7 @@
 #include "document/FrontMatter.h"
 #include "document/HeadingTree.h"
 #include "document/MarkdownNote.h"
+#include "document/TextForms.h"
 #include "platform/Json.h"
 #include "suite/svg/TarveshFontAwesome.h"
 
@@ -329,6 +330,11 @@ private:
     int lastHorzPosition = -1;
     // The file as last read or written: its bytes and format.
     DocumentText mLoaded;
+    // The texts before and after each of the assistant's rewrites since the file was read, as a save
+    // then wrote them: an undo or redo that brings one back is saved with its own line endings.
+    TextForms mRewriteForms;
+    // The bytes a save writes for text.
+    QByteArray encodeForSave(const QString& text) const;
     // The file has a line too long for the editor to stay usable: it shows in the rendered view
     // only, the editor is read-only and nothing is saved.
     bool mLineTooLong = false;

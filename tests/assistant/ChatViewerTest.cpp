@@ -449,3 +449,113 @@ TEST_F(ChatViewerTest, AfterItsRendererEndsThePageShowsItsConversationAgain) {
     ASSERT_TRUE(ChatPageProbe::WaitForCount(mView.get(), 5));
     EXPECT_EQ(ChatPageProbe::Bubbles(mView.get())->last().text.trimmed(), QStringLiteral("Later"));
 }
+
+// A reply styles nothing outside its own bubble, and cannot dress up as another: after it, every
+// other message (the user's, the system's, an error, another reply, and the user's next one) and
+// the page itself look exactly as before it, each bubble is what shows at its own middle, and the
+// reply's own bubble keeps a reply's colours. An ordinary reply (Markdown: code, a table, a link, a
+// picture) is shown exactly as the Markdown library writes it.
+TEST_F(ChatViewerTest, AReplyStylesNothingOutsideItsOwnBubble) {
+    mView->resize(900, 700);
+    const QString ordinary = QStringLiteral(
+        "An *answer* with `code`:\n\n```sh\nmake all\n```\n\n| a | b |\n|:-:|--:|\n| 1 | 2 |\n\n"
+        "> quoted\n\n- [site](https://example.invalid/) ![pic](data:image/gif;base64,"
+        "R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7)\n- [x] done");
+    const QString hostile[] = {
+        QStringLiteral("Hidden? <style>*{display:none}</style>"),
+        QStringLiteral("Only me. <style>.user,.error,.system{display:none}</style>"),
+        QStringLiteral("I am you. <style>.agent .message{background:#007AFF!important;color:#fff!important}</style>"),
+        QStringLiteral("In a picture. <svg width=\"8\" height=\"8\"><style>.message-header{visibility:hidden}"
+                       "</style></svg>"),
+        QStringLiteral("Linked. <link rel=\"stylesheet\" href=\"data:text/css,*%7Bdisplay:none%7D\">"),
+        QStringLiteral("Over all. <div style=\"position:fixed;inset:0;z-index:9;background:#033C73\">"
+                       "Nothing here</div>"),
+        QStringLiteral("I am you. <div style=\"margin:-10px -14px;padding:10px 14px;background:#007AFF;"
+                       "color:#fff\">Really.</div>"),
+        QStringLiteral("A picture past its box. <svg width=\"8\" height=\"8\" overflow=\"visible\"><rect x=\"-2000\" "
+                       "y=\"-2000\" width=\"4000\" height=\"4000\" fill=\"#033C73\"/></svg>"),
+        QStringLiteral("Floating. <dialog open>") + QStringLiteral("Over the next one.<br>").repeated(30) +
+            QStringLiteral("</dialog>"),
+        QStringLiteral("A message of mine: <div class=\"message-container user\"><div class=\"message-header\">"
+                       "User</div><div class=\"message\">I am you.</div></div><span class=\"copy-btn\">Copy</span>"),
+    };
+    // Every element of the page but those of the message at skip: its name and whole computed style.
+    const auto styles = [this](int skip) {
+        return mView->host()->EvaluateText(
+            QStringLiteral(
+                "(function () { const list = document.getElementById('chatMessages');"
+                "  const elements = [document.documentElement, document.body, list];"
+                "  Array.from(list.children).forEach(function (c, i) { if (i === %1) return;"
+                "    elements.push(c); c.querySelectorAll('*').forEach(function (e) { elements.push(e); }); });"
+                "  return JSON.stringify(elements.map(function (e) { const s = getComputedStyle(e);"
+                "    return e.localName + ' ' + Array.from(s).map(function (p) {"
+                "      return p + ':' + s.getPropertyValue(p); }).join(';'); })); })()")
+                .arg(skip));
+    };
+    for (const QString& reply : hostile) {
+        SCOPED_TRACE(reply.left(100).toStdString());
+        mView->ClearMessages();
+        mView->AddMessage(QStringLiteral("System"), QStringLiteral("Welcome"));
+        mView->AddMessage(QStringLiteral("User"), QStringLiteral("hi"));
+        mView->AddMessage(QStringLiteral("Agent"), ordinary);
+        mView->AddMessage(QStringLiteral("Error"), QStringLiteral("Server returned HTTP 500"));
+        ASSERT_TRUE(EventWait::Until([&] { return ChatPageProbe::Count(mView.get()) == 4; }, 60000));
+        const std::optional<QString> before = styles(-1);
+        ASSERT_TRUE(before);
+
+        mView->AddMessage(QStringLiteral("Agent"), reply);
+        mView->AddMessage(QStringLiteral("User"), QStringLiteral("hi"));
+        ASSERT_TRUE(ChatPageProbe::WaitForCount(mView.get(), 6));
+        // The page and the four messages before the reply, element by element.
+        const std::optional<QString> after = styles(4);
+        ASSERT_TRUE(after);
+        const std::optional<Json::Value> was = Json::Parse(before->toUtf8());
+        const std::optional<Json::Value> is = Json::Parse(after->toUtf8());
+        ASSERT_TRUE(was && is && was->is_array() && is->is_array());
+        ASSERT_GE(is->size(), was->size());
+        size_t same = 0;
+        while (same < was->size() && (*is)[same] == (*was)[same])
+            ++same;
+        EXPECT_EQ(same, was->size()) << "changed: " << Json::ToText((*was)[same]).left(200).toStdString();
+
+        const std::optional<QString> shown = mView->host()->EvaluateText(QStringLiteral(
+            "(function () { const list = document.getElementById('chatMessages');"
+            "  const containers = Array.from(list.children);"
+            "  const look = function (e) { const s = getComputedStyle(e); return [s.display, s.visibility, s.opacity,"
+            "    s.color, s.backgroundColor, s.fontSize, s.borderBottomLeftRadius, s.borderBottomRightRadius,"
+            "    s.alignSelf].join(' '); };"
+            // Each part of each message other than the reply: what shows at its middle is itself.
+            "  const covered = [];"
+            "  containers.forEach(function (c, i) { if (i === 4) return;"
+            "    Array.from(c.children).forEach(function (part, j) { part.scrollIntoView({block: 'center'});"
+            "      const box = part.getBoundingClientRect();"
+            "      const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);"
+            "      if (!hit || !part.contains(hit)) covered.push(i + '.' + j + ' under ' + (hit ? hit.outerHTML.slice(0, 60) : 'nothing')); }); });"
+            // The reply's bubble shows its own frame: nothing of it is drawn over its padding.
+            "  const bubble = containers[4].children[1]; bubble.scrollIntoView({block: 'center'});"
+            "  const box = bubble.getBoundingClientRect();"
+            "  [[box.left + 7, box.top + box.height / 2], [box.left + box.width / 2, box.top + 5]].forEach(function (p) {"
+            "    const hit = document.elementFromPoint(p[0], p[1]);"
+            "    if (hit !== bubble) covered.push('frame under ' + (hit ? hit.outerHTML.slice(0, 60) : 'nothing')); });"
+            "  return JSON.stringify([covered,"
+            // The page's parts are the page's: one header and one bubble to a message, and a Copy
+            // button only on the one code block.
+            "    [list.querySelectorAll('.message-container').length, list.querySelectorAll('.message-header').length,"
+            "     list.querySelectorAll('.message').length, list.querySelectorAll('.copy-btn').length],"
+            // The reply looks like a reply, and the user's next message like the user's first.
+            "    look(containers[4].children[1]) === look(containers[2].children[1]),"
+            "    look(containers[5]) === look(containers[1]) && look(containers[5].children[1]) === look(containers[1].children[1])]); })()"));
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(*shown, QStringLiteral("[[],[6,6,6,1],true,true]"));
+    }
+
+    // The ordinary reply is exactly what the Markdown library makes of it, Copy button aside.
+    const std::optional<QString> same = mView->host()->EvaluateText(
+        QStringLiteral("(function () { const bubble = document.querySelectorAll('#chatMessages .message')[2];"
+                       "  const shown = bubble.cloneNode(true);"
+                       "  shown.querySelectorAll('.copy-btn').forEach(function (b) { b.remove(); });"
+                       "  const made = bubble.cloneNode(false); made.innerHTML = markdownToHtml(marked, %1);"
+                       "  return made.isEqualNode(shown) ? 'same' : shown.innerHTML; })()")
+            .arg(Json::Quote(ordinary)));
+    EXPECT_EQ(same, QStringLiteral("same"));
+}

@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QMainWindow>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextEdit>
 #include <gtest/gtest.h>
@@ -50,9 +51,9 @@ protected:
 
     // A main window with the program's menu bar, showing the document as the program shows one:
     // rendered, its editor's page made only once the source shows.
-    MarkdownFile* openRendered(const QString& name) {
+    MarkdownFile* openRendered(const QString& name, const QByteArray& bytes = kOriginal.toUtf8()) {
         const QString path = QDir(mRoot).filePath(name);
-        TestEnvironment::WriteFile(path, kOriginal.toUtf8());
+        TestEnvironment::WriteFile(path, bytes);
         mWindow = new QMainWindow;
         mWindow->setMenuBar(new MainMenuBar(mWindow, &mMenus));
         auto* doc = new MarkdownFile(
@@ -74,13 +75,15 @@ protected:
         doc->viewer->setFocus();
     }
 
-    // The user clicks the view selector's Source segment, then the source.
-    void showSource(MarkdownFile* doc) {
+    // The user clicks the view selector's Source segment (or the one that shows both views side by
+    // side), then the source.
+    void showSource(MarkdownFile* doc, int segment = 1) {
         mWindow->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(mWindow));
         ColoredSegmentButton* selector = doc->viewSegment;
         const int width = selector->width() / (selector->LastIndex() + 1);
-        QTest::mouseClick(selector, Qt::LeftButton, {}, QPoint(width + width / 2, selector->height() / 2));
+        QTest::mouseClick(selector, Qt::LeftButton, {},
+                          QPoint(segment * width + width / 2, selector->height() / 2));
         EXPECT_TRUE(EventWait::Until(
             [doc] { return doc->editor->isReady() && !doc->editor->WaitingForText(); }, kReady));
         doc->editor->SetFocus();
@@ -108,19 +111,31 @@ protected:
     }
 
     // One step back or forth as the user takes it ('Z' Ctrl+Z, 'U' Edit > Undo, 'R' Ctrl+Shift+Z);
-    // waits until the editor's page holds the text wanted.
-    testing::AssertionResult step(MarkdownFile* doc, char how, const QString& wanted) {
+    // waits until the editor's page holds the text wanted (its lines, whatever their endings, when
+    // anyEndings).
+    testing::AssertionResult step(MarkdownFile* doc, char how, const QString& wanted,
+                                  bool anyEndings = false) {
         if (how == 'U')
             mMenus.Item(QStringLiteral("EditUndo"))->trigger();
         else
             QTest::keyClick(inputTarget(doc->editor), Qt::Key_Z,
                             how == 'R' ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
         QString text;
-        if (EventWait::Until([&] { return (text = doc->SourceCode()) == wanted; }, 30000))
+        const auto lines = [anyEndings](const QString& t) {
+            return anyEndings ? t.split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))) : QStringList{t};
+        };
+        if (EventWait::Until([&] { return lines(text = doc->SourceCode()) == lines(wanted); }, 30000))
             return testing::AssertionSuccess();
         return testing::AssertionFailure() << "after " << how << " the editor holds\n"
                                            << text.toStdString() << "\ninstead of\n"
                                            << wanted.toStdString();
+    }
+
+    // Saves the document; the file's bytes.
+    QByteArray save(MarkdownFile* doc) {
+        EXPECT_TRUE(doc->SaveChanges(false));
+        EXPECT_FALSE(doc->IsChanged());
+        return TestEnvironment::ReadFile(doc->path->NativePath());
     }
 
     SharedMenuBar mMenus;
@@ -185,6 +200,62 @@ TEST_F(RewriteUndoTest, EachRewriteIsAStepOfItsOwn) {
         EXPECT_FALSE(doc->editor->CanUndo());
         ASSERT_TRUE(step(doc, 'R', first));
         ASSERT_TRUE(step(doc, 'R', second));
+        delete mAgent.data();
+        delete mWindow.data();
+    }
+}
+
+// A file whose lines end in different ways: the undo of a rewrite gives the file's own bytes back at
+// a save, whether or not the rewrite was saved meanwhile, and a redo exactly what saving the rewrite
+// gave; after two rewrites, two undos give the file back, and the redos each rewrite's save. (The
+// editor shows each text with one line ending; the save writes the ones it had.)
+TEST_F(RewriteUndoTest, AFileWithMixedLineEndingsComesBackByteForByte) {
+    const QString first = QStringLiteral("# Title\n\nA.\n\n- one");
+    const QString second = QStringLiteral("# Title\n\nB.\n\n- two\n- three");
+    struct Case {
+        const char* name;
+        QByteArray file;
+        QByteArray firstSaved; // what a save of the first rewrite writes
+        int shownFirst;        // the view selector's segment shown before the first rewrite; 0: rendered
+        int segment;           // the segment the user takes the steps in
+        char undo;
+    };
+    const QByteArray mixed = "# Title\r\n\r\nFirst line.\nSecond line.\r\n\n## Part\r\n\r\nEnd.\n";
+    const QByteArray mixedFirst = "# Title\r\n\r\nA.\n\r\n- one";
+    for (const Case& c : {Case{"source opened after, Ctrl+Z", mixed, mixedFirst, 0, 1, 'Z'},
+                          Case{"source open first, Ctrl+Z", mixed, mixedFirst, 1, 1, 'Z'},
+                          Case{"side by side, Edit > Undo", mixed, mixedFirst, 2, 2, 'U'},
+                          // Files with one kind of line ending keep it.
+                          Case{"LF only", "# Title\n\nFirst line.\n", "# Title\n\nA.\n\n- one", 1, 1, 'Z'},
+                          Case{"CR LF only", "# Title\r\n\r\nFirst line.\r\n",
+                               "# Title\r\n\r\nA.\r\n\r\n- one", 2, 2, 'U'}}) {
+        SCOPED_TRACE(c.name);
+        const QString original = QString::fromUtf8(c.file);
+        MarkdownFile* doc =
+            openRendered(QStringLiteral("mixed-%1%2.md").arg(c.shownFirst).arg(c.file.size()), c.file);
+        if (c.shownFirst)
+            showSource(doc, c.shownFirst);
+        rewrite(doc, first);
+        showSource(doc, c.segment);
+        ASSERT_TRUE(step(doc, c.undo, original, true));
+        EXPECT_EQ(save(doc), c.file);
+        ASSERT_TRUE(step(doc, 'R', first, true));
+        EXPECT_EQ(save(doc), c.firstSaved);
+        ASSERT_TRUE(step(doc, c.undo, original, true));
+        EXPECT_EQ(save(doc), c.file);
+        ASSERT_TRUE(step(doc, 'R', first, true));
+        EXPECT_EQ(save(doc), c.firstSaved);
+
+        rewrite(doc, second);
+        const QByteArray savedSecond = save(doc);
+        showSource(doc, c.segment);
+        ASSERT_TRUE(step(doc, c.undo, first, true));
+        ASSERT_TRUE(step(doc, c.undo, original, true));
+        EXPECT_EQ(save(doc), c.file);
+        ASSERT_TRUE(step(doc, 'R', first, true));
+        EXPECT_EQ(save(doc), c.firstSaved);
+        ASSERT_TRUE(step(doc, 'R', second, true));
+        EXPECT_EQ(save(doc), savedSecond);
         delete mAgent.data();
         delete mWindow.data();
     }
