@@ -298,6 +298,18 @@ var hook = function() {
     }
     window.editor.onPaste(pasted);
   };
+  // Text another program dropped on the editor, handed in by the host in its place among the keys
+  // (the engine never sees the drop): it goes in where it was dropped, the point given in the page's
+  // coordinates, as one step of the undo history, and ends selected, as a drop leaves it. A
+  // read-only editor takes nothing.
+  window.hostDrop = function(text, x, y) {
+    var editor = window.editor, session = editor.getSession();
+    if (editor.getReadOnly()) {return;}
+    var at = editor.renderer.screenToTextCoordinates(x, y);
+    session.markUndoGroup();
+    var end = session.insert(at, String(text));
+    editor.selection.setSelectionRange({start: at, end: end});
+  };
   // The host's cut or copy of the selection, in its place among the keys: the text goes to the
   // host with its number (and to the clipboard from there); a cut removes it, as one undo step.
   window.hostCopy = function(cut, number) {

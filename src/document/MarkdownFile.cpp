@@ -1,5 +1,6 @@
 #include "document/MarkdownFile.h"
 
+#include "services/DroppedFiles.h"
 #include "services/Extensions.h"
 #include "services/FileTypeGroup1.h"
 #include "services/PinnedFiles.h"
@@ -1053,6 +1054,9 @@ void MarkdownFile::buildLayout() {
     connect(viewer, &MarkdownViewer::HTMLReady, this, &MarkdownFile::viewer_HTMLReady);
     connect(viewer, &MarkdownViewer::HTMLNotMade, this, &MarkdownFile::viewer_HTMLNotMade);
     connect(viewer, &MarkdownViewer::FilesDropped, this, &MarkdownFile::FilesDropped);
+    // Files dropped on the source editor open as those dropped on the page do.
+    editor->setFilesTaken(&DroppedFiles::Acceptable);
+    connect(editor, &TarveshSyntaxEditor::FilesDropped, this, &MarkdownFile::FilesDropped);
     connect(splitterHorz, &TarveshSplitter::Moving, this, &MarkdownFile::splitterHorz_Moving);
     connect(editor, &TarveshSyntaxEditor::Opening, this, &MarkdownFile::editor_Opening);
     connect(editor, &TarveshSyntaxEditor::Change, this, &MarkdownFile::editor_Change);

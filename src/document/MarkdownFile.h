@@ -216,7 +216,8 @@ signals:
     // The save a closing question waited for is over: saved tells whether the text is on disk
     // (false: the wait was cancelled or failed, or the save did not happen; the edits stay).
     void SaveToCloseEnded(bool saved);
-    // Files or folders were dropped on the rendered page: they are the window's to open.
+    // Files or folders were dropped on the rendered page or the source editor: they are the
+    // window's to open.
     void FilesDropped(const QList<QUrl>& urls);
 
 protected:

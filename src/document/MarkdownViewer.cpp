@@ -38,15 +38,6 @@
 #include <utility>
 
 namespace {
-// The schemes of the links the page's sanitiser lets through that go to the system, after the
-// user's answer. "recent" and the page's own "file" URLs are the view's; every other scheme is
-// refused, whatever brought it.
-bool isExternalScheme(const QString& scheme) {
-    static const QStringList schemes{QStringLiteral("http"), QStringLiteral("https"),
-                                     QStringLiteral("mailto"), QStringLiteral("tel")};
-    return schemes.contains(scheme);
-}
-
 // Whether an address without a scheme names a host: it starts with two slashes, of either kind,
 // as the engine reads both in a file address.
 bool namesHost(const QString& address) {
@@ -1457,7 +1448,10 @@ void MarkdownViewer::handleURL(const QString& url, bool newWindow) {
         openRecent(address, newWindow);
         return;
     }
-    if (!isExternalScheme(scheme)) {
+    // Of the links the page's sanitiser lets through, those that go to the system after the user's
+    // answer (LinkQuestion::LeavesProgram); "recent" and the page's own "file" URLs are the view's;
+    // every other scheme is refused, whatever brought it.
+    if (!LinkQuestion::LeavesProgram(scheme)) {
         noteRefusedLink(QStringLiteral("the page lets no \"%1:\" address through").arg(scheme));
         return;
     }

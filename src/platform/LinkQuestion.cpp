@@ -4,6 +4,7 @@
 #include "platform/WebUrl.h"
 
 #include <QChar>
+#include <QStringList>
 #include <algorithm>
 #include <iterator>
 
@@ -275,6 +276,12 @@ void LinkQuestion::readAddress(const QUrl& url) {
     mUrl = QUrl::fromEncoded(mAddress.toUtf8());
     mHost = mUrl.host(QUrl::FullyEncoded);
     mHasUserPart = !mUrl.userInfo(QUrl::FullyEncoded).isEmpty();
+}
+
+bool LinkQuestion::LeavesProgram(const QString& scheme) {
+    static const QStringList schemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("mailto"),
+                                     QStringLiteral("tel")};
+    return schemes.contains(scheme);
 }
 
 QString LinkQuestion::AsBrowsersRead(const QString& address) {

@@ -22,6 +22,10 @@ public:
     // address as written; what a browser drops from it is dropped first (AsBrowsersRead).
     explicit LinkQuestion(const QString& address);
 
+    // Whether an address of that scheme (lower case) is one the program hands to the system after
+    // the question: web, mail and telephone addresses. Any other scheme never leaves the program.
+    static bool LeavesProgram(const QString& scheme);
+
     // Written text as a browser reads it: without the C0 controls and blanks at its ends, and
     // without any tab or line break inside it ("java\tscript:" has the scheme "javascript").
     static QString AsBrowsersRead(const QString& address);

@@ -109,12 +109,13 @@ TEST_F(OpeningClosingTest, DropsOpenMarkdownFilesAndFolders) {
 
 // A drop carries what another program had: a Markdown file whose folder has gone since, a file
 // that is no Markdown file, a folder that has gone. It arrives as the window system delivers it,
-// on the list or on a document's rendered page. The rest of the drop opens, and what does not open
+// on the list, on a document's rendered page or on its source editor. The rest of the drop opens, and what does not open
 // is told in one message, as the command line tells it; nothing escapes to the handler of
 // unhandled errors (which would end the program).
 TEST_F(OpeningClosingTest, ADropOpensWhatItCanAndTellsTheRestAsTheCommandLineDoes) {
     const QString good = file(QStringLiteral("drop/good.md"));
     const QString other = file(QStringLiteral("drop/other.md"));
+    const QString third = file(QStringLiteral("drop/third.md"));
     const QString plain = file(QStringLiteral("drop/plain.txt"));
     const QString goneFile = QDir(mRoot).filePath(QStringLiteral("gone/x.md"));
     const QString goneFolder = QDir(mRoot).filePath(QStringLiteral("vanished"));
@@ -154,6 +155,11 @@ TEST_F(OpeningClosingTest, ADropOpensWhatItCanAndTellsTheRestAsTheCommandLineDoe
          {goneFile, other},
          {QStringLiteral("Home"), QStringLiteral("good.md"), QStringLiteral("other.md")},
          missing.arg(goneFile)},
+        {"on the source editor",
+         [w] { return static_cast<QWidget*>(w->currentViewer()->editor); },
+         {third, goneFile},
+         {QStringLiteral("Home"), QStringLiteral("good.md"), QStringLiteral("other.md"), QStringLiteral("third.md")},
+         missing.arg(goneFile)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.where);
@@ -171,6 +177,7 @@ TEST_F(OpeningClosingTest, ADropOpensWhatItCanAndTellsTheRestAsTheCommandLineDoe
     // A drag of nothing that opens is refused by both, as before.
     EXPECT_FALSE(drop(w->explorer()->viewport(), {plain, goneFolder}));
     EXPECT_FALSE(drop(w->currentViewer()->viewer, {plain}));
+    EXPECT_FALSE(drop(w->currentViewer()->editor, {plain}));
 }
 
 // A reference made while its folder was there (a recent entry, a document handed to a new window)

@@ -307,6 +307,9 @@ public:
     void setFileDropCaption(const QString& value);
     QString FileDropCaptionWorking() const { return mFileDropCaptionWorking; }
     void setFileDropCaptionWorking(const QString& value);
+    // Whether a drag of local files onto the editor is taken: its addresses then go to FilesDropped
+    // at the drop. Without one, a drag of files is refused.
+    void setFilesTaken(std::function<bool(const QList<QUrl>&)> taken) { mFilesTaken = std::move(taken); }
     QString FontFamily() const { return mFontFamily; }
     void setFontFamily(const QString& value);
     qint64 FontSize() const { return mFontSize; }
@@ -507,6 +510,8 @@ signals:
     void BreakpointAdded(qint64 row);
     void BreakpointRemoved(qint64 row);
     void FileDropped(const QString& fileName, const QString& fileText);
+    // Local files or folders were dropped on the editor (setFilesTaken took the drag).
+    void FilesDropped(const QList<QUrl>& urls);
 
 protected:
     // Key presses handed to the page are counted (the engine's view is a child widget), so that a
@@ -523,6 +528,15 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // A drag from another program or another widget: text and addresses go into the text at the
+    // drop point, as one step in its place among what the user does (a paste's place); local files
+    // go to the owner (setFilesTaken). Nothing of it reaches the page, which would hand an address
+    // it does not take to a new window. A drag of the page's own (text moved in the editor) is the
+    // page's.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     WebPageHost* TakePageMadeAhead(bool& loaded) override;
     bool OnPageLost() override;
     // Sends a display setting's script (kept for a page made again).
@@ -595,6 +609,12 @@ private:
     void showWaitingNotice();
     void updateWaitingNotice();
     void dragTimer_Action();
+    // What a drag over the editor is: the page's own, files, text, or nothing the editor takes.
+    enum class DragKind { Page, Files, Text, Refused };
+    DragKind dragKind(const QDropEvent& event) const;
+    // Whether the drag now over the editor was handed to the page.
+    bool mDragInPage = false;
+    std::function<bool(const QList<QUrl>&)> mFilesTaken;
     void InternalAddBreakpoint(qint64 row);
     void InternalRemoveBreakpoint(qint64 row);
     static QStringList splitLines(const QString& text);

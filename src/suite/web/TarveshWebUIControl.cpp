@@ -1,5 +1,6 @@
 #include "suite/web/TarveshWebUIControl.h"
 
+#include "platform/LinkQuestion.h"
 #include "platform/RuntimeException.h"
 #include "suite/web/WebLibraries.h"
 #include "suite/web/WebPageHost.h"
@@ -687,23 +688,32 @@ bool TarveshWebUIControl::CancelLoad(const QUrl& url) {
     if (!misReady)
         return false;
     // Once ready the control's page stays: no navigation replaces it.
-    if (text.section(QLatin1Char(':'), 0, 0).compare(QStringLiteral("about"), Qt::CaseInsensitive) == 0)
-        return true;
     if (text.left(4).compare(QStringLiteral("file"), Qt::CaseInsensitive) == 0) {
         // A dropped file: reported, never opened by the system's default handler.
         OnFileDropped(text);
-        return true;
     }
-    if (mNewWindow)
-        QDesktopServices::openUrl(url);
     return true;
 }
 
+// Every request is judged on its own: an earlier one never lets a later address out unasked.
 void TarveshWebUIControl::NewWindow(const QUrl& url) {
-    mNewWindow = true;
     // The host makes no windows; the request's URL follows the navigation rules as if it had been
     // loaded here. Before the handshake that would replace the page being loaded, so it is dropped.
-    CancelLoad(url);
+    if (!CancelLoad(url) || !misReady)
+        return;
+    // A web, mail or telephone address goes to the system only after the question every page of
+    // the program asks first, asked once the engine's request is over (the control may go while it
+    // is on screen). Any other address goes nowhere.
+    const QString text = url.toString(QUrl::FullyEncoded);
+    if (!LinkQuestion::LeavesProgram(url.scheme().toLower())) {
+        OnDebugMessage(MessageLevels::Log, QStringLiteral("A new window was refused: '") + text + QStringLiteral("'"));
+        return;
+    }
+    QTimer::singleShot(0, this, [this, text] {
+        const LinkQuestion question(text);
+        if (question.Ask(this))
+            QDesktopServices::openUrl(question.Url());
+    });
 }
 
 void TarveshWebUIControl::focusSignal(bool received) {

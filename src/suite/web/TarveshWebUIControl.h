@@ -140,7 +140,9 @@ protected:
     void HandleEvent(const QString& name, const QJsonValue& content);
     // Whether a navigation of the page is refused (and what is done with its URL instead).
     bool CancelLoad(const QUrl& url);
-    // A new-window request of the page. No window is made; its URL follows the navigation rules.
+    // A new-window request of the page. No window is made; its URL follows the navigation rules,
+    // and a web, mail or telephone address then goes to the system's handler once the user has
+    // said yes to the link question (LinkQuestion); any other address goes nowhere.
     void NewWindow(const QUrl& url);
     // Steady clock in sixtieths of a second, for the duplicate-packet rule.
     virtual qint64 Ticks() const;
@@ -195,7 +197,6 @@ private:
     // How much of a refused packet a message quotes.
     static constexpr qsizetype MaxLoggedPacket = 500;
     bool misReady = false;
-    bool mNewWindow = false;
     bool mShowLoaderOnEvents = false;
     bool mOpened = false;
     bool mPageDeferred = false;

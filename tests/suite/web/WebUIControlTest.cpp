@@ -1,6 +1,7 @@
 #include "../editor/EditorProbes.h"
 #include "EventWait.h"
 #include "TestEnvironment.h"
+#include "platform/ScriptedDialogService.h"
 #include "suite/web/WebPageHost.h"
 
 #include <algorithm>
@@ -370,14 +371,56 @@ TEST_F(WebUIControlPage, TheReadyPageIsNeverNavigatedAway) {
     EXPECT_EQ(dropped.count(), 2);
     EXPECT_TRUE(recorder.urls.isEmpty());
 
-    // After a new-window request other URLs go to the system's handler; files still never do.
-    control->NewWindow(QUrl("https://127.0.0.1:9/new"));
-    EXPECT_EQ(recorder.urls, QList<QUrl>{QUrl("https://127.0.0.1:9/new")});
     EXPECT_TRUE(control->CancelLoad(QUrl("file:///etc/passwd")));
-    EXPECT_EQ(recorder.urls.size(), 1);
     EXPECT_EQ(dropped.count(), 3);
     QDesktopServices::unsetUrlHandler("https");
     QDesktopServices::unsetUrlHandler("file");
+}
+
+// A new-window request (a link the page opens in a new window, an address dropped where the page
+// takes no drop) hands no address to the system unasked: a web, mail or telephone address asks the
+// link question first and opens only on "Yes"; any other address goes nowhere; and no request
+// lets a later one, or a navigation, out without its own question.
+TEST_F(WebUIControlPage, ANewWindowGoesOutOnlyAfterTheLinkQuestion) {
+    ScriptedDialogService* dialogs = ScriptedDialogService::Install();
+    UrlRecorder recorder;
+    const QStringList schemes{"https", "http", "mailto", "ftp", "data", "file"};
+    for (const QString& scheme : schemes)
+        QDesktopServices::setUrlHandler(scheme, &recorder, "open");
+    QSignalSpy dropped(control.get(), &TarveshWebUIControl::FileDropped);
+    runAndSettle("");
+    const auto asked = [&] { return dialogs->History().size(); };
+
+    // "No": nothing goes out, now or later.
+    control->NewWindow(QUrl("https://evil.example/x"));
+    EXPECT_TRUE(recorder.urls.isEmpty()) << "handed out inside the engine's request, unasked";
+    ASSERT_TRUE(EventWait::Until([&] { return asked() == 1; }, 30000));
+    EXPECT_EQ(dialogs->History().at(0).Content.Title, QStringLiteral("External Link pressed"));
+    EXPECT_EQ(dialogs->History().at(0).Content.Explanation, QStringLiteral("https://evil.example/x"));
+    EXPECT_TRUE(control->CancelLoad(QUrl("https://evil.example/later")));
+    EXPECT_TRUE(control->CancelLoad(QUrl("mailto:x@evil.example")));
+    control->Host()->ExecuteJavaScript("window.location.href = 'http://127.0.0.1:9/navigated';");
+    runAndSettle("");
+
+    // Addresses that never leave the program: no question, nothing opens; a file is reported.
+    for (const char* address : {"ftp://evil.example/x", "data:text/html,%3Ch1%3EX%3C/h1%3E", "about:blank",
+                                "javascript:alert(1)"})
+        control->NewWindow(QUrl(address));
+    control->NewWindow(QUrl("file:///tmp/dropped.md"));
+    EXPECT_EQ(dropped.count(), 1);
+
+    // "Yes" opens the very address the question showed.
+    dialogs->AnswerMessage(QStringLiteral("Yes"));
+    control->NewWindow(QUrl("http://[::1]/x"));
+    ASSERT_TRUE(EventWait::Until([&] { return !recorder.urls.isEmpty(); }, 30000));
+    EXPECT_EQ(recorder.urls, QList<QUrl>{QUrl("http://[::1]/x")});
+    EXPECT_EQ(asked(), 2);
+    // Nor does that one let the next out unasked.
+    control->NewWindow(QUrl("mailto:x@evil.example"));
+    ASSERT_TRUE(EventWait::Until([&] { return asked() == 3; }, 30000));
+    EXPECT_EQ(recorder.urls.size(), 1);
+    for (const QString& scheme : schemes)
+        QDesktopServices::unsetUrlHandler(scheme);
 }
 
 // A deferred page: Opening is raised and scripts queue as before, but no page is made until the

@@ -1,0 +1,263 @@
+// CTest label: process
+// Another program drags text or addresses onto the source editor: what is dropped goes into the
+// text where it was dropped, as one step that Undo takes back, and nothing else happens; no
+// address goes to the system's opener. The drag comes as the window system gives it (XDND), from
+// another X client (quendrel_xdrag), on an X server this test starts for itself, with the user's
+// hand given by xdotool: a drop a test makes up inside the process does not take the engine's
+// path.
+#include "EditorPageReads.h"
+#include "EditorProbes.h"
+#include "EventWait.h"
+#include "suite/editor/TarveshSyntaxEditor.h"
+
+#include <QDesktopServices>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace {
+constexpr int kPageTimeoutMs = 120000;
+constexpr int kWaitMs = 30000;
+const char* const kOnXVariable = "QUENDREL_XDROP_RUN";
+
+const QString kText = QStringLiteral("alpha beta\ngamma delta\nepsilon zeta\n");
+
+bool onX() {
+    return qEnvironmentVariableIsSet(kOnXVariable);
+}
+
+// The other program, holding what it drags; it starts the drag when the user presses on it.
+class DragSource {
+public:
+    explicit DragSource(const QStringList& formatsAndData) {
+        mProcess.start(qEnvironmentVariable("QUENDREL_XDRAG"), formatsAndData);
+        mShown = waitFor("shown");
+    }
+    ~DragSource() {
+        mProcess.kill();
+        mProcess.waitForFinished(kWaitMs);
+    }
+    bool shown() const { return mShown; }
+    bool waitFor(const QByteArray& line) {
+        return EventWait::Until(
+            [&] {
+                mOutput += mProcess.readAllStandardOutput();
+                return mOutput.split('\n').contains(line);
+            },
+            kWaitMs);
+    }
+    QByteArray output() const { return mOutput; }
+
+private:
+    QProcess mProcess;
+    QByteArray mOutput;
+    bool mShown = false;
+};
+
+// Where on the screen the window system last brought the drag into this program's windows.
+class DragWatch : public QObject {
+public:
+    QPoint last;
+    DragWatch() { QCoreApplication::instance()->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) && watched->isWindowType())
+            last = static_cast<QWindow*>(watched)->mapToGlobal(
+                static_cast<QDropEvent*>(event)->position().toPoint());
+        return false;
+    }
+};
+
+// The user's hand: input through the X server.
+void user(const QStringList& steps) {
+    QProcess hand;
+    hand.start(QStandardPaths::findExecutable(QStringLiteral("xdotool")), steps);
+    EXPECT_TRUE(EventWait::Until([&] { return hand.state() == QProcess::NotRunning; }, kWaitMs));
+    EXPECT_EQ(hand.exitCode(), 0) << hand.readAllStandardError().toStdString();
+}
+
+class EditorDropOnX : public ::testing::Test {
+protected:
+    inline static QWidget* window = nullptr;
+    inline static TarveshSyntaxEditor* editor = nullptr;
+
+    static void TearDownTestSuite() {
+        delete window;
+        window = nullptr;
+        editor = nullptr;
+    }
+
+    void SetUp() override {
+        if (!onX())
+            GTEST_SKIP() << "runs on the X server that EditorDrop.OnAnXServerOfItsOwn starts";
+        ASSERT_FALSE(qEnvironmentVariable("QUENDREL_XDRAG").isEmpty());
+        if (!window) {
+            window = new QWidget;
+            editor = new TarveshSyntaxEditor;
+            auto* layout = new QHBoxLayout(window);
+            layout->addWidget(editor);
+            // Clear of the other program's window at the top left corner.
+            window->setGeometry(200, 150, 900, 500);
+            window->show();
+        }
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        editor->setEnabled(true);
+        editor->setText(kText);
+        ASSERT_TRUE(EventWait::Until([] { return editor->isReady() && !editor->WaitingForText(); }, kPageTimeoutMs));
+        ASSERT_TRUE(EventWait::Until([] { return value() == kText; }, kWaitMs));
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &opened, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &opened, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("ftp"), &opened, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("data"), &opened, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    }
+
+    void TearDown() override {
+        for (const char* scheme : {"https", "http", "mailto", "ftp", "data", "file"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+
+    static QString value() { return read(*editor, QStringLiteral("editor.getValue()")); }
+
+    // The screen point over the start of a character cell of the editor.
+    static QPoint cell(int row, int column) {
+        const QStringList xy = read(*editor, QStringLiteral("var p = editor.renderer.textToScreenCoordinates(%1, %2);"
+                                                            "Math.round(p.pageX + 1) + ',' + "
+                                                            "Math.round(p.pageY + editor.renderer.lineHeight / 2)")
+                                                 .arg(row)
+                                                 .arg(column))
+                                   .split(u',');
+        EXPECT_EQ(xy.size(), 2);
+        return editor->mapToGlobal(QPoint(xy.value(0).toInt(), xy.value(1).toInt()));
+    }
+
+    // Drags what the source holds from it onto the point and lets go; whether the drag ended.
+    static bool dragTo(DragSource& source, const QPoint& to) {
+        DragWatch watch;
+        user({QStringLiteral("mousemove"), QStringLiteral("40"), QStringLiteral("40"), QStringLiteral("mousedown"),
+              QStringLiteral("1")});
+        if (!source.waitFor("dragging"))
+            return false;
+        // A few steps on the way, as a hand moves: this program answers each position.
+        for (const QPoint& step : {QPoint(to.x() - 30, to.y() - 20), QPoint(to.x() - 5, to.y()), to})
+            user({QStringLiteral("mousemove"), QString::number(step.x()), QString::number(step.y())});
+        // The button goes up once this program has answered the last position (taken or refused).
+        if (!EventWait::Until([&] { return watch.last == to; }, kWaitMs))
+            return false;
+        QCoreApplication::processEvents();
+        user({QStringLiteral("mouseup"), QStringLiteral("1")});
+        if (!source.waitFor("ended"))
+            return false;
+        // Whatever the drop set off in the page has reached this process after a script run after it.
+        read(*editor, QStringLiteral("1"));
+        return true;
+    }
+
+    inline static UrlRecorder opened;
+};
+
+// Addresses and text from another program go in where they are dropped, as one step that Undo
+// takes back; no address reaches the system's opener.
+TEST_F(EditorDropOnX, DroppedAddressesAndTextGoIntoTheTextAsOneStep) {
+    const struct {
+        const char* what;
+        QStringList data;
+        QString inserted;
+    } cases[] = {
+        {"one web address",
+         {QStringLiteral("text/uri-list"), QStringLiteral("https://evil.example/x\r\n")},
+         QStringLiteral("https://evil.example/x")},
+        {"addresses of other kinds, with a comment line",
+         {QStringLiteral("text/uri-list"),
+          QStringLiteral("# from a list\r\nmailto:x@evil.example\r\nftp://evil.example/x\r\n"
+                         "data:text/html,%3Ch1%3EX%3C/h1%3E\r\nhttp://[::1]/x\r\n")},
+         QStringLiteral("mailto:x@evil.example\nftp://evil.example/x\ndata:text/html,%3Ch1%3EX%3C/h1%3E\n"
+                        "http://[::1]/x")},
+        {"an address with its text", {QStringLiteral("text/uri-list"), QStringLiteral("https://evil.example/y\r\n"),
+                                      QStringLiteral("text/plain"), QStringLiteral("https://evil.example/y")},
+         QStringLiteral("https://evil.example/y")},
+        {"plain text", {QStringLiteral("text/plain"), QStringLiteral("some words")}, QStringLiteral("some words")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        opened.urls.clear();
+        editor->setText(kText);
+        ASSERT_TRUE(EventWait::Until([] { return !editor->WaitingForText() && value() == kText; }, kWaitMs));
+        DragSource source(c.data);
+        ASSERT_TRUE(source.shown());
+        // Into the second line, before "delta".
+        ASSERT_TRUE(dragTo(source, cell(1, 6)));
+        const QString dropped = QStringLiteral("alpha beta\ngamma ") + c.inserted + QStringLiteral("delta\nepsilon zeta\n");
+        EXPECT_TRUE(EventWait::Until([&] { return value() == dropped; }, kWaitMs))
+            << value().toStdString() << "\n" << source.output().toStdString();
+        EXPECT_TRUE(source.output().contains("accepted"));
+        EXPECT_TRUE(opened.urls.isEmpty()) << opened.urls.value(0).toString().toStdString();
+        // One step: a single undo gives the text from before the drop back.
+        editor->Undo();
+        EXPECT_TRUE(EventWait::Until([] { return value() == kText; }, kWaitMs)) << value().toStdString();
+        EXPECT_TRUE(opened.urls.isEmpty());
+    }
+}
+
+// An editor that is read-only (a line too long to edit) takes no drop: the text stays, nothing
+// opens, and the other program is told the drop was not taken.
+TEST_F(EditorDropOnX, AReadOnlyEditorTakesNoDrop) {
+    opened.urls.clear();
+    editor->setEnabled(false);
+    DragSource source({QStringLiteral("text/uri-list"), QStringLiteral("https://evil.example/z\r\n"),
+                       QStringLiteral("text/plain"), QStringLiteral("https://evil.example/z")});
+    ASSERT_TRUE(source.shown());
+    ASSERT_TRUE(dragTo(source, cell(1, 6)));
+    EXPECT_FALSE(source.output().contains("accepted"));
+    EXPECT_EQ(value(), kText);
+    EXPECT_TRUE(opened.urls.isEmpty()) << opened.urls.value(0).toString().toStdString();
+    editor->setEnabled(true);
+}
+
+} // namespace
+
+TEST(EditorDrop, OnAnXServerOfItsOwn) {
+    if (onX())
+        GTEST_SKIP() << "this is the run on the X server";
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    ASSERT_FALSE(xvfb.isEmpty()) << "Xvfb is not installed (tools/setup.sh installs it)";
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        << "xdotool is not installed (tools/setup.sh installs it)";
+    QProcess server;
+    // The server picks a display number that is free and writes it once it takes connections.
+    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("1400x900x24"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp")});
+    ASSERT_TRUE(server.waitForStarted(kWaitMs));
+    ASSERT_TRUE(EventWait::Until([&] { return server.canReadLine() || server.state() != QProcess::Running; },
+                                 kWaitMs));
+    const QString display = QStringLiteral(":") + QString::fromLatin1(server.readLine().trimmed());
+    ASSERT_GT(display.size(), 1) << server.readAllStandardError().toStdString();
+
+    QProcess run;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QString::fromLatin1(kOnXVariable), QStringLiteral("1"));
+    environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
+    run.setProcessEnvironment(environment);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=EditorDropOnX.*")});
+    ASSERT_TRUE(run.waitForStarted(kWaitMs));
+    const bool ended = run.waitForFinished(600000);
+    const QByteArray log = run.readAll();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0) << log.toStdString();
+    EXPECT_TRUE(log.contains("[  PASSED  ] 2 tests")) << log.toStdString();
+    server.terminate();
+    server.waitForFinished(kWaitMs);
+}
