@@ -12,6 +12,7 @@
 
 #include <QDesktopServices>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QProcess>
 #include <QStandardPaths>
@@ -149,8 +150,16 @@ protected:
         for (const QPoint& step : {QPoint(to.x() - 30, to.y() - 20), QPoint(to.x() - 5, to.y()), to})
             user({QStringLiteral("mousemove"), QString::number(step.x()), QString::number(step.y())});
         // The button goes up once this program has answered the last position (taken or refused).
-        if (!EventWait::Until([&] { return watch.last == to; }, kWaitMs))
-            return false;
+        // The other program sends a position only once this one has answered the one before: a
+        // move made meanwhile is sent with the next move, as a hand's slight move gives it.
+        QElapsedTimer trying;
+        trying.start();
+        while (!EventWait::Until([&] { return watch.last == to; }, 2000)) {
+            if (trying.elapsed() > kWaitMs)
+                return false;
+            user({QStringLiteral("mousemove"), QString::number(to.x() + 1), QString::number(to.y())});
+            user({QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y())});
+        }
         QCoreApplication::processEvents();
         user({QStringLiteral("mouseup"), QStringLiteral("1")});
         if (!source.waitFor("ended"))
