@@ -375,8 +375,9 @@ bool MarkdownFile::readTextForClosing() {
     // A page still taking the text (a large document on a busy machine takes minutes) is not
     // waited for: what was typed meanwhile waits in the editor and counted as an edit at the
     // keystroke. A page made again after its renderer ended may be handed keys the page before it
-    // never reported: it is read.
-    if (editor->WaitingForText() && !editor->IsPageWaiting() && !editor->IsPageRemade())
+    // never reported: it is read. So is one whose last keys are only being caught up with (a
+    // save to close that waited for them answers from inside that wait): the read waits for them.
+    if (editor->HoldsInput() && !editor->IsPageWaiting() && !editor->IsPageRemade())
         return false;
     return ReadSourceCode().has_value();
 }

@@ -632,6 +632,10 @@ bool TarveshSyntaxEditor::WaitingForText() const {
     return !isReady() || !TextTaken() || mQueue.HasHeld() || mQueue.Releasing();
 }
 
+bool TarveshSyntaxEditor::HoldsInput() const {
+    return !isReady() || !TextTaken() || mQueue.HasHeld();
+}
+
 bool TarveshSyntaxEditor::IsHandingOverInput() const {
     // A step handed over runs in its place: what is held then came after it.
     return mQueue.Releasing() && mQueue.HasHeld() && !mQueue.InStep();
@@ -862,6 +866,32 @@ void TarveshSyntaxEditor::OnControlReady() {
 
 // ---- text and selection ---------------------------------------------------------------------------
 
+namespace {
+// Whether the page has stopped taking the keys handed to it. On a busy machine its renderer gets
+// little time, and takes them one after another, seconds apart: a page that goes on taking them
+// is slow, not short, and is waited for; only one that takes none for a while has a key it never
+// got (one the engine kept for itself), which is then no longer waited for.
+class KeysProgress {
+public:
+    KeysProgress() { mSince.start(); }
+    // seen: presses the page has seen; taken: keys it has wholly taken.
+    bool StoodStill(qint64 seen, qint64 taken, int limitMs) {
+        if (seen > mSeen || taken > mTaken) {
+            mSeen = std::max(mSeen, seen);
+            mTaken = std::max(mTaken, taken);
+            mSince.restart();
+            return false;
+        }
+        return mSince.elapsed() > limitMs;
+    }
+
+private:
+    QElapsedTimer mSince;
+    qint64 mSeen = -1;
+    qint64 mTaken = -1;
+};
+} // namespace
+
 QString TarveshSyntaxEditor::Text() {
     bool fresh = false;
     return Text(fresh);
@@ -885,10 +915,10 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
     if (!isReady())
         return mContent;
     // Keys typed just before the read may still be on their way to the page: it is asked again
-    // until it has seen them all, for a moment; a page still short then (a key it never got) gives
-    // no fresh text this once, and the count starts over from what it saw.
-    QElapsedTimer catchingUp;
-    catchingUp.start();
+    // until it has seen them all, for as long as it goes on taking them (KeysProgress); a page
+    // still short then (a key it never got) gives no fresh text this once, and the count starts
+    // over from what it saw.
+    KeysProgress catchingUp;
     std::optional<QVariant> answer;
     for (;;) {
         answer = Host()->Evaluate(QStringLiteral("window.editor ? [window.hostTextSerial || 0, "
@@ -904,7 +934,7 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
             mQueue.KeysCaughtUp();
             break;
         }
-        if (catchingUp.elapsed() > KeysCatchUpMs) {
+        if (catchingUp.StoodStill(read.at(2).toLongLong(), read.at(3).toLongLong(), KeysCatchUpMs)) {
             // Keys the page never got are not waited for again.
             mQueue.ForgetUnseenKeys(read.at(2).toLongLong());
             return mContent;
@@ -953,8 +983,7 @@ const QString TarveshSyntaxEditor::KeysSeenScript = QStringLiteral(
 bool TarveshSyntaxEditor::catchUpInput() {
     if (!isReady())
         return false;
-    QElapsedTimer catchingUp;
-    catchingUp.start();
+    KeysProgress catchingUp;
     for (;;) {
         const std::optional<QVariant> seen =
             Host()->Evaluate(QStringLiteral("[") + KeysSeenScript + QStringLiteral("];"), mReadTimeoutMs);
@@ -965,7 +994,7 @@ bool TarveshSyntaxEditor::catchUpInput() {
             mQueue.KeysCaughtUp();
             return true;
         }
-        if (catchingUp.elapsed() > KeysCatchUpMs) {
+        if (catchingUp.StoodStill(counts.at(0).toLongLong(), counts.at(1).toLongLong(), KeysCatchUpMs)) {
             // Keys the page never got are not waited for again.
             mQueue.ForgetUnseenKeys(counts.at(0).toLongLong());
             return false;

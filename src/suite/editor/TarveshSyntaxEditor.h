@@ -250,6 +250,10 @@ public:
     // Whether the user's input waits: the page is not ready, has not taken the last text, or has
     // not yet been handed what the user did meanwhile.
     bool WaitingForText() const;
+    // Whether what the user did still waits to go to the page (the page not ready, the last text
+    // not taken, input held). Unlike WaitingForText, not while the last of it is only being caught
+    // up with: a read then waits for the page to take it.
+    bool HoldsInput() const;
     // Whether the page was handed what may have edited the text (a key other than one that only
     // moves, selects or copies; a command) that no report has yet told of: a page that stops
     // answering before its report holds it.
@@ -596,9 +600,10 @@ private:
     void scheduleRelease();
     void releaseHeld();
     void releaseHeldLater();
-    // Waits (a moment at most: a key the page never got would hold it for good) until the page has
-    // seen every key and click handed to it; false when it has not.
+    // Waits until the page has seen every key and click handed to it, for as long as it goes on
+    // taking them (a key the page never got would hold it for good); false when it has not.
     bool catchUpInput();
+    // How long a page that takes none of the keys handed to it is waited for.
     static constexpr int KeysCatchUpMs = 3000;
     static const QString KeysSeenScript;
     // Waits (the read time-out at most) until a page made again has taken the text, so that what
