@@ -59,17 +59,8 @@ protected:
         return testing::AssertionSuccess();
     }
 
-    // Where a character cell of the text starts, in the view.
-    static QPoint at(int row, int column) {
-        const QStringList xy = read(*editor, QStringLiteral("var p = editor.renderer.textToScreenCoordinates(%1, %2);"
-                                                            "Math.round(p.pageX + 2) + ',' + "
-                                                            "Math.round(p.pageY + editor.renderer.lineHeight / 2)")
-                                                 .arg(row)
-                                                 .arg(column))
-                                   .split(u',');
-        EXPECT_EQ(xy.size(), 2);
-        return QPoint(xy.value(0).toInt(), xy.value(1).toInt());
-    }
+    // Where a character cell of the text starts, in the view (a pixel into it).
+    static QPoint at(int row, int column) { return cellPoint(*editor, row, column) + QPoint(1, 0); }
 
     // A right click there, and the menu it opens.
     static QMenu* rightClick(QPoint point) {

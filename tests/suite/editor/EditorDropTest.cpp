@@ -8,6 +8,7 @@
 #include "EditorPageReads.h"
 #include "EditorProbes.h"
 #include "EventWait.h"
+#include "OwnXServer.h"
 #include "suite/editor/TarveshSyntaxEditor.h"
 
 #include <QDesktopServices>
@@ -15,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -29,7 +29,7 @@ const char* const kOnXVariable = "QUENDREL_XDROP_RUN";
 const QString kText = QStringLiteral("alpha beta\ngamma delta\nepsilon zeta\n");
 
 bool onX() {
-    return qEnvironmentVariableIsSet(kOnXVariable);
+    return OwnXServer::IsThisRun(kOnXVariable);
 }
 
 // The other program, holding what it drags; it starts the drag when the user presses on it.
@@ -77,10 +77,7 @@ protected:
 
 // The user's hand: input through the X server.
 void user(const QStringList& steps) {
-    QProcess hand;
-    hand.start(QStandardPaths::findExecutable(QStringLiteral("xdotool")), steps);
-    EXPECT_TRUE(EventWait::Until([&] { return hand.state() == QProcess::NotRunning; }, kWaitMs));
-    EXPECT_EQ(hand.exitCode(), 0) << hand.readAllStandardError().toStdString();
+    OwnXServer::Hand(steps);
 }
 
 class EditorDropOnX : public ::testing::Test {
@@ -128,16 +125,7 @@ protected:
     static QString value() { return read(*editor, QStringLiteral("editor.getValue()")); }
 
     // The screen point over the start of a character cell of the editor.
-    static QPoint cell(int row, int column) {
-        const QStringList xy = read(*editor, QStringLiteral("var p = editor.renderer.textToScreenCoordinates(%1, %2);"
-                                                            "Math.round(p.pageX + 1) + ',' + "
-                                                            "Math.round(p.pageY + editor.renderer.lineHeight / 2)")
-                                                 .arg(row)
-                                                 .arg(column))
-                                   .split(u',');
-        EXPECT_EQ(xy.size(), 2);
-        return editor->mapToGlobal(QPoint(xy.value(0).toInt(), xy.value(1).toInt()));
-    }
+    static QPoint cell(int row, int column) { return editor->mapToGlobal(cellPoint(*editor, row, column)); }
 
     // Drags what the source holds from it onto the point and lets go; whether the drag ended.
     static bool dragTo(DragSource& source, const QPoint& to) {
@@ -235,38 +223,5 @@ TEST_F(EditorDropOnX, AReadOnlyEditorTakesNoDrop) {
 TEST(EditorDrop, OnAnXServerOfItsOwn) {
     if (onX())
         GTEST_SKIP() << "this is the run on the X server";
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    ASSERT_FALSE(xvfb.isEmpty()) << "Xvfb is not installed (tools/setup.sh installs it)";
-    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        << "xdotool is not installed (tools/setup.sh installs it)";
-    QProcess server;
-    // The server picks a display number that is free and writes it once it takes connections.
-    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                        QStringLiteral("0"), QStringLiteral("1400x900x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
-    ASSERT_TRUE(server.waitForStarted(kWaitMs));
-    ASSERT_TRUE(EventWait::Until([&] { return server.canReadLine() || server.state() != QProcess::Running; },
-                                 kWaitMs));
-    const QString display = QStringLiteral(":") + QString::fromLatin1(server.readLine().trimmed());
-    ASSERT_GT(display.size(), 1) << server.readAllStandardError().toStdString();
-
-    QProcess run;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), display);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QString::fromLatin1(kOnXVariable), QStringLiteral("1"));
-    environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
-    environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
-    run.setProcessEnvironment(environment);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=EditorDropOnX.*")});
-    ASSERT_TRUE(run.waitForStarted(kWaitMs));
-    const bool ended = run.waitForFinished(600000);
-    const QByteArray log = run.readAll();
-    EXPECT_TRUE(ended);
-    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(run.exitCode(), 0) << log.toStdString();
-    EXPECT_TRUE(log.contains("[  PASSED  ] 2 tests")) << log.toStdString();
-    server.terminate();
-    server.waitForFinished(kWaitMs);
+    OwnXServer::RunCases(kOnXVariable, QStringLiteral("EditorDropOnX.*"), 2);
 }

@@ -8,13 +8,13 @@
 // (xdotool), and another X client (quendrel_xselection) is the other program.
 #include "EditorPageReads.h"
 #include "EventWait.h"
+#include "OwnXServer.h"
 #include "suite/editor/TarveshSyntaxEditor.h"
 #include "suite/web/WebPageHost.h"
 
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QPoint>
 #include <QTest>
 #include <QWidget>
@@ -112,7 +112,7 @@ public:
 };
 
 bool onX() {
-    return qEnvironmentVariableIsSet(kOnXVariable);
+    return OwnXServer::IsThisRun(kOnXVariable);
 }
 
 class EditorOnX : public ::testing::Test {
@@ -149,14 +149,7 @@ protected:
     // Where a character cell of the editor starts (a click there puts the caret before it), in the
     // window's coordinates.
     static QPoint at(Editor& editor, int row, int column) {
-        const QStringList xy = read(editor, QStringLiteral("var p = editor.renderer.textToScreenCoordinates(%1, %2);"
-                                                           "Math.round(p.pageX + 1) + ',' + "
-                                                           "Math.round(p.pageY + editor.renderer.lineHeight / 2)")
-                                                .arg(row)
-                                                .arg(column))
-                                   .split(u',');
-        EXPECT_EQ(xy.size(), 2);
-        return editor.mapTo(&window->widget, QPoint(xy.value(0).toInt(), xy.value(1).toInt()));
+        return editor.mapTo(&window->widget, cellPoint(editor, row, column));
     }
 
     // Runs a user's action on the editor and waits for the page's selection report that follows it.
@@ -172,16 +165,7 @@ protected:
         return testing::AssertionSuccess();
     }
 
-    // The user's hand: input through the X server, as a person's mouse and keyboard give it. (With
-    // events a test hands to the window's widgets the engine does not always act as it does for the
-    // user's.)
-    static void user(const QStringList& steps) {
-        QProcess hand;
-        hand.start(QStandardPaths::findExecutable(QStringLiteral("xdotool")), steps);
-        // The events go to this process meanwhile.
-        EXPECT_TRUE(EventWait::Until([&] { return hand.state() == QProcess::NotRunning; }, kWaitMs));
-        EXPECT_EQ(hand.exitCode(), 0) << hand.readAllStandardError().toStdString();
-    }
+    static void user(const QStringList& steps) { OwnXServer::Hand(steps); }
 
     // The pointer over a character cell of the editor.
     static QStringList moveTo(Editor& editor, int row, int column) {
@@ -429,38 +413,5 @@ TEST_F(EditorOnX, AMiddleClickPastesTheSelectionOfWhoeverMadeItLast) {
 TEST(EditorXSelection, OnAnXServerOfItsOwn) {
     if (onX())
         GTEST_SKIP() << "this is the run on the X server";
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    ASSERT_FALSE(xvfb.isEmpty()) << "Xvfb is not installed (tools/setup.sh installs it)";
-    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        << "xdotool is not installed (tools/setup.sh installs it)";
-    QProcess server;
-    // The server picks a display number that is free and writes it once it takes connections.
-    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                        QStringLiteral("0"), QStringLiteral("1400x900x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
-    ASSERT_TRUE(server.waitForStarted(kWaitMs));
-    ASSERT_TRUE(EventWait::Until([&] { return server.canReadLine() || server.state() != QProcess::Running; },
-                                 kWaitMs));
-    const QString display = QStringLiteral(":") + QString::fromLatin1(server.readLine().trimmed());
-    ASSERT_GT(display.size(), 1) << server.readAllStandardError().toStdString();
-
-    QProcess run;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), display);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QString::fromLatin1(kOnXVariable), QStringLiteral("1"));
-    environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
-    environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
-    run.setProcessEnvironment(environment);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=EditorOnX.*")});
-    ASSERT_TRUE(run.waitForStarted(kWaitMs));
-    const bool ended = run.waitForFinished(600000);
-    const QByteArray log = run.readAll();
-    EXPECT_TRUE(ended);
-    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(run.exitCode(), 0) << log.toStdString();
-    EXPECT_TRUE(log.contains("[  PASSED  ] 6 tests")) << log.toStdString();
-    server.terminate();
-    server.waitForFinished(kWaitMs);
+    OwnXServer::RunCases(kOnXVariable, QStringLiteral("EditorOnX.*"), 6);
 }
