@@ -349,8 +349,10 @@ bool editsText(const QKeyEvent& key) {
     case Qt::Key_Tab:
         return true;
     default:
+        // The whole first character: one beyond U+FFFF (an emoji) is two units, the first of which
+        // is no printable character on its own.
         return !(key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) && !key.text().isEmpty() &&
-               key.text().at(0).isPrint();
+               QChar::isPrint(key.text().toUcs4().constFirst());
     }
 }
 } // namespace
@@ -921,14 +923,18 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
     KeysProgress catchingUp;
     std::optional<QVariant> answer;
     for (;;) {
-        answer = Host()->Evaluate(QStringLiteral("window.editor ? [window.hostTextSerial || 0, "
-                                                 "window.editor.getValue(), ") +
-                                      KeysSeenScript + QStringLiteral("] : null;"),
+        // The text goes with whether it holds half a character: the answer carries that half as
+        // replacement characters, like any real ones.
+        answer = Host()->Evaluate(QStringLiteral("window.editor ? (function(text) {return [window.hostTextSerial || 0, "
+                                                 "text, ") +
+                                      KeysSeenScript +
+                                      QStringLiteral(", !!(window.hostHalfCharacter && window.hostHalfCharacter(text))];"
+                                                     "})(window.editor.getValue()) : null;"),
                                   mReadTimeoutMs);
         if (!answer || !answer->isValid() || answer->isNull())
             break;
         const QVariantList read = answer->toList();
-        if (read.size() != 4)
+        if (read.size() != 5)
             break;
         if (read.at(3).toLongLong() >= mQueue.KeysSent()) {
             mQueue.KeysCaughtUp();
@@ -970,6 +976,7 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
     // the page's text lacks what is still to go in, and is no text to save.
     fresh = !IsHandingOverInput();
     mContent = pair.at(1).toString();
+    mHalfCharacter = pair.value(4).toBool();
     setLines(mContent);
     return mContent;
 }
@@ -1071,6 +1078,7 @@ void TarveshSyntaxEditor::ReplaceText(const QString& value) {
 void TarveshSyntaxEditor::applyText(const QString& value, qint64 selStart, qint64 selLength, bool asStep) {
     mContent = value;
     mReportedContent = value;
+    mHalfCharacter = false;
     mSelStart = selStart;
     mSelLength = selLength;
     mBaseSelStart = selStart;
@@ -1703,11 +1711,13 @@ const QHash<QString, TarveshSyntaxEditor::EventHandler>& TarveshSyntaxEditor::ev
                  self.mBaseSelLength = integerAt(content, 5) - self.mBaseSelStart;
              }
              self.takeHistoryReport(elementAt(content, 6));
+             const bool half = booleanAt(content, 7);
              // Exact comparison: an edit that only changes letter case is an edit.
-             if (text == self.mReportedContent)
+             if (text == self.mReportedContent && half == self.mHalfCharacter)
                  return;
              self.mReportedContent = text;
              self.mContent = text;
+             self.mHalfCharacter = half;
              self.setLines(self.mContent);
              self.mIsDirty = false;
              emit self.Change();
