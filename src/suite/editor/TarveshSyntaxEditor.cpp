@@ -355,6 +355,13 @@ bool editsText(const QKeyEvent& key) {
                QChar::isPrint(key.text().toUcs4().constFirst());
     }
 }
+// Whether a key types text that holds a character beyond U+FFFF.
+bool typesBeyondUFFFF(const QKeyEvent& key) {
+    if (key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+        return false;
+    const QString text = key.text();
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isHighSurrogate(); });
+}
 } // namespace
 
 // What the user does in the pane that must reach the editor in order: keys, typed text, and the
@@ -521,6 +528,16 @@ bool TarveshSyntaxEditor::eventFilter(QObject* watched, QEvent* event) {
         }
         if (!mLastKeyOwn)
             return true;
+        // A key that types a character beyond U+FFFF (a keyboard or a tool that sends one) reaches
+        // the page as a single UTF-16 unit, which cuts the character to another one (U+1F600 to
+        // U+F600) or to nothing. It goes in as an input method's text does, whole, in its place
+        // among the keys.
+        if (type == QEvent::KeyPress && typesBeyondUFFFF(*static_cast<QKeyEvent*>(event))) {
+            QInputMethodEvent typed;
+            typed.setCommitString(static_cast<QKeyEvent*>(event)->text());
+            QCoreApplication::sendEvent(watched, &typed);
+            return true;
+        }
     }
     // The middle button pastes the window system's selection as it was when the button went down:
     // as the editor's own paste, behind the button's release (the page keeps the engine's).
