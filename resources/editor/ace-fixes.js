@@ -1,5 +1,5 @@
-// Repairs for the bundled editor library: language modes that do not load as shipped, and
-// undo and redo that could miss the latest edit.
+// Repairs for the bundled editor library: language modes that do not load as shipped, undo and
+// redo that could miss the latest edit, and characters beyond U+FFFF cut in half.
 (function() {
     "use strict";
     // The tokenizer turns every "(" that is not "(?:", "(?=" or "(?!" into a non-capturing group, which
@@ -81,4 +81,114 @@
             this.renderer.scrollCursorIntoView(null, 0.5);
         };
     });
+
+    // The library counts a line in UTF-16 units, and a character beyond U+FFFF (an emoji, 𝐀,
+    // 𠀀) is two of them. Its caret moves, deletions and clicks went one unit at a time: a caret
+    // between the two halves, a Backspace or a selection taking one half, left half a character in
+    // the text, on the X selection and on the clipboard, which no file can hold. A position never
+    // stands inside such a character: one that would is taken to the character's start (a click
+    // or an Up or Down there lands before the glyph), a caret moving right over one steps past
+    // both halves, and a removal that would take one half takes the whole character.
+    var isHigh = function(code) {return code >= 0xD800 && code <= 0xDBFF;};
+    var isLow = function(code) {return code >= 0xDC00 && code <= 0xDFFF;};
+    var splits = function(line, column) {
+        return column > 0 && column < line.length && isHigh(line.charCodeAt(column - 1)) &&
+               isLow(line.charCodeAt(column));
+    };
+    var wholeColumn = function(doc, row, column) {
+        return splits(doc.getLine(row), column) ? column - 1 : column;
+    };
+
+    // Every caret and selection end (and every other anchor set anew) comes through here.
+    var Anchor = ace.require("ace/anchor").Anchor;
+    var clipToDocument = Anchor.prototype.$clipPositionToDocument;
+    Anchor.prototype.$clipPositionToDocument = function(row, column) {
+        var pos = clipToDocument.call(this, row, column);
+        pos.column = wholeColumn(this.document, pos.row, pos.column);
+        return pos;
+    };
+
+    var Selection = ace.require("ace/selection").Selection;
+    var moveRight = Selection.prototype.moveCursorRight;
+    Selection.prototype.moveCursorRight = function() {
+        var lead = this.lead;
+        if (!this.session.getFoldAt(lead.row, lead.column, 1) &&
+            splits(this.doc.getLine(lead.row), lead.column + 1)) {
+            this.moveCursorTo(lead.row, lead.column + 2);
+            return;
+        }
+        return moveRight.apply(this, arguments);
+    };
+
+    var Document = ace.require("ace/document").Document;
+    ["insertMergedLines", "insertInLine"].forEach(function(name) {
+        var insert = Document.prototype[name];
+        Document.prototype[name] = function(position, text) {
+            if (splits(this.getLine(position.row), position.column))
+                position = {row: position.row, column: position.column - 1};
+            return insert.call(this, position, text);
+        };
+    });
+    var remove = Document.prototype.remove;
+    Document.prototype.remove = function(range) {
+        var start = range.start, end = range.end;
+        var startSplits = splits(this.getLine(start.row), start.column);
+        var endSplits = splits(this.getLine(end.row), end.column);
+        if (!startSplits && !endSplits)
+            return remove.call(this, range);
+        return remove.call(this, {
+            start: {row: start.row, column: start.column - (startSplits ? 1 : 0)},
+            end: {row: end.row, column: end.column + (endSplits ? 1 : 0)}
+        });
+    };
+    var removeInLine = Document.prototype.removeInLine;
+    Document.prototype.removeInLine = function(row, startColumn, endColumn) {
+        var line = this.getLine(row);
+        return removeInLine.call(this, row, splits(line, startColumn) ? startColumn - 1 : startColumn,
+                                 splits(line, endColumn) ? endColumn + 1 : endColumn);
+    };
+
+    // The pointer over such a glyph gives the side of it nearer to the pointer, as it does between
+    // any two characters; with within, the position inside the glyph, for a double click, which
+    // selects the word under the pointer (the glyph's own, as before).
+    var VirtualRenderer = ace.require("ace/virtual_renderer").VirtualRenderer;
+    var toText = VirtualRenderer.prototype.screenToTextCoordinates;
+    VirtualRenderer.prototype.screenToTextCoordinates = function(x, y, within) {
+        var pos = toText.call(this, x, y);
+        var line = this.session.getLine(pos.row);
+        if (within || !splits(line, pos.column))
+            return pos;
+        var column = (x + this.scrollLeft - this.scroller.getBoundingClientRect().left - this.$padding) /
+                     this.characterWidth;
+        pos.column += column >= Math.round(column) ? 1 : -1;
+        return pos;
+    };
+    var DefaultHandlers = ace.require("ace/mouse/default_handlers").DefaultHandlers;
+    var onDoubleClick = DefaultHandlers.prototype.onDoubleClick;
+    DefaultHandlers.prototype.onDoubleClick = function(ev) {
+        ev.$pos = this.editor.renderer.screenToTextCoordinates(ev.clientX, ev.clientY, true);
+        return onDoubleClick.call(this, ev);
+    };
+
+    // Swapping the characters around the caret swaps whole characters.
+    var Range = ace.require("ace/range").Range;
+    Editor.prototype.transposeLetters = function() {
+        if (!this.selection.isEmpty())
+            return;
+        var cursor = this.getCursorPosition();
+        var line = this.session.getLine(cursor.row);
+        var before = function(column) {
+            return splits(line, column - 1) ? column - 2 : column - 1;
+        };
+        var after = function(column) {
+            return splits(line, column + 1) ? column + 2 : column + 1;
+        };
+        var middle = cursor.column < line.length ? cursor.column : before(cursor.column);
+        if (middle <= 0)
+            return;
+        var start = before(middle), end = after(middle);
+        var range = new Range(cursor.row, start, cursor.row, end);
+        this.session.replace(range, line.substring(middle, end) + line.substring(start, middle));
+        this.session.selection.moveToPosition(range.end);
+    };
 })();

@@ -34,6 +34,11 @@ var installEncoder = function() {
   })();
 };
 
+// Whether a text holds half of a character beyond U+FFFF (a surrogate without its partner): the
+// editor keeps such characters whole, and a text that holds half of one anyway is not saved.
+var halfCharacter = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
+window.hostHalfCharacter = function(text) {return halfCharacter.test(text);};
+
 var reportHistory = function() {
   triggerServerEvent('historystate', [window.editor.getSession().getUndoManager().hasUndo(),
                                       window.editor.getSession().getUndoManager().hasRedo()]);
@@ -220,10 +225,10 @@ var hook = function() {
   var stepReported = false;
   var reportChange = function() {
     window.changeTimer = null;
-    try {var dataString = window.encodeForHost(window.editor.getValue());
+    try {var text = window.editor.getValue(), dataString = window.encodeForHost(text);
       var seen = window.hostInputSeen(), selection = window.rangeToCharPos();
       triggerServerEvent('change', [dataString, window.hostTextSerial || 0, seen[0], seen[1],
-                                    selection[0], selection[1], historyChange()]);
+                                    selection[0], selection[1], historyChange(), window.hostHalfCharacter(text)]);
       stepReported = true;
     } catch (e) {console.log('Error sending data: ' + e.message);}
   };

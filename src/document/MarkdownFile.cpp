@@ -623,6 +623,15 @@ bool MarkdownFile::SaveChanges(bool saveAs) {
                            "Try again in a moment."));
         return false;
     }
+    // Half of a character beyond U+FFFF reaches this process as replacement characters: writing
+    // them would change the file's text without a word. The file keeps its bytes.
+    if (editor->HoldsHalfCharacter()) {
+        reportError(QStringLiteral("The document was not saved: its text holds half of a character (one "
+                                   "beyond U+FFFF, such as an emoji), which cannot be written. The file "
+                                   "keeps its text; undo the last edit or delete the broken character, and "
+                                   "save again."));
+        return false;
+    }
     noteText(text);
     // Save applies while the editor has the focus (a keystroke's report may come after the
     // shortcut): a text that is the file's own is not written again.

@@ -259,6 +259,44 @@ TEST_F(MarkdownFileTest, RefusesToSaveBeforeTheEditorIsReady) {
     ASSERT_EQ(mDialogs->MessageTexts().size(), 1);
 }
 
+// Half of a character beyond U+FFFF in the editor's text (put there by a script of the page's,
+// past the editor's own commands, which keep it whole) would be written as replacement characters:
+// the save says so and writes nothing, also when closing asks, and the file keeps its bytes. With
+// the character whole again, the save writes it.
+TEST_F(MarkdownFileTest, HalfOfACharacterIsNotSavedAsReplacementCharacters) {
+    const QByteArray original = "emo\xF0\x9F\x98\x80ji\n";
+    const QString path = file(QStringLiteral("half.md"), original);
+    MarkdownFile* doc = open(path);
+    const QString halfGoes = QStringLiteral(
+        "var d = window.editor.session.getDocument();"
+        "d.applyDelta({action: 'remove', start: {row: 0, column: 4}, end: {row: 0, column: 5},"
+        " lines: [d.getLine(0).charAt(4)]});");
+    run(doc->editor->page(), halfGoes);
+    ASSERT_TRUE(EventWait::Until([&] { return doc->IsChanged(); }, 60000));
+
+    mDialogs->ClearHistory();
+    EXPECT_FALSE(doc->SaveChanges(false));
+    EXPECT_EQ(TestEnvironment::ReadFile(path), original);
+    ASSERT_EQ(mDialogs->MessageTexts().size(), 1);
+    EXPECT_TRUE(mDialogs->MessageTexts().last().startsWith(
+        QStringLiteral("The document was not saved: its text holds half of a character")))
+        << mDialogs->MessageTexts().last().toStdString();
+    EXPECT_TRUE(doc->IsChanged());
+    EXPECT_FALSE(doc->IsWriting);
+
+    mDialogs->AnswerMessage(QStringLiteral("Yes"));
+    EXPECT_FALSE(doc->AskToSave());
+    EXPECT_EQ(TestEnvironment::ReadFile(path), original);
+
+    // The half back, and a letter typed before the word.
+    run(doc->editor->page(), QStringLiteral("var d = window.editor.session.getDocument();"
+                                            "d.applyDelta({action: 'insert', start: {row: 0, column: 4},"
+                                            " end: {row: 0, column: 5}, lines: ['\\uDE00']});"
+                                            "window.editor.session.insert({row: 0, column: 0}, '!');"));
+    EXPECT_TRUE(doc->SaveChanges(false));
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("!emo\xF0\x9F\x98\x80ji\n"));
+}
+
 TEST_F(MarkdownFileTest, InvalidUTF8IsToldAndAskedBeforeReplacing) {
     const QByteArray latin1("caf\xE9 au lait\n");
     const QString path = file(QStringLiteral("latin.md"), latin1);

@@ -57,7 +57,9 @@ inline void RunCases(const char* marker, const QString& filter, int cases) {
     EXPECT_TRUE(ended);
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.exitCode(), 0) << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("[  PASSED  ] %1 tests").arg(cases).toUtf8())) << log.toStdString();
+    // As the test framework words it: "1 test.", "6 tests.".
+    const QString passed = cases == 1 ? QStringLiteral("[  PASSED  ] 1 test.") : QStringLiteral("[  PASSED  ] %1 tests.").arg(cases);
+    EXPECT_TRUE(log.contains(passed.toUtf8())) << log.toStdString();
     server.terminate();
     server.waitForFinished(WaitMs);
 }

@@ -349,9 +349,18 @@ bool editsText(const QKeyEvent& key) {
     case Qt::Key_Tab:
         return true;
     default:
+        // The whole first character: one beyond U+FFFF (an emoji) is two units, the first of which
+        // is no printable character on its own.
         return !(key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) && !key.text().isEmpty() &&
-               key.text().at(0).isPrint();
+               QChar::isPrint(key.text().toUcs4().constFirst());
     }
+}
+// Whether a key types text that holds a character beyond U+FFFF.
+bool typesBeyondUFFFF(const QKeyEvent& key) {
+    if (key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
+        return false;
+    const QString text = key.text();
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isHighSurrogate(); });
 }
 } // namespace
 
@@ -519,6 +528,16 @@ bool TarveshSyntaxEditor::eventFilter(QObject* watched, QEvent* event) {
         }
         if (!mLastKeyOwn)
             return true;
+        // A key that types a character beyond U+FFFF (a keyboard or a tool that sends one) reaches
+        // the page as a single UTF-16 unit, which cuts the character to another one (U+1F600 to
+        // U+F600) or to nothing. It goes in as an input method's text does, whole, in its place
+        // among the keys.
+        if (type == QEvent::KeyPress && typesBeyondUFFFF(*static_cast<QKeyEvent*>(event))) {
+            QInputMethodEvent typed;
+            typed.setCommitString(static_cast<QKeyEvent*>(event)->text());
+            QCoreApplication::sendEvent(watched, &typed);
+            return true;
+        }
     }
     // The middle button pastes the window system's selection as it was when the button went down:
     // as the editor's own paste, behind the button's release (the page keeps the engine's).
@@ -921,14 +940,18 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
     KeysProgress catchingUp;
     std::optional<QVariant> answer;
     for (;;) {
-        answer = Host()->Evaluate(QStringLiteral("window.editor ? [window.hostTextSerial || 0, "
-                                                 "window.editor.getValue(), ") +
-                                      KeysSeenScript + QStringLiteral("] : null;"),
+        // The text goes with whether it holds half a character: the answer carries that half as
+        // replacement characters, like any real ones.
+        answer = Host()->Evaluate(QStringLiteral("window.editor ? (function(text) {return [window.hostTextSerial || 0, "
+                                                 "text, ") +
+                                      KeysSeenScript +
+                                      QStringLiteral(", !!(window.hostHalfCharacter && window.hostHalfCharacter(text))];"
+                                                     "})(window.editor.getValue()) : null;"),
                                   mReadTimeoutMs);
         if (!answer || !answer->isValid() || answer->isNull())
             break;
         const QVariantList read = answer->toList();
-        if (read.size() != 4)
+        if (read.size() != 5)
             break;
         if (read.at(3).toLongLong() >= mQueue.KeysSent()) {
             mQueue.KeysCaughtUp();
@@ -970,6 +993,7 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
     // the page's text lacks what is still to go in, and is no text to save.
     fresh = !IsHandingOverInput();
     mContent = pair.at(1).toString();
+    mHalfCharacter = pair.value(4).toBool();
     setLines(mContent);
     return mContent;
 }
@@ -1071,6 +1095,7 @@ void TarveshSyntaxEditor::ReplaceText(const QString& value) {
 void TarveshSyntaxEditor::applyText(const QString& value, qint64 selStart, qint64 selLength, bool asStep) {
     mContent = value;
     mReportedContent = value;
+    mHalfCharacter = false;
     mSelStart = selStart;
     mSelLength = selLength;
     mBaseSelStart = selStart;
@@ -1703,11 +1728,13 @@ const QHash<QString, TarveshSyntaxEditor::EventHandler>& TarveshSyntaxEditor::ev
                  self.mBaseSelLength = integerAt(content, 5) - self.mBaseSelStart;
              }
              self.takeHistoryReport(elementAt(content, 6));
+             const bool half = booleanAt(content, 7);
              // Exact comparison: an edit that only changes letter case is an edit.
-             if (text == self.mReportedContent)
+             if (text == self.mReportedContent && half == self.mHalfCharacter)
                  return;
              self.mReportedContent = text;
              self.mContent = text;
+             self.mHalfCharacter = half;
              self.setLines(self.mContent);
              self.mIsDirty = false;
              emit self.Change();

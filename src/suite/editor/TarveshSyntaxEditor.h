@@ -244,6 +244,10 @@ public:
     // The text of the last change report (or of the owner's last assignment, or of a read): never
     // asks the page, so it is safe inside a handler of the page's own messages.
     QString ReportedText() const { return mContent; }
+    // Whether that text, as the page held it, had half of a character beyond U+FFFF (a surrogate
+    // without its partner), which the text carries as replacement characters: no file can hold
+    // half a character, and a save refuses it rather than write them.
+    bool HoldsHalfCharacter() const { return mHalfCharacter; }
     // Whether the page has taken the owner's last text assignment (its answer came back). Until it
     // has, the page is read-only, and nothing it holds is the document's text.
     bool TextTaken() const { return mTakenSerial == mTextSerial; }
@@ -647,6 +651,8 @@ private:
     // The text last reported by a change event or set by the owner: reading Text() refreshes the
     // cache, which must not swallow the next change event.
     QString mReportedContent;
+    // mContent came from a page's text that held half a character (HoldsHalfCharacter).
+    bool mHalfCharacter = false;
     // Each text assignment gets the next number; the page keeps the number of the text it holds and
     // sends it with its change reports and reads, so that a report of a text the host has replaced
     // meanwhile is told apart.

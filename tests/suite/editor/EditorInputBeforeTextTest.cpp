@@ -46,24 +46,31 @@ public:
 private:
     qint64 mPid;
 };
+
+// Shows the editor with the text and holds its page up as it starts: the engine's input widget is
+// there, the page is far from ready, and its renderer gets no time until the result goes.
+std::unique_ptr<StoppedRenderer> showHeldUp(TarveshSyntaxEditor& editor, const QString& text) {
+    editor.resize(700, 400);
+    editor.setText(text);
+    editor.show();
+    EXPECT_TRUE(editor.IsPageLoading());
+    EXPECT_TRUE(EventWait::Until([&] { return editor.focusProxy() != nullptr || editor.isReady(); }, kPageTimeoutMs));
+    std::unique_ptr<StoppedRenderer> stopped;
+    if (editor.Host()->renderProcessPid() > 0 && !editor.isReady())
+        stopped = std::make_unique<StoppedRenderer>(editor.Host()->renderProcessPid());
+    EXPECT_TRUE(editor.WaitingForText());
+    return stopped;
+}
 } // namespace
 
 // Keys typed and a click made while the page is still loading, and a find asked for then, all
 // land once the text is in: the click puts the caret where it was made, in the text as shown.
 TEST(EditorInputBeforeText, KeysClicksAndCommandsWaitInOrderForTheText) {
     TarveshSyntaxEditor editor;
-    editor.resize(700, 400);
     editor.setMode(TarveshSyntaxEditor::Modes::markdown);
     const QString text = QStringLiteral("alpha\nbeta\ngamma\ndelta");
-    editor.setText(text);
-    editor.show();
-    ASSERT_TRUE(editor.IsPageLoading());
-    // The engine's input widget appears as the page starts; the page is far from ready then.
-    ASSERT_TRUE(EventWait::Until([&] { return editor.focusProxy() != nullptr || editor.isReady(); }, kPageTimeoutMs));
-    // Held up from here: the renderer gets no time until the input is in.
-    std::unique_ptr<StoppedRenderer> stopped;
-    if (editor.Host()->renderProcessPid() > 0 && !editor.isReady())
-        stopped = std::make_unique<StoppedRenderer>(editor.Host()->renderProcessPid());
+    // Held up until the input is in.
+    std::unique_ptr<StoppedRenderer> stopped = showHeldUp(editor, text);
     ASSERT_TRUE(editor.WaitingForText());
 
     QSignalSpy edited(&editor, &TarveshSyntaxEditor::Edited);
@@ -100,6 +107,36 @@ TEST(EditorInputBeforeText, KeysClicksAndCommandsWaitInOrderForTheText) {
     bool freshAfter = false;
     EXPECT_EQ(editor.Text(freshAfter), rows.join(u'\n'));
     EXPECT_TRUE(freshAfter);
+}
+
+// A character beyond U+FFFF typed while the page is held up is an edit from its key on, as any
+// other typed character is (its first UTF-16 unit alone is no printable character), and goes into
+// the text whole once the page has it.
+TEST(EditorInputBeforeText, ACharacterBeyondUFFFFTypedMeanwhileIsAnEditAndArrivesWhole) {
+    TarveshSyntaxEditor editor;
+    const QString text = QStringLiteral("alpha");
+    std::unique_ptr<StoppedRenderer> stopped = showHeldUp(editor, text);
+    ASSERT_TRUE(editor.WaitingForText());
+
+    QSignalSpy edited(&editor, &TarveshSyntaxEditor::Edited);
+    QWidget* target = inputTarget(editor);
+    editor.setFocus();
+    const QString characters[] = {QStringLiteral("\U0001F600"), QStringLiteral("\U0001D400"),
+                                  QStringLiteral("\U00020000")};
+    QString typed;
+    for (const QString& character : characters) {
+        const int before = int(edited.count());
+        QTest::sendKeyEvent(QTest::Press, target, Qt::Key_unknown, character, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, target, Qt::Key_unknown, character, Qt::NoModifier);
+        EXPECT_GT(edited.count(), before) << "U+" << QString::number(character.toUcs4().constFirst(), 16).toStdString()
+                                          << " did not count as an edit";
+        typed += character;
+    }
+    if (stopped)
+        stopped->resume();
+    ASSERT_TRUE(EventWait::Until([&] { return editor.isReady() && !editor.WaitingForText(); }, kPageTimeoutMs));
+    EXPECT_TRUE(EventWait::Until([&] { return read(editor, "editor.getValue()") == typed + text; }, 30000))
+        << read(editor, "editor.getValue()").toStdString();
 }
 
 // A new text on its way (a reload) holds the keys typed meanwhile until the page has it: they go

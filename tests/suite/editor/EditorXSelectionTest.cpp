@@ -8,6 +8,7 @@
 // (xdotool), and another X client (quendrel_xselection) is the other program.
 #include "EditorPageReads.h"
 #include "EventWait.h"
+#include "OtherXProgram.h"
 #include "OwnXServer.h"
 #include "suite/editor/TarveshSyntaxEditor.h"
 #include "suite/web/WebPageHost.h"
@@ -42,48 +43,6 @@ protected:
             ++reports;
         TarveshSyntaxEditor::OnExecuteEvent(name, content);
     }
-};
-
-// The other program: takes the selection as a user selecting in it would, or reads it.
-class OtherProgram {
-public:
-    static QString Path() { return qEnvironmentVariable("QUENDREL_XSELECTION"); }
-
-    // Takes the selection with text; the program stays until another takes it.
-    explicit OtherProgram(const QString& text) {
-        mProcess.start(Path(), {QStringLiteral("own"), text});
-        mOwned = EventWait::Until([this] { return output().contains("owned"); }, kWaitMs);
-    }
-    ~OtherProgram() {
-        mProcess.kill();
-        mProcess.waitForFinished(kWaitMs);
-    }
-    bool owned() const { return mOwned; }
-    // Whether another program (this one, the editor's) has taken the selection from it.
-    bool lost() { return output().contains("lost"); }
-
-    // What a middle click in another program would paste now; nullopt when nothing answered.
-    static std::optional<QString> Read() {
-        QProcess reader;
-        reader.start(Path(), {QStringLiteral("read")});
-        // This process answers the request when it holds the selection: its events run meanwhile.
-        if (!EventWait::Until([&] { return reader.state() == QProcess::NotRunning; }, kWaitMs) ||
-            reader.exitCode() != 0)
-            return std::nullopt;
-        const QByteArray line = reader.readAllStandardOutput().trimmed();
-        if (line == "-")
-            return QString();
-        return QString::fromUtf8(QByteArray::fromBase64(line));
-    }
-
-private:
-    QByteArray output() {
-        mOutput += mProcess.readAllStandardOutput();
-        return mOutput;
-    }
-    QProcess mProcess;
-    QByteArray mOutput;
-    bool mOwned = false;
 };
 
 std::string shown(const std::optional<QString>& text) {
