@@ -678,6 +678,9 @@ TEST_F(ChatViewerTest, EveryReplyIsDrawnWholeInsideItsOwnBubble) {
         {"marks stacked over inline code", QStringLiteral("`") + marks + QStringLiteral("` in code")},
         {"marks stacked over a heading", QStringLiteral("# ") + marks + QStringLiteral(" heading")},
         {"a negative numeral start", QStringLiteral("<ol start=\"-2147483647\" type=\"I\"><li>first</li><li>second</li></ol>")},
+        {"numbers counted down and given", QStringLiteral("<ol reversed start=\"1000000000\"><li>first</li><li value=\"-123456\">"
+                                                          "second</li><li>third</li></ol>")},
+        {"a loose list of twelve", QString(numbered).replace(QStringLiteral("\n"), QStringLiteral("\n\n"))},
     };
     const struct {
         const char* name;
