@@ -709,6 +709,11 @@ TEST_F(ChatViewerTest, EveryReplyIsDrawnWholeInsideItsOwnBubble) {
                      QStringLiteral("Press <kbd>F1</kbd>.\n\n") + row.reply});
     }
 
+    const auto imagesLoaded = [this] {
+        return mView->host()->EvaluateText(QStringLiteral(
+                   "String(document.fonts.status === 'loaded' &&"
+                   "  Array.from(document.images).every(function (i) { return i.complete; }))")) == QStringLiteral("true");
+    };
     DrawnTranscript drawn(mView.get());
     const QString bubble = QStringLiteral("#chatMessages > :nth-child(2) > .message");
     const QString noMarkers = bubble + QStringLiteral(" li::marker { color: transparent !important; }");
@@ -721,14 +726,7 @@ TEST_F(ChatViewerTest, EveryReplyIsDrawnWholeInsideItsOwnBubble) {
         mView->AddMessage(QStringLiteral("Agent"), row.reply);
         mView->AddMessage(QStringLiteral("User"), QStringLiteral("Thanks, that is all."));
         ASSERT_TRUE(ChatPageProbe::WaitForCount(mView.get(), 3));
-        ASSERT_TRUE(EventWait::Until(
-            [&] {
-                return mView->host()->EvaluateText(QStringLiteral(
-                           "String(document.fonts.status === 'loaded' &&"
-                           "  Array.from(document.images).every(function (i) { return i.complete; }))")) ==
-                       QStringLiteral("true");
-            },
-            60000));
+        ASSERT_TRUE(EventWait::Until([&] { return imagesLoaded(); }, 60000));
         // The bubble's box, and each piece of its text that lies where it can be neither seen nor
         // scrolled to: outside the bubble's inner edges, or past those of the boxes that scroll it.
         const std::optional<QString> answer = mView->host()->EvaluateText(
@@ -794,6 +792,20 @@ TEST_F(ChatViewerTest, EveryReplyIsDrawnWholeInsideItsOwnBubble) {
                     std::abs(numbers.bottom() - wholeNumbers.bottom()) <= 1)
             << "list numbers cut: drawn over x " << numbers.left() << " to " << numbers.right() << ", whole over "
             << wholeNumbers.left() << " to " << wholeNumbers.right();
+
+        // And they are the list's own numbers: a copy of the reply put in its place, counted afresh,
+        // shows the same ones in the same place.
+        ASSERT_EQ(mView->host()->EvaluateText(QStringLiteral(
+                      "(function () { const bubble = document.querySelector('%1');"
+                      "  bubble.replaceChildren.apply(bubble, Array.from(bubble.childNodes, function (n) { return n.cloneNode(true); }));"
+                      "  return 'copied'; })()")
+                                                  .arg(bubble)),
+                  QStringLiteral("copied"));
+        ASSERT_TRUE(EventWait::Until([&] { return imagesLoaded(); }, 60000));
+        const std::optional<QImage> copy = drawn.Grab({});
+        const std::optional<QImage> copyNoNumbers = drawn.Grab(noMarkers);
+        ASSERT_TRUE(copy && copyNoNumbers);
+        EXPECT_TRUE(Differences(*copy, *copyNoNumbers) == Differences(*asShown, *noNumbers)) << "other numbers than the list's";
     }
 }
 
