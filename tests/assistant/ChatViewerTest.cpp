@@ -8,11 +8,15 @@
 #include "platform/PlainText.h"
 #include "platform/ScriptedDialogService.h"
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QColor>
 #include <QFileInfo>
+#include <QImage>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -559,3 +563,250 @@ TEST_F(ChatViewerTest, AReplyStylesNothingOutsideItsOwnBubble) {
             .arg(Json::Quote(ordinary)));
     EXPECT_EQ(same, QStringLiteral("same"));
 }
+
+namespace {
+
+// The transcript as drawn on screen. Each grab waits for the frame holding every change made
+// before it: a small mark in the page's corner takes a colour of its own with each change, and a
+// grab shows that colour only once such a frame is drawn.
+class DrawnTranscript {
+public:
+    explicit DrawnTranscript(ChatViewer* view) : mView(view) {}
+
+    // The page with css applied (in place of what the call before applied), as drawn.
+    std::optional<QImage> Grab(const QString& css) {
+        ++mStep;
+        const QColor mark(40 + mStep % 200, 255 - mStep % 200, 90);
+        const QString script = QStringLiteral(
+            "(function () { let state = document.getElementById('drawnState');"
+            "  if (!state) { state = document.createElement('style'); state.id = 'drawnState';"
+            "    document.head.appendChild(state); }"
+            "  let mark = document.getElementById('drawnMark');"
+            "  if (!mark) { mark = document.createElement('div'); mark.id = 'drawnMark';"
+            "    mark.style.cssText = 'position:fixed;left:0;bottom:0;width:%1px;height:%1px;z-index:2147483647';"
+            "    document.body.appendChild(mark); }"
+            "  state.textContent = %2; mark.style.background = '%3'; return 'set'; })()")
+                                   .arg(kMark)
+                                   .arg(Json::Quote(css), mark.name());
+        if (mView->host()->EvaluateText(script) != QStringLiteral("set"))
+            return std::nullopt;
+        QImage shot;
+        const bool drawn = EventWait::Until(
+            [&] {
+                shot = mView->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                return !shot.isNull() && shot.pixelColor(1, shot.height() - 2) == mark;
+            },
+            60000);
+        if (!drawn)
+            return std::nullopt;
+        return shot;
+    }
+
+    // Whether a pixel is the corner's mark.
+    static bool IsMark(const QImage& shot, int x, int y) { return x < kMark && y >= shot.height() - kMark; }
+
+private:
+    static constexpr int kMark = 6;
+    ChatViewer* mView;
+    int mStep = 0;
+};
+
+// The pixels where two pictures differ, with the first one's colour there, the corner's mark left
+// out; only those inside (or outside) box when one is given.
+QList<QPair<QPoint, QRgb>> Differences(const QImage& one, const QImage& other, const QRect& box = {},
+                                       bool inside = true) {
+    QList<QPair<QPoint, QRgb>> found;
+    if (one.size() != other.size()) {
+        found.append({QPoint(-1, -1), 0});
+        return found;
+    }
+    for (int y = 0; y < one.height(); ++y)
+        for (int x = 0; x < one.width(); ++x) {
+            if (DrawnTranscript::IsMark(one, x, y) || (!box.isNull() && box.contains(x, y) != inside))
+                continue;
+            if (one.pixel(x, y) != other.pixel(x, y))
+                found.append({QPoint(x, y), one.pixel(x, y)});
+        }
+    return found;
+}
+
+// The smallest box holding every one of the pixels.
+QRect Extent(const QList<QPair<QPoint, QRgb>>& pixels) {
+    QRect extent;
+    for (const auto& pixel : pixels)
+        extent |= QRect(pixel.first, QSize(1, 1));
+    return extent;
+}
+
+// Every reply, whatever it holds, shows all of it inside its own bubble: its list numbers whole,
+// however wide, an open dialog's text in the reply's flow, every piece of its text where it can be
+// seen or scrolled to; and nothing of it (combining marks stacked high, list markers, what is
+// placed out of the flow) is drawn outside its bubble, over the message above, the one below or its
+// own header. Ordinary replies too, with and without a piece of HTML beyond Markdown's (one <kbd>).
+TEST_F(ChatViewerTest, EveryReplyIsDrawnWholeInsideItsOwnBubble) {
+    mView->resize(700, 900);
+    const QString marks = QStringLiteral("Z") + QStringLiteral("\u0301\u030B\u0306\u0311").repeated(75);
+    QString numbered, wideTable;
+    for (int i = 1; i <= 12; ++i)
+        numbered += QStringLiteral("%1. step %1\n").arg(i);
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 1; column <= 30; ++column)
+            wideTable += QStringLiteral("| %1 ").arg(row == 1 ? QStringLiteral("---") : QStringLiteral("cell%1").arg(column));
+        wideTable += QStringLiteral("|\n");
+    }
+    const QString longCode = QStringLiteral("```cpp\n") +
+                             QStringLiteral("for (int i = 0; i < count; ++i) total += values[i] * weights[i]; // "
+                                            "and a comment that runs on well past the bubble's edge\n")
+                                 .repeated(6) +
+                             QStringLiteral("```");
+    const QString picture = QStringLiteral(
+        "![wide](data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' width='900' height='30'%3E%3Crect "
+        "width='900' height='30' fill='%23c03'/%3E%3C/svg%3E) and ![dot](data:image/gif;base64,"
+        "R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7)");
+    const struct {
+        const char* name;
+        QString reply;
+    } unusual[] = {
+        {"numbers 10 to 12 after a <kbd>", QStringLiteral("Steps, press <kbd>Enter</kbd> after each:\n\n") + numbered},
+        {"numbers 98 to 102 after a <sub>",
+         QStringLiteral("H<sub>2</sub>O:\n\n98. ninety-eight\n99. ninety-nine\n100. a hundred\n101. one more\n102. last")},
+        {"nine digits after a <sup>",
+         QStringLiteral("E = mc<sup>2</sup>:\n\n123456788. first\n123456789. second")},
+        {"nine digits from a list's start", QStringLiteral("<ol start=\"987654320\"><li>first</li><li>second</li></ol>")},
+        {"an open dialog", QStringLiteral("<dialog open>DIALOG TEXT</dialog>")},
+        {"marks stacked over plain text", marks + QStringLiteral(" plain text")},
+        {"marks stacked over inline code", QStringLiteral("`") + marks + QStringLiteral("` in code")},
+        {"marks stacked over a heading", QStringLiteral("# ") + marks + QStringLiteral(" heading")},
+        {"a negative numeral start", QStringLiteral("<ol start=\"-2147483647\" type=\"I\"><li>first</li><li>second</li></ol>")},
+        {"numbers counted down and given", QStringLiteral("<ol reversed start=\"1000000000\"><li>first</li><li value=\"-123456\">"
+                                                          "second</li><li>third</li></ol>")},
+        {"a loose list of twelve", QString(numbered).replace(QStringLiteral("\n"), QStringLiteral("\n\n"))},
+    };
+    const struct {
+        const char* name;
+        QString reply;
+    } ordinary[] = {
+        {"headings", QStringLiteral("# Title\n\n## Part\n\n### Section\n\nSome text under it.")},
+        {"lists", QStringLiteral("- one\n- two\n  1. nested\n  2. again\n- three\n\n") + numbered},
+        {"a task list", QStringLiteral("- [x] done\n- [ ] still open\n- [ ] later")},
+        {"a table", QStringLiteral("| a | b |\n|:-:|--:|\n| 1 | 2 |\n| three | four |")},
+        {"30 columns", wideTable},
+        {"long code", QStringLiteral("Run this:\n\n") + longCode},
+        {"a long unbroken line", QString(600, u'x')},
+        {"pictures", picture},
+        {"links", QStringLiteral("See [the site](https://example.invalid/page) and <https://example.invalid/a/long/path>.")},
+    };
+    struct Row {
+        QString name;
+        QString reply;
+    };
+    QList<Row> rows;
+    for (const auto& row : unusual)
+        rows.append({QString::fromLatin1(row.name), row.reply});
+    for (const auto& row : ordinary) {
+        rows.append({QString::fromLatin1(row.name), row.reply});
+        rows.append({QString::fromLatin1(row.name) + QStringLiteral(" with a <kbd>"),
+                     QStringLiteral("Press <kbd>F1</kbd>.\n\n") + row.reply});
+    }
+
+    const auto imagesLoaded = [this] {
+        return mView->host()->EvaluateText(QStringLiteral(
+                   "String(document.fonts.status === 'loaded' &&"
+                   "  Array.from(document.images).every(function (i) { return i.complete; }))")) == QStringLiteral("true");
+    };
+    DrawnTranscript drawn(mView.get());
+    const QString bubble = QStringLiteral("#chatMessages > :nth-child(2) > .message");
+    const QString noMarkers = bubble + QStringLiteral(" li::marker { color: transparent !important; }");
+    const QString uncut = bubble + QStringLiteral(" { overflow: visible !important; contain: none !important; }");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        mView->ClearMessages();
+        ASSERT_TRUE(EventWait::Until([&] { return ChatPageProbe::Count(mView.get()) == 0; }, 60000));
+        mView->AddMessage(QStringLiteral("System"), QStringLiteral("Welcome, ask me anything."));
+        mView->AddMessage(QStringLiteral("Agent"), row.reply);
+        mView->AddMessage(QStringLiteral("User"), QStringLiteral("Thanks, that is all."));
+        ASSERT_TRUE(ChatPageProbe::WaitForCount(mView.get(), 3));
+        ASSERT_TRUE(EventWait::Until([&] { return imagesLoaded(); }, 60000));
+        // The bubble's box, and each piece of its text that lies where it can be neither seen nor
+        // scrolled to: outside the bubble's inner edges, or past those of the boxes that scroll it.
+        const std::optional<QString> answer = mView->host()->EvaluateText(
+            QStringLiteral(
+                "(function () { const bubble = document.querySelector('%1');"
+                "  const box = bubble.getBoundingClientRect();"
+                "  const reach = function (e) { const b = e.getBoundingClientRect(), s = getComputedStyle(e);"
+                "    const left = b.left + e.clientLeft, top = b.top + e.clientTop;"
+                "    return { left: left, top: top,"
+                "      right: left + (/auto|scroll/.test(s.overflowX) ? e.scrollWidth : e.clientWidth),"
+                "      bottom: top + (/auto|scroll/.test(s.overflowY) ? e.scrollHeight : e.clientHeight) }; };"
+                "  const outOfReach = [];"
+                "  const walker = document.createTreeWalker(bubble, NodeFilter.SHOW_TEXT);"
+                "  for (let text = walker.nextNode(); text; text = walker.nextNode()) {"
+                "    if (!text.textContent.trim() || text.parentElement.closest('.copy-btn')) continue;"
+                "    const area = reach(bubble);"
+                "    for (let up = text.parentElement; up !== bubble; up = up.parentElement)"
+                "      if (/auto|scroll/.test(getComputedStyle(up).overflowX)) area.right = Math.max(area.right, reach(up).right);"
+                "    const range = document.createRange(); range.selectNodeContents(text);"
+                "    Array.from(range.getClientRects()).forEach(function (r) {"
+                "      if (r.width && (r.left < area.left - 0.5 || r.top < area.top - 0.5 ||"
+                "          r.right > area.right + 0.5 || r.bottom > area.bottom + 0.5))"
+                "        outOfReach.push(text.textContent.slice(0, 20)); }); }"
+                "  return JSON.stringify([[box.left, box.top, box.right, box.bottom], outOfReach]); })()")
+                .arg(bubble));
+        ASSERT_TRUE(answer);
+        const std::optional<Json::Value> shown = Json::Parse(answer->toUtf8());
+        ASSERT_TRUE(shown && shown->is_array() && shown->size() == 2);
+        EXPECT_EQ(Json::DumpUtf8((*shown)[1]), QByteArray("[]")) << "text out of reach";
+
+        const std::optional<QImage> asShown = drawn.Grab({});
+        const std::optional<QImage> noContent = drawn.Grab(bubble + QStringLiteral(" * { visibility: hidden !important; }"));
+        const std::optional<QImage> noNumbers = drawn.Grab(noMarkers);
+        const std::optional<QImage> whole = drawn.Grab(uncut);
+        const std::optional<QImage> wholeNoNumbers = drawn.Grab(uncut + noMarkers);
+        ASSERT_TRUE(asShown && noContent && noNumbers && whole && wholeNoNumbers);
+        const QByteArray folder = qgetenv("QUENDREL_SCREENSHOT_DIR");
+        if (!folder.isEmpty())
+            asShown->save(QDir(QString::fromLocal8Bit(folder)).filePath(QStringLiteral("transcript-%1.png").arg(&row - rows.data())));
+        const qreal scale = asShown->width() / qreal(mView->width());
+        const QRectF box((*shown)[0][0].get<double>(), (*shown)[0][1].get<double>(),
+                         (*shown)[0][2].get<double>() - (*shown)[0][0].get<double>(),
+                         (*shown)[0][3].get<double>() - (*shown)[0][1].get<double>());
+        // The whole pixels the bubble's box covers, in the picture's own pixels.
+        const QRect bubbleArea(QPoint(int(std::floor(box.left() * scale)), int(std::floor(box.top() * scale))),
+                               QPoint(int(std::ceil(box.right() * scale)) - 1, int(std::ceil(box.bottom() * scale)) - 1));
+
+        // Outside its bubble the page is drawn as if the reply held nothing.
+        const auto outside = Differences(*asShown, *noContent, bubbleArea, false);
+        EXPECT_TRUE(outside.isEmpty()) << outside.size() << " pixels drawn outside the bubble, the first at ("
+                                       << outside.value(0).first.x() << ", " << outside.value(0).first.y() << ")";
+        // Inside it, the reply is drawn.
+        EXPECT_FALSE(Differences(*asShown, *noContent, bubbleArea, true).isEmpty()) << "an empty bubble";
+        // The list numbers (and bullets) reach as far as they do when nothing cuts the bubble: they
+        // are whole. (Not pixel for pixel: a bubble that cuts what it holds draws it at a whole
+        // pixel, which may be a fraction of one away from where an uncut one draws it.)
+        const QRect numbers = Extent(Differences(*asShown, *noNumbers));
+        const QRect wholeNumbers = Extent(Differences(*whole, *wholeNoNumbers));
+        EXPECT_EQ(numbers.isNull(), wholeNumbers.isNull());
+        EXPECT_TRUE(std::abs(numbers.left() - wholeNumbers.left()) <= 1 &&
+                    std::abs(numbers.top() - wholeNumbers.top()) <= 1 &&
+                    std::abs(numbers.right() - wholeNumbers.right()) <= 1 &&
+                    std::abs(numbers.bottom() - wholeNumbers.bottom()) <= 1)
+            << "list numbers cut: drawn over x " << numbers.left() << " to " << numbers.right() << ", whole over "
+            << wholeNumbers.left() << " to " << wholeNumbers.right();
+
+        // And they are the list's own numbers: a copy of the reply put in its place, counted afresh,
+        // shows the same ones in the same place.
+        ASSERT_EQ(mView->host()->EvaluateText(QStringLiteral(
+                      "(function () { const bubble = document.querySelector('%1');"
+                      "  bubble.replaceChildren.apply(bubble, Array.from(bubble.childNodes, function (n) { return n.cloneNode(true); }));"
+                      "  return 'copied'; })()")
+                                                  .arg(bubble)),
+                  QStringLiteral("copied"));
+        ASSERT_TRUE(EventWait::Until([&] { return imagesLoaded(); }, 60000));
+        const std::optional<QImage> copy = drawn.Grab({});
+        const std::optional<QImage> copyNoNumbers = drawn.Grab(noMarkers);
+        ASSERT_TRUE(copy && copyNoNumbers);
+        EXPECT_TRUE(Differences(*copy, *copyNoNumbers) == Differences(*asShown, *noNumbers)) << "other numbers than the list's";
+    }
+}
+
+} // namespace
