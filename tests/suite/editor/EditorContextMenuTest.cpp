@@ -108,6 +108,20 @@ protected:
         return choose(menu, text);
     }
 
+    // The user's click on a grey item: the menu closes all the same.
+    static testing::AssertionResult clickGrey(QMenu* menu, const QString& text) {
+        QAction* action = item(menu, text);
+        if (!action || action->isEnabled())
+            return testing::AssertionFailure() << "the menu has no grey item " << text.toStdString();
+        const QPoint centre = menu->actionGeometry(action).center();
+        QTest::mouseMove(menu, centre);
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, centre);
+        if (EventWait::Until([] { return QApplication::activePopupWidget() == nullptr; }, kWaitMs))
+            return testing::AssertionSuccess();
+        closeMenu(menu);
+        return testing::AssertionFailure() << "the menu stayed open after a click on " << text.toStdString();
+    }
+
     static void closeMenu(QMenu* menu) {
         QTest::keyClick(menu, Qt::Key_Escape);
         EXPECT_TRUE(EventWait::Until([&] { return QApplication::activePopupWidget() == nullptr; }, kWaitMs));
@@ -227,8 +241,7 @@ TEST_F(EditorContextMenu, UndoAndSelectAll) {
 }
 
 // The menu's Undo and Redo follow the editor's own history, whatever made its steps (typing, a
-// paste or a drop as the only edit, each undone and redone by the keys), and act on it. A click on
-// a grey item closes the menu: the key typed next goes into the text, and a save has it.
+// paste or a drop as the only edit, each undone and redone by the keys), and act on it.
 TEST_F(EditorContextMenu, UndoAndRedoFollowTheEditorsHistory) {
     enum class Edit { None, Type, Paste, Drop };
     const QString original = QStringLiteral("alpha beta\ngamma\n");
@@ -297,15 +310,26 @@ TEST_F(EditorContextMenu, UndoAndRedoFollowTheEditorsHistory) {
         if (c.redo || c.undo) {
             EXPECT_TRUE(choose(menu, QString::fromLatin1(c.redo ? "Redo" : "Undo")));
         } else {
-            QTest::mouseMove(menu, menu->actionGeometry(undo).center());
-            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(undo).center());
-            EXPECT_TRUE(EventWait::Until([] { return QApplication::activePopupWidget() == nullptr; }, kWaitMs))
-                << "the menu stayed open after a click on a grey item";
-            if (QApplication::activePopupWidget())
-                closeMenu(menu);
+            EXPECT_TRUE(clickGrey(menu, QStringLiteral("Undo")));
             QTest::keyClicks(input(), QStringLiteral("k"));
         }
         EXPECT_EQ(savedText(), c.after);
+    }
+}
+
+// A click on a grey item closes the menu, which would otherwise take the keys typed next: they go
+// into the text, and a save right after has them.
+TEST_F(EditorContextMenu, AClickOnAGreyItemClosesTheMenu) {
+    for (const char* grey : {"Cut", "Copy", "Paste"}) {
+        SCOPED_TRACE(grey);
+        SetUp();
+        QGuiApplication::clipboard()->clear();
+        ASSERT_TRUE(select(6, 0));
+        QMenu* menu = rightClick(at(0, 6));
+        ASSERT_TRUE(menu);
+        EXPECT_TRUE(clickGrey(menu, QString::fromLatin1(grey)));
+        QTest::keyClicks(input(), QStringLiteral("k"));
+        EXPECT_EQ(savedText(), QStringLiteral("alpha kbeta\ngamma\n"));
     }
 }
 
