@@ -39,9 +39,12 @@ var installEncoder = function() {
 var halfCharacter = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/;
 window.hostHalfCharacter = function(text) {return halfCharacter.test(text);};
 
+// The two states of the undo history the host was last told: [has undo, has redo].
+var historyStatesSent = null;
 var reportHistory = function() {
-  triggerServerEvent('historystate', [window.editor.getSession().getUndoManager().hasUndo(),
-                                      window.editor.getSession().getUndoManager().hasRedo()]);
+  var manager = window.editor.getSession().getUndoManager();
+  historyStatesSent = [manager.hasUndo(), manager.hasRedo()];
+  triggerServerEvent('historystate', historyStatesSent);
 };
 
 // A search reveals its match by scrolling to the match's end, which scrolls a line sideways as soon
@@ -90,6 +93,26 @@ var trackUserInput = function() {
   window.addEventListener('mousedown', function() {
     userInput.press = true;userInput.held = true;clearSoon('press');}, true);
   window.addEventListener('mouseup', function() {clearSoon('held');}, true);
+};
+
+// The host enables its Undo and Redo by what the undo history holds, which an edit reaches only
+// as its command ends or in a timer after it (a paste, a drop), and an undone step the redo stack
+// only after the change events that report the undo: it hears of every change of the two states
+// as the history takes it.
+var historyStates = function() {
+  var UndoManager = ace.require('ace/undomanager').UndoManager;
+  if (UndoManager.prototype.hostHistoryStates) {return;}
+  UndoManager.prototype.hostHistoryStates = true;
+  ['execute', 'undo', 'redo', 'reset'].forEach(function(name) {
+    var change = UndoManager.prototype[name];
+    UndoManager.prototype[name] = function() {
+      try {return change.apply(this, arguments);} finally {
+        var sent = historyStatesSent;
+        if (window.editor && window.editor.getSession().getUndoManager() === this &&
+            (!sent || sent[0] !== this.hasUndo() || sent[1] !== this.hasRedo())) {reportHistory();}
+      }
+    };
+  });
 };
 
 // The editor's hidden input holds two line separators as a placeholder and keeps one of them
@@ -486,6 +509,7 @@ window.startEditor = function(settings) {
   nearbyWords();
   countKeys();
   lineEndingSteps();
+  historyStates();
   hook();
 };
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 struct SharedMenuBar::Row {
     // The menu or submenu the row belongs to, by name; empty for a top-level menu.
@@ -44,6 +45,7 @@ SharedMenuBar::SharedMenuBar(QObject* parent) : QObject(parent) {
     HelpMenu();
     connect(qApp, &QApplication::focusChanged, this, &SharedMenuBar::app_FocusChanged);
     mEditFocus = QApplication::focusWidget();
+    mEditFocusHolder = mEditFocus ? mEditFocus->parentWidget() : nullptr;
     enableEditItems();
 }
 
@@ -124,6 +126,7 @@ void SharedMenuBar::build(const std::vector<Row>& rows) {
             // The menus are popups of their own, shown from every window's bar.
             auto& menu = mTopMenus.emplace_back(std::make_unique<QMenu>(text));
             connect(menu.get(), &QMenu::aboutToShow, this, &SharedMenuBar::menu_AboutToShow);
+            connect(menu.get(), &QMenu::aboutToHide, this, &SharedMenuBar::menu_AboutToHide);
             mMenus.insert(name, menu.get());
             item = menu->menuAction();
         } else {
@@ -206,13 +209,29 @@ bool isMenu(const QWidget* widget) {
 
 QWidget* SharedMenuBar::editFocus() const {
     QWidget* focus = QApplication::focusWidget();
-    return focus && isMenu(focus) ? mEditFocus.data() : focus;
+    if (!focus || !isMenu(focus))
+        return focus;
+    return mEditFocus ? mEditFocus.data() : mEditFocusHolder.data();
 }
 
 void SharedMenuBar::app_FocusChanged(QWidget*, QWidget* now) {
-    if (!now || !isMenu(now))
+    if (!now || !isMenu(now)) {
         mEditFocus = now;
+        mEditFocusHolder = now ? now->parentWidget() : nullptr;
+    }
     enableEditItems();
+}
+
+void SharedMenuBar::menu_AboutToHide() {
+    // The menu bar gives the keyboard back once the menu has gone (an item chosen by its letter
+    // runs first); a widget gone meanwhile leaves it in the bar, where the keys typed next are lost.
+    QTimer::singleShot(0, this, [this] {
+        QWidget* focus = QApplication::focusWidget();
+        if (mEditFocus || !mEditFocusHolder || !focus || !qobject_cast<QMenuBar*>(focus) ||
+            QApplication::activePopupWidget())
+            return;
+        mEditFocusHolder->setFocus(Qt::MenuBarFocusReason);
+    });
 }
 
 void SharedMenuBar::enableEditItems() {

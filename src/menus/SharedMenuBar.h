@@ -72,13 +72,19 @@ private:
     void menu_AboutToShow();
     void enableEditItems();
     // The control the Edit items serve: the one with the keyboard, or, while a menu bar or a menu
-    // has it (a menu opened from the keyboard), the one that had it before.
+    // has it (a menu opened from the keyboard), the one that had it before. When that one went
+    // meanwhile (the engine's input widget of a page whose renderer ended), the widget it was in
+    // (the web view, which keeps its place and takes the keys for the page made again).
     QWidget* editFocus() const;
     void app_FocusChanged(QWidget* old, QWidget* now);
+    // A menu of the bar closed: the keyboard goes back to the control the menu served when the
+    // widget the menu bar would give it to went meanwhile.
+    void menu_AboutToHide();
 
     std::vector<std::unique_ptr<QMenu>> mTopMenus;
     QHash<QString, QAction*> mItems;
     QHash<QString, QMenu*> mMenus;
     QHash<QString, Handler> mHandlers;
     QPointer<QWidget> mEditFocus;
+    QPointer<QWidget> mEditFocusHolder;
 };

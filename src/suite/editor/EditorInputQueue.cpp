@@ -97,6 +97,7 @@ void EditorInputQueue::Release() {
             mInHand.reset();
             inputSent = true;
             mReplaying = item.event.get();
+            mReplayingAgain = item.kind == kAgain;
             mPage.deliver(item.target, item.event.get());
             if (!owner)
                 return;

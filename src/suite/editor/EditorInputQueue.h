@@ -78,6 +78,8 @@ public:
     bool InStep() const { return mStepDepth > 0; }
     // The held event being handed over now, which the editor's filter lets through.
     const QEvent* Replaying() const { return mReplaying; }
+    // Whether that event is one a lost page had been handed already, handed to the page made again.
+    bool ReplayingAgain() const { return mReplaying && mReplayingAgain; }
     // Whether the event is the one held last (an event the input widget left unaccepted goes on to
     // the view: it is held once); notes it as held last otherwise.
     bool HeldAlready(QObject* watched, QObject* view, const QEvent& event);
@@ -181,6 +183,7 @@ private:
     bool mReleasing = false;
     int mStepDepth = 0;
     const QEvent* mReplaying = nullptr;
+    bool mReplayingAgain = false;
     const QEvent* mLastHeld = nullptr;
     QEvent::Type mLastHeldType = QEvent::None;
     const QEvent* mLastKept = nullptr;

@@ -399,6 +399,15 @@ bool TarveshSyntaxEditor::IsMiddleButton(const QEvent& event, QEvent::Type type)
     return event.type() == type && static_cast<const QMouseEvent&>(event).button() == Qt::MiddleButton;
 }
 
+bool TarveshSyntaxEditor::OpensMenu(const QEvent& event) {
+    if (event.type() == QEvent::MouseButtonPress)
+        return static_cast<const QMouseEvent&>(event).button() == Qt::RightButton;
+    if (event.type() != QEvent::KeyPress)
+        return false;
+    const auto& key = static_cast<const QKeyEvent&>(event);
+    return key.key() == Qt::Key_Menu || (key.key() == Qt::Key_F10 && key.modifiers() == Qt::ShiftModifier);
+}
+
 QString TarveshSyntaxEditor::selectionText() const {
     if (mSelectionSource)
         return mSelectionSource();
@@ -518,6 +527,12 @@ bool TarveshSyntaxEditor::eventFilter(QObject* watched, QEvent* event) {
     // sender that lost the release) has it repeat into the editor, once the focus is back, until
     // another key goes down.
     const bool replaying = mQueue.Replaying() != nullptr;
+    if (OpensMenu(*event) && event != std::exchange(mLastMenuPress, event)) {
+        if (mQueue.ReplayingAgain())
+            ++mMenusHandedAgain;
+        else if (!replaying)
+            mMenusHandedAgain = 0;
+    }
     if (!replaying &&
         (type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride)) {
         // An event the input widget left unaccepted goes on to the view: it is judged once.

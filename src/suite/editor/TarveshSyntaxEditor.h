@@ -577,6 +577,8 @@ private:
     static bool IsHeldInput(const QEvent& event);
     static bool IsPageEditKey(const QKeyEvent& event);
     static bool IsMiddleButton(const QEvent& event, QEvent::Type type);
+    // A press that has the page ask for the right-click menu: the right button, the menu key.
+    static bool OpensMenu(const QEvent& event);
     // A paste of that text as the editor's own; afterCopy: the text the page's last cut or copy
     // put on the clipboard instead, when it made one (a cut handed over just before). clip: the
     // paste of the clipboard it is, kept for a page made again.
@@ -698,6 +700,12 @@ private:
     const QEvent* mLastKey = nullptr;
     QEvent::Type mLastKeyType = QEvent::None;
     bool mLastKeyOwn = true;
+    // Menus the page made again asks for because presses the lost page had opened its menus with
+    // were handed to it again: the user has seen those menus already, and they are not shown
+    // again. The press counted last (one that goes on from the input widget to the view is the
+    // same press).
+    int mMenusHandedAgain = 0;
+    const QEvent* mLastMenuPress = nullptr;
     QLabel* mWaitingNotice = nullptr;
     QTimer* mWaitingTimer = nullptr;
     int mReadTimeoutMs = DefaultReadTimeoutMs;

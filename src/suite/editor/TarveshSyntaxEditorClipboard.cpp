@@ -10,14 +10,45 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QVariant>
 #include <QWebEnginePage>
 #include <optional>
+#include <utility>
 
 namespace {
 void putOnClipboard(const QString& text) {
     QGuiApplication::clipboard()->setText(text);
 }
+
+// A click on a grey item or a separator does nothing in a menu, which stays open and takes the keys
+// typed next (a save's among them) while the user believes it gone: such a click closes it.
+class ClosedByIdleClick : public QObject {
+public:
+    explicit ClosedByIdleClick(QMenu* menu) : QObject(menu), mMenu(menu) { menu->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != mMenu || (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease))
+            return false;
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        // Only a press made in the menu: the release of the press that opened it is none.
+        if (event->type() == QEvent::MouseButtonPress) {
+            mPressed = mMenu->rect().contains(at);
+            return false;
+        }
+        if (!std::exchange(mPressed, false))
+            return false;
+        const QAction* item = mMenu->actionAt(at);
+        if (!item || (item->isEnabled() && !item->isSeparator()))
+            return false;
+        mMenu->close();
+        return true;
+    }
+
+private:
+    QMenu* mMenu;
+    bool mPressed = false;
+};
 } // namespace
 
 // The commands wait, in their place, behind what the user did before them that the page has not
@@ -225,8 +256,9 @@ bool TarveshSyntaxEditor::MenuItemAction(const QString& itemName) {
 }
 
 // The right-click menu offers the items the engine offers, enabled as it enables them (Cut and Copy
-// with a selection), but Paste only when the clipboard has text; each editing item is the editor's
-// own command. The engine's own would run in the page at once: past keys still on their way to it,
+// with a selection), but Paste only when the clipboard has text, and Undo and Redo by the editor's
+// own history (the page reports it as it changes); each editing item is the editor's own command.
+// The engine's own would run in the page at once: past keys still on their way to it,
 // past commands it has not yet run, and outside what a page made again after its renderer ended is
 // handed again. The command takes its place among the keys as the item is chosen, before any key
 // typed after it; the menu, closed by then, goes only once control is back in the loop that showed
@@ -241,6 +273,13 @@ void TarveshSyntaxEditor::contextMenuEvent(QContextMenuEvent* event) {
         {QWebEnginePage::PasteAndMatchStyle, &TarveshSyntaxEditor::Paste},
         {QWebEnginePage::SelectAll, &TarveshSyntaxEditor::SelectAll},
     };
+    // The press that opened a menu over a page that has ended, handed again to the page made in its
+    // place, asks for that menu again: the user has had it.
+    if (mMenusHandedAgain > 0) {
+        --mMenusHandedAgain;
+        event->accept();
+        return;
+    }
     QMenu* menu = createStandardContextMenu();
     const bool clipboardHasText = !QGuiApplication::clipboard()->text().isEmpty();
     for (QAction* engineItem : menu->actions()) {
@@ -249,13 +288,22 @@ void TarveshSyntaxEditor::contextMenuEvent(QContextMenuEvent* event) {
                 continue;
             auto* item = new QAction(engineItem->text(), menu);
             const bool pastes = webAction == QWebEnginePage::Paste || webAction == QWebEnginePage::PasteAndMatchStyle;
-            item->setEnabled(engineItem->isEnabled() && (!pastes || clipboardHasText));
+            bool enabled = engineItem->isEnabled() && (!pastes || clipboardHasText);
+            // The engine knows only the editor's hidden input, which holds none of its history.
+            if (!focusOnSearch && webAction == QWebEnginePage::Undo)
+                enabled = mCanUndo;
+            else if (!focusOnSearch && webAction == QWebEnginePage::Redo)
+                enabled = mCanRedo;
+            item->setEnabled(enabled);
             connect(item, &QAction::triggered, this, command);
             menu->insertAction(engineItem, item);
             menu->removeAction(engineItem);
             break;
         }
     }
+    new ClosedByIdleClick(menu);
+    // A menu over a page that has ended would take the keys meant for the page made in its place.
+    connect(page(), &QWebEnginePage::renderProcessTerminated, menu, &QWidget::close);
     // Gone once closed, as the engine's own menu is.
     menu->setAttribute(Qt::WA_DeleteOnClose, true);
     menu->popup(event->globalPos());

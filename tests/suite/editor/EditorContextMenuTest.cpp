@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QMimeData>
+#include <QDropEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <csignal>
@@ -104,6 +106,20 @@ protected:
         if (!menu)
             return testing::AssertionFailure() << "no menu for " << text.toStdString();
         return choose(menu, text);
+    }
+
+    // The user's click on a grey item: the menu closes all the same.
+    static testing::AssertionResult clickGrey(QMenu* menu, const QString& text) {
+        QAction* action = item(menu, text);
+        if (!action || action->isEnabled())
+            return testing::AssertionFailure() << "the menu has no grey item " << text.toStdString();
+        const QPoint centre = menu->actionGeometry(action).center();
+        QTest::mouseMove(menu, centre);
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, centre);
+        if (EventWait::Until([] { return QApplication::activePopupWidget() == nullptr; }, kWaitMs))
+            return testing::AssertionSuccess();
+        closeMenu(menu);
+        return testing::AssertionFailure() << "the menu stayed open after a click on " << text.toStdString();
     }
 
     static void closeMenu(QMenu* menu) {
@@ -222,6 +238,127 @@ TEST_F(EditorContextMenu, UndoAndSelectAll) {
     ASSERT_TRUE(chooseAt(at(1, 2), QStringLiteral("Select all")));
     QTest::keyClicks(input(), QStringLiteral("s"));
     EXPECT_EQ(savedText(), QStringLiteral("s"));
+}
+
+// The menu's Undo and Redo follow the editor's own history, whatever made its steps (typing, a
+// paste or a drop as the only edit, each undone and redone by the keys), and act on it.
+TEST_F(EditorContextMenu, UndoAndRedoFollowTheEditorsHistory) {
+    enum class Edit { None, Type, Paste, Drop };
+    const QString original = QStringLiteral("alpha beta\ngamma\n");
+    const struct {
+        const char* state;
+        Edit edit;
+        int undos, redos;
+        bool undo, redo;
+        // What choosing the enabled item (Redo before Undo) leaves; with neither, a key after a
+        // click on the grey Undo.
+        QString after;
+    } cases[] = {
+        {"no edit", Edit::None, 0, 0, false, false, QStringLiteral("alpha beta\ngammak\n")},
+        {"typed", Edit::Type, 0, 0, true, false, original},
+        {"typed, undone", Edit::Type, 1, 0, false, true, QStringLiteral("alpha betax\ngamma\n")},
+        {"typed, undone, redone", Edit::Type, 1, 1, true, false, original},
+        {"pasted", Edit::Paste, 0, 0, true, false, original},
+        {"pasted, undone", Edit::Paste, 1, 0, false, true, QStringLiteral("alpha betaPASTE\ngamma\n")},
+        {"dropped", Edit::Drop, 0, 0, true, false, original},
+        {"dropped, undone", Edit::Drop, 1, 0, false, true, QStringLiteral("alpha betaDROP\ngamma\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        SetUp();
+        editor->ClearHistory();
+        ASSERT_TRUE(select(10, 0));
+        if (c.edit == Edit::Type) {
+            // One key: how keys typed together split into steps depends on when the page reports.
+            QTest::keyClicks(input(), QStringLiteral("x"));
+        } else if (c.edit == Edit::Paste) {
+            QGuiApplication::clipboard()->setText(QStringLiteral("PASTE"));
+            QTest::keyClick(input(), Qt::Key_V, Qt::ControlModifier);
+        } else if (c.edit == Edit::Drop) {
+            // Text another program drags in: the drop goes where the drag was taken.
+            QMimeData dropped;
+            dropped.setText(QStringLiteral("DROP"));
+            const QPoint point = at(0, 10) + QPoint(80, 0);
+            QDragEnterEvent enter(point, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(editor, &enter);
+            QDropEvent drop(QPointF(point), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(editor, &drop);
+        }
+        if (c.edit != Edit::None)
+            ASSERT_TRUE(EventWait::Until([] { return read(*editor, "editor.getValue()") != "alpha beta\ngamma\n"; },
+                                         kWaitMs));
+        for (int i = 0; i < c.undos; ++i)
+            QTest::keyClick(input(), Qt::Key_Z, Qt::ControlModifier);
+        for (int i = 0; i < c.redos; ++i)
+            QTest::keyClick(input(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        const QString history = QStringLiteral("%1,%2").arg(c.undo).arg(c.redo);
+        ASSERT_TRUE(EventWait::Until(
+            [&] {
+                return read(*editor, "var m = editor.session.getUndoManager(); Number(m.hasUndo()) + ',' + "
+                                     "Number(m.hasRedo())") == history;
+            },
+            kWaitMs))
+            << "the editor's own history differs from the case";
+
+        QMenu* menu = rightClick(at(1, 5) + QPoint(60, 0));
+        ASSERT_TRUE(menu);
+        QAction* undo = item(menu, QStringLiteral("Undo"));
+        QAction* redo = item(menu, QStringLiteral("Redo"));
+        ASSERT_TRUE(undo && redo);
+        EXPECT_EQ(undo->isEnabled(), c.undo);
+        EXPECT_EQ(redo->isEnabled(), c.redo);
+        if (c.redo || c.undo) {
+            EXPECT_TRUE(choose(menu, QString::fromLatin1(c.redo ? "Redo" : "Undo")));
+        } else {
+            EXPECT_TRUE(clickGrey(menu, QStringLiteral("Undo")));
+            QTest::keyClicks(input(), QStringLiteral("k"));
+        }
+        EXPECT_EQ(savedText(), c.after);
+    }
+}
+
+// A click on a grey item closes the menu, which would otherwise take the keys typed next: they go
+// into the text, and a save right after has them.
+TEST_F(EditorContextMenu, AClickOnAGreyItemClosesTheMenu) {
+    for (const char* grey : {"Cut", "Copy", "Paste"}) {
+        SCOPED_TRACE(grey);
+        SetUp();
+        QGuiApplication::clipboard()->clear();
+        ASSERT_TRUE(select(6, 0));
+        QMenu* menu = rightClick(at(0, 6));
+        ASSERT_TRUE(menu);
+        EXPECT_TRUE(clickGrey(menu, QString::fromLatin1(grey)));
+        QTest::keyClicks(input(), QStringLiteral("k"));
+        EXPECT_EQ(savedText(), QStringLiteral("alpha kbeta\ngamma\n"));
+    }
+}
+
+// The renderer ends while the menu is open: the menu goes with the page it was opened over, none
+// comes back with the page made in its place (which is handed the right click again), and the keys
+// typed next reach that page, as a save then shows.
+TEST_F(EditorContextMenu, TheMenuClosesWhenItsPageEnds) {
+    ASSERT_TRUE(select(0, 0));
+    QMenu* menu = rightClick(at(0, 2));
+    ASSERT_TRUE(menu);
+    const qint64 pid = editor->Host()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+    EXPECT_TRUE(EventWait::Until([] { return QApplication::activePopupWidget() == nullptr; }, kWaitMs))
+        << "the menu outlived its page";
+    if (QApplication::activePopupWidget())
+        closeMenu(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+    QTest::keyClicks(input(), QStringLiteral("k"));
+    ASSERT_TRUE(EventWait::Until([] { return editor->isReady() && !editor->WaitingForText(); }, kPageTimeoutMs));
+    // Where the caret stands in the page made again is not the point here: the key is in the text.
+    const QString saved = savedText();
+    EXPECT_EQ(saved.count(u'k'), 1) << saved.toStdString();
+    EXPECT_EQ(QString(saved).remove(u'k'), QStringLiteral("alpha beta\ngamma\n"));
+    // The page asks for a menu as it takes the click, before the key after it.
+    read(*editor, QStringLiteral("1"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu came back with the page made again";
+    if (auto* again = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+        closeMenu(again);
 }
 
 // A cut from the menu and keys typed after it, then the renderer ends before the page has reported
