@@ -158,6 +158,8 @@
     lastLinks = null;
     uncoloured = [];
   };
+  // The line of each heading of the text shown as text.
+  const textLines = new WeakMap();
   const renderText = function() {
     forgetRender();
     const fragment = document.createDocumentFragment();
@@ -172,7 +174,7 @@
       fragment.appendChild(pre);
       run = [];
     };
-    lines.forEach(function(line) {
+    lines.forEach(function(line, number) {
       const match = atx.exec(line);
       if (!match) { run.push(line); return; }
       flush();
@@ -183,6 +185,7 @@
       heading.className = 'mt-4 mb-3 border-bottom pb-1 heading-node';
       heading.textContent = text;
       slugs.set(heading, logic.cleanId(text));
+      textLines.set(heading, number);
       fragment.appendChild(heading);
     });
     flush();
@@ -1705,13 +1708,54 @@
     // of one id are told apart. Else the element a link to the id finds (the text changed since
     // the row was made), else the heading at that place: one whose text leaves no slug has no id.
     scrollToHeading: function(index, id) {
-      fill();
-      const placed = index >= 0 ? content.querySelectorAll(headingSelector)[index] : undefined;
-      let target = placed;
-      if (id && !(placed && placed.id === id)) target = fragmentTarget(id) || placed;
+      const target = headingTarget(index, id);
       if (target) target.scrollIntoView({ behavior: 'smooth' });
+    },
+    // The line of the text shown (counted from 0) where the heading that scrollToHeading goes to
+    // starts; -1 when there is no such heading, or its line is not known.
+    headingLine: function(index, id) {
+      const target = headingTarget(index, id);
+      const heading = target && (target.matches(headingSelector) ? target : target.closest(headingSelector));
+      return heading && content.contains(heading) ? lineOfHeading(heading) : -1;
     }
   });
+  // The heading an explorer row names: the one at its place among the headings when it carries
+  // the row's id (which tells apart headings that share an id), else the element of that id, else
+  // the one at that place.
+  const headingTarget = function(index, id) {
+    fill();
+    const placed = index >= 0 ? content.querySelectorAll(headingSelector)[index] : undefined;
+    let target = placed;
+    if (id && !(placed && placed.id === id)) target = fragmentTarget(id) || placed;
+    return target;
+  };
+  // The line of a heading of the content, from the tokens that made it: those of its block, when
+  // the block makes as many headings as it shows (else the block's first line), or those of the
+  // whole text when the content was rendered whole and shows as many headings as they make.
+  const lineOfHeading = function(heading) {
+    const known = textLines.get(heading);
+    if (known !== undefined) return known;
+    if (!lexed) return -1;
+    let line = 0;
+    if (blocks) {
+      for (const block of blocks) {
+        const own = headingsOf(block), place = own.indexOf(heading);
+        if (place >= 0) {
+          const lines = logic.headingLines(block.tokens);
+          return line + (lines.length === own.length ? lines[place] : 0);
+        }
+        for (const token of block.tokens) line += logic.lineBreaks(token.raw);
+      }
+      return -1;
+    }
+    const shown = Array.from(content.querySelectorAll(headingSelector)), lines = [];
+    for (const token of lexed.tokens) {
+      for (const within of logic.headingLines([token])) lines.push(line + within);
+      line += logic.lineBreaks(token.raw);
+    }
+    const place = shown.indexOf(heading);
+    return place >= 0 && lines.length === shown.length ? lines[place] : -1;
+  };
   const elementWithId = function(id) {
     return Array.from(content.querySelectorAll('[id]')).find(function(el) { return el.id === id; });
   };

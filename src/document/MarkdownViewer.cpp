@@ -178,6 +178,7 @@ void MarkdownViewer::pageWorkLost(quint64 hostSerial) {
 // since its loss was counted (gone already and waiting to be made again once shown, or made ahead
 // and not given the text yet) loses nothing of it, whatever ends meanwhile.
 void MarkdownViewer::host_RendererEnded(bool normally, double scrolledTo) {
+    headingLineLost();
     if (mEndingRenderer) {
         replaceHungPage();
         return;
@@ -353,7 +354,8 @@ void MarkdownViewer::LoadContent(const QString& markdown) {
 }
 
 bool MarkdownViewer::isSettled() const {
-    return !mWatchdog->isWatching() && !mEditInFlight && !mEditQueued && mSettledWaiters.isEmpty();
+    return !mWatchdog->isWatching() && !mEditInFlight && !mEditQueued && mSettledWaiters.isEmpty() &&
+           !mHeadingLineWaiting;
 }
 
 void MarkdownViewer::AskHeadings() {
@@ -823,6 +825,7 @@ void MarkdownViewer::replaceHungPage() {
 // The old page goes once this call is over (it may be the sender; see releasePage); an empty one
 // takes its place, with the view's handlers.
 void MarkdownViewer::replaceHost() {
+    headingLineLost();
     WebPageHost* old = mHost;
     const std::function<bool()> settled = old->freezeWhenHidden();
     old->DropOwner();
@@ -972,6 +975,7 @@ const QHash<QString, MarkdownViewer::MessageHandler>& MarkdownViewer::messageHan
         {QStringLiteral("html"), &MarkdownViewer::htmlMessage},
         {QStringLiteral("grammars"), &MarkdownViewer::grammarsMessage},
         {QStringLiteral("settled"), &MarkdownViewer::settledMessage},
+        {QStringLiteral("headingline"), &MarkdownViewer::headingLineMessage},
     };
     return handlers;
 }
@@ -1195,6 +1199,62 @@ void MarkdownViewer::ScrollToHeading(qint64 index, const QString& id) {
     options["index"] = index;
     options["id"] = Json::Std(id);
     scrollPage({QStringLiteral("corvelPage.scrollToHeading(options.index, options.id);"), options});
+}
+
+void MarkdownViewer::AskHeadingLine(qint64 index, const QString& id) {
+    mHeadingLineAsk = HeadingLineAsk{++mHeadingLineAsks, index, id};
+    mHeadingLineWaiting = false;
+    sendHeadingLineAsk();
+}
+
+void MarkdownViewer::sendHeadingLineAsk() {
+    if (!mHeadingLineAsk || mHeadingLineWaiting)
+        return;
+    const HeadingLineAsk ask = *mHeadingLineAsk;
+    const auto send = [this, ask] {
+        Json::Value options = Json::Value::object();
+        options["index"] = ask.index;
+        options["id"] = Json::Std(ask.id);
+        options["asked"] = ask.asked;
+        mHeadingLineWaiting = true;
+        // The page answers whatever happens in it: a heading it cannot place has no line.
+        callPage(QStringLiteral("let line = -1;"
+                                "  try { line = corvelPage.headingLine(options.index, options.id); } catch (e) {}"
+                                "  executeInCorvel('headingLine', options.asked, line);"),
+                 options);
+    };
+    if (mIsLoaded && (isReadyForWork() || mShownAsText)) {
+        send();
+        return;
+    }
+    // A page being made, or resting, answers for the text it shows once it shows it.
+    WhenPageSettled(this, [this, ask, send](bool ok) {
+        if (!mHeadingLineAsk || mHeadingLineAsk->asked != ask.asked || mHeadingLineWaiting)
+            return;
+        if (ok) {
+            send();
+            return;
+        }
+        mHeadingLineAsk.reset();
+        emit HeadingLine(-1);
+    });
+}
+
+// The page that was to answer is gone: the page made in its place is asked.
+void MarkdownViewer::headingLineLost() {
+    if (std::exchange(mHeadingLineWaiting, false))
+        QTimer::singleShot(0, this, &MarkdownViewer::sendHeadingLineAsk);
+}
+
+// The page's answer: the ask's number and the line (-1 for none).
+QString MarkdownViewer::headingLineMessage(const QJsonArray& parameters) {
+    if (parameters.size() < 2 || !mHeadingLineAsk || parameters.at(0).toInteger(-1) != mHeadingLineAsk->asked)
+        return {};
+    mHeadingLineAsk.reset();
+    mHeadingLineWaiting = false;
+    emit HeadingLine(parameters.at(1).isDouble() ? parameters.at(1).toInteger(-1) : -1);
+    restSoon();
+    return {};
 }
 
 void MarkdownViewer::scrollPage(const PageScroll& scroll) {
