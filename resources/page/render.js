@@ -1716,7 +1716,20 @@
     headingLine: function(index, id) {
       const target = headingTarget(index, id);
       const heading = target && (target.matches(headingSelector) ? target : target.closest(headingSelector));
-      return heading && content.contains(heading) ? lineOfHeading(heading) : -1;
+      const line = heading ? headingLineMap().get(heading) : undefined;
+      return line === undefined ? -1 : line;
+    },
+    // Every heading's id and line (-1 when not known), in document order, as the host keeps them
+    // while the page rests.
+    // None while the second part of a long document is still to come in: its building is not
+    // hurried for them.
+    headingLines: function() {
+      if (pending) return null;
+      const lines = headingLineMap();
+      return Array.from(content.querySelectorAll(headingSelector), function(heading) {
+        const line = lines.get(heading);
+        return [heading.id || '', line === undefined ? -1 : line];
+      });
     }
   });
   // The heading an explorer row names: the one at its place among the headings when it carries
@@ -1729,32 +1742,36 @@
     if (id && !(placed && placed.id === id)) target = fragmentTarget(id) || placed;
     return target;
   };
-  // The line of a heading of the content, from the tokens that made it: those of its block, when
-  // the block makes as many headings as it shows (else the block's first line), or those of the
-  // whole text when the content was rendered whole and shows as many headings as they make.
-  const lineOfHeading = function(heading) {
-    const known = textLines.get(heading);
-    if (known !== undefined) return known;
-    if (!lexed) return -1;
+  // The line each heading of the content starts on, from the tokens that made it: those of its
+  // block, when the block makes as many headings as it shows (else the block's first line), or
+  // those of the whole text when the content was rendered whole and shows as many headings as they
+  // make (else none). One pass over the text: a long document's headings are all placed at once.
+  const headingLineMap = function() {
+    const found = new Map();
+    const shown = content.querySelectorAll(headingSelector);
+    if (!lexed) {
+      shown.forEach(function(heading) { if (textLines.has(heading)) found.set(heading, textLines.get(heading)); });
+      return found;
+    }
     let line = 0;
     if (blocks) {
       for (const block of blocks) {
-        const own = headingsOf(block), place = own.indexOf(heading);
-        if (place >= 0) {
+        const own = headingsOf(block);
+        if (own.length) {
           const lines = logic.headingLines(block.tokens);
-          return line + (lines.length === own.length ? lines[place] : 0);
+          own.forEach(function(heading, i) { found.set(heading, line + (lines.length === own.length ? lines[i] : 0)); });
         }
         for (const token of block.tokens) line += logic.lineBreaks(token.raw);
       }
-      return -1;
+      return found;
     }
-    const shown = Array.from(content.querySelectorAll(headingSelector)), lines = [];
+    const lines = [];
     for (const token of lexed.tokens) {
       for (const within of logic.headingLines([token])) lines.push(line + within);
       line += logic.lineBreaks(token.raw);
     }
-    const place = shown.indexOf(heading);
-    return place >= 0 && lines.length === shown.length ? lines[place] : -1;
+    if (lines.length === shown.length) shown.forEach(function(heading, i) { found.set(heading, lines[i]); });
+    return found;
   };
   const elementWithId = function(id) {
     return Array.from(content.querySelectorAll('[id]')).find(function(el) { return el.id === id; });

@@ -28,6 +28,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QMetaMethod>
 #include <QMimeData>
 #include <QPointer>
@@ -512,27 +513,26 @@ void MarkdownViewer::rest() {
     }
     const QPointer<MarkdownViewer> self(this);
     const QPointer<WebPageHost> host(mHost);
-    const auto discard = [self, host](const QVariant& scrolled) {
+    // Where the page was, and the line of each heading, which an explorer row of the source view
+    // goes to while the page rests: a page made again for it took a second or more.
+    const std::optional<double> scrolledBefore = !mEverShown ? std::optional<double>(0.0) : mHiddenScrollY;
+    const auto discard = [self, host, scrolledBefore](const QVariant& answer) {
         if (!self || host != self->mHost || self->isVisible() || self->mFreshPageWhenShown || !self->isSettled())
             return;
         host->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
         if (host->lifecycleState() != QWebEnginePage::LifecycleState::Discarded)
             return;
-        self->mScrollBack = scrolled.toDouble();
+        const QJsonArray read = QJsonDocument::fromJson(answer.toString().toUtf8()).array();
+        self->mScrollBack = scrolledBefore ? *scrolledBefore : read.at(0).toDouble();
+        self->keepHeadingLines(read.at(1).toArray());
         self->stopWatching();
         self->mPageResting = true;
         self->mFreshPageWhenShown = true;
     };
-    if (!mEverShown) {
-        discard(QVariant(0.0));
-        return;
-    }
-    if (mHiddenScrollY) {
-        discard(QVariant(*mHiddenScrollY));
-        return;
-    }
     mHost->Wake();
-    mHost->runJavaScript(QStringLiteral("window.scrollY"), discard);
+    mHost->runJavaScript(QStringLiteral("JSON.stringify([window.scrollY, window.corvelPage && corvelPage.headingLines ? "
+                                        "corvelPage.headingLines() : null])"),
+                         discard);
 }
 
 void MarkdownViewer::wakeRestingPage() {
@@ -1204,7 +1204,32 @@ void MarkdownViewer::ScrollToHeading(qint64 index, const QString& id) {
 void MarkdownViewer::AskHeadingLine(qint64 index, const QString& id) {
     mHeadingLineAsk = HeadingLineAsk{++mHeadingLineAsks, index, id};
     mHeadingLineWaiting = false;
+    // A resting page told its headings' lines as it went, for the text it showed.
+    if (!isReadyForWork() && !mRestingLines.isEmpty() && mRestingLinesText == mMarkdown) {
+        mHeadingLineAsk.reset();
+        emit HeadingLine(restingLine(index, id));
+        return;
+    }
     sendHeadingLineAsk();
+}
+
+void MarkdownViewer::keepHeadingLines(const QJsonArray& lines) {
+    mRestingLines.clear();
+    mRestingLinesText = mMarkdown;
+    for (const QJsonValue& entry : lines)
+        mRestingLines.append({entry.toArray().at(0).toString(), entry.toArray().at(1).toInteger(-1)});
+}
+
+// The heading found as the page finds it (scrollToHeading): the one at its place when it has the
+// id asked for, else the first of that id, else the one at its place.
+qint64 MarkdownViewer::restingLine(qint64 index, const QString& id) const {
+    const bool placed = index >= 0 && index < mRestingLines.size();
+    if (placed && (id.isEmpty() || mRestingLines[index].first == id))
+        return mRestingLines[index].second;
+    for (const auto& [headingId, line] : mRestingLines)
+        if (!id.isEmpty() && headingId == id)
+            return line;
+    return placed ? mRestingLines[index].second : -1;
 }
 
 void MarkdownViewer::sendHeadingLineAsk() {

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QJsonArray>
+#include <QPair>
 #include <QList>
 #include <QPageLayout>
 #include <QPageRanges>
@@ -259,6 +260,8 @@ private:
     QString headingLineMessage(const QJsonArray& parameters);
     void sendHeadingLineAsk();
     void headingLineLost();
+    void keepHeadingLines(const QJsonArray& lines);
+    qint64 restingLine(qint64 index, const QString& id) const;
     // See WhenPageSettled.
     void makePageForWork();
     bool isReadyForWork() const;
@@ -331,6 +334,9 @@ private:
     std::optional<HeadingLineAsk> mHeadingLineAsk;
     qint64 mHeadingLineAsks = 0;
     bool mHeadingLineWaiting = false;
+    // Each heading's id and line as the page told them when it went to rest, and the text it showed.
+    QList<QPair<QString, qint64>> mRestingLines;
+    QString mRestingLinesText;
     bool mIsLoaded = false;
     // Whether the drag over the view carries local files (the window's, not the page's).
     bool mFileDrag = false;

@@ -11,10 +11,15 @@ const { openPage } = require('./harness');
 const linesWrong = (window, page) => {
   const wrong = [];
   const shown = window.document.getElementById('content').querySelectorAll('h1, h2, h3, h4, h5, h6');
+  // All at once, as the host keeps them while the page rests, and one at a time.
+  const all = page.headingLines();
+  if (all.length !== shown.length) wrong.push(`${all.length} lines for ${shown.length} headings`);
   shown.forEach((heading, index) => {
     const named = /@(\d+)/.exec(heading.textContent);
     const line = page.headingLine(index, heading.id);
-    if (!named || line !== Number(named[1])) wrong.push(`${index} "${heading.textContent.trim()}": ${line}`);
+    const listed = all[index] || [];
+    if (!named || line !== Number(named[1]) || listed[0] !== heading.id || listed[1] !== line)
+      wrong.push(`${index} "${heading.textContent.trim()}": ${line}, listed ${JSON.stringify(listed)}`);
   });
   return { wrong, count: shown.length };
 };

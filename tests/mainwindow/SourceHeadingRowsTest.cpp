@@ -1,6 +1,7 @@
 #include "EventWait.h"
 #include "MainWindowFixture.h"
 
+#include "document/MarkdownViewer.h"
 #include "suite/web/WebPageHost.h"
 
 namespace {
@@ -81,14 +82,27 @@ TEST_F(SourceHeadingRowsTest, EachRowPutsTheCaretOnItsHeadingsLine) {
         for (int i = 0; i < rows.size(); ++i)
             EXPECT_EQ(list->CellTextAt(rows[i]), headings[i].shown) << f.name.toStdString();
 
-        for (const int index : order) {
+        const auto reaches = [&](int index, int shift) {
             const Heading& heading = headings[index];
             list->setSelectedRowIndex(rows[index]);
-            const QString wanted = QStringLiteral("%1:true").arg(heading.line);
+            const QString wanted = QStringLiteral("%1:true").arg(heading.line + shift);
             EXPECT_TRUE(EventWait::Until([&] { return caret(doc) == wanted; }, 20000))
                 << f.name.toStdString() << ": " << heading.source.toStdString() << " at " << caret(doc).toStdString()
                 << ", not " << wanted.toStdString();
-        }
+        };
+        // The rendered page, never shown, rests: the first row is answered for it.
+        ASSERT_TRUE(EventWait::Until([&] { return doc->viewer->isPageResting(); }, 60000));
+        for (const int index : order)
+            reaches(index, 0);
+
+        // Lines typed above the headings while the page rests (at the first heading's start, where its
+        // row put the caret): the rows go to where the headings now are.
+        reaches(0, 0);
+        ASSERT_TRUE(EventWait::Until([&] { return doc->viewer->isPageResting(); }, 60000));
+        doc->editor->InsertText(QStringLiteral("Typed above\n\n"));
+        ASSERT_TRUE(doc->ReadSourceCode().has_value());
+        reaches(7, 2);
+        reaches(0, 2);
     }
 }
 
