@@ -1719,6 +1719,19 @@
       const line = heading ? headingLineMap().get(heading) : undefined;
       return line === undefined ? -1 : line;
     },
+    // The text of a line of the text shown (counted from 0), without its line end; "" past the end.
+    textLine: function(line) {
+      const text = textShown();
+      if (line < 0) return '';
+      let at = 0;
+      for (let i = 0; i < line; i++) {
+        const end = text.indexOf('\n', at);
+        if (end < 0) return '';
+        at = end + 1;
+      }
+      const end = text.indexOf('\n', at);
+      return text.slice(at, end < 0 ? text.length : end);
+    },
     // Every heading's id and line (-1 when not known), in document order, as the host keeps them
     // while the page rests.
     // None while the second part of a long document is still to come in: its building is not

@@ -586,15 +586,16 @@ qsizetype lineBreaks(QStringView text) {
 } // namespace
 
 // The page counts lines in the body it was given: the front matter's lines come before them in the
-// editor.
-void MarkdownFile::viewer_HeadingLine(qint64 line) {
+// editor. Keys typed since the page was last given the text may have moved the heading: the editor
+// goes to the nearest line that reads as the heading's did.
+void MarkdownFile::viewer_HeadingLine(qint64 line, const QString& text) {
     const Json::Value heading = std::exchange(mHeadingAsked, Json::Value());
     if (line < 0) {
         editorFindHeader(heading);
         return;
     }
     const qsizetype body = FrontMatter::Extract(mShownText).content.size();
-    editor->GotoLine(lineBreaks(QStringView(mShownText).left(mShownText.size() - body)) + line + 1);
+    editor->GotoLineOf(lineBreaks(QStringView(mShownText).left(mShownText.size() - body)) + line + 1, text);
 }
 
 void MarkdownFile::editorFindHeader(const Json::Value& heading) {

@@ -302,7 +302,7 @@ private:
     void makeGit();
     // The editor goes to the heading's line, which the rendered page tells (viewer_HeadingLine).
     void editorScrollToHeader(const Json::Value& heading, qint64 index, const QString& id);
-    void viewer_HeadingLine(qint64 line);
+    void viewer_HeadingLine(qint64 line, const QString& text);
     // The search for the heading's text that stands in when the page knows no line for it.
     void editorFindHeader(const Json::Value& heading);
     // The text a save writes: the editor's text, whose front matter stays as the user wrote it.

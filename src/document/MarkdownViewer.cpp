@@ -1207,7 +1207,8 @@ void MarkdownViewer::AskHeadingLine(qint64 index, const QString& id) {
     // A resting page told its headings' lines as it went, for the text it showed.
     if (!isReadyForWork() && !mRestingLines.isEmpty() && mRestingLinesText == mMarkdown) {
         mHeadingLineAsk.reset();
-        emit HeadingLine(restingLine(index, id));
+        const qint64 line = restingLine(index, id);
+        emit HeadingLine(line, line < 0 ? QString() : textLine(mRestingLinesText, line));
         return;
     }
     sendHeadingLineAsk();
@@ -1218,6 +1219,24 @@ void MarkdownViewer::keepHeadingLines(const QJsonArray& lines) {
     mRestingLinesText = mMarkdown;
     for (const QJsonValue& entry : lines)
         mRestingLines.append({entry.toArray().at(0).toString(), entry.toArray().at(1).toInteger(-1)});
+}
+
+// A line of a text (counted from 0) without its line end, as the page counts lines: a CR LF pair,
+// a CR or a LF ends one.
+QString MarkdownViewer::textLine(const QString& text, qint64 line) {
+    qsizetype start = 0;
+    for (qint64 i = 0; i < line; ++i) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        if (end == text.size())
+            return {};
+        start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
+    }
+    qsizetype end = start;
+    while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
+        ++end;
+    return text.mid(start, end - start);
 }
 
 // The heading found as the page finds it (scrollToHeading): the one at its place when it has the
@@ -1244,8 +1263,12 @@ void MarkdownViewer::sendHeadingLineAsk() {
         mHeadingLineWaiting = true;
         // The page answers whatever happens in it: a heading it cannot place has no line.
         callPage(QStringLiteral("let line = -1;"
-                                "  try { line = corvelPage.headingLine(options.index, options.id); } catch (e) {}"
-                                "  executeInCorvel('headingLine', options.asked, line);"),
+                                "  let text = '';"
+                                "  try {"
+                                "    line = corvelPage.headingLine(options.index, options.id);"
+                                "    text = corvelPage.textLine(line);"
+                                "  } catch (e) {}"
+                                "  executeInCorvel('headingLine', options.asked, line, text);"),
                  options);
     };
     if (mIsLoaded && (isReadyForWork() || mShownAsText)) {
@@ -1261,7 +1284,7 @@ void MarkdownViewer::sendHeadingLineAsk() {
             return;
         }
         mHeadingLineAsk.reset();
-        emit HeadingLine(-1);
+        emit HeadingLine(-1, QString());
     });
 }
 
@@ -1277,7 +1300,7 @@ QString MarkdownViewer::headingLineMessage(const QJsonArray& parameters) {
         return {};
     mHeadingLineAsk.reset();
     mHeadingLineWaiting = false;
-    emit HeadingLine(parameters.at(1).isDouble() ? parameters.at(1).toInteger(-1) : -1);
+    emit HeadingLine(parameters.at(1).isDouble() ? parameters.at(1).toInteger(-1) : -1, parameters.at(2).toString());
     restSoon();
     return {};
 }

@@ -126,7 +126,7 @@ public:
     // no id). index -1: by the id alone. The scroll waits for the page as ScrollToFragment's.
     void ScrollToHeading(qint64 index, const QString& id = QString());
     // The line of the text last loaded (counted from 0) where the heading that ScrollToHeading with
-    // the same arguments goes to is written, as HeadingLine; -1 when the page knows no such heading,
+    // the same arguments goes to is written, with its text, as HeadingLine; -1 when the page knows no such heading,
     // or cannot be made. A page still being made, or resting, answers once it shows its text. Only
     // the answer to the latest ask is given.
     void AskHeadingLine(qint64 index, const QString& id = QString());
@@ -200,7 +200,8 @@ signals:
     void HTMLNotMade(const QString& id);
     void Opening();
     void ScrollChanged(const QString& section);
-    void HeadingLine(qint64 line);
+    // The line asked for (-1: none) and its text in the text the page showed.
+    void HeadingLine(qint64 line, const QString& text);
     void SearchResultsCount(qint64 count);
     // The page did not report in time or lost its renderer (why) and a fresh one was loaded.
     void PageRecovered(const QString& why);
@@ -262,6 +263,7 @@ private:
     void headingLineLost();
     void keepHeadingLines(const QJsonArray& lines);
     qint64 restingLine(qint64 index, const QString& id) const;
+    static QString textLine(const QString& text, qint64 line);
     // See WhenPageSettled.
     void makePageForWork();
     bool isReadyForWork() const;

@@ -103,6 +103,12 @@ TEST_F(SourceHeadingRowsTest, EachRowPutsTheCaretOnItsHeadingsLine) {
         ASSERT_TRUE(doc->ReadSourceCode().has_value());
         reaches(7, 2);
         reaches(0, 2);
+
+        // Lines typed, and a row chosen before the rendered page has the text with them: the caret
+        // goes to where the heading now is all the same.
+        doc->editor->InsertText(QStringLiteral("Typed again\n\n"));
+        reaches(10, 4);
+        reaches(8, 4);
     }
 }
 
