@@ -702,6 +702,41 @@ const corvelBlocks = function(marked) {
     const decoded = new TextDecoder('utf-8', { ignoreBOM: true }).decode(new Uint8Array(bytes));
     return decoded === raw ? [raw] : [raw, decoded];
   };
+  // How many line breaks a text holds (the page's text has only "\n" ones).
+  const lineBreaks = function(text) {
+    let count = 0;
+    for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) count++;
+    return count;
+  };
+  // Where the headings that tokens make start, in document order: the line of each, counted from
+  // the first token's first line. A heading of the Markdown starts where its token does (a setext
+  // heading at its text, above the underline); a heading written in raw HTML at its opening tag,
+  // one inside a comment being none. Tokens inside quotes and list items keep the lines of their
+  // container (only the markers are taken off them), so they are counted within it. The editor
+  // goes to a heading by this line: its text may be written in many ways the page shows alike.
+  const rawHeadingTag = /<!--[\s\S]*?(?:-->|$)|<h[1-6](?=[\s>\/])/gi;
+  const headingLines = function(tokens) {
+    const lines = [];
+    const walk = function(list, line) {
+      for (const token of list) {
+        if (token.type === 'heading') {
+          lines.push(line);
+        } else if (token.type === 'html') {
+          rawHeadingTag.lastIndex = 0;
+          let match;
+          while ((match = rawHeadingTag.exec(token.raw)))
+            if (match[0].charAt(1) !== '!') lines.push(line + lineBreaks(token.raw.slice(0, match.index)));
+        } else if (token.type === 'list') {
+          walk(token.items, line);
+        } else if (token.tokens && token.type !== 'code' && token.type !== 'codespan') {
+          walk(token.tokens, line);
+        }
+        line += lineBreaks(token.raw);
+      }
+    };
+    walk(tokens, 0);
+    return lines;
+  };
   const buildHeadingTree = function(list) {
     const roots = [], stack = [];
     list.forEach(function(node) {
@@ -796,6 +831,8 @@ const corvelBlocks = function(marked) {
     uniqueIds: uniqueIds,
     idParent: idParent,
     buildHeadingTree: buildHeadingTree,
+    lineBreaks: lineBreaks,
+    headingLines: headingLines,
     fragmentNames: fragmentNames,
     detectionOrder: detectionOrder
   });

@@ -158,6 +158,8 @@
     lastLinks = null;
     uncoloured = [];
   };
+  // The line of each heading of the text shown as text.
+  const textLines = new WeakMap();
   const renderText = function() {
     forgetRender();
     const fragment = document.createDocumentFragment();
@@ -172,7 +174,7 @@
       fragment.appendChild(pre);
       run = [];
     };
-    lines.forEach(function(line) {
+    lines.forEach(function(line, number) {
       const match = atx.exec(line);
       if (!match) { run.push(line); return; }
       flush();
@@ -183,6 +185,7 @@
       heading.className = 'mt-4 mb-3 border-bottom pb-1 heading-node';
       heading.textContent = text;
       slugs.set(heading, logic.cleanId(text));
+      textLines.set(heading, number);
       fragment.appendChild(heading);
     });
     flush();
@@ -1705,13 +1708,84 @@
     // of one id are told apart. Else the element a link to the id finds (the text changed since
     // the row was made), else the heading at that place: one whose text leaves no slug has no id.
     scrollToHeading: function(index, id) {
-      fill();
-      const placed = index >= 0 ? content.querySelectorAll(headingSelector)[index] : undefined;
-      let target = placed;
-      if (id && !(placed && placed.id === id)) target = fragmentTarget(id) || placed;
+      const target = headingTarget(index, id);
       if (target) target.scrollIntoView({ behavior: 'smooth' });
+    },
+    // The line of the text shown (counted from 0) where the heading that scrollToHeading goes to
+    // starts; -1 when there is no such heading, or its line is not known.
+    headingLine: function(index, id) {
+      const target = headingTarget(index, id);
+      const heading = target && (target.matches(headingSelector) ? target : target.closest(headingSelector));
+      const line = heading ? headingLineMap().get(heading) : undefined;
+      return line === undefined ? -1 : line;
+    },
+    // The text of a line of the text shown (counted from 0), without its line end; "" past the end.
+    textLine: function(line) {
+      const text = textShown();
+      if (line < 0) return '';
+      let at = 0;
+      for (let i = 0; i < line; i++) {
+        const end = text.indexOf('\n', at);
+        if (end < 0) return '';
+        at = end + 1;
+      }
+      const end = text.indexOf('\n', at);
+      return text.slice(at, end < 0 ? text.length : end);
+    },
+    // Every heading's id and line (-1 when not known), in document order, as the host keeps them
+    // while the page rests.
+    // None while the second part of a long document is still to come in: its building is not
+    // hurried for them.
+    headingLines: function() {
+      if (pending) return null;
+      const lines = headingLineMap();
+      return Array.from(content.querySelectorAll(headingSelector), function(heading) {
+        const line = lines.get(heading);
+        return [heading.id || '', line === undefined ? -1 : line];
+      });
     }
   });
+  // The heading an explorer row names: the one at its place among the headings when it carries
+  // the row's id (which tells apart headings that share an id), else the element of that id, else
+  // the one at that place.
+  const headingTarget = function(index, id) {
+    fill();
+    const placed = index >= 0 ? content.querySelectorAll(headingSelector)[index] : undefined;
+    let target = placed;
+    if (id && !(placed && placed.id === id)) target = fragmentTarget(id) || placed;
+    return target;
+  };
+  // The line each heading of the content starts on, from the tokens that made it: those of its
+  // block, when the block makes as many headings as it shows (else the block's first line), or
+  // those of the whole text when the content was rendered whole and shows as many headings as they
+  // make (else none). One pass over the text: a long document's headings are all placed at once.
+  const headingLineMap = function() {
+    const found = new Map();
+    const shown = content.querySelectorAll(headingSelector);
+    if (!lexed) {
+      shown.forEach(function(heading) { if (textLines.has(heading)) found.set(heading, textLines.get(heading)); });
+      return found;
+    }
+    let line = 0;
+    if (blocks) {
+      for (const block of blocks) {
+        const own = headingsOf(block);
+        if (own.length) {
+          const lines = logic.headingLines(block.tokens);
+          own.forEach(function(heading, i) { found.set(heading, line + (lines.length === own.length ? lines[i] : 0)); });
+        }
+        for (const token of block.tokens) line += logic.lineBreaks(token.raw);
+      }
+      return found;
+    }
+    const lines = [];
+    for (const token of lexed.tokens) {
+      for (const within of logic.headingLines([token])) lines.push(line + within);
+      line += logic.lineBreaks(token.raw);
+    }
+    if (lines.length === shown.length) shown.forEach(function(heading, i) { found.set(heading, lines[i]); });
+    return found;
+  };
   const elementWithId = function(id) {
     return Array.from(content.querySelectorAll('[id]')).find(function(el) { return el.id === id; });
   };

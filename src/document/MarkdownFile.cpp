@@ -556,15 +556,50 @@ void MarkdownFile::ScrollTo(const Json::Value& heading) {
         viewer->ScrollTo(id);
     else
         return;
-    editorScrollToHeader(heading);
+    editorScrollToHeader(heading, index, id);
 }
 
 void MarkdownFile::ScrollToFragment(const QString& fragment) {
     viewer->ScrollToFragment(fragment);
 }
 
-void MarkdownFile::editorScrollToHeader(const Json::Value& heading) {
+// The row's text is the heading as the page shows it, without its markup (code, emphasis, links,
+// escapes, entities), and a heading may be written as a setext underline or in raw HTML, or share
+// its text with another: no search of the source finds each one. The page's lexer knows the line
+// each heading is written on.
+void MarkdownFile::editorScrollToHeader(const Json::Value& heading, qint64 index, const QString& id) {
     if (!heading.contains("text") || !heading.contains("level"))
+        return;
+    mHeadingAsked = heading;
+    viewer->AskHeadingLine(index, id);
+}
+
+namespace {
+// The line breaks of a text, a CR LF pair counting as one, as the editor counts lines.
+qsizetype lineBreaks(QStringView text) {
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] == u'\n' || (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n')))
+            ++count;
+    return count;
+}
+} // namespace
+
+// The page counts lines in the body it was given: the front matter's lines come before them in the
+// editor. Keys typed since the page was last given the text may have moved the heading: the editor
+// goes to the nearest line that reads as the heading's did.
+void MarkdownFile::viewer_HeadingLine(qint64 line, const QString& text) {
+    const Json::Value heading = std::exchange(mHeadingAsked, Json::Value());
+    if (line < 0) {
+        editorFindHeader(heading);
+        return;
+    }
+    const qsizetype body = FrontMatter::Extract(mShownText).content.size();
+    editor->GotoLineOf(lineBreaks(QStringView(mShownText).left(mShownText.size() - body)) + line + 1, text);
+}
+
+void MarkdownFile::editorFindHeader(const Json::Value& heading) {
+    if (!heading.is_object() || !heading.contains("text") || !heading.contains("level"))
         return;
     QString s = QStringLiteral(" ") + Json::ToText(heading["text"]);
     const qint64 level = Json::ToText(heading["level"]).toLongLong();
@@ -1060,6 +1095,7 @@ void MarkdownFile::buildLayout() {
     connect(viewer, &MarkdownViewer::ScrollChanged, this, &MarkdownFile::viewer_ScrollChanged);
     connect(viewer, &MarkdownViewer::SearchResultsCount, this, &MarkdownFile::viewer_SearchResultsCount);
     connect(viewer, &MarkdownViewer::HeadingsAvailable, this, &MarkdownFile::viewer_HeadingsAvailable);
+    connect(viewer, &MarkdownViewer::HeadingLine, this, &MarkdownFile::viewer_HeadingLine);
     connect(viewer, &MarkdownViewer::ContentComplete, this, &MarkdownFile::ContentComplete);
     connect(viewer, &MarkdownViewer::HTMLReady, this, &MarkdownFile::viewer_HTMLReady);
     connect(viewer, &MarkdownViewer::HTMLNotMade, this, &MarkdownFile::viewer_HTMLNotMade);

@@ -300,7 +300,11 @@ private:
     // A "Yes"/"No" question before a save replaces something ("No" is the default): true for "Yes".
     bool confirmReplace(const QString& title, const QString& text, const QString& explanation);
     void makeGit();
-    void editorScrollToHeader(const Json::Value& heading);
+    // The editor goes to the heading's line, which the rendered page tells (viewer_HeadingLine).
+    void editorScrollToHeader(const Json::Value& heading, qint64 index, const QString& id);
+    void viewer_HeadingLine(qint64 line, const QString& text);
+    // The search for the heading's text that stands in when the page knows no line for it.
+    void editorFindHeader(const Json::Value& heading);
     // The text a save writes: the editor's text, whose front matter stays as the user wrote it.
     QString getSaveContent(const QString& text);
     void reportError(const QString& text);
@@ -326,6 +330,8 @@ private:
     bool mKeepChanged = false;
     // The text the view and the difference pane were last given.
     QString mShownText;
+    // The heading whose line the page was last asked for.
+    Json::Value mHeadingAsked;
     bool misDiffVisible = false;
     int lastDiffHeight = -1;
     int lastHorzPosition = -1;

@@ -28,6 +28,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QMetaMethod>
 #include <QMimeData>
 #include <QPointer>
@@ -178,6 +179,7 @@ void MarkdownViewer::pageWorkLost(quint64 hostSerial) {
 // since its loss was counted (gone already and waiting to be made again once shown, or made ahead
 // and not given the text yet) loses nothing of it, whatever ends meanwhile.
 void MarkdownViewer::host_RendererEnded(bool normally, double scrolledTo) {
+    headingLineLost();
     if (mEndingRenderer) {
         replaceHungPage();
         return;
@@ -353,7 +355,8 @@ void MarkdownViewer::LoadContent(const QString& markdown) {
 }
 
 bool MarkdownViewer::isSettled() const {
-    return !mWatchdog->isWatching() && !mEditInFlight && !mEditQueued && mSettledWaiters.isEmpty();
+    return !mWatchdog->isWatching() && !mEditInFlight && !mEditQueued && mSettledWaiters.isEmpty() &&
+           !mHeadingLineWaiting;
 }
 
 void MarkdownViewer::AskHeadings() {
@@ -510,27 +513,26 @@ void MarkdownViewer::rest() {
     }
     const QPointer<MarkdownViewer> self(this);
     const QPointer<WebPageHost> host(mHost);
-    const auto discard = [self, host](const QVariant& scrolled) {
+    // Where the page was, and the line of each heading, which an explorer row of the source view
+    // goes to while the page rests: a page made again for it took a second or more.
+    const std::optional<double> scrolledBefore = !mEverShown ? std::optional<double>(0.0) : mHiddenScrollY;
+    const auto discard = [self, host, scrolledBefore](const QVariant& answer) {
         if (!self || host != self->mHost || self->isVisible() || self->mFreshPageWhenShown || !self->isSettled())
             return;
         host->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
         if (host->lifecycleState() != QWebEnginePage::LifecycleState::Discarded)
             return;
-        self->mScrollBack = scrolled.toDouble();
+        const QJsonArray read = QJsonDocument::fromJson(answer.toString().toUtf8()).array();
+        self->mScrollBack = scrolledBefore ? *scrolledBefore : read.at(0).toDouble();
+        self->keepHeadingLines(read.at(1).toArray());
         self->stopWatching();
         self->mPageResting = true;
         self->mFreshPageWhenShown = true;
     };
-    if (!mEverShown) {
-        discard(QVariant(0.0));
-        return;
-    }
-    if (mHiddenScrollY) {
-        discard(QVariant(*mHiddenScrollY));
-        return;
-    }
     mHost->Wake();
-    mHost->runJavaScript(QStringLiteral("window.scrollY"), discard);
+    mHost->runJavaScript(QStringLiteral("JSON.stringify([window.scrollY, window.corvelPage && corvelPage.headingLines ? "
+                                        "corvelPage.headingLines() : null])"),
+                         discard);
 }
 
 void MarkdownViewer::wakeRestingPage() {
@@ -823,6 +825,7 @@ void MarkdownViewer::replaceHungPage() {
 // The old page goes once this call is over (it may be the sender; see releasePage); an empty one
 // takes its place, with the view's handlers.
 void MarkdownViewer::replaceHost() {
+    headingLineLost();
     WebPageHost* old = mHost;
     const std::function<bool()> settled = old->freezeWhenHidden();
     old->DropOwner();
@@ -972,6 +975,7 @@ const QHash<QString, MarkdownViewer::MessageHandler>& MarkdownViewer::messageHan
         {QStringLiteral("html"), &MarkdownViewer::htmlMessage},
         {QStringLiteral("grammars"), &MarkdownViewer::grammarsMessage},
         {QStringLiteral("settled"), &MarkdownViewer::settledMessage},
+        {QStringLiteral("headingline"), &MarkdownViewer::headingLineMessage},
     };
     return handlers;
 }
@@ -1195,6 +1199,110 @@ void MarkdownViewer::ScrollToHeading(qint64 index, const QString& id) {
     options["index"] = index;
     options["id"] = Json::Std(id);
     scrollPage({QStringLiteral("corvelPage.scrollToHeading(options.index, options.id);"), options});
+}
+
+void MarkdownViewer::AskHeadingLine(qint64 index, const QString& id) {
+    mHeadingLineAsk = HeadingLineAsk{++mHeadingLineAsks, index, id};
+    mHeadingLineWaiting = false;
+    // A resting page told its headings' lines as it went, for the text it showed.
+    if (!isReadyForWork() && !mRestingLines.isEmpty() && mRestingLinesText == mMarkdown) {
+        mHeadingLineAsk.reset();
+        const qint64 line = restingLine(index, id);
+        emit HeadingLine(line, line < 0 ? QString() : textLine(mRestingLinesText, line));
+        return;
+    }
+    sendHeadingLineAsk();
+}
+
+void MarkdownViewer::keepHeadingLines(const QJsonArray& lines) {
+    mRestingLines.clear();
+    mRestingLinesText = mMarkdown;
+    for (const QJsonValue& entry : lines)
+        mRestingLines.append({entry.toArray().at(0).toString(), entry.toArray().at(1).toInteger(-1)});
+}
+
+// A line of a text (counted from 0) without its line end, as the page counts lines: a CR LF pair,
+// a CR or a LF ends one.
+QString MarkdownViewer::textLine(const QString& text, qint64 line) {
+    qsizetype start = 0;
+    for (qint64 i = 0; i < line; ++i) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        if (end == text.size())
+            return {};
+        start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
+    }
+    qsizetype end = start;
+    while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
+        ++end;
+    return text.mid(start, end - start);
+}
+
+// The heading found as the page finds it (scrollToHeading): the one at its place when it has the
+// id asked for, else the first of that id, else the one at its place.
+qint64 MarkdownViewer::restingLine(qint64 index, const QString& id) const {
+    const bool placed = index >= 0 && index < mRestingLines.size();
+    if (placed && (id.isEmpty() || mRestingLines[index].first == id))
+        return mRestingLines[index].second;
+    for (const auto& [headingId, line] : mRestingLines)
+        if (!id.isEmpty() && headingId == id)
+            return line;
+    return placed ? mRestingLines[index].second : -1;
+}
+
+void MarkdownViewer::sendHeadingLineAsk() {
+    if (!mHeadingLineAsk || mHeadingLineWaiting)
+        return;
+    const HeadingLineAsk ask = *mHeadingLineAsk;
+    const auto send = [this, ask] {
+        Json::Value options = Json::Value::object();
+        options["index"] = ask.index;
+        options["id"] = Json::Std(ask.id);
+        options["asked"] = ask.asked;
+        mHeadingLineWaiting = true;
+        // The page answers whatever happens in it: a heading it cannot place has no line.
+        callPage(QStringLiteral("let line = -1;"
+                                "  let text = '';"
+                                "  try {"
+                                "    line = corvelPage.headingLine(options.index, options.id);"
+                                "    text = corvelPage.textLine(line);"
+                                "  } catch (e) {}"
+                                "  executeInCorvel('headingLine', options.asked, line, text);"),
+                 options);
+    };
+    if (mIsLoaded && (isReadyForWork() || mShownAsText)) {
+        send();
+        return;
+    }
+    // A page being made, or resting, answers for the text it shows once it shows it.
+    WhenPageSettled(this, [this, ask, send](bool ok) {
+        if (!mHeadingLineAsk || mHeadingLineAsk->asked != ask.asked || mHeadingLineWaiting)
+            return;
+        if (ok) {
+            send();
+            return;
+        }
+        mHeadingLineAsk.reset();
+        emit HeadingLine(-1, QString());
+    });
+}
+
+// The page that was to answer is gone: the page made in its place is asked.
+void MarkdownViewer::headingLineLost() {
+    if (std::exchange(mHeadingLineWaiting, false))
+        QTimer::singleShot(0, this, &MarkdownViewer::sendHeadingLineAsk);
+}
+
+// The page's answer: the ask's number and the line (-1 for none).
+QString MarkdownViewer::headingLineMessage(const QJsonArray& parameters) {
+    if (parameters.size() < 2 || !mHeadingLineAsk || parameters.at(0).toInteger(-1) != mHeadingLineAsk->asked)
+        return {};
+    mHeadingLineAsk.reset();
+    mHeadingLineWaiting = false;
+    emit HeadingLine(parameters.at(1).isDouble() ? parameters.at(1).toInteger(-1) : -1, parameters.at(2).toString());
+    restSoon();
+    return {};
 }
 
 void MarkdownViewer::scrollPage(const PageScroll& scroll) {

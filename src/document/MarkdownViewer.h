@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QJsonArray>
+#include <QPair>
 #include <QList>
 #include <QPageLayout>
 #include <QPageRanges>
@@ -82,7 +83,7 @@ public:
     // A first text is waiting for the view to be shown.
     bool isLoadPending() const { return mLoadPending; }
     // Nothing is outstanding: the page reported the headings of the last text it was given (or was
-    // given none), and no edit waits for its answer. A hidden page may rest then.
+    // given none), and no edit or heading line waits for its answer. A hidden page may rest then.
     bool isSettled() const;
     // The document's editor shows, so edits may come: the page prepares its edit path once its
     // text is whole (each text loaded from now on too), so that the first key does not wait on it.
@@ -124,6 +125,11 @@ public:
     // since the row was made); else the one at that place (a heading whose text leaves no slug has
     // no id). index -1: by the id alone. The scroll waits for the page as ScrollToFragment's.
     void ScrollToHeading(qint64 index, const QString& id = QString());
+    // The line of the text last loaded (counted from 0) where the heading that ScrollToHeading with
+    // the same arguments goes to is written, with its text, as HeadingLine; -1 when the page knows no such heading,
+    // or cannot be made. A page still being made, or resting, answers once it shows its text. Only
+    // the answer to the latest ask is given.
+    void AskHeadingLine(qint64 index, const QString& id = QString());
     virtual void Search(const QString& text);
     virtual void SearchClear();
     virtual void ToHTML(const QString& id);
@@ -194,6 +200,8 @@ signals:
     void HTMLNotMade(const QString& id);
     void Opening();
     void ScrollChanged(const QString& section);
+    // The line asked for (-1: none) and its text in the text the page showed.
+    void HeadingLine(qint64 line, const QString& text);
     void SearchResultsCount(qint64 count);
     // The page did not report in time or lost its renderer (why) and a fresh one was loaded.
     void PageRecovered(const QString& why);
@@ -250,6 +258,12 @@ private:
     QString htmlMessage(const QJsonArray& parameters);
     QString grammarsMessage(const QJsonArray& parameters);
     QString settledMessage(const QJsonArray& parameters);
+    QString headingLineMessage(const QJsonArray& parameters);
+    void sendHeadingLineAsk();
+    void headingLineLost();
+    void keepHeadingLines(const QJsonArray& lines);
+    qint64 restingLine(qint64 index, const QString& id) const;
+    static QString textLine(const QString& text, qint64 line);
     // See WhenPageSettled.
     void makePageForWork();
     bool isReadyForWork() const;
@@ -313,6 +327,18 @@ private:
     // The number of the newest search asked of the page: a count or step for an older one (a text
     // since typed over) is dropped.
     qint64 mSearchSerial = 0;
+    // The latest AskHeadingLine until the page has answered it, and whether its page has it.
+    struct HeadingLineAsk {
+        qint64 asked = 0;
+        qint64 index = -1;
+        QString id;
+    };
+    std::optional<HeadingLineAsk> mHeadingLineAsk;
+    qint64 mHeadingLineAsks = 0;
+    bool mHeadingLineWaiting = false;
+    // Each heading's id and line as the page told them when it went to rest, and the text it showed.
+    QList<QPair<QString, qint64>> mRestingLines;
+    QString mRestingLinesText;
     bool mIsLoaded = false;
     // Whether the drag over the view carries local files (the window's, not the page's).
     bool mFileDrag = false;

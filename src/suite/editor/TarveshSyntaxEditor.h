@@ -473,6 +473,9 @@ public:
     void ShowReplace();
     void ShowGotoLine(const QString& prompt);
     void GotoLine(qint64 line);
+    // Goes to the line nearest to line whose text is text (without its line end), or to line when
+    // none is: where a line shown elsewhere stands now, the text having changed meanwhile.
+    void GotoLineOf(qint64 line, const QString& text);
     void GotoPageDown();
     void GotoPageUp();
 

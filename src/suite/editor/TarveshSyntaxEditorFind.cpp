@@ -74,6 +74,19 @@ void TarveshSyntaxEditor::GotoLine(qint64 line) {
     readyOnly(QStringLiteral("window.editor.gotoLine(") + QString::number(line) + QStringLiteral(");"));
 }
 
+void TarveshSyntaxEditor::GotoLineOf(qint64 line, const QString& text) {
+    readyOnly(QStringLiteral("(function() {"
+                             "  var session = window.editor.session, count = session.getLength(), at = ") +
+              QString::number(line - 1) + QStringLiteral(", want = '") + EscapeString(text) +
+              QStringLiteral("', found = -1;"
+                             "  for (var d = 0; d < count && found < 0; d++) {"
+                             "    if (at + d < count && at + d >= 0 && session.getLine(at + d) === want) found = at + d;"
+                             "    else if (d > 0 && at - d >= 0 && at - d < count && session.getLine(at - d) === want) found = at - d;"
+                             "  }"
+                             "  window.editor.gotoLine((found < 0 ? at : found) + 1, 0, false);"
+                             "})();"));
+}
+
 void TarveshSyntaxEditor::GotoPageDown() {
     readyOnly(QStringLiteral("window.editor.gotoPageDown();"));
 }
