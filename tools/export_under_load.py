@@ -253,8 +253,8 @@ def main():
             for case in ("idle", "busy"):
                 per[case] = [r.get(key) for r in results if r["build"] == build_name and r["case"] == case]
             ratios = [round(b / i, 1) if b is not None and i else None for i, b in zip(per["idle"], per["busy"])]
-            medians = {c: statistics.median([v for v in vs if v is not None]) if any(v is not None for v in vs)
-                       else None for c, vs in per.items()}
+            medians = {c: round(statistics.median([v for v in vs if v is not None]), 2)
+                       if any(v is not None for v in vs) else None for c, vs in per.items()}
             print(f"  {build_name:7s} {key:9s} idle {per['idle']} busy {per['busy']}  "
                   f"medians {medians['idle']} / {medians['busy']}  ratios busy/idle per round {ratios}")
     missing = [r for r in results if r.get("keys_in_file") is not None and r["keys_in_file"] < args.words]

@@ -116,6 +116,10 @@ public:
     void CancelSaveToClose();
     // How long that wait lasts at most: past it, the document is not saved and says so.
     static constexpr int SaveWaitLimitMs = 300000;
+    // An export or print of the rendered page that takes longer than this (the page is made from
+    // the editor's text and laid out, minutes for a long document on a busy machine) shows a strip
+    // under the header that says what is under way, until it ends.
+    static constexpr int ExportWaitShowMs = 1000;
     void setSaveWaitLimitMs(int value) { mSaveWaitLimitMs = value; }
     // Whether Save applies: changed, never saved, or typing may be on its way (the editor holds the
     // keyboard focus, and an edit's report can come after the shortcut).
@@ -359,10 +363,6 @@ private:
     QPointer<EditorTextWait> mSaveWait;
     containerSaveWait* panelSaveWait = nullptr;
     int mSaveWaitLimitMs = SaveWaitLimitMs;
-    // An export or print of the rendered page that takes longer than this (the page is made from
-    // the editor's text and laid out, minutes for a long document on a busy machine) shows a strip
-    // under the header that says what is under way, until it ends.
-    static constexpr int ExportWaitShowMs = 1000;
     // The export waiting for the editor's text, as its strip names it; empty for none.
     QString mExportSettling;
     QTimer* mExportWaitTimer = nullptr;

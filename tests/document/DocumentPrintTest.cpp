@@ -7,6 +7,7 @@
 #include "diff/DiffViewer.h"
 #include "document/MarkdownPageWatchdog.h"
 #include "document/VisualPrintJob.h"
+#include "document/containerExportWait.h"
 #include "platform/PaperLayout.h"
 #include "platform/PopupMenu.h"
 
@@ -842,6 +843,7 @@ TEST_F(DocumentPrintTest, ClosingADocumentWhileItsExportWaitsForThePageDropsTheE
 // held up (a busy or swapping machine stops it) before it has reported them: the export waits for
 // the editor's text and for the rendered page made from it, and holds every key. A renderer held
 // past the editor's read gives no text: the export says so and writes nothing, and the keys stay.
+// Meanwhile a strip under the header says what is under way; it goes when the export ends.
 TEST_F(DocumentPrintTest, AVisualExportHoldsEveryKeyTypedBeforeItOrSaysItCouldNot) {
     const struct {
         const char* name;
@@ -864,8 +866,9 @@ TEST_F(DocumentPrintTest, AVisualExportHoldsEveryKeyTypedBeforeItOrSaysItCouldNo
                            QStringLiteral("true");
                 },
                 kReady));
+            // Past the moment the strip shows.
             if (!hold.resumes)
-                doc->editor->setReadTimeoutMs(1000);
+                doc->editor->setReadTimeoutMs(3 * MarkdownFile::ExportWaitShowMs);
             QWidget* keys = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
             QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
             QTest::keyClicks(keys, QStringLiteral("Typed at the end"));
@@ -873,14 +876,26 @@ TEST_F(DocumentPrintTest, AVisualExportHoldsEveryKeyTypedBeforeItOrSaysItCouldNo
             ASSERT_GT(renderer, 0);
             ASSERT_EQ(::kill(pid_t(renderer), SIGSTOP), 0);
             const auto resume = qScopeGuard([renderer] { ::kill(pid_t(renderer), SIGCONT); });
-            // Held until the export waits on the editor's page.
+            // Held until the export shows that it waits.
+            const QString work = QLatin1String(form.name) == QLatin1String("Visual print")
+                                     ? QStringLiteral("Printing typed.md\u2026")
+                                 : QLatin1String(form.extension) == QLatin1String("pdf")
+                                     ? QStringLiteral("Exporting typed.md as PDF\u2026")
+                                     : QStringLiteral("Exporting typed.md as HTML\u2026");
+            const auto strip = [doc] {
+                auto* found = doc->findChild<containerExportWait*>(QStringLiteral("containerExportWait"));
+                return found && found->isVisible() ? found : nullptr;
+            };
+            QString shown;
             QTimer goOn;
             goOn.setInterval(0);
             QObject::connect(&goOn, &QTimer::timeout, [&] {
-                if (hold.resumes && doc->editor->Host()->IsWaitingForAnswer()) {
+                if (!strip() || !doc->editor->Host()->IsWaitingForAnswer())
+                    return;
+                shown = strip()->Text();
+                if (hold.resumes)
                     ::kill(pid_t(renderer), SIGCONT);
-                    goOn.stop();
-                }
+                goOn.stop();
             });
             goOn.start();
 
@@ -890,6 +905,7 @@ TEST_F(DocumentPrintTest, AVisualExportHoldsEveryKeyTypedBeforeItOrSaysItCouldNo
             ASSERT_TRUE(EventWait::Until(
                 [&] { return QFileInfo::exists(target) || !mDialogs->MessageTexts().isEmpty(); }, kReady))
                 << dialogsShown().join(u'|').toStdString();
+            EXPECT_EQ(shown.toStdString(), work.toStdString());
             if (hold.resumes) {
                 if (QLatin1String(form.extension) == QLatin1String("pdf")) {
                     ASSERT_TRUE(waitForFile(target));
@@ -900,6 +916,7 @@ TEST_F(DocumentPrintTest, AVisualExportHoldsEveryKeyTypedBeforeItOrSaysItCouldNo
                     EXPECT_TRUE(written.contains("Typed at the end")) << written.constData();
                 }
                 EXPECT_TRUE(mDialogs->MessageTexts().isEmpty()) << mDialogs->MessageTexts().join(u'\n').toStdString();
+                ASSERT_TRUE(EventWait::Until([&] { return !strip(); }, kReady)) << "the strip stays";
             } else {
                 const QString what = QLatin1String(form.name) == QLatin1String("Visual print")
                                          ? QStringLiteral("The rendered page was not printed")
@@ -909,6 +926,7 @@ TEST_F(DocumentPrintTest, AVisualExportHoldsEveryKeyTypedBeforeItOrSaysItCouldNo
                 // No file dialog came: nothing was asked of a page that may lack the keys.
                 EXPECT_EQ(dialogsShown().join(u'|').toStdString(), mDialogs->MessageTexts().join(u'|').toStdString());
                 EXPECT_FALSE(QFileInfo::exists(target));
+                EXPECT_FALSE(strip()) << "the strip stays beside the message";
                 ::kill(pid_t(renderer), SIGCONT);
                 ASSERT_TRUE(EventWait::Until(
                     [doc] { return doc->ReadSourceCode().value_or(QString()).endsWith(QStringLiteral("Typed at the end")); },
