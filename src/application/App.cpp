@@ -159,6 +159,7 @@ int App::Main(int argc, char** argv, const QString& sentryDSN) {
     WebProfiles::SkipIdleForkServer();
     WebProfiles::SetScriptFlags();
     WebProfiles::CompressIdleTextsQuickly();
+    WebProfiles::KeepHiddenPagesAtFullPace();
     FileTypeGroup1::_Initialize();
     App app(argc, argv, sentryDSN);
     StartupClock::Mark("application made");

@@ -19,6 +19,7 @@
 #include "document/MarkdownViewer.h"
 #include "document/NotesSidecar.h"
 #include "document/VisualPrintJob.h"
+#include "document/containerExportWait.h"
 #include "document/containerFind.h"
 #include "document/containerSaveWait.h"
 #include "git/FileGit.h"
@@ -363,8 +364,22 @@ std::optional<QString> MarkdownFile::ReadSourceCode() {
     return text;
 }
 
-bool MarkdownFile::SettleText(const QString& notDone) {
-    if (!IsEditable || ReadSourceCode())
+bool MarkdownFile::SettleText(const QString& notDone, const QString& work) {
+    if (!IsEditable)
+        return true;
+    const QPointer<MarkdownFile> self(this);
+    if (!work.isEmpty()) {
+        mExportSettling = work;
+        updateExportWait();
+    }
+    const bool read = ReadSourceCode().has_value();
+    if (!self)
+        return false;
+    if (!work.isEmpty()) {
+        mExportSettling.clear();
+        updateExportWait();
+    }
+    if (read)
         return true;
     reportError(QStringLiteral("%1: the editor did not hand over its text in time. Try again in a moment.")
                     .arg(notDone));
@@ -1099,6 +1114,7 @@ void MarkdownFile::buildLayout() {
     connect(viewer, &MarkdownViewer::ContentComplete, this, &MarkdownFile::ContentComplete);
     connect(viewer, &MarkdownViewer::HTMLReady, this, &MarkdownFile::viewer_HTMLReady);
     connect(viewer, &MarkdownViewer::HTMLNotMade, this, &MarkdownFile::viewer_HTMLNotMade);
+    connect(viewer, &MarkdownViewer::PdfUnderWayChanged, this, &MarkdownFile::viewer_PdfUnderWayChanged);
     connect(viewer, &MarkdownViewer::FilesDropped, this, &MarkdownFile::FilesDropped);
     // Files dropped on the source editor open as those dropped on the page do.
     editor->setFilesTaken(&DroppedFiles::Acceptable);
@@ -1227,11 +1243,14 @@ void MarkdownFile::initView(qint64 view) {
         top = header->y();
         header->hide();
     }
-    // A save waiting for the editor's text says so right under the header.
-    if (panelSaveWait && panelSaveWait->isVisibleTo(this)) {
-        panelSaveWait->setGeometry(0, top, W, panelSaveWait->height());
-        panelSaveWait->raise();
-        top += panelSaveWait->height();
+    // A save waiting for the editor's text says so right under the header, and so does an export
+    // under way.
+    for (QWidget* strip : {static_cast<QWidget*>(panelSaveWait), static_cast<QWidget*>(panelExportWait)}) {
+        if (strip && strip->isVisibleTo(this)) {
+            strip->setGeometry(0, top, W, strip->height());
+            strip->raise();
+            top += strip->height();
+        }
     }
     buttonSearch->setState(searchContainer->isVisibleTo(this));
     if (searchContainer->isVisibleTo(this)) {
@@ -1428,21 +1447,27 @@ void MarkdownFile::PrintVisual() {
     // One print at a time: the page lays itself out for one printer at a time.
     if (mVisualPrint)
         return;
+    // The page is made from the editor's text with every key typed before the print: the text the
+    // view was last given may be a report behind them.
+    const QPointer<MarkdownFile> self(this);
+    if (!SettleText(QStringLiteral("The rendered page was not printed"), printWork()) || !self || mVisualPrint)
+        return;
     auto printer = std::make_unique<QPrinter>(QPrinter::PrinterResolution);
     PaperLayout::Prepare(*printer, displayName(), proposedPdfFile());
     // The dialog runs a nested loop, in which the document may be closed.
-    const QPointer<MarkdownFile> self(this);
     if (!DialogService::Instance().Print(window(), printer.get()) || !self)
         return;
     auto* job = new VisualPrintJob(viewer, std::move(printer), window(), this);
     mVisualPrint = job;
     connect(job, &VisualPrintJob::Finished, this, [this, job](bool ok, bool cancelled, const QString& error) {
+        job->deleteLater();
+        mVisualPrint = nullptr;
+        updateExportWait();
         // The message waits until the job has let go of its signal.
         if (!ok && !cancelled)
             job->TellFailure(error, window(), displayName());
-        job->deleteLater();
-        mVisualPrint = nullptr;
     });
+    updateExportWait();
     job->Start();
 }
 
@@ -1461,6 +1486,10 @@ void MarkdownFile::PrintDiff() {
 }
 
 void MarkdownFile::PrintVisualToPDF() {
+    // As the print: the view waits for the page made from this text (see MarkdownViewer::writePDF).
+    const QPointer<MarkdownFile> self(this);
+    if (!SettleText(QStringLiteral("The rendered page was not exported"), pdfWork()) || !self)
+        return;
     viewer->PrintToPDF();
 }
 
@@ -1485,18 +1514,90 @@ void MarkdownFile::RequestHTML(const QString& id) {
         reportError(QStringLiteral("The document has no file yet: save it before exporting it as HTML."));
         return;
     }
+    // The view's page is made from the editor's text with every key typed before the export (the
+    // text it was last given may be a report behind them); a request still waiting for its page
+    // gets them too.
+    const QPointer<MarkdownFile> self(this);
+    if (!SettleText(QStringLiteral("The rendered page was not exported"), htmlWork()) || !self)
+        return;
     // The same request asked again while the page is being made for it is that request: one
     // dialog.
     if (mPendingExports.contains(id))
         return;
     mPendingExports << id;
+    updateExportWait();
     // The view makes its page whole first, whichever view shows: a page never made, resting or lost
     // has no content to give. It answers with HTMLReady, or HTMLNotMade.
     viewer->ToHTML(id);
 }
 
+QString MarkdownFile::printWork() const {
+    return QStringLiteral("Printing %1").arg(PlainText::ShowDirectionMarks(displayName()));
+}
+
+QString MarkdownFile::pdfWork() const {
+    return QStringLiteral("Exporting %1 as PDF").arg(PlainText::ShowDirectionMarks(displayName()));
+}
+
+QString MarkdownFile::htmlWork() const {
+    return QStringLiteral("Exporting %1 as HTML").arg(PlainText::ShowDirectionMarks(displayName()));
+}
+
+QString MarkdownFile::exportWork() const {
+    if (!mExportSettling.isEmpty())
+        return mExportSettling;
+    if (mVisualPrint)
+        return printWork();
+    if (viewer && viewer->isWritingPdf())
+        return pdfWork();
+    if (!mPendingExports.isEmpty())
+        return htmlWork();
+    return {};
+}
+
+void MarkdownFile::updateExportWait() {
+    const QString work = exportWork();
+    if (work.isEmpty()) {
+        if (mExportWaitTimer)
+            mExportWaitTimer->stop();
+        if (panelExportWait && panelExportWait->isVisibleTo(this)) {
+            panelExportWait->hide();
+            initView(-1);
+        }
+        return;
+    }
+    if (panelExportWait && panelExportWait->isVisibleTo(this)) {
+        panelExportWait->setWork(work);
+        return;
+    }
+    if (!mExportWaitTimer) {
+        mExportWaitTimer = new QTimer(this);
+        mExportWaitTimer->setSingleShot(true);
+        mExportWaitTimer->setInterval(ExportWaitShowMs);
+        connect(mExportWaitTimer, &QTimer::timeout, this, &MarkdownFile::exportWaitTimer_Action);
+    }
+    if (!mExportWaitTimer->isActive())
+        mExportWaitTimer->start();
+}
+
+void MarkdownFile::exportWaitTimer_Action() {
+    const QString work = exportWork();
+    if (work.isEmpty())
+        return;
+    if (!panelExportWait)
+        panelExportWait = new containerExportWait(this);
+    panelExportWait->setWork(work);
+    panelExportWait->show();
+    initView(-1);
+}
+
+void MarkdownFile::viewer_PdfUnderWayChanged() {
+    updateExportWait();
+}
+
 void MarkdownFile::viewer_HTMLNotMade(const QString& id) {
     mPendingExports.removeAll(id);
+    updateExportWait();
     FileNotWritten::Tell(window(), QStringLiteral("HTML"), QStringLiteral("the rendered page could not be made"), {},
                          displayName());
 }
@@ -1516,6 +1617,7 @@ QByteArray MarkdownFile::HTMLFileText(const QString& html) {
 
 void MarkdownFile::viewer_HTMLReady(const QString& id, const QString& html) {
     mPendingExports.removeAll(id);
+    updateExportWait();
     emit HTMLReady(id, html);
     QList<FileType> types;
     if (const FileType* type = FileTypeGroup1::HTMLdocument())

@@ -30,11 +30,13 @@ class MarkdownFormatter;
 class MarkdownViewer;
 class QPrinter;
 class QShortcut;
+class QTimer;
 class SectionHeader;
 class TarveshSplitter;
 class TarveshSyntaxEditor;
 class VisualPrintJob;
 class containerFind;
+class containerExportWait;
 class containerSaveWait;
 class windowAgent;
 
@@ -99,8 +101,9 @@ public:
     // std::nullopt when the page did not answer (the state then stays as it was).
     std::optional<QString> ReadSourceCode();
     // Before a decision that depends on the text: reads it; when the page does not answer, says
-    // that notDone happened not (a message) and gives false.
-    bool SettleText(const QString& notDone);
+    // that notDone happened not (a message) and gives false. work: an export or print of the
+    // rendered page that waits for the text (see ExportWaitShowMs), as its strip names it.
+    bool SettleText(const QString& notDone, const QString& work = QString());
     // Whether the document may close: reads the text, asks to save a changed one. An edit known at
     // the keystroke is asked about at once, also while the editor cannot yet hand over its text
     // (a large document still going into its page): "No" closes without it, and "Yes" waits for the
@@ -113,6 +116,10 @@ public:
     void CancelSaveToClose();
     // How long that wait lasts at most: past it, the document is not saved and says so.
     static constexpr int SaveWaitLimitMs = 300000;
+    // An export or print of the rendered page that takes longer than this (the page is made from
+    // the editor's text and laid out, minutes for a long document on a busy machine) shows a strip
+    // under the header that says what is under way, until it ends.
+    static constexpr int ExportWaitShowMs = 1000;
     void setSaveWaitLimitMs(int value) { mSaveWaitLimitMs = value; }
     // Whether Save applies: changed, never saved, or typing may be on its way (the editor holds the
     // keyboard focus, and an edit's report can come after the shortcut).
@@ -260,6 +267,7 @@ private:
     void viewer_SearchResultsCount(qint64 count);
     void viewer_HTMLReady(const QString& id, const QString& html);
     void viewer_HTMLNotMade(const QString& id);
+    void viewer_PdfUnderWayChanged();
     void splitterHorz_Moving();
     void splitterVert_Moving();
     void editor_UIReady();
@@ -361,4 +369,16 @@ private:
     QPointer<EditorTextWait> mSaveWait;
     containerSaveWait* panelSaveWait = nullptr;
     int mSaveWaitLimitMs = SaveWaitLimitMs;
+    // The export waiting for the editor's text, as its strip names it; empty for none.
+    QString mExportSettling;
+    QTimer* mExportWaitTimer = nullptr;
+    containerExportWait* panelExportWait = nullptr;
+    // What the strip names now (the newest kind under way), empty when nothing is.
+    QString exportWork() const;
+    QString printWork() const;
+    QString pdfWork() const;
+    QString htmlWork() const;
+    // Starts the strip's moment at the start of an export, hides it at the end.
+    void updateExportWait();
+    void exportWaitTimer_Action();
 };

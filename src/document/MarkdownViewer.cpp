@@ -1724,17 +1724,29 @@ void MarkdownViewer::PrintToPDF(const FolderItem* file) {
 // written all the same; only the reveal needs the view.
 void MarkdownViewer::writePDF(const QString& path, bool reveal, int attempt) {
     QPointer<MarkdownViewer> self(this);
+    if (attempt == 0) {
+        ++mPdfsUnderWay;
+        emit PdfUnderWayChanged();
+    }
+    // Each export ends once, written or not, while the view lives to say so.
+    const auto ended = [self] {
+        if (self && self->mPdfsUnderWay > 0) {
+            --self->mPdfsUnderWay;
+            emit self->PdfUnderWayChanged();
+        }
+    };
     // Told once the engine's answer has returned: a message box runs a nested loop.
-    const auto fail = [self, path, title = mPath ? mPath->Name() : QString()](const QString& reason) {
+    const auto fail = [self, path, ended, title = mPath ? mPath->Name() : QString()](const QString& reason) {
+        ended();
         FileNotWritten::TellLater(self, QStringLiteral("PDF"), reason, path, title);
     };
-    WhenPageSettled(this, [self, path, reveal, fail, attempt](bool ok) {
+    WhenPageSettled(this, [self, path, reveal, fail, ended, attempt](bool ok) {
         if (!ok) {
             fail(QStringLiteral("the rendered page could not be made"));
             return;
         }
         self->PrintPageToPdf(
-            [self, path, reveal, fail, attempt](const QByteArray& data, bool again) {
+            [self, path, reveal, fail, ended, attempt](const QByteArray& data, bool again) {
                 // Nothing came after the view went (the document closed, its renderer lost): there
                 // is no page to make again, and nobody waits for the file.
                 if (data.isEmpty() && !self)
@@ -1756,6 +1768,7 @@ void MarkdownViewer::writePDF(const QString& path, bool reveal, int attempt) {
                     fail(error);
                     return;
                 }
+                ended();
                 if (self && reveal)
                     self->revealFile(path);
             },

@@ -182,6 +182,9 @@ public:
     using PdfDone = std::function<void(const QByteArray& data, bool again)>;
     void PrintPageToPdf(const PdfDone& done, const QPageLayout& layout, const QPageRanges& ranges = {});
     static constexpr int MaxPrintsAgain = 2;
+    // Whether a PDF export (PrintToPDF) is under way: from its file's choice until the file is
+    // written or the failure told. PdfUnderWayChanged follows each start and end.
+    bool isWritingPdf() const { return mPdfsUnderWay > 0; }
 
     // The page file shown or being loaded; empty before the first LoadContent.
     QString currentPageFile() const { return mCurrentPageFile; }
@@ -198,6 +201,7 @@ signals:
     void HTMLReady(const QString& id, const QString& html);
     // The HTML asked for under an id cannot be had: no rendered page could be made for it.
     void HTMLNotMade(const QString& id);
+    void PdfUnderWayChanged();
     void Opening();
     void ScrollChanged(const QString& section);
     // The line asked for (-1: none) and its text in the text the page showed.
@@ -440,6 +444,8 @@ private:
     // Pages made again for the waiting work after the one made for it went too; past this many the
     // work is told that no page could be made.
     int mPagesMadeForWork = 0;
+    // PDF exports started and not yet ended (see isWritingPdf).
+    int mPdfsUnderWay = 0;
     static constexpr int MaxPagesMadeForWork = 2;
     // Each page the view has had, numbered: what work was sent to which.
     quint64 mHostSerial = 0;

@@ -11,12 +11,7 @@
 
 containerSaveWait::containerSaveWait(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("containerSaveWait"));
-    // The find bar's shade of the theme colour: a strip of the document, not a window of its own.
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, TarveshColors::Desaturate(ThemeColors::Theme, 15).toQColor());
-    palette.setColor(QPalette::WindowText, ThemeColors::Text.toQColor());
-    setPalette(palette);
+    PaintAsStrip(this);
 
     labelSaveWait = new QLabel(this);
     labelSaveWait->setObjectName(QStringLiteral("labelSaveWait"));
@@ -35,6 +30,15 @@ containerSaveWait::containerSaveWait(QWidget* parent) : QWidget(parent) {
 }
 
 containerSaveWait::~containerSaveWait() = default;
+
+void containerSaveWait::PaintAsStrip(QWidget* strip) {
+    // The find bar's shade of the theme colour: a strip of the document, not a window of its own.
+    strip->setAutoFillBackground(true);
+    QPalette palette = strip->palette();
+    palette.setColor(QPalette::Window, TarveshColors::Desaturate(ThemeColors::Theme, 15).toQColor());
+    palette.setColor(QPalette::WindowText, ThemeColors::Text.toQColor());
+    strip->setPalette(palette);
+}
 
 void containerSaveWait::setDocumentName(const QString& name) {
     labelSaveWait->setText(

@@ -18,6 +18,8 @@ public:
     // The document's name, as the question about it named it.
     void setDocumentName(const QString& name);
     QString Text() const;
+    // The look of a strip of the document under its header (this one's, an export's).
+    static void PaintAsStrip(QWidget* strip);
 
     QLabel* labelSaveWait = nullptr;
     QPushButton* buttonCancel = nullptr;

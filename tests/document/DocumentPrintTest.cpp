@@ -7,6 +7,7 @@
 #include "diff/DiffViewer.h"
 #include "document/MarkdownPageWatchdog.h"
 #include "document/VisualPrintJob.h"
+#include "document/containerExportWait.h"
 #include "platform/PaperLayout.h"
 #include "platform/PopupMenu.h"
 
@@ -20,9 +21,12 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWebEngineView>
+#include <cerrno>
 #include <csignal>
+#include <sys/resource.h>
 #include <optional>
 
 namespace {
@@ -833,6 +837,146 @@ TEST_F(DocumentPrintTest, ClosingADocumentWhileItsExportWaitsForThePageDropsTheE
         EXPECT_TRUE(mDialogs->MessageTexts().isEmpty()) << mDialogs->MessageTexts().join(u'\n').toStdString();
         EXPECT_FALSE(QFileInfo::exists(target));
     }
+}
+
+// Keys typed in the source just before a Visual export or print, while the editor's renderer is
+// held up (a busy or swapping machine stops it) before it has reported them: the export waits for
+// the editor's text and for the rendered page made from it, and holds every key. A renderer held
+// past the editor's read gives no text: the export says so and writes nothing, and the keys stay.
+// Meanwhile a strip under the header says what is under way; it goes when the export ends.
+TEST_F(DocumentPrintTest, AVisualExportHoldsEveryKeyTypedBeforeItOrSaysItCouldNot) {
+    const struct {
+        const char* name;
+        bool resumes;
+        const char* message; // what is said, of the export or the print (%1); none
+    } holds[] = {{"the renderer goes on once the export waits for it", true, nullptr},
+                 {"the renderer is held past the editor's read", false,
+                  "%1: the editor did not hand over its text in time. Try again in a moment."}};
+    for (const VisualExport& form : VisualExports) {
+        for (const auto& hold : holds) {
+            SCOPED_TRACE(std::string(form.name) + ", " + hold.name);
+            // A fresh service: an answer left by an export that never asked for its file goes.
+            mDialogs = ScriptedDialogService::Install();
+            RecordingDocument* doc = open(file(QStringLiteral("typed.md"), "# Typed before the export\n\nFirst line.\n"));
+            doc->initView(1);
+            doc->editor->SetFocus();
+            ASSERT_TRUE(EventWait::Until(
+                [doc] {
+                    return doc->editor->Host()->EvaluateText(QStringLiteral("String(editor.isFocused())")) ==
+                           QStringLiteral("true");
+                },
+                kReady));
+            // Past the moment the strip shows.
+            if (!hold.resumes)
+                doc->editor->setReadTimeoutMs(3 * MarkdownFile::ExportWaitShowMs);
+            QWidget* keys = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
+            QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(keys, QStringLiteral("Typed at the end"));
+            const qint64 renderer = doc->editor->Host()->renderProcessPid();
+            ASSERT_GT(renderer, 0);
+            ASSERT_EQ(::kill(pid_t(renderer), SIGSTOP), 0);
+            const auto resume = qScopeGuard([renderer] { ::kill(pid_t(renderer), SIGCONT); });
+            // Held until the export shows that it waits.
+            const QString work = QLatin1String(form.name) == QLatin1String("Visual print")
+                                     ? QStringLiteral("Printing typed.md\u2026")
+                                 : QLatin1String(form.extension) == QLatin1String("pdf")
+                                     ? QStringLiteral("Exporting typed.md as PDF\u2026")
+                                     : QStringLiteral("Exporting typed.md as HTML\u2026");
+            const auto strip = [doc] {
+                auto* found = doc->findChild<containerExportWait*>(QStringLiteral("containerExportWait"));
+                return found && found->isVisible() ? found : nullptr;
+            };
+            QString shown;
+            QTimer goOn;
+            goOn.setInterval(0);
+            QObject::connect(&goOn, &QTimer::timeout, [&] {
+                if (!strip() || !doc->editor->Host()->IsWaitingForAnswer())
+                    return;
+                shown = strip()->Text();
+                if (hold.resumes)
+                    ::kill(pid_t(renderer), SIGCONT);
+                goOn.stop();
+            });
+            goOn.start();
+
+            const QString target = pathOf(QStringLiteral("typed.%1").arg(QLatin1String(form.extension)));
+            QFile::remove(target);
+            form.start(doc, mDialogs, target);
+            ASSERT_TRUE(EventWait::Until(
+                [&] { return QFileInfo::exists(target) || !mDialogs->MessageTexts().isEmpty(); }, kReady))
+                << dialogsShown().join(u'|').toStdString();
+            EXPECT_EQ(shown.toStdString(), work.toStdString());
+            if (hold.resumes) {
+                if (QLatin1String(form.extension) == QLatin1String("pdf")) {
+                    ASSERT_TRUE(waitForFile(target));
+                    EXPECT_TRUE(pdfText(target).contains(QStringLiteral("Typed at the end")))
+                        << pdfText(target).toStdString();
+                } else {
+                    const QByteArray written = TestEnvironment::ReadFile(target);
+                    EXPECT_TRUE(written.contains("Typed at the end")) << written.constData();
+                }
+                EXPECT_TRUE(mDialogs->MessageTexts().isEmpty()) << mDialogs->MessageTexts().join(u'\n').toStdString();
+                ASSERT_TRUE(EventWait::Until([&] { return !strip(); }, kReady)) << "the strip stays";
+            } else {
+                const QString what = QLatin1String(form.name) == QLatin1String("Visual print")
+                                         ? QStringLiteral("The rendered page was not printed")
+                                         : QStringLiteral("The rendered page was not exported");
+                EXPECT_EQ(mDialogs->MessageTexts().join(u'\n').toStdString(),
+                          QString::fromLatin1(hold.message).arg(what).toStdString());
+                // No file dialog came: nothing was asked of a page that may lack the keys.
+                EXPECT_EQ(dialogsShown().join(u'|').toStdString(), mDialogs->MessageTexts().join(u'|').toStdString());
+                EXPECT_FALSE(QFileInfo::exists(target));
+                EXPECT_FALSE(strip()) << "the strip stays beside the message";
+                ::kill(pid_t(renderer), SIGCONT);
+                ASSERT_TRUE(EventWait::Until(
+                    [doc] { return doc->ReadSourceCode().value_or(QString()).endsWith(QStringLiteral("Typed at the end")); },
+                    kReady))
+                    << doc->editor->ReportedText().toStdString();
+            }
+            mDocs.clear();
+        }
+    }
+}
+
+// The nice value of a thread of a process, as the system schedules it; none when it cannot be read.
+std::optional<int> niceOf(qint64 pid, qint64 tid) {
+    QFile stat(QStringLiteral("/proc/%1/task/%2/stat").arg(pid).arg(tid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray text = stat.readAll();
+    // After the name in brackets: the state is field 3, the nice value field 19.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 17)
+        return std::nullopt;
+    return fields.at(16).toInt();
+}
+
+// A document shown in its source has its rendered page hidden, and a Visual export waits on that
+// page. Where it may raise a priority back (run as root), the engine would lower that of a renderer
+// whose pages are all hidden: against other programs' work the export then waited minutes, or for
+// ever. The page's renderer does the export's work at the program's own priority.
+TEST_F(DocumentPrintTest, AVisualExportFromTheSourceIsMadeAtTheProgramsOwnPriority) {
+    RecordingDocument* doc = open(file(QStringLiteral("priority.md"), "# At its priority\n\nSome text.\n"));
+    doc->initView(1);
+    ASSERT_TRUE(EventWait::Until(
+        [doc] {
+            return doc->viewer->host()->EvaluateText(QStringLiteral("document.visibilityState")) ==
+                   QStringLiteral("hidden");
+        },
+        kReady));
+    const QString target = pathOf(QStringLiteral("priority.html"));
+    mDialogs->AnswerPath(target);
+    doc->ExportToHTML();
+    ASSERT_TRUE(EventWait::Until([&] { return QFileInfo::exists(target); }, kReady))
+        << dialogsShown().join(u'|').toStdString();
+    EXPECT_TRUE(TestEnvironment::ReadFile(target).contains("At its priority"));
+    const qint64 renderer = doc->viewer->host()->renderProcessPid();
+    ASSERT_GT(renderer, 0);
+    // Its main thread runs the page's scripts and lays the page out.
+    errno = 0;
+    const int own = ::getpriority(PRIO_PROCESS, 0);
+    ASSERT_EQ(errno, 0);
+    EXPECT_EQ(niceOf(renderer, renderer), own);
 }
 
 // A document whose page hung shows it as text: a Visual export has no rendered page to give. It

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     WebProfiles::ShareRenderers();
     WebProfiles::SetScriptFlags();
     WebProfiles::CompressIdleTextsQuickly();
+    WebProfiles::KeepHiddenPagesAtFullPace();
     ::testing::InitGoogleTest(&argc, argv);
     FileTypeGroup1::_Initialize();
     int result = 0;

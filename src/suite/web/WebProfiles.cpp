@@ -76,3 +76,8 @@ void WebProfiles::SetScriptFlags() {
 void WebProfiles::CompressIdleTextsQuickly() {
     addEngineFlagUnlessUserGave("--enable-features", "--enable-features=UseSnappyForParkableStrings");
 }
+
+void WebProfiles::KeepHiddenPagesAtFullPace() {
+    addEngineFlag("--disable-renderer-backgrounding");
+    addEngineFlag("--disable-background-timer-throttling");
+}

@@ -48,4 +48,13 @@ public:
     // way. The engine takes one list of features to enable: where the user gave their own, it
     // stands. Called before the engine starts.
     static void CompressIdleTextsQuickly();
+    // The engine treats the pages of a hidden view as a browser treats background tabs: where it may
+    // raise a priority back (run as root), it lowers that of a renderer whose pages are all hidden,
+    // and it holds back the timers of hidden pages (to a wake-up a second, then to a sliver of the
+    // processor once they have used more). This program waits on hidden pages: an export or print
+    // of a document shown in its source is made from its hidden rendered page, whose scripts answer
+    // from timers. Against other programs' work that came to minutes, or never. Its hidden pages
+    // rest by its own rules instead (see MarkdownViewer::setHiddenPagesRest). Flags the user set
+    // are kept; called before the engine starts.
+    static void KeepHiddenPagesAtFullPace();
 };
