@@ -120,6 +120,30 @@
         return moveRight.apply(this, arguments);
     };
 
+    // The ranges of a block selection (Alt and a drag) and of the other selections made beside the
+    // caret (a cursor added above or below, every match) are kept as they are made, from screen
+    // columns, not as anchors: an edge could stand between the halves of a character, and copy, cut
+    // and the X selection handed out its half. Their edges are taken to the character's start, as
+    // the caret's are: a block holds the characters whose first half it covers.
+    var wholeRange = function(doc, range) {
+        range.start.column = wholeColumn(doc, range.start.row, range.start.column);
+        range.end.column = wholeColumn(doc, range.end.row, range.end.column);
+        return range;
+    };
+    var rectangularRangeBlock = Selection.prototype.rectangularRangeBlock;
+    Selection.prototype.rectangularRangeBlock = function() {
+        var doc = this.doc;
+        return rectangularRangeBlock.apply(this, arguments).map(function(range) {
+            return wholeRange(doc, range);
+        });
+    };
+    var addRange = Selection.prototype.addRange;
+    Selection.prototype.addRange = function(range) {
+        if (range && range.start && range.end)
+            wholeRange(this.doc, range);
+        return addRange.apply(this, arguments);
+    };
+
     var Document = ace.require("ace/document").Document;
     ["insertMergedLines", "insertInLine"].forEach(function(name) {
         var insert = Document.prototype[name];

@@ -339,13 +339,14 @@ var hook = function() {
     editor.selection.setSelectionRange({start: at, end: end});
   };
   // The host's cut or copy of the selection, in its place among the keys: the text goes to the
-  // host with its number (and to the clipboard from there); a cut removes it, as one undo step.
+  // host with its number (and to the clipboard from there); a cut removes it, as one undo step, as
+  // the key's cut does: every range of a block or of several selections, not only the last made.
   window.hostCopy = function(cut, number) {
     var text = window.editor.getSelectedText();
     window.hostCopied = text;
     window.hostCopiedNumber = number;
     triggerServerEvent('copied', [window.encodeForHost(text), number]);
-    if (cut) {window.editor.getSession().replace(window.editor.getSelectionRange(), '');}
+    if (cut) {window.editor.execCommand('cut');}
   };
   // The window system's paste of its selection (the middle button) is the host's to make, as text
   // in its place among the keys: the engine's own comes from the button's release, which a page

@@ -79,6 +79,13 @@ private:
     bool& mFlag;
 };
 
+// Why a text holding half of a character beyond U+FFFF is neither saved nor printed nor exported:
+// it reaches this process as replacement characters.
+QString halfCharacterReason() {
+    return QStringLiteral("its text holds half of a character (one beyond U+FFFF, such as an emoji), "
+                          "which cannot be written.");
+}
+
 } // namespace
 
 MarkdownFile::MarkdownFile(BookmarkedFolderItemPtr file, bool editable, QWidget* parent)
@@ -386,6 +393,14 @@ bool MarkdownFile::SettleText(const QString& notDone, const QString& work) {
     return false;
 }
 
+bool MarkdownFile::refusesHalfCharacter(const QString& notDone) {
+    if (!IsEditable || !editor->HoldsHalfCharacter())
+        return false;
+    reportError(notDone + QStringLiteral(": ") + halfCharacterReason() +
+                QStringLiteral(" Undo the last edit or delete the broken character, and try again."));
+    return true;
+}
+
 bool MarkdownFile::readTextForClosing() {
     // A page still taking the text (a large document on a busy machine takes minutes) is not
     // waited for: what was typed meanwhile waits in the editor and counted as an edit at the
@@ -676,10 +691,9 @@ bool MarkdownFile::SaveChanges(bool saveAs) {
     // Half of a character beyond U+FFFF reaches this process as replacement characters: writing
     // them would change the file's text without a word. The file keeps its bytes.
     if (editor->HoldsHalfCharacter()) {
-        reportError(QStringLiteral("The document was not saved: its text holds half of a character (one "
-                                   "beyond U+FFFF, such as an emoji), which cannot be written. The file "
-                                   "keeps its text; undo the last edit or delete the broken character, and "
-                                   "save again."));
+        reportError(QStringLiteral("The document was not saved: ") + halfCharacterReason() +
+                    QStringLiteral(" The file keeps its text; undo the last edit or delete the broken "
+                                   "character, and save again."));
         return false;
     }
     noteText(text);
@@ -1450,7 +1464,8 @@ void MarkdownFile::PrintVisual() {
     // The page is made from the editor's text with every key typed before the print: the text the
     // view was last given may be a report behind them.
     const QPointer<MarkdownFile> self(this);
-    if (!SettleText(QStringLiteral("The rendered page was not printed"), printWork()) || !self || mVisualPrint)
+    if (!SettleText(QStringLiteral("The rendered page was not printed"), printWork()) || !self || mVisualPrint ||
+        refusesHalfCharacter(QStringLiteral("The rendered page was not printed")))
         return;
     auto printer = std::make_unique<QPrinter>(QPrinter::PrinterResolution);
     PaperLayout::Prepare(*printer, displayName(), proposedPdfFile());
@@ -1472,13 +1487,15 @@ void MarkdownFile::PrintVisual() {
 }
 
 void MarkdownFile::PrintSource() {
-    if (!SettleText(QStringLiteral("The source was not printed")))
+    if (!SettleText(QStringLiteral("The source was not printed")) ||
+        refusesHalfCharacter(QStringLiteral("The source was not printed")))
         return;
     editor->PrintDocument(path ? path->Name() : QString(), proposedPdfFile());
 }
 
 void MarkdownFile::PrintDiff() {
-    if (!SettleText(QStringLiteral("The differences were not printed")))
+    if (!SettleText(QStringLiteral("The differences were not printed")) ||
+        refusesHalfCharacter(QStringLiteral("The differences were not printed")))
         return;
     QPrinter printer(QPrinter::HighResolution);
     PaperLayout::Prepare(printer, displayName(), proposedPdfFile());
@@ -1488,19 +1505,22 @@ void MarkdownFile::PrintDiff() {
 void MarkdownFile::PrintVisualToPDF() {
     // As the print: the view waits for the page made from this text (see MarkdownViewer::writePDF).
     const QPointer<MarkdownFile> self(this);
-    if (!SettleText(QStringLiteral("The rendered page was not exported"), pdfWork()) || !self)
+    if (!SettleText(QStringLiteral("The rendered page was not exported"), pdfWork()) || !self ||
+        refusesHalfCharacter(QStringLiteral("The rendered page was not exported")))
         return;
     viewer->PrintToPDF();
 }
 
 void MarkdownFile::PrintSourceToPDF() {
-    if (!SettleText(QStringLiteral("The source was not exported")))
+    if (!SettleText(QStringLiteral("The source was not exported")) ||
+        refusesHalfCharacter(QStringLiteral("The source was not exported")))
         return;
     editor->PrintToPDF(QString(), proposedPdfFile());
 }
 
 void MarkdownFile::PrintDiffToPDF() {
-    if (!SettleText(QStringLiteral("The differences were not exported")))
+    if (!SettleText(QStringLiteral("The differences were not exported")) ||
+        refusesHalfCharacter(QStringLiteral("The differences were not exported")))
         return;
     diff->PrintToPDF(nullptr, proposedPdfFile());
 }
@@ -1518,7 +1538,8 @@ void MarkdownFile::RequestHTML(const QString& id) {
     // text it was last given may be a report behind them); a request still waiting for its page
     // gets them too.
     const QPointer<MarkdownFile> self(this);
-    if (!SettleText(QStringLiteral("The rendered page was not exported"), htmlWork()) || !self)
+    if (!SettleText(QStringLiteral("The rendered page was not exported"), htmlWork()) || !self ||
+        refusesHalfCharacter(QStringLiteral("The rendered page was not exported")))
         return;
     // The same request asked again while the page is being made for it is that request: one
     // dialog.

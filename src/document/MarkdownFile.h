@@ -316,6 +316,10 @@ private:
     // The text a save writes: the editor's text, whose front matter stays as the user wrote it.
     QString getSaveContent(const QString& text);
     void reportError(const QString& text);
+    // Before a print or an export of the text: when the editor's text holds half of a character
+    // (which would be written as replacement characters), says that notDone happened not, as the
+    // save refuses such a text, and gives true.
+    bool refusesHalfCharacter(const QString& notDone);
     QString displayName() const;
     // The file a print to a file or a PDF export proposes: the document's own name with ".pdf",
     // character for character, beside it (never the name as shown, whose marks are spelled out).

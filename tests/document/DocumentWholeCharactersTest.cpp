@@ -11,10 +11,13 @@
 #include "OtherXProgram.h"
 #include "OwnXServer.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPoint>
 #include <QTest>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -23,6 +26,19 @@ const char* const kOnXVariable = "QUENDREL_WHOLE_CHARACTERS_RUN";
 
 bool onX() {
     return OwnXServer::IsThisRun(kOnXVariable);
+}
+
+// The characters beyond U+FFFF the cases run with.
+struct Character {
+    const char* name;
+    QString character;
+};
+std::vector<Character> characters() {
+    return {
+        {"an emoji", QStringLiteral("\U0001F600")},
+        {"a mathematical letter", QStringLiteral("\U0001D400")},
+        {"a CJK ideograph beyond U+FFFF", QStringLiteral("\U00020000")},
+    };
 }
 
 std::string shown(const QString& text) {
@@ -61,6 +77,24 @@ protected:
         return {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())};
     }
 
+    // The document of path in its source view, its window active and its editor focused; nullptr
+    // when it does not get there.
+    RecordingDocument* openFocused(const QString& path) {
+        mSettings->setValue(QStringLiteral("defaultView"), QStringLiteral("1"));
+        RecordingDocument* doc = open(path, true, Wait::Editor);
+        doc->activateWindow();
+        if (!QTest::qWaitForWindowActive(doc))
+            return nullptr;
+        TarveshSyntaxEditor& editor = *doc->editor;
+        if (!EventWait::Until([&] { return editor.isReady() && !editor.WaitingForText(); }, kWaitMs))
+            return nullptr;
+        editor.SetFocus();
+        if (!EventWait::Until([&] { return read(editor, QStringLiteral("String(editor.isFocused())")) == "true"; },
+                              kWaitMs))
+            return nullptr;
+        return doc;
+    }
+
     // Puts text into the editor with the caret at caret (in the page's units), and waits until the
     // page shows both.
     static testing::AssertionResult load(TarveshSyntaxEditor& editor, const QString& text, int caret) {
@@ -89,16 +123,10 @@ protected:
 // one typed over a selection shows what it held. The file then holds exactly the text expected,
 // and the X selection exactly the character.
 TEST_F(WholeCharacters, EveryKeyClickAndSelectionKeepsTheCharacterWhole) {
-    mSettings->setValue(QStringLiteral("defaultView"), QStringLiteral("1"));
     const QString path = file(QStringLiteral("whole.md"), "abcdef\n");
-    RecordingDocument* doc = open(path, true, Wait::Editor);
-    doc->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(doc));
+    RecordingDocument* doc = openFocused(path);
+    ASSERT_NE(doc, nullptr);
     TarveshSyntaxEditor& editor = *doc->editor;
-    ASSERT_TRUE(EventWait::Until([&] { return editor.isReady() && !editor.WaitingForText(); }, kWaitMs));
-    editor.SetFocus();
-    ASSERT_TRUE(EventWait::Until([&] { return read(editor, QStringLiteral("String(editor.isFocused())")) == "true"; },
-                                 kWaitMs));
 
     const QString above = QStringLiteral("abcdef"), below = QStringLiteral("uvwxyz");
     const auto lines = [&](const QString& middle) { return above + u'\n' + middle + u'\n' + below + u'\n'; };
@@ -179,21 +207,13 @@ TEST_F(WholeCharacters, EveryKeyClickAndSelectionKeepsTheCharacterWhole) {
     };
     const struct {
         const char* name;
-        QString character;
-    } characters[] = {
-        {"an emoji", QStringLiteral("\U0001F600")},
-        {"a mathematical letter", QStringLiteral("\U0001D400")},
-        {"a CJK ideograph beyond U+FFFF", QStringLiteral("\U00020000")},
-    };
-    const struct {
-        const char* name;
         QString before, after;
     } places[] = {
         {"at the line's start", {}, QStringLiteral("abc")},
         {"in the line's middle", QStringLiteral("ab"), QStringLiteral("cd")},
         {"at the line's end", QStringLiteral("abc"), {}},
     };
-    for (const auto& character : characters) {
+    for (const Character& character : characters()) {
         for (const auto& place : places) {
             for (const auto& way : ways) {
                 SCOPED_TRACE(std::string(way.way) + ", " + character.name + " " + place.name);
@@ -245,9 +265,192 @@ TEST_F(WholeCharacters, EveryKeyClickAndSelectionKeepsTheCharacterWhole) {
     }
 }
 
-// Starts an X server of its own and runs the case above there, on the xcb platform.
+// A block selection (Alt and a drag) whose edges fall between the halves of characters, copied,
+// cut and pasted; a regular-expression Replace All whose pattern matches such a character with "."
+// or a class; a regular-expression find of "." stepping over such characters. In the text "@"
+// stands for the character. The X selection, the clipboard, the page's text and the file keep
+// every character whole, and the file holds exactly the user's change.
+TEST_F(WholeCharacters, BlockSelectionFindAndReplaceKeepTheCharacterWhole) {
+    const QString path = file(QStringLiteral("whole.md"), "abcdef\n");
+    RecordingDocument* doc = openFocused(path);
+    ASSERT_NE(doc, nullptr);
+    TarveshSyntaxEditor& editor = *doc->editor;
+
+    const QString key = QStringLiteral("key"), type = QStringLiteral("type");
+    const auto pageText = [&] { return read(editor, QStringLiteral("editor.getValue()")); };
+    // The page's text holds no half character, and the file exactly the text expected.
+    const auto savedAs = [&](const QString& expected) {
+        EXPECT_EQ(read(editor, QStringLiteral("String(hostHalfCharacter(editor.getValue()))")), QStringLiteral("false"))
+            << "the page holds " << shown(pageText());
+        EXPECT_TRUE(doc->SaveChanges(false));
+        const QByteArray saved = TestEnvironment::ReadFile(path);
+        EXPECT_EQ(saved, expected.toUtf8()) << "the file holds " << shown(QString::fromUtf8(saved)) << ", not "
+                                            << shown(expected);
+    };
+    const auto pageShows = [&](const QString& expected) {
+        return EventWait::Until([&] { return pageText() == expected; }, kWaitMs);
+    };
+    // A cut or copy (the keys, or the Edit menu's command), and what the clipboard then holds.
+    const auto clipboardAfter = [&](const std::function<void()>& command) {
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        command();
+        EventWait::Until([] { return QGuiApplication::clipboard()->text() != QStringLiteral("before"); }, kWaitMs);
+        return QGuiApplication::clipboard()->text();
+    };
+    // Alt and a drag from the middle of the character at (row, column) to the middle of the one at
+    // (toRow, toColumn): the pointer stands between the halves of each.
+    const auto block = [&](int row, int column, int toRow, int toColumn) {
+        user(pointAt(editor, row, column, 1.0));
+        user({QStringLiteral("keydown"), QStringLiteral("alt"), QStringLiteral("mousedown"), QStringLiteral("1")});
+        user(pointAt(editor, (row + toRow) / 2, toColumn, 1.0));
+        user(pointAt(editor, toRow, toColumn, 1.0));
+        // The editor follows the pointer on a timer: the button goes up once the block reaches it.
+        const QString rows = QString::number(toRow - row + 1);
+        EXPECT_TRUE(EventWait::Until(
+            [&] {
+                return read(editor, QStringLiteral("String(editor.session.$selectionMarkers.length) + ',' + "
+                                                   "editor.selection.lead.row")) ==
+                       rows + u',' + QString::number(toRow);
+            },
+            kWaitMs));
+        user({QStringLiteral("mouseup"), QStringLiteral("1"), QStringLiteral("keyup"), QStringLiteral("alt")});
+    };
+    // The replace box (it keeps its fields and options while the page lives): regular expressions on,
+    // the pattern and the replacement typed over what the fields held.
+    const auto replaceBox = [&](const QString& pattern) {
+        user({key, QStringLiteral("ctrl+h")});
+        EXPECT_TRUE(EventWait::Until(
+            [&] {
+                return read(editor, QStringLiteral("String(!!editor.searchBox && editor.searchBox.active && "
+                                                   "document.activeElement == editor.searchBox.searchInput)")) ==
+                       "true";
+            },
+            kWaitMs));
+        if (read(editor, QStringLiteral("String(editor.searchBox.regExpOption.checked)")) != "true")
+            user({key, QStringLiteral("alt+r")});
+        user({key, QStringLiteral("ctrl+a"), type, pattern});
+        // The box searches a moment after the last key: a Replace All before it would take the
+        // pattern before.
+        EXPECT_TRUE(EventWait::Until(
+            [&] {
+                return read(editor, QStringLiteral("var o = editor.$search.$options;"
+                                                   "editor.searchBox.regExpOption.checked + ',' + o.regExp + ',' + "
+                                                   "o.needle")) == QStringLiteral("true,true,") + pattern;
+            },
+            kWaitMs));
+    };
+    // Back to one caret, as Escape leaves a block.
+    const auto oneCaret = [&] {
+        user({key, QStringLiteral("Escape")});
+        EXPECT_TRUE(EventWait::Until(
+            [&] { return read(editor, QStringLiteral("String(!!editor.inMultiSelectMode)")) == "false"; }, kWaitMs));
+    };
+
+    using Way = std::function<void(const QString& text, const std::function<QString(QString)>& with)>;
+    const auto cutAndPasteBack = [&](const std::function<void()>& cutCommand) -> Way {
+        return [&, cutCommand](const QString& text, const std::function<QString(QString)>& with) {
+            block(0, 2, 2, 6);
+            const QString cut = clipboardAfter(cutCommand);
+            EXPECT_EQ(cut, with(QStringLiteral("@@\n@@\n @"))) << "the clipboard holds " << shown(cut);
+            const QString rest = with(QStringLiteral("b1@z\nb2@z\nb3 @z\n"));
+            EXPECT_TRUE(pageShows(rest)) << shown(pageText());
+            savedAs(rest);
+            user({key, QStringLiteral("ctrl+v")});
+            EXPECT_TRUE(pageShows(text)) << shown(pageText());
+            savedAs(text);
+            oneCaret();
+        };
+    };
+    const struct {
+        const char* way;
+        QString text;
+        Way run;
+    } ways[] = {
+        {"a block copied and pasted at the end", QStringLiteral("b1@@@z\nb2@@@z\nb3  @@z\n"),
+         [&](const QString& text, const std::function<QString(QString)>& with) {
+             OtherProgram other(QStringLiteral("FROMX"));
+             ASSERT_TRUE(other.owned());
+             block(0, 2, 2, 6);
+             ASSERT_TRUE(EventWait::Until([&] { return other.lost(); }, kWaitMs))
+                 << "the editor never offered its selection";
+             const std::optional<QString> offered = OtherProgram::Read();
+             ASSERT_TRUE(offered.has_value());
+             EXPECT_EQ(*offered, with(QStringLiteral("@@\n@@\n @"))) << "other programs read " << shown(*offered);
+             const QString copied = clipboardAfter([&] { user({key, QStringLiteral("ctrl+c")}); });
+             EXPECT_EQ(copied, with(QStringLiteral("@@\n@@\n @"))) << "the clipboard holds " << shown(copied);
+             user({key, QStringLiteral("ctrl+End"), key, QStringLiteral("ctrl+v")});
+             ASSERT_TRUE(pageShows(text + with(QStringLiteral("@@\n@@\n @")))) << shown(pageText());
+             savedAs(text + with(QStringLiteral("@@\n@@\n @")));
+             oneCaret();
+         }},
+        {"a block cut and pasted back", QStringLiteral("b1@@@z\nb2@@@z\nb3  @@z\n"),
+         cutAndPasteBack([&] { user({key, QStringLiteral("ctrl+x")}); })},
+        {"a block cut from the Edit menu and pasted back", QStringLiteral("b1@@@z\nb2@@@z\nb3  @@z\n"),
+         cutAndPasteBack([&] { editor.Cut(); })},
+    };
+    const struct {
+        const char* pattern;
+        const char* replacement;
+        const char* text;
+        const char* after;
+    } replacements[] = {
+        {"Q.", "<$&>", "Q@q\n", "<Q@>q\n"},
+        {"^.", "[$&]", "@R\nxy\n", "[@]R\n[x]y\n"},
+        {"[^a]S", "{$&}", "a@S\n", "a{@S}\n"},
+        {"(.)(.)T", "$2$1T", "@bT\n", "b@T\n"},
+    };
+    for (const Character& character : characters()) {
+        const auto with = [&](QString text) { return text.replace(u'@', character.character); };
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(way.way) + ", " + character.name);
+            ASSERT_TRUE(load(editor, with(way.text), 0));
+            way.run(with(way.text), with);
+        }
+        for (const auto& replacement : replacements) {
+            SCOPED_TRACE(std::string("Replace All of ") + replacement.pattern + " by " + replacement.replacement + ", " +
+                         character.name);
+            const QString text = with(QString::fromUtf8(replacement.text));
+            ASSERT_TRUE(load(editor, text, 0));
+            replaceBox(QString::fromUtf8(replacement.pattern));
+            // (xdotool types the rest of its arguments: the keys after come on their own.)
+            user({key, QStringLiteral("Tab"), key, QStringLiteral("ctrl+a"), type,
+                  QString::fromUtf8(replacement.replacement)});
+            user({key, QStringLiteral("alt+Return")});
+            EXPECT_TRUE(pageShows(with(QString::fromUtf8(replacement.after)))) << shown(pageText());
+            savedAs(with(QString::fromUtf8(replacement.after)));
+        }
+        {
+            // "." found from the line's start, and each Return finds the next: the letter, each of
+            // the characters, the last letter; what is typed then replaces that.
+            SCOPED_TRACE(std::string("find of \".\", ") + character.name);
+            const QString text = with(QStringLiteral("f@@z\n"));
+            ASSERT_TRUE(load(editor, text, 0));
+            replaceBox(QStringLiteral("."));
+            // The columns of each match in the page's units.
+            const char* const found[] = {"0,1", "1,3", "3,5", "5,6"};
+            for (const char* match : found) {
+                if (match != found[0])
+                    user({key, QStringLiteral("Return")});
+                EXPECT_TRUE(EventWait::Until(
+                    [&] {
+                        return read(editor, QStringLiteral("var r = editor.getSelectionRange();"
+                                                           "r.start.column + ',' + r.end.column")) ==
+                               QLatin1String(match);
+                    },
+                    kWaitMs))
+                    << "the match is not at columns " << match << " but "
+                    << read(editor, QStringLiteral("JSON.stringify(editor.getSelectionRange())")).toStdString();
+            }
+            user({key, QStringLiteral("Escape"), type, QStringLiteral("X")});
+            EXPECT_TRUE(pageShows(with(QStringLiteral("f@@X\n")))) << shown(pageText());
+            savedAs(with(QStringLiteral("f@@X\n")));
+        }
+    }
+}
+
+// Starts an X server of its own and runs the cases above there, on the xcb platform.
 TEST(WholeCharactersOnX, OnAnXServerOfItsOwn) {
     if (onX())
         GTEST_SKIP() << "this is the run on the X server";
-    OwnXServer::RunCases(kOnXVariable, QStringLiteral("WholeCharacters.*"), 1);
+    OwnXServer::RunCases(kOnXVariable, QStringLiteral("WholeCharacters.*"), 2);
 }

@@ -288,6 +288,31 @@ TEST_F(MarkdownFileTest, HalfOfACharacterIsNotSavedAsReplacementCharacters) {
     EXPECT_FALSE(doc->AskToSave());
     EXPECT_EQ(TestEnvironment::ReadFile(path), original);
 
+    // Nor is it printed or exported with replacement characters: each says so, as the save does,
+    // before it asks for a printer or a file.
+    const struct {
+        const char* notDone;
+        void (MarkdownFile::*start)();
+    } exports[] = {
+        {"The rendered page was not printed", &MarkdownFile::PrintVisual},
+        {"The source was not printed", &MarkdownFile::PrintSource},
+        {"The differences were not printed", &MarkdownFile::PrintDiff},
+        {"The rendered page was not exported", &MarkdownFile::PrintVisualToPDF},
+        {"The source was not exported", &MarkdownFile::PrintSourceToPDF},
+        {"The differences were not exported", &MarkdownFile::PrintDiffToPDF},
+        {"The rendered page was not exported", &MarkdownFile::ExportToHTML},
+    };
+    for (const auto& way : exports) {
+        SCOPED_TRACE(way.notDone);
+        mDialogs->ClearHistory();
+        (doc->*way.start)();
+        ASSERT_EQ(mDialogs->History().size(), 1);
+        EXPECT_EQ(mDialogs->History().first().Kind, QStringLiteral("message"));
+        EXPECT_TRUE(mDialogs->MessageTexts().last().startsWith(
+            QString::fromLatin1(way.notDone) + QStringLiteral(": its text holds half of a character")))
+            << mDialogs->MessageTexts().last().toStdString();
+    }
+
     // The half back, and a letter typed before the word.
     run(doc->editor->page(), QStringLiteral("var d = window.editor.session.getDocument();"
                                             "d.applyDelta({action: 'insert', start: {row: 0, column: 4},"

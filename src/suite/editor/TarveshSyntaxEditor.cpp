@@ -283,9 +283,11 @@ QString libraryMarkup(bool everything) {
         for (const QString& name : aceFiles(QStringLiteral("mode-*.js")))
             add(aceFile(name));
     }
-    // The program's own language mode sits among the library's; then the repairs of library modes.
+    // The program's own language mode sits among the library's; then the repairs of library modes,
+    // and the library's find and replace in whole characters.
     add(editorFile(QStringLiteral("mode-corvel.js")));
     add(editorFile(QStringLiteral("ace-fixes.js")));
+    add(editorFile(QStringLiteral("whole-search.js")));
     // The page's own program, which the host starts once the page has loaded.
     add(editorFile(QStringLiteral("host.js")));
     if (!everything) {
