@@ -340,12 +340,16 @@ var hook = function() {
   };
   // The host's cut or copy of the selection, in its place among the keys: the text goes to the
   // host with its number (and to the clipboard from there); a cut removes it, as one undo step.
+  // With nothing selected it makes nothing, as the keys' do: the host is told an empty text, which
+  // leaves the clipboard as it is, and a paste behind it pastes what the copy before it put there.
+  window.hostCopiedText = null;
   window.hostCopy = function(cut, number) {
     var text = window.editor.getSelectedText();
-    window.hostCopied = text;
+    if (text !== '') {window.hostCopied = text;}
+    window.hostCopiedText = text;
     window.hostCopiedNumber = number;
     triggerServerEvent('copied', [window.encodeForHost(text), number]);
-    if (cut) {window.editor.getSession().replace(window.editor.getSelectionRange(), '');}
+    if (cut && text !== '') {window.editor.getSession().replace(window.editor.getSelectionRange(), '');}
   };
   // The window system's paste of its selection (the middle button) is the host's to make, as text
   // in its place among the keys: the engine's own comes from the button's release, which a page
@@ -440,7 +444,8 @@ var hook = function() {
     var el = document.activeElement;
     if (el && el.className == 'ace_search_field') {
       var text = el.value.substring(el.selectionStart, el.selectionEnd);
-      window.hostCopied = text;
+      if (text !== '') {window.hostCopied = text;}
+      window.hostCopiedText = text;
       window.hostCopiedNumber = number;
       triggerServerEvent('forCopy', [text, number]);
     }
