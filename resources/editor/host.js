@@ -315,7 +315,12 @@ var hook = function() {
   // of the clipboard, which goes into the search field when that has the focus, as a key's does.
   window.hostCopied = null;
   window.hostCopiedNumber = null;
-  window.editor.on('copy', function(text) {window.hostCopied = String(text);window.hostCopiedNumber = null;});
+  // A key's copy with nothing selected puts nothing on the clipboard: it leaves the last one here.
+  window.editor.on('copy', function(text) {
+    if (String(text) === '') {return;}
+    window.hostCopied = String(text);
+    window.hostCopiedNumber = null;
+  });
   window.hostPaste = function(text, afterCopy, toFocused) {
     var pasted = afterCopy && window.hostCopied !== null ? window.hostCopied : text;
     var field = document.activeElement;

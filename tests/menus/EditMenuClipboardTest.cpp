@@ -5,6 +5,7 @@
 // the text. The window is the program's main window with its menu bar; the items are chosen as a
 // user does, with the mouse and with Alt+E and the item's letter, through an X server of the test's
 // own (xdotool), where another X client owns the clipboard.
+#include "../mainwindow/HeldEditor.h"
 #include "../mainwindow/MainWindowFixture.h"
 #include "../suite/editor/EditorPageReads.h"
 #include "OtherXProgram.h"
@@ -48,18 +49,30 @@ protected:
         return {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())};
     }
 
-    // Chooses an Edit item as a user does: the menu opened with the mouse and the item clicked, or
-    // Alt+E and the item's letter.
-    static void choose(windowMain* w, const QString& item, bool byMouse) {
+    enum class Way { Mouse, MenuKeys, Keys };
+    static const char* name(Way way) {
+        return way == Way::Mouse ? " by the mouse" : way == Way::MenuKeys ? " by Alt+E and its letter" : " by its key";
+    }
+
+    // Chooses an Edit item as a user does: the menu opened with the mouse and the item clicked,
+    // Alt+E and the item's letter, or the item's own key (Ctrl+X, Ctrl+C), which goes to the page.
+    static void choose(windowMain* w, const QString& item, Way way) {
         auto* bar = qobject_cast<MainMenuBar*>(w->menuBar());
         ASSERT_TRUE(bar);
         QMenu* edit = bar->Menus()->Menu(QStringLiteral("EditMenu"));
         QAction* action = bar->Item(item);
         ASSERT_TRUE(edit && action);
-        if (!byMouse) {
+        const QString letter = item == QStringLiteral("EditCut")    ? QStringLiteral("t")
+                               : item == QStringLiteral("EditCopy") ? QStringLiteral("c")
+                                                                    : QStringLiteral("p");
+        if (way == Way::Keys) {
+            user({QStringLiteral("key"), QStringLiteral("ctrl+") + (letter == QStringLiteral("t") ? QStringLiteral("x") : letter)});
+            return;
+        }
+        if (way == Way::MenuKeys) {
             user({QStringLiteral("key"), QStringLiteral("alt+e")});
             ASSERT_TRUE(EventWait::Until([edit] { return edit->isVisible(); }, kWaitMs));
-            user({QStringLiteral("key"), item == QStringLiteral("EditCut") ? QStringLiteral("t") : QStringLiteral("c")});
+            user({QStringLiteral("key"), letter});
         } else {
             user(at(bar, bar->actionGeometry(edit->menuAction()).center()) +
                  QStringList{QStringLiteral("click"), QStringLiteral("1")});
@@ -73,9 +86,10 @@ protected:
 
 } // namespace
 
-// Each item, each way of choosing it, with and without a selection. Without one, a Ctrl+V typed
-// behind the item pastes the other program's text at the caret, and the other program still owns
-// the clipboard; with one, the clipboard holds the selection, and a cut leaves the text without it.
+// Each item, each way of choosing it, with and without a selection. Without one, Edit > Paste behind
+// the item (chosen the same way; by the mouse after a key, before the page has seen the key) pastes
+// the other program's text at the caret, and the other program still owns the clipboard; with one, the clipboard holds the
+// selection, and a cut leaves the text without it.
 TEST_F(EditMenuClipboard, CopyAndCutWithNothingSelectedLeaveTheClipboardAndTheText) {
     mSettings->setValue(QStringLiteral("defaultView"), QStringLiteral("1"));
     windowMain* w = window(false);
@@ -91,16 +105,17 @@ TEST_F(EditMenuClipboard, CopyAndCutWithNothingSelectedLeaveTheClipboardAndTheTe
 
     const struct {
         const char* item;
-        bool byMouse;
+        Way way;
         int selected; // characters selected from the caret, which stands before "beta"
     } cases[] = {
-        {"EditCopy", true, 0}, {"EditCopy", false, 0}, {"EditCut", true, 0}, {"EditCut", false, 0},
-        {"EditCopy", true, 4}, {"EditCopy", false, 4}, {"EditCut", true, 4}, {"EditCut", false, 4},
+        {"EditCopy", Way::Mouse, 0}, {"EditCopy", Way::MenuKeys, 0}, {"EditCopy", Way::Keys, 0},
+        {"EditCut", Way::Mouse, 0},  {"EditCut", Way::MenuKeys, 0},  {"EditCut", Way::Keys, 0},
+        {"EditCopy", Way::Mouse, 4}, {"EditCopy", Way::MenuKeys, 4}, {"EditCut", Way::Mouse, 4},
+        {"EditCut", Way::MenuKeys, 4},
     };
     for (const auto& c : cases) {
         const QString item = QString::fromLatin1(c.item);
-        const std::string name =
-            std::string(c.item) + (c.byMouse ? " by the mouse" : " by the keyboard") + (c.selected ? ", selected" : "");
+        const std::string name = std::string(c.item) + EditMenuClipboard::name(c.way) + (c.selected ? ", selected" : "");
         doc->setSourceCode(kText);
         OtherProgram other(kOther, OtherProgram::Board::Clipboard);
         ASSERT_TRUE(other.owned()) << name;
@@ -115,11 +130,19 @@ TEST_F(EditMenuClipboard, CopyAndCutWithNothingSelectedLeaveTheClipboardAndTheTe
             kWaitMs))
             << name;
 
-        choose(w, item, c.byMouse);
+        if (c.selected == 0 && c.way == Way::Keys) {
+            // The key, and Edit > Paste behind it, while the editor's page is held up: the paste
+            // follows the key's copy in the page.
+            HeldEditor::HeldRenderer held(doc);
+            choose(w, item, c.way);
+            choose(w, QStringLiteral("EditPaste"), Way::Mouse);
+        } else {
+            choose(w, item, c.way);
+            if (c.selected == 0)
+                choose(w, QStringLiteral("EditPaste"), c.way);
+        }
         if (c.selected == 0) {
-            // A paste behind the item takes what the clipboard holds then.
-            user({QStringLiteral("key"), QStringLiteral("ctrl+v")});
-            ASSERT_TRUE(EventWait::Until([&] { return doc->ReadSourceCode().value_or(QString()) != kText; }, kWaitMs))
+            EXPECT_TRUE(EventWait::Until([&] { return doc->ReadSourceCode().value_or(QString()) != kText; }, kWaitMs))
                 << name << ": the paste put nothing in";
             EXPECT_EQ(doc->ReadSourceCode().value_or(QString()), kText.left(6) + kOther + kText.mid(6)) << name;
             EXPECT_FALSE(other.lost()) << name << ": the clipboard was taken from the other program";
