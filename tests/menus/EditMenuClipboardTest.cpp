@@ -102,6 +102,9 @@ TEST_F(EditMenuClipboard, CopyAndCutWithNothingSelectedLeaveTheClipboardAndTheTe
     MarkdownFile* doc = w->currentViewer();
     ASSERT_TRUE(doc && ready(doc));
     TarveshSyntaxEditor& editor = *doc->editor;
+    // The menu's paste behind a key waits for the held page to take the key, as long as a read of
+    // its text does: not for the default half minute.
+    editor.setReadTimeoutMs(3000);
 
     const struct {
         const char* item;
