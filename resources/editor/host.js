@@ -315,7 +315,12 @@ var hook = function() {
   // of the clipboard, which goes into the search field when that has the focus, as a key's does.
   window.hostCopied = null;
   window.hostCopiedNumber = null;
-  window.editor.on('copy', function(text) {window.hostCopied = String(text);window.hostCopiedNumber = null;});
+  // A key's copy with nothing selected puts nothing on the clipboard: it leaves the last one here.
+  window.editor.on('copy', function(text) {
+    if (String(text) === '') {return;}
+    window.hostCopied = String(text);
+    window.hostCopiedNumber = null;
+  });
   window.hostPaste = function(text, afterCopy, toFocused) {
     var pasted = afterCopy && window.hostCopied !== null ? window.hostCopied : text;
     var field = document.activeElement;
@@ -341,12 +346,16 @@ var hook = function() {
   // The host's cut or copy of the selection, in its place among the keys: the text goes to the
   // host with its number (and to the clipboard from there); a cut removes it, as one undo step, as
   // the key's cut does: every range of a block or of several selections, not only the last made.
+  // With nothing selected it makes nothing, as the keys' do: the host is told an empty text, which
+  // leaves the clipboard as it is, and a paste behind it pastes what the copy before it put there.
+  window.hostCopiedText = null;
   window.hostCopy = function(cut, number) {
     var text = window.editor.getSelectedText();
-    window.hostCopied = text;
+    if (text !== '') {window.hostCopied = text;}
+    window.hostCopiedText = text;
     window.hostCopiedNumber = number;
     triggerServerEvent('copied', [window.encodeForHost(text), number]);
-    if (cut) {window.editor.execCommand('cut');}
+    if (cut && text !== '') {window.editor.execCommand('cut');}
   };
   // The window system's paste of its selection (the middle button) is the host's to make, as text
   // in its place among the keys: the engine's own comes from the button's release, which a page
@@ -441,7 +450,8 @@ var hook = function() {
     var el = document.activeElement;
     if (el && el.className == 'ace_search_field') {
       var text = el.value.substring(el.selectionStart, el.selectionEnd);
-      window.hostCopied = text;
+      if (text !== '') {window.hostCopied = text;}
+      window.hostCopiedText = text;
       window.hostCopiedNumber = number;
       triggerServerEvent('forCopy', [text, number]);
     }

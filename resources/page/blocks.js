@@ -708,26 +708,52 @@ const corvelBlocks = function(marked) {
     for (let at = text.indexOf('\n'); at >= 0; at = text.indexOf('\n', at + 1)) count++;
     return count;
   };
-  // Where the headings that tokens make start, in document order: the line of each, counted from
-  // the first token's first line. A heading of the Markdown starts where its token does (a setext
-  // heading at its text, above the underline); a heading written in raw HTML at its opening tag,
-  // one inside a comment being none. Tokens inside quotes and list items keep the lines of their
-  // container (only the markers are taken off them), so they are counted within it. The editor
-  // goes to a heading by this line: its text may be written in many ways the page shows alike.
-  const rawHeadingTag = /<!--[\s\S]*?(?:-->|$)|<h[1-6](?=[\s>\/])/gi;
+  // Where the headings that tokens make start, in document order, with their levels: the line of
+  // each, counted from the first token's first line. A heading of the Markdown starts where its
+  // token does (a setext heading at its text, above the underline); a heading written in raw HTML
+  // at its opening tag, one inside a comment being none. Tokens inside quotes, list items and table
+  // cells keep the lines of their container (only the markers are taken off them), so they are
+  // counted within it: a table's header on its first line, its rows from its third. The editor goes
+  // to a heading by this line: its text may be written in many ways the page shows alike.
+  // A comment, or a whole tag (its quoted attributes may hold a "<h2>"); the content of an element
+  // whose content is text (a textarea's, a script's) holds no element either.
+  const rawTag = /<!--[\s\S]*?(?:-->|$)|<([a-zA-Z][a-zA-Z0-9-]*)(?:"[^"]*"|'[^']*'|[^'">])*>?/g;
+  const rawTextElement = /^(?:script|style|textarea|title|xmp|iframe|noembed|noframes|noscript|plaintext)$/i;
+  const rawHeadings = function(raw) {
+    const found = [];
+    rawTag.lastIndex = 0;
+    let match;
+    while ((match = rawTag.exec(raw))) {
+      const name = match[1];
+      if (!name) continue;
+      const level = /^h([1-6])$/i.exec(name);
+      if (level) {
+        found.push({ at: match.index, level: Number(level[1]) });
+      } else if (rawTextElement.test(name)) {
+        const close = new RegExp('</' + name + '(?=[\\s>/])', 'ig');
+        close.lastIndex = rawTag.lastIndex;
+        if (!close.exec(raw)) break;
+        rawTag.lastIndex = close.lastIndex;
+      }
+    }
+    return found;
+  };
   const headingLines = function(tokens) {
     const lines = [];
     const walk = function(list, line) {
       for (const token of list) {
         if (token.type === 'heading') {
-          lines.push(line);
+          lines.push({ line: line, level: token.depth });
         } else if (token.type === 'html') {
-          rawHeadingTag.lastIndex = 0;
-          let match;
-          while ((match = rawHeadingTag.exec(token.raw)))
-            if (match[0].charAt(1) !== '!') lines.push(line + lineBreaks(token.raw.slice(0, match.index)));
+          for (const found of rawHeadings(token.raw))
+            lines.push({ line: line + lineBreaks(token.raw.slice(0, found.at)), level: found.level });
         } else if (token.type === 'list') {
           walk(token.items, line);
+        } else if (token.type === 'table') {
+          (token.header || []).forEach(function(cell) { walk(cell.tokens || [], line); });
+          (token.rows || []).forEach(function(row, r) {
+            row.forEach(function(cell) { walk(cell.tokens || [], line + 2 + r); });
+          });
         } else if (token.tokens && token.type !== 'code' && token.type !== 'codespan') {
           walk(token.tokens, line);
         }
@@ -735,6 +761,48 @@ const corvelBlocks = function(marked) {
       }
     };
     walk(tokens, 0);
+    return lines;
+  };
+  // The line of each heading the page shows (its level given), from the headings the tokens make
+  // (headingLines): in order, level for level. Where the two disagree (a heading the page shows that
+  // no token was seen to make, or one a token makes that the page does not show), the headings on
+  // either side are still paired: after those alike at the start and at the end, the longest run
+  // alike in between is, when it is not too long to look for; the rest have no line (undefined).
+  const maxAlignedCells = 4000000;
+  const alignHeadingLines = function(levels, marks) {
+    const lines = Array.from({ length: levels.length }, function() { return undefined; });
+    let start = 0, endShown = levels.length, endMarks = marks.length;
+    while (start < endShown && start < endMarks && levels[start] === marks[start].level) {
+      lines[start] = marks[start].line;
+      start++;
+    }
+    while (endShown > start && endMarks > start && levels[endShown - 1] === marks[endMarks - 1].level) {
+      endShown--;
+      endMarks--;
+      lines[endShown] = marks[endMarks].line;
+    }
+    const rows = endShown - start, columns = endMarks - start;
+    if (!rows || !columns || rows * columns > maxAlignedCells) return lines;
+    // The longest common run of levels, by the table of its lengths from the back.
+    const width = columns + 1;
+    const table = new Uint32Array((rows + 1) * width);
+    for (let i = rows - 1; i >= 0; i--)
+      for (let j = columns - 1; j >= 0; j--)
+        table[i * width + j] = levels[start + i] === marks[start + j].level
+          ? table[(i + 1) * width + j + 1] + 1
+          : Math.max(table[(i + 1) * width + j], table[i * width + j + 1]);
+    let i = 0, j = 0;
+    while (i < rows && j < columns) {
+      if (levels[start + i] === marks[start + j].level && table[i * width + j] === table[(i + 1) * width + j + 1] + 1) {
+        lines[start + i] = marks[start + j].line;
+        i++;
+        j++;
+      } else if (table[(i + 1) * width + j] >= table[i * width + j + 1]) {
+        i++;
+      } else {
+        j++;
+      }
+    }
     return lines;
   };
   const buildHeadingTree = function(list) {
@@ -833,6 +901,7 @@ const corvelBlocks = function(marked) {
     buildHeadingTree: buildHeadingTree,
     lineBreaks: lineBreaks,
     headingLines: headingLines,
+    alignHeadingLines: alignHeadingLines,
     fragmentNames: fragmentNames,
     detectionOrder: detectionOrder
   });

@@ -1756,9 +1756,9 @@
     return target;
   };
   // The line each heading of the content starts on, from the tokens that made it: those of its
-  // block, when the block makes as many headings as it shows (else the block's first line), or
-  // those of the whole text when the content was rendered whole and shows as many headings as they
-  // make (else none). One pass over the text: a long document's headings are all placed at once.
+  // block, or those of the whole text when the content was rendered whole, paired with the headings
+  // shown level for level (a heading shown that no token was seen to make has none). One pass over
+  // the text: a long document's headings are all placed at once.
   const headingLineMap = function() {
     const found = new Map();
     const shown = content.querySelectorAll(headingSelector);
@@ -1766,24 +1766,28 @@
       shown.forEach(function(heading) { if (textLines.has(heading)) found.set(heading, textLines.get(heading)); });
       return found;
     }
+    const place = function(headings, marks) {
+      const lines = logic.alignHeadingLines(Array.from(headings, function(heading) { return Number(heading.tagName.charAt(1)); }), marks);
+      headings.forEach(function(heading, i) { if (lines[i] !== undefined) found.set(heading, lines[i]); });
+    };
     let line = 0;
     if (blocks) {
       for (const block of blocks) {
         const own = headingsOf(block);
         if (own.length) {
-          const lines = logic.headingLines(block.tokens);
-          own.forEach(function(heading, i) { found.set(heading, line + (lines.length === own.length ? lines[i] : 0)); });
+          const start = line;
+          place(own, logic.headingLines(block.tokens).map(function(mark) { return { line: start + mark.line, level: mark.level }; }));
         }
         for (const token of block.tokens) line += logic.lineBreaks(token.raw);
       }
       return found;
     }
-    const lines = [];
+    const marks = [];
     for (const token of lexed.tokens) {
-      for (const within of logic.headingLines([token])) lines.push(line + within);
+      for (const within of logic.headingLines([token])) marks.push({ line: line + within.line, level: within.level });
       line += logic.lineBreaks(token.raw);
     }
-    if (lines.length === shown.length) shown.forEach(function(heading, i) { found.set(heading, lines[i]); });
+    place(shown, marks);
     return found;
   };
   const elementWithId = function(id) {

@@ -1204,8 +1204,12 @@ void MarkdownViewer::ScrollToHeading(qint64 index, const QString& id) {
 void MarkdownViewer::AskHeadingLine(qint64 index, const QString& id) {
     mHeadingLineAsk = HeadingLineAsk{++mHeadingLineAsks, index, id};
     mHeadingLineWaiting = false;
-    // A resting page told its headings' lines as it went, for the text it showed.
-    if (!isReadyForWork() && !mRestingLines.isEmpty() && mRestingLinesText == mMarkdown) {
+    // A page that rested told its headings' lines as it went, for the text it showed: they serve
+    // while the text is that one, and while no page made since has reported (the rows are those of
+    // that text too; the editor finds a line typed since where it now stands). A page made again
+    // to answer took seconds on a long document, and the row after it waited for its making.
+    const bool rowsOfRestingText = mFreshPageWhenShown || mFreshPageLoading;
+    if (!mRestingLines.isEmpty() && (mRestingLinesText == mMarkdown || rowsOfRestingText)) {
         mHeadingLineAsk.reset();
         const qint64 line = restingLine(index, id);
         emit HeadingLine(line, line < 0 ? QString() : textLine(mRestingLinesText, line));
@@ -1309,7 +1313,9 @@ void MarkdownViewer::scrollPage(const PageScroll& scroll) {
     forgetHiddenScroll();
     if (isUpdatingScroll)
         return;
-    if (!mIsLoaded) {
+    // A hidden page that rests is not made again only to be scrolled: the page made when the view
+    // is shown (or for other work) goes there once it shows the text.
+    if (!mIsLoaded || (mFreshPageWhenShown && !isVisible())) {
         mPendingScroll = scroll;
         return;
     }
@@ -1317,7 +1323,7 @@ void MarkdownViewer::scrollPage(const PageScroll& scroll) {
         sendScroll(scroll);
         return;
     }
-    // A page resting or made again is made first; the scroll goes once it shows the text.
+    // A page made again is waited for; the scroll goes once it shows the text.
     WhenPageSettled(this, [this, scroll](bool ok) {
         if (ok)
             sendScroll(scroll);

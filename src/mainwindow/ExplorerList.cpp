@@ -6,6 +6,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -270,14 +271,36 @@ void ExplorerList::mousePressEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
+    QTreeWidgetItem* item = ItemAtRow(row);
+    bool chosenAgain = false;
     if (event->button() == Qt::LeftButton) {
-        const QRect rect = visualItemRect(ItemAtRow(row));
+        const QRect rect = visualItemRect(item);
         if (mOwner.listExplorer_CellPressed(row, 0, at.x(), at.y() - rect.y())) {
             event->accept();
             return;
         }
+        chosenAgain = item->isSelected() && !isOverDisclosure(row, at.x());
     }
     QTreeWidget::mousePressEvent(event);
+    // A press on the selected row changes no selection, but the user chose it all the same.
+    if (chosenAgain && item->isSelected() && ItemAtRow(row) == item)
+        emit SelectedRowChosen(row);
+}
+
+void ExplorerList::keyPressEvent(QKeyEvent* event) {
+    const int row = SelectedRowIndex();
+    const bool choose = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+                        event->modifiers() == Qt::NoModifier && row >= 0 && ItemAtRow(row) == currentItem();
+    QTreeWidget::keyPressEvent(event);
+    if (choose && SelectedRowIndex() == row)
+        emit SelectedRowChosen(row);
+}
+
+bool ExplorerList::isOverDisclosure(int row, int x) const {
+    if (!RowExpandableAt(row))
+        return false;
+    const int left = indentation() * RowDepthAt(row) - horizontalOffset();
+    return x >= left && x < left + indentation();
 }
 
 void ExplorerList::contextMenuEvent(QContextMenuEvent* event) {

@@ -76,6 +76,9 @@ public:
 
 signals:
     void SelectionChanged();
+    // The user chose the selected row again: a click on it (not on its disclosure widget), or
+    // Return. The selection stays as it is, so SelectionChanged does not tell it.
+    void SelectedRowChosen(int row);
     // After a row expanded; its child rows are to be added now.
     void RowExpanded(int row);
     // A context menu was asked for at a row (-1: no row) at a screen position.
@@ -89,6 +92,7 @@ protected:
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -98,6 +102,8 @@ private:
     QTreeWidgetItem* newItem(const QString& text) const;
     QList<QTreeWidgetItem*> visibleItems() const;
     void onItemCollapsed(QTreeWidgetItem* item);
+    // Whether a point of the viewport lies on a row's disclosure widget (an expandable row's).
+    bool isOverDisclosure(int row, int x) const;
 
     ExplorerListOwner& mOwner;
     const ExplorerPainter& mPainter;

@@ -107,6 +107,7 @@ windowMain::windowMain(bool loadPins, QWidget* parent, Filling filling)
 
     listExplorer = new ExplorerList(*this, mPainter, mArea);
     connect(listExplorer, &ExplorerList::SelectionChanged, this, &windowMain::listExplorer_SelectionChanged);
+    connect(listExplorer, &ExplorerList::SelectedRowChosen, this, &windowMain::listExplorer_SelectedRowChosen);
     // A drop can open a folder, which may ask; a context menu runs its own loop and may ask about
     // unsaved edits. Both act from the event loop, not inside the list's drop or menu event, during
     // whose questions the window (and its list) may go.
@@ -541,20 +542,32 @@ void windowMain::listExplorer_SelectionChanged() {
 }
 
 void windowMain::onExplorerSelectionChanged(int index) {
-    const QVariant tag = listExplorer->RowTagAt(index);
     MarkdownFile* target = documentAt(index);
-    if (!target && tag.typeId() == QMetaType::QString) {
-        target = getViewerFor(index);
-        if (target)
-            if (const auto heading = Json::Parse(listExplorer->CellTagAt(index)))
-                target->ScrollTo(*heading);
-    }
+    if (!target)
+        target = scrollToHeadingRow(index);
     if (!target || target == mcurrentViewer)
         return;
     if (mcurrentViewer)
         mcurrentViewer->setVisible(false);
     setcurrentViewer(target);
     target->setVisible(true);
+}
+
+MarkdownFile* windowMain::scrollToHeadingRow(int row) {
+    if (listExplorer->RowTagAt(row).typeId() != QMetaType::QString)
+        return nullptr;
+    MarkdownFile* target = getViewerFor(row);
+    if (target)
+        if (const auto heading = Json::Parse(listExplorer->CellTagAt(row)))
+            target->ScrollTo(*heading);
+    return target;
+}
+
+// A heading's row chosen again goes to its heading again: the reader has scrolled on, or the
+// writer moved the caret, since it was selected. A document's row chosen again changes nothing.
+void windowMain::listExplorer_SelectedRowChosen(int row) {
+    if (row >= 0 && row <= listExplorer->LastRowIndex())
+        scrollToHeadingRow(row);
 }
 
 void windowMain::listExplorer_RowExpanded(int row) {

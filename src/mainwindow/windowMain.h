@@ -125,6 +125,10 @@ private:
 
     void listExplorer_SelectionChanged();
     void onExplorerSelectionChanged(int index);
+    void listExplorer_SelectedRowChosen(int row);
+    // Scrolls a heading row's document to its heading; gives that document (none for a row that
+    // is no heading's).
+    MarkdownFile* scrollToHeadingRow(int row);
     void listExplorer_RowExpanded(int row);
     void listExplorer_ConstructContextualMenu(int row, const QPoint& globalPosition);
     MarkdownFile* getViewerFor(int index) const;

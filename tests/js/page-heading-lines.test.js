@@ -74,6 +74,37 @@ const kinds = [
   '## Closed ## @46',
 ].join('\n');
 
+// Raw headings in table cells (a header cell on the table's first line, a body cell on its own),
+// a setext heading in a quote, a raw heading inline in a paragraph.
+const cells = [
+  '',
+  '| <h4>Header cell @?</h4> | b |',
+  '|---|---|',
+  '| x | y |',
+  '| z | <h5>Body cell @?</h5> |',
+  '',
+  '> Setext in a quote @?',
+  '> ---',
+  '',
+  'Text <h5>Inline raw @?</h5> more.',
+  '',
+  '## After the cells @?',
+].join('\n');
+
+// A block of raw HTML that holds a heading of the Markdown between its tags: the text is rendered
+// whole.
+const details = [
+  '',
+  '<details>',
+  '<summary>More</summary>',
+  '',
+  '## Inside details @?',
+  '',
+  '</details>',
+  '',
+  '## After details @?',
+].join('\n');
+
 const linesOf = (window) => linesWrong(window, window.corvelPage);
 
 test('each heading gives the line it is written on, whatever its markup', () => {
@@ -81,6 +112,10 @@ test('each heading gives the line it is written on, whatever its markup', () => 
     { name: 'as typed', text: kinds },
     { name: 'after a long stretch of other blocks', text: 'Lead.\n\n'.repeat(200) + kinds },
     { name: 'with CR LF line ends', text: kinds.replace(/\n/g, '\r\n') },
+    { name: 'with headings in table cells', text: kinds + cells },
+    { name: 'with headings in table cells, after a long stretch', text: 'Lead.\n\n'.repeat(200) + kinds + cells },
+    { name: 'beside a details block', text: kinds + details + cells },
+    { name: 'beside a details block, after a long stretch', text: 'Lead.\n\n'.repeat(200) + details + kinds + cells },
     // A line too deep for the renderer has the page show the whole text as text, with its ATX
     // headings.
     { name: 'shown as text', text: '> '.repeat(300) + 'deep\n\n# Top @?\n\ntext\n\n## Below @?\n', asText: true },
@@ -135,4 +170,45 @@ test('a row whose heading is gone, or that names none, gives no line', () => {
   assert.strictEqual(window.corvelPage.headingLine(5, 'missing'), -1);
   assert.strictEqual(window.corvelPage.headingLine(-1, ''), -1);
   assert.strictEqual(window.corvelPage.headingLine(-1, 'one'), 0);
+});
+
+test('a heading tag the page does not show as one is no heading, and leaves the others their lines', () => {
+  const cases = [
+    '# Top @0\n\n<textarea>\n<h2>text of a field</h2>\n</textarea>\n\n## After @6\n\n### Third @8\n',
+    '# Top @0\n\n<script>\n<h2>in a script</h2>\n</script>\n\n## After @6\n',
+    '# Top @0\n\n<h2 title="<h3>">In an attribute @2</h2>\n\n## After @4\n',
+    '# Top @0\n\n<div>\n<H3 class=x>Upper case @3</H3><!-- <h2>x</h2> -->\n<h4\nid="y">Split tag @4</h4>\n</div>\n\n## After @8\n',
+  ];
+  for (const text of cases) {
+    const opened = openPage(text);
+    assert.deepStrictEqual(linesOf(opened.window).wrong, [], text);
+  }
+});
+
+test('headings shown and made are paired level for level, around those that differ', () => {
+  const { loadMarked, loadBlocks } = require('./harness');
+  const logic = loadBlocks(loadMarked());
+  const marks = (...pairs) => pairs.map(([line, level]) => ({ line, level }));
+  const cases = [
+    { levels: [1, 2, 3], marks: marks([0, 1], [4, 2], [9, 3]), lines: [0, 4, 9] },
+    // A heading shown that no token made, at the start, in the middle and at the end.
+    { levels: [2, 1, 2, 3], marks: marks([0, 1], [4, 2], [9, 3]), lines: [undefined, 0, 4, 9] },
+    { levels: [1, 4, 2, 3], marks: marks([0, 1], [4, 2], [9, 3]), lines: [0, undefined, 4, 9] },
+    { levels: [1, 2, 3, 5], marks: marks([0, 1], [4, 2], [9, 3]), lines: [0, 4, 9, undefined] },
+    // A heading made that the page does not show.
+    { levels: [1, 3], marks: marks([0, 1], [4, 2], [9, 3]), lines: [0, 9] },
+    { levels: [1, 2, 4, 2], marks: marks([0, 1], [3, 2], [5, 3], [8, 2]), lines: [0, 3, undefined, 8] },
+    { levels: [], marks: marks([0, 1]), lines: [] },
+    { levels: [2], marks: [], lines: [undefined] },
+  ];
+  for (const c of cases)
+    assert.deepStrictEqual(logic.alignHeadingLines(c.levels, c.marks), c.lines, JSON.stringify(c.levels));
+  // Thousands of headings that differ in the middle are paired at both ends at once.
+  const many = Array.from({ length: 5000 }, (_, i) => 1 + (i % 6));
+  const made = many.map((level, i) => ({ line: i * 2, level }));
+  const shown = many.slice(0, 2500).concat([1], many.slice(2500));
+  const lines = logic.alignHeadingLines(shown, made);
+  assert.strictEqual(lines[0], 0);
+  assert.strictEqual(lines[5000], 9998);
+  assert.strictEqual(lines.filter((line) => line === undefined).length, 1);
 });

@@ -6,6 +6,7 @@
 #include "services/SettingsAccess.h"
 #include "services/SettingsProvider.h"
 #include "document/MarkdownFile.h"
+#include "mainwindow/ExplorerList.h"
 #include "mainwindow/windowMain.h"
 #include "platform/ScriptedDialogService.h"
 #include "suite/editor/TarveshSyntaxEditor.h"
@@ -77,6 +78,30 @@ protected:
             if (w->explorer()->CellTextAt(row) == label)
                 return row;
         return -1;
+    }
+    // Expands a document's row once its headings have come, and every heading row under it; gives
+    // the heading rows in the document's order (none when the headings did not come).
+    static QList<int> expandHeadings(windowMain* w, int docRow) {
+        ExplorerList* list = w->explorer();
+        list->setRowExpandedAt(docRow, true);
+        if (!EventWait::Until([&] { return !list->CellTagAt(docRow).isEmpty(); }, 60000))
+            return {};
+        for (int row = docRow + 1; row <= list->LastRowIndex(); ++row)
+            if (list->RowExpandableAt(row))
+                list->setRowExpandedAt(row, true);
+        QList<int> rows;
+        for (int row = docRow + 1; row <= list->LastRowIndex() && list->RowTagAt(row).typeId() == QMetaType::QString;
+             ++row)
+            rows << row;
+        return rows;
+    }
+    // A click of the user's on an explorer row, away from its disclosure widget; or on that widget.
+    static void clickRow(ExplorerList* list, int row, bool onDisclosure = false) {
+        list->scrollToItem(list->ItemAtRow(row));
+        const QRect rect = list->visualItemRect(list->ItemAtRow(row));
+        const int x = onDisclosure ? list->indentation() * list->RowDepthAt(row) + list->indentation() / 2
+                                   : rect.left() + rect.width() / 2;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(x, rect.center().y()));
     }
     // Waits until the document's editor has its text, so that its state is the file's.
     static bool ready(MarkdownFile* doc, int timeoutMs = 60000) {

@@ -15,6 +15,7 @@ protected:
         QString source; // as written, one or more lines
         QString shown;  // the row's text
         int line = -1;  // where it starts in the editor, counted from 0
+        int offset = 0; // how many lines into the source it starts
     };
     // The editor's caret row and whether that row is in view, as "row:visible".
     static QString caret(MarkdownFile* doc) {
@@ -39,17 +40,26 @@ TEST_F(SourceHeadingRowsTest, EachRowPutsTheCaretOnItsHeadingsLine) {
         {QStringLiteral("## Twin"), QStringLiteral("Twin")},
         {QStringLiteral("### Under the twins"), QStringLiteral("Under the twins")},
         {QStringLiteral("## Twin"), QStringLiteral("Twin")},
+        // Raw headings in a table's cells, and a block of raw HTML with a heading of the Markdown in
+        // it, which has the page render the text whole.
+        {QStringLiteral("| <h4>Cell heading</h4> | b |\n|---|---|\n| x | y |"), QStringLiteral("Cell heading")},
+        {QStringLiteral("<details>\n<summary>More</summary>\n\n## Inside details\n\n</details>"),
+         QStringLiteral("Inside details"), -1, 3},
+        {QStringLiteral("> Setext in a quote\n> ---"), QStringLiteral("Setext in a quote")},
+        {QStringLiteral("<div>\n<h3>Raw in a div</h3>\n</div>"), QStringLiteral("Raw in a div"), -1, 1},
+        {QStringLiteral("Text <h5>Inline raw</h5> more."), QStringLiteral("Inline raw")},
+        {QStringLiteral("| a | b |\n|---|---|\n| x | <h4>Body cell</h4> |"), QStringLiteral("Body cell"), -1, 2},
     };
     QString filler;
     for (int i = 0; i < 20; ++i)
         filler += QStringLiteral("Filler paragraph %1 between the headings.\n\n").arg(i);
     QString text = QStringLiteral("---\ntitle: Heading rows\ntags: a, b\n---\n");
     for (Heading& heading : headings) {
-        heading.line = int(text.count(u'\n'));
+        heading.line = int(text.count(u'\n')) + heading.offset;
         text += heading.source + QStringLiteral("\n\n") + filler;
     }
     // Rows in an order that goes both ways, the second twin before the first.
-    const QList<int> order = {10, 3, 0, 7, 8, 1, 6, 9, 2, 5, 4, 10, 8};
+    const QList<int> order = {10, 3, 0, 7, 8, 1, 6, 9, 2, 5, 4, 10, 8, 11, 16, 13, 15, 12, 14, 0, 11};
 
     mSettings->setValue(QStringLiteral("defaultView"), QStringLiteral("1"));
     windowMain* w = window();
@@ -68,16 +78,7 @@ TEST_F(SourceHeadingRowsTest, EachRowPutsTheCaretOnItsHeadingsLine) {
         ASSERT_TRUE(ready(doc)) << f.name.toStdString();
         ASSERT_TRUE(doc->editor->isVisible());
         ExplorerList* list = w->explorer();
-        const int docRow = rowOf(w, f.name);
-        list->setRowExpandedAt(docRow, true);
-        ASSERT_TRUE(EventWait::Until([&] { return !list->CellTagAt(docRow).isEmpty(); }, 60000));
-        for (int row = docRow + 1; row <= list->LastRowIndex(); ++row)
-            if (list->RowExpandableAt(row))
-                list->setRowExpandedAt(row, true);
-        // The heading rows, in the document's order.
-        QList<int> rows;
-        for (int row = docRow + 1; row <= list->LastRowIndex() && list->RowTagAt(row).typeId() == QMetaType::QString; ++row)
-            rows << row;
+        const QList<int> rows = expandHeadings(w, rowOf(w, f.name));
         ASSERT_EQ(rows.size(), headings.size()) << f.name.toStdString();
         for (int i = 0; i < rows.size(); ++i)
             EXPECT_EQ(list->CellTextAt(rows[i]), headings[i].shown) << f.name.toStdString();
@@ -110,6 +111,60 @@ TEST_F(SourceHeadingRowsTest, EachRowPutsTheCaretOnItsHeadingsLine) {
         reaches(10, 4);
         reaches(8, 4);
     }
+}
+
+// Rows of a long document clicked one after another, each as soon as the caret has moved for the
+// one before: every click moves the caret without waiting on the rendered page. The page rests
+// throughout: none is made again to answer a row (which took seconds on a long document, and the
+// click after it waited for its making), nor to be scrolled while its view is hidden. Shown then,
+// the rendered view goes to the heading last chosen.
+TEST_F(SourceHeadingRowsTest, RowsOfALongDocumentMoveTheCaretWhileThePageRests) {
+    QString text;
+    QList<int> lines;
+    for (int section = 0; section < 60; ++section) {
+        lines << int(text.count(u'\n'));
+        text += QStringLiteral("## Section %1 with `code` and *emphasis*\n\n").arg(section);
+        for (int paragraph = 0; paragraph < 9; ++paragraph)
+            text += QStringLiteral("Paragraph %1 of section %2, a line of ordinary prose long enough to wrap "
+                                   "once or twice in a narrow window.\n\n- an item\n- another item\n\n")
+                        .arg(paragraph)
+                        .arg(section);
+    }
+    ASSERT_GT(text.size(), 70000);
+    mSettings->setValue(QStringLiteral("defaultView"), QStringLiteral("1"));
+    windowMain* w = window();
+    w->resize(1000, 700);
+    w->show();
+    w->OpenDocument(ref(file(QStringLiteral("long.md"), text.toUtf8())), true);
+    MarkdownFile* doc = w->currentViewer();
+    ASSERT_TRUE(ready(doc));
+    ExplorerList* list = w->explorer();
+    const int docRow = rowOf(w, QStringLiteral("long.md"));
+    ASSERT_EQ(expandHeadings(w, docRow).size(), 60);
+    ASSERT_TRUE(EventWait::Until([&] { return doc->viewer->isPageResting(); }, 60000));
+    const WebPageHost* resting = doc->viewer->host();
+
+    const QList<int> order = {0, 45, 3, 59, 12, 30, 1, 50, 20, 40, 7, 33};
+    for (const int section : order) {
+        doc->editor->NavigateStart();
+        clickRow(list, docRow + 1 + section);
+        const QString wanted = QStringLiteral("%1:true").arg(lines[section]);
+        EXPECT_TRUE(EventWait::Until([&] { return caret(doc) == wanted; }, 20000))
+            << "section " << section << " at " << caret(doc).toStdString() << ", not " << wanted.toStdString();
+        EXPECT_TRUE(doc->viewer->isPageResting() && doc->viewer->host() == resting)
+            << "section " << section << ": the rendered page was made again";
+    }
+
+    doc->initView(0);
+    ASSERT_TRUE(EventWait::Until(
+        [&] {
+            return doc->viewer->isLoaded() &&
+                   doc->viewer->host()
+                           ->EvaluateText(QStringLiteral("String(Math.abs(Math.round(document.getElementById("
+                                                         "'section-33-with-code-and-emphasis').getBoundingClientRect().top)) <= 2)"))
+                           .value_or(QString()) == QStringLiteral("true");
+        },
+        60000));
 }
 
 } // namespace

@@ -10,14 +10,15 @@
 
 // Another program, for the tests on an X server of their own (OwnXServer): another X client
 // (quendrel_xselection) that takes the X selection as a user selecting in it would, or reads what
-// a middle click in it would paste.
+// a middle click in it would paste; or does the same with the clipboard (a copy in it, a paste).
 class OtherProgram {
 public:
+    enum class Board { Selection, Clipboard };
     static QString Path() { return qEnvironmentVariable("QUENDREL_XSELECTION"); }
 
-    // Takes the selection with text; the program stays until another takes it.
-    explicit OtherProgram(const QString& text) {
-        mProcess.start(Path(), {QStringLiteral("own"), text});
+    // Takes the selection (or the clipboard) with text; the program stays until another takes it.
+    explicit OtherProgram(const QString& text, Board board = Board::Selection) {
+        mProcess.start(Path(), {command("own", board), text});
         mOwned = EventWait::Until([this] { return output().contains("owned"); }, OwnXServer::WaitMs);
     }
     ~OtherProgram() {
@@ -28,10 +29,11 @@ public:
     // Whether another program (this one, the editor's) has taken the selection from it.
     bool lost() { return output().contains("lost"); }
 
-    // What a middle click in another program would paste now; nullopt when nothing answered.
-    static std::optional<QString> Read() {
+    // What a middle click (or a paste) in another program would paste now; nullopt when nothing
+    // answered.
+    static std::optional<QString> Read(Board board = Board::Selection) {
         QProcess reader;
-        reader.start(Path(), {QStringLiteral("read")});
+        reader.start(Path(), {command("read", board)});
         // This process answers the request when it holds the selection: its events run meanwhile.
         if (!EventWait::Until([&] { return reader.state() == QProcess::NotRunning; }, OwnXServer::WaitMs) ||
             reader.exitCode() != 0)
@@ -43,6 +45,9 @@ public:
     }
 
 private:
+    static QString command(const char* verb, Board board) {
+        return QString::fromLatin1(verb) + (board == Board::Clipboard ? QStringLiteral("-clipboard") : QString());
+    }
     QByteArray output() {
         mOutput += mProcess.readAllStandardOutput();
         return mOutput;

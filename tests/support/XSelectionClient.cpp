@@ -1,10 +1,11 @@
 // Another program on the X display, for tests of the window system's selection (PRIMARY), the one a
-// middle click pastes. Run with the xcb platform on the test's own X server:
+// middle click pastes, and of its clipboard. Run with the xcb platform on the test's own X server:
 //   quendrel_xselection own TEXT   takes the selection with TEXT (as a terminal does when the user
 //                                  selects in it) and writes "owned"; once another program takes it,
 //                                  writes "lost" and ends.
 //   quendrel_xselection read       writes what the selection holds as the Base64 of its UTF-8 text
 //                                  ("-" when no program holds a text), on one line, and ends.
+//   own-clipboard TEXT, read-clipboard: the same with the clipboard (a copy in another program).
 #include <QGuiApplication>
 #include <QClipboard>
 #include <QMimeData>
@@ -23,30 +24,36 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard->supportsSelection()) {
+    const bool onClipboard = arguments.value(0).endsWith(QStringLiteral("-clipboard"));
+    const QClipboard::Mode mode = onClipboard ? QClipboard::Clipboard : QClipboard::Selection;
+    const QString command = onClipboard ? arguments.value(0).chopped(int(qstrlen("-clipboard"))) : arguments.value(0);
+    if (!onClipboard && !clipboard->supportsSelection()) {
         say("no selection on this platform");
         return 2;
     }
-    if (arguments.value(0) == QStringLiteral("read")) {
-        const QMimeData* data = clipboard->mimeData(QClipboard::Selection);
+    const auto owns = [clipboard, mode] {
+        return mode == QClipboard::Clipboard ? clipboard->ownsClipboard() : clipboard->ownsSelection();
+    };
+    if (command == QStringLiteral("read")) {
+        const QMimeData* data = clipboard->mimeData(mode);
         say(data && data->hasText() ? data->text().toUtf8().toBase64() : QByteArray("-"));
         return 0;
     }
-    if (arguments.value(0) == QStringLiteral("own") && arguments.size() == 2) {
-        QObject::connect(clipboard, &QClipboard::selectionChanged, &app, [clipboard] {
-            if (clipboard->ownsSelection())
+    if (command == QStringLiteral("own") && arguments.size() == 2) {
+        QObject::connect(clipboard, &QClipboard::changed, &app, [owns, mode](QClipboard::Mode changed) {
+            if (changed != mode || owns())
                 return;
             say("lost");
             QCoreApplication::quit();
         });
-        clipboard->setText(arguments.at(1), QClipboard::Selection);
-        if (!clipboard->ownsSelection()) {
+        clipboard->setText(arguments.at(1), mode);
+        if (!owns()) {
             say("not owned");
             return 1;
         }
         say("owned");
         return app.exec();
     }
-    say("usage: quendrel_xselection own TEXT | read");
+    say("usage: quendrel_xselection own TEXT | read | own-clipboard TEXT | read-clipboard");
     return 2;
 }

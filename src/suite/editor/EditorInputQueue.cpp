@@ -201,11 +201,15 @@ bool EditorInputQueue::CopyDone(qint64 copy, const QString& text) {
     return true;
 }
 
+// A cut or copy that found nothing selected put nothing on the clipboard: the paste behind it takes
+// what the page's copy before it put there, as behind the keys' copy (afterCopy).
 EditorInputQueue::Clip EditorInputQueue::Pasted(Clip paste) const {
     const auto copied = mCopied.constFind(paste.follows);
     if (paste.follows && copied != mCopied.cend()) {
-        paste.text = *copied;
-        paste.afterCopy = false;
+        if (!copied->isEmpty()) {
+            paste.text = *copied;
+            paste.afterCopy = false;
+        }
         paste.follows = 0;
     }
     return paste;

@@ -88,7 +88,7 @@ void TarveshSyntaxEditor::copyCommand(bool cut) {
                 return;
             const std::optional<QVariant> answer =
                 Host()->Evaluate(QStringLiteral("window.hostCopiedNumber === ") + number +
-                                     QStringLiteral(" ? [window.hostCopied] : null;"),
+                                     QStringLiteral(" ? [window.hostCopiedText] : null;"),
                                  KeysCatchUpMs);
             const QVariantList copied = answer ? answer->toList() : QVariantList();
             if (copied.size() == 1)
@@ -98,9 +98,10 @@ void TarveshSyntaxEditor::copyCommand(bool cut) {
 }
 
 // The text a cut or copy made (0: one the page made without a number); the page reports it again
-// when it makes it again.
+// when it makes it again. One made with nothing selected made nothing: the clipboard keeps what
+// the user put there, here or in another program, as after the keys' copy.
 void TarveshSyntaxEditor::takeCopy(qint64 copy, const QString& text) {
-    if (copy == 0 || mQueue.CopyDone(copy, text))
+    if ((copy == 0 || mQueue.CopyDone(copy, text)) && !text.isEmpty())
         putOnClipboard(text);
 }
 

@@ -70,14 +70,19 @@ TEST_F(EditorCommandsTest, CopyCutPasteAndDeleteUseTheSystemClipboard) {
     EXPECT_EQ(clipboard->text(), QStringLiteral("one "));
     EXPECT_EQ(pageText(), QStringLiteral("two three"));
 
-    // Nothing selected: both put the empty text on the clipboard and the text stays.
+    // Nothing selected: neither makes anything, as the keys' do. What another program put on the
+    // clipboard stays there, the text stays, and a paste behind them pastes that.
     select(0, 0);
-    editor->Copy();
-    EXPECT_EQ(clipboard->text(), QString());
     clipboard->setText(QStringLiteral("x"));
+    editor->Copy();
+    EXPECT_EQ(clipboard->text(), QStringLiteral("x"));
     editor->Cut();
-    EXPECT_EQ(clipboard->text(), QString());
+    EXPECT_EQ(clipboard->text(), QStringLiteral("x"));
     EXPECT_EQ(pageText(), QStringLiteral("two three"));
+    editor->Copy();
+    editor->Paste();
+    EXPECT_EQ(pageText(), QStringLiteral("xtwo three"));
+    load(QStringLiteral("two three"));
 
     // A pasted text with quotes, backslashes and line breaks arrives as it was.
     const QString tricky = QStringLiteral("it's \"q\" \\n \\\\ </script>\nnext");
@@ -287,13 +292,14 @@ TEST_F(EditorCommandsTest, SearchBoxFieldTakesCopyAndPaste) {
     editor->Delete();
     EXPECT_EQ(pageText(), QStringLiteral(" words"));
     eval(QStringLiteral("editor.focus(); editor.searchBox && editor.searchBox.hide(); 1;"));
+    select(0, 3);
     ASSERT_TRUE(EventWait::Until(
         [&] {
             clipboard->setText(QStringLiteral("probe"));
             editor->Copy();
             eval(QStringLiteral("1;"));
             QCoreApplication::processEvents();
-            return clipboard->text() != QStringLiteral("probe");
+            return clipboard->text() == QStringLiteral(" wo");
         },
         EventTimeoutMs));
 }
