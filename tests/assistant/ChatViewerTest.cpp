@@ -792,6 +792,10 @@ TEST_F(ChatViewerTest, EveryReplyIsDrawnWholeInsideItsOwnBubble) {
         {"an item counted from inside another's box",
          QStringLiteral("<ol start=\"99999998\"><li>first</li><li>second<div><li>inside</li></div></li></ol>")},
         {"an item of its own type", QStringLiteral("<ol start=\"3886\"><li>first</li><li type=\"I\">second</li><li>third</li></ol>")},
+        {"numerals in a heading's font", QStringLiteral("<h2><ol type=\"I\" start=\"3880\">") +
+                                             QStringLiteral("<li>item</li>").repeated(10) + QStringLiteral("</ol></h2>")},
+        {"letters in another language", QStringLiteral("<ol lang=\"ja\" type=\"A\" start=\"18272\">") +
+                                            QStringLiteral("<li>item</li>").repeated(12) + QStringLiteral("</ol>")},
         {"an item of a type the page does not write",
          QStringLiteral("<ol start=\"123456\"><li type=\"lower-greek\">first</li><li>second</li></ol>")},
     };
