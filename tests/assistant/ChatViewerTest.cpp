@@ -569,8 +569,8 @@ TEST_F(ChatViewerTest, AReplyStylesNothingOutsideItsOwnBubble) {
 // closes a part of it: the parts the reply opens itself (each reports its opening once the reply is
 // shown) cost nothing more, and opening one part changes nothing outside it. The page's changes to
 // the reply (what fitting sets and measures with, then takes away) are counted as the work: the
-// reply with its parts open takes no more than the same reply with them closed, shown and then
-// opened part by part by the user.
+// reply with its parts open takes no more than the same reply with them closed, and at most one
+// change more for each item of its parts' lists.
 TEST_F(ChatViewerTest, AReplysListsAreFittedOnceAndAgainOnlyInAPartTheUserOpens) {
     mView->resize(700, 900);
     const auto reply = [](bool open) {
@@ -616,6 +616,7 @@ TEST_F(ChatViewerTest, AReplysListsAreFittedOnceAndAgainOnlyInAPartTheUserOpens)
     };
 
     qint64 closedWork = 0, openWork = 0;
+    const qint64 partItems = 60 * 12;
     for (const bool open : {false, true}) {
         SCOPED_TRACE(open ? "parts open" : "parts closed");
         mView->ClearMessages();
@@ -645,13 +646,17 @@ TEST_F(ChatViewerTest, AReplysListsAreFittedOnceAndAgainOnlyInAPartTheUserOpens)
             ASSERT_TRUE(after && after->size() > before->size());
             if (count(*after, before->size(), 1))
                 reachedOut.append(i);
-            closedWork += count(*after, before->size());
         }
         EXPECT_TRUE(reachedOut.isEmpty()) << "opening these parts changed the reply outside them: "
                                           << QDebug::toString(reachedOut).toStdString();
+        // The numerals from 3880 got room as their part opened; the others had it.
+        EXPECT_EQ(mView->host()->EvaluateText(QStringLiteral(
+                      "Array.from(document.querySelectorAll('.message details ol'), function (list, i) {"
+                      "  return (parseFloat(getComputedStyle(list).paddingInlineStart) > 100) === (i === 7); }).join()")),
+                  QStringLiteral("true,").repeated(59) + QStringLiteral("true"));
     }
-    EXPECT_LE(openWork, closedWork) << "the reply with its parts open, against the same reply with them closed and "
-                                       "opened by the user";
+    EXPECT_LE(openWork, closedWork + partItems)
+        << "changes for the reply with its parts open, against " << closedWork << " with them closed";
 }
 
 namespace {
