@@ -68,18 +68,19 @@ ChatViewer::~ChatViewer() {
 }
 
 QString ChatViewer::PageText() {
-    static const QString text = [] {
-        const QString marked = WebLibraries::Text(QStringLiteral("marked-chat/marked.umd.js"));
-        // The library's text once more, for the worker that renders replies off the page's thread.
-        const QString head = WebLibraries::ScriptBlock(marked) +
-                             WebLibraries::ScriptBlock(QStringLiteral("const markedSource = ") +
-                                                       Json::Quote(marked) + QStringLiteral(";")) +
-                             WebLibraries::ScriptBlock(WebLibraries::Text(QStringLiteral("dompurify/purify.min.js")));
-        QString page = readTemplate();
-        page.replace(QLatin1String("##HEAD##"), head);
-        return page;
-    }();
+    static const QString text = PageText(readTemplate());
     return text;
+}
+
+QString ChatViewer::PageText(QString pageTemplate) {
+    const QString marked = WebLibraries::Text(QStringLiteral("marked-chat/marked.umd.js"));
+    // The library's text once more, for the worker that renders replies off the page's thread.
+    const QString head = WebLibraries::ScriptBlock(marked) +
+                         WebLibraries::ScriptBlock(QStringLiteral("const markedSource = ") + Json::Quote(marked) +
+                                                   QStringLiteral(";")) +
+                         WebLibraries::ScriptBlock(WebLibraries::Text(QStringLiteral("dompurify/purify.min.js")));
+    pageTemplate.replace(QLatin1String("##HEAD##"), head);
+    return pageTemplate;
 }
 
 void ChatViewer::openingPass() {

@@ -41,6 +41,8 @@ public:
     // The page: its template with the libraries in place of "##HEAD##". Raises IOException when
     // a file of it is missing.
     static QString PageText();
+    // The same made from another template (the timed runs compare pages).
+    static QString PageText(QString pageTemplate);
     // The one-line script that adds a message; the message travels as JSON text.
     static QString MessageScript(const QString& source, const QString& content);
 

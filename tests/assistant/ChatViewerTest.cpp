@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QColor>
+#include <QDebug>
 #include <QFileInfo>
 #include <QImage>
 #include <QSignalSpy>
@@ -564,6 +565,100 @@ TEST_F(ChatViewerTest, AReplyStylesNothingOutsideItsOwnBubble) {
     EXPECT_EQ(same, QStringLiteral("same"));
 }
 
+// A reply's list numbers are fitted as the reply shows, and again only where the user opens or
+// closes a part of it: the parts the reply opens itself (each reports its opening once the reply is
+// shown) cost nothing more, and opening one part changes nothing outside it. The page's changes to
+// the reply (what fitting sets and measures with, then takes away) are counted as the work: the
+// reply with its parts open takes no more than the same reply with them closed, and at most one
+// change more for each item of its parts' lists.
+TEST_F(ChatViewerTest, AReplysListsAreFittedOnceAndAgainOnlyInAPartTheUserOpens) {
+    mView->resize(700, 900);
+    const auto reply = [](bool open) {
+        QString text;
+        for (int i = 0; i < 60; ++i)
+            text += QStringLiteral("<details%1><summary>Part %2</summary><ol type=\"i\" start=\"%3\">%4</ol></details>\n")
+                        .arg(open ? QStringLiteral(" open") : QString())
+                        .arg(i)
+                        .arg(i == 7 ? 3880 : 1)
+                        .arg(QStringLiteral("<li>step</li>").repeated(12));
+        return text + QStringLiteral("\n<ol type=\"I\">") + QStringLiteral("<li>item</li>").repeated(400) +
+               QStringLiteral("</ol>\n");
+    };
+    // Every change to the transcript from here on, in the batches the page made them in (the
+    // showing of a reply is one), and the parts' reports of opening or closing.
+    const QString watch = QStringLiteral(
+        "(function () { window.changes = []; window.toggles = 0;"
+        "  if (window.watcher) window.watcher.disconnect();"
+        "  else document.addEventListener('toggle', function () { window.toggles++; }, true);"
+        "  window.watcher = new MutationObserver(function (records) { window.changes.push(records); });"
+        "  window.watcher.observe(document.getElementById('chatMessages'),"
+        "    { subtree: true, childList: true, attributes: true, characterData: true });"
+        "  return 'watching'; })()");
+    // The changes made so far, batch by batch: how many, and how many outside element (a
+    // selector), the element's own opening aside.
+    const auto changes = [this](const QString& outside = QStringLiteral("#none")) {
+        const std::optional<QString> answer = mView->host()->EvaluateText(QStringLiteral(
+            "(function () { const taken = window.watcher.takeRecords(); if (taken.length) window.changes.push(taken);"
+            "  const part = document.querySelector('%1');"
+            "  return JSON.stringify(window.changes.map(function (batch) { return [batch.length,"
+            "    batch.filter(function (r) { return part && r.target !== part && !part.contains(r.target); }).length]; })); })()")
+                                                                 .arg(outside));
+        return answer ? Json::Parse(answer->toUtf8()) : std::nullopt;
+    };
+    const auto count = [](const Json::Value& batches, size_t from = 0, int column = 0) {
+        qint64 total = 0;
+        for (size_t i = from; i < batches.size(); ++i)
+            total += batches[i][column].get<qint64>();
+        return total;
+    };
+    const auto toggles = [this] {
+        return mView->host()->EvaluateText(QStringLiteral("String(window.toggles)")).value_or(QString()).toInt();
+    };
+
+    qint64 closedWork = 0, openWork = 0;
+    const qint64 partItems = 60 * 12;
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "parts open" : "parts closed");
+        mView->ClearMessages();
+        ASSERT_TRUE(EventWait::Until([&] { return ChatPageProbe::Count(mView.get()) == 0; }, 60000));
+        ASSERT_EQ(mView->host()->EvaluateText(watch), QStringLiteral("watching"));
+        mView->AddMessage(QStringLiteral("Agent"), reply(open));
+        ASSERT_TRUE(ChatPageProbe::WaitForCount(mView.get(), 1, 120000));
+        // Every part the reply opens has reported it.
+        ASSERT_TRUE(EventWait::Until([&] { return toggles() == (open ? 60 : 0); }, 120000));
+        const std::optional<Json::Value> shown = changes();
+        ASSERT_TRUE(shown && shown->is_array() && !shown->empty());
+        // The first batch shows the reply, fitted; nothing after it.
+        EXPECT_EQ(count(*shown, 1), 0) << "changes after the reply was shown, in " << shown->size() - 1 << " batches";
+        (open ? openWork : closedWork) = count(*shown);
+        if (open)
+            continue;
+        // The user opens each part in turn: the changes stay inside it.
+        QList<int> reachedOut;
+        for (int i = 0; i < 60; ++i) {
+            const QString part = QStringLiteral(".message details:nth-of-type(%1)").arg(i + 1);
+            const std::optional<Json::Value> before = changes(part);
+            ASSERT_TRUE(before);
+            ASSERT_EQ(mView->host()->EvaluateText(QStringLiteral("String(document.querySelector('%1').open = true)").arg(part)),
+                      QStringLiteral("true"));
+            ASSERT_TRUE(EventWait::Until([&] { return toggles() == i + 1; }, 60000));
+            const std::optional<Json::Value> after = changes(part);
+            ASSERT_TRUE(after && after->size() > before->size());
+            if (count(*after, before->size(), 1))
+                reachedOut.append(i);
+        }
+        EXPECT_TRUE(reachedOut.isEmpty()) << "opening these parts changed the reply outside them: "
+                                          << QDebug::toString(reachedOut).toStdString();
+        // The numerals from 3880 got room as their part opened; the others had it.
+        EXPECT_EQ(mView->host()->EvaluateText(QStringLiteral(
+                      "Array.from(document.querySelectorAll('.message details ol'), function (list, i) {"
+                      "  return (parseFloat(getComputedStyle(list).paddingInlineStart) > 100) === (i === 7); }).join()")),
+                  QStringLiteral("true,").repeated(59) + QStringLiteral("true"));
+    }
+    EXPECT_LE(openWork, closedWork + partItems)
+        << "changes for the reply with its parts open, against " << closedWork << " with them closed";
+}
+
 namespace {
 
 // The transcript as drawn on screen. Each grab waits for the frame holding every change made
@@ -681,6 +776,33 @@ TEST_F(ChatViewerTest, EveryReplyIsDrawnWholeInsideItsOwnBubble) {
         {"numbers counted down and given", QStringLiteral("<ol reversed start=\"1000000000\"><li>first</li><li value=\"-123456\">"
                                                           "second</li><li>third</li></ol>")},
         {"a loose list of twelve", QString(numbered).replace(QStringLiteral("\n"), QStringLiteral("\n\n"))},
+        // Numbers read as the engine reads them: a start or value is its leading whole number, an
+        // item counts in its nearest list however deep inside another item, an item's own type is
+        // its own, and each item runs its own way.
+        {"a start with junk after it", QStringLiteral("<ol start=\"-9junk\">") + QStringLiteral("<li>item</li>").repeated(12) +
+                                           QStringLiteral("</ol>")},
+        {"a start far below zero with junk after it",
+         QStringLiteral("<ol start=\"-1000000x\"><li>first</li><li>second</li></ol>")},
+        {"items whose text decides their way", QStringLiteral("<ol>") +
+                                                   QStringLiteral("<li dir=\"auto\">\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645</li>"
+                                                                  "<li dir=\"auto\">\u0639\u0631\u0628\u064a</li><li>left to right</li>")
+                                                       .repeated(4) +
+                                                   QStringLiteral("</ol>")},
+        {"an item running right to left among wide numbers",
+         QStringLiteral("<ol start=\"99999998\"><li>first</li><li dir=\"rtl\">\u0639\u0631\u0628\u064a</li><li>third</li></ol>")},
+        {"numerals widest in the middle", QStringLiteral("<ol type=\"I\" start=\"3880\">") +
+                                              QStringLiteral("<li>item</li>").repeated(10) + QStringLiteral("</ol>")},
+        {"values with junk, counted down", QStringLiteral("<ol reversed type=\"a\"><li value=\" 18279x\">first</li><li>second</li>"
+                                                          "<li value=\"+702.5\">third</li><li>fourth</li></ol>")},
+        {"an item counted from inside another's box",
+         QStringLiteral("<ol start=\"99999998\"><li>first</li><li>second<div><li>inside</li></div></li></ol>")},
+        {"an item of its own type", QStringLiteral("<ol start=\"3886\"><li>first</li><li type=\"I\">second</li><li>third</li></ol>")},
+        {"numerals in a heading's font", QStringLiteral("<h2><ol type=\"I\" start=\"3880\">") +
+                                             QStringLiteral("<li>item</li>").repeated(10) + QStringLiteral("</ol></h2>")},
+        {"letters in another language", QStringLiteral("<ol lang=\"ja\" type=\"A\" start=\"18272\">") +
+                                            QStringLiteral("<li>item</li>").repeated(12) + QStringLiteral("</ol>")},
+        {"an item of a type the page does not write",
+         QStringLiteral("<ol start=\"123456\"><li type=\"lower-greek\">first</li><li>second</li></ol>")},
     };
     const struct {
         const char* name;
