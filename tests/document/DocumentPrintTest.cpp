@@ -1037,7 +1037,8 @@ TEST_F(DocumentPrintTest, AVisualExportFromTheSourceOfABusyMachineComesToItsFile
                                             ? pdfText(target)
                                             : QString::fromUtf8(TestEnvironment::ReadFile(target));
                 EXPECT_TRUE(written.simplified().contains(typed.simplified())) << written.toStdString();
-                EXPECT_TRUE(mDialogs->MessageTexts().isEmpty()) << mDialogs->MessageTexts().join(u'\n').toStdString();
+                // One dialog, the export's own.
+                EXPECT_EQ(dialogsShown().size(), 1) << dialogsShown().join(u'|').toStdString();
             } else {
                 // The editor did not hand its text over within its read: nothing was asked of a page
                 // that may lack the keys, and the keys stay.
