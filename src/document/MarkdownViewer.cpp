@@ -341,15 +341,16 @@ void MarkdownViewer::LoadContent(const QString& markdown) {
         updateContent(markdown);
         return;
     }
-    if (isPageBeingMade()) {
-        // The page being made (for the view, for work waiting on it, for the headings) goes on with
-        // the text it was given and takes this one once it has reported, as an edit: taken for a
-        // text kept until the view is shown, the load was left pending beside the page that then
-        // reported, and work waiting for that page waited until the view was shown.
-        mMarkdown = markdown;
-        return;
-    }
     if (mFirstLoad != FirstLoad::Now && !isVisible()) {
+        if (isPageBeingMade()) {
+            // A hidden view's page being made (for work waiting on it, for the headings, or made
+            // again) goes on with the text it was given and takes this one once it has reported, as
+            // an edit. Taken for a text kept until the view is shown, the load was left pending
+            // beside the page that then reported, and work waiting for the page (an export from
+            // the source) waited until the view was shown.
+            mMarkdown = markdown;
+            return;
+        }
         // A text kept until the view is shown is given to no page yet: nothing to wait for.
         stopWatching();
         mMarkdown = markdown;
