@@ -342,6 +342,15 @@ void MarkdownViewer::LoadContent(const QString& markdown) {
         return;
     }
     if (mFirstLoad != FirstLoad::Now && !isVisible()) {
+        if (isPageBeingMade()) {
+            // A hidden view's page being made (for work waiting on it, for the headings, or made
+            // again) goes on with the text it was given and takes this one once it has reported, as
+            // an edit. Taken for a text kept until the view is shown, the load was left pending
+            // beside the page that then reported, and work waiting for the page (an export from
+            // the source) waited until the view was shown.
+            mMarkdown = markdown;
+            return;
+        }
         // A text kept until the view is shown is given to no page yet: nothing to wait for.
         stopWatching();
         mMarkdown = markdown;
@@ -352,6 +361,12 @@ void MarkdownViewer::LoadContent(const QString& markdown) {
     }
     watchText(markdown.size());
     loadFirst(markdown);
+}
+
+// A page file given to the page and not yet reported: a first load, a page made again, one a script
+// moved away and built anew, or the one that follows a hung page's renderer.
+bool MarkdownViewer::isPageBeingMade() const {
+    return !mIsLoaded && !mLoadPending && !mCurrentPageFile.isEmpty();
 }
 
 bool MarkdownViewer::isSettled() const {
@@ -1042,9 +1057,9 @@ void MarkdownViewer::headingsReported() {
     releaseBackgroundSlot();
     checkWaitersSoon();
     mPageResting = false;
-    if (mFreshPageLoading) {
-        // Made again: the newest text goes as an edit of the one it was made with, then where the
-        // page before it was.
+    if (firstReport || mFreshPageLoading) {
+        // Made (or made again): the newest text, come while it loaded, goes as an edit of the one
+        // it was made with, then where the page before it was.
         mFreshPageLoading = false;
         if (PageText(mMarkdown) != mPageText) {
             watchText(mMarkdown.size());
@@ -1426,9 +1441,55 @@ void MarkdownViewer::WhenPageSettled(QObject* requester, std::function<void(bool
         done(true);
         return;
     }
+    if (mSettledWaiters.isEmpty())
+        startWorkWait();
     mSettledWaiters.append({requester, std::move(done)});
     makePageForWork();
     checkWaitersSoon();
+}
+
+// Work that waits for the page is looked after now and then until it is answered: whatever the
+// page was doing when the work came (loading for the view, resting, catching up with the editor),
+// the wait has an end.
+void MarkdownViewer::startWorkWait() {
+    mWorkWaitClock.start();
+    if (!mWorkWaitTimer) {
+        mWorkWaitTimer = new QTimer(this);
+        mWorkWaitTimer->setInterval(WorkLookMs);
+        connect(mWorkWaitTimer, &QTimer::timeout, this, &MarkdownViewer::timerWorkWait_Action);
+    }
+    mWorkWaitTimer->start();
+}
+
+// The longest wait of work for its page: a few times what the page may take to show the text on a
+// busy machine (see MarkdownPageWatchdog), half a minute for a short document.
+qint64 MarkdownViewer::workWaitLimitMs() const {
+    return qint64(WorkWaitBounds) * mWatchdog->BoundMs(mMarkdown.size());
+}
+
+// A look at work still waiting for the page. A page asked whether it has settled that has not
+// answered for a while is asked again (the ask may have gone to a page since frozen, moved away
+// or replaced, whose answer counts for nothing); a text left waiting for a page that nothing makes
+// is given one; past the limit the work is told that no page came, and its requester says so.
+void MarkdownViewer::timerWorkWait_Action() {
+    if (mSettledWaiters.isEmpty()) {
+        mWorkWaitTimer->stop();
+        return;
+    }
+    if (mWorkWaitClock.elapsed() > workWaitLimitMs()) {
+        qWarning().noquote() << QStringLiteral("The rendered page did not come for the work waiting for it within "
+                                               "%1 s")
+                                    .arg(mWorkWaitClock.elapsed() / 1000.0, 0, 'f', 1);
+        answerWaiters(false);
+        return;
+    }
+    if (!mSettleAskedOf.isEmpty() && mSettleAskClock.isValid() && mSettleAskClock.elapsed() > SettleAskAgainMs) {
+        qInfo().noquote() << "The rendered page did not say whether it has settled; it is asked again";
+        mSettleAskedOf.clear();
+    }
+    if (mLoadPending)
+        makePageForWork();
+    checkSettledWaiters();
 }
 
 void MarkdownViewer::CancelWork(const QObject* requester) {
@@ -1491,10 +1552,12 @@ void MarkdownViewer::checkSettledWaiters() {
     // The headings of a page still being made are still watched for, or an edit is on its way.
     if (!isReadyForWork())
         return;
-    // Asked once of each page file; another page, loaded since, is asked again.
+    // Asked once of each page file; another page, loaded since, is asked again, and so is one that
+    // does not answer for a while (see timerWorkWait_Action).
     if (mSettleAskedOf == mCurrentPageFile)
         return;
     mSettleAskedOf = mCurrentPageFile;
+    mSettleAskClock.start();
     ++mSettleSerial;
     mHost->ExecuteJavaScript(
         WholePageScript(QStringLiteral("corvelPage.reportSettled(%1);").arg(mSettleSerial)));
@@ -1518,6 +1581,8 @@ QString MarkdownViewer::settledMessage(const QJsonArray& parameters) {
 }
 
 void MarkdownViewer::answerWaiters(bool ok) {
+    if (mWorkWaitTimer)
+        mWorkWaitTimer->stop();
     mPagesMadeForWork = 0;
     mSettleAskedOf.clear();
     const QList<Waiter> waiters = std::exchange(mSettledWaiters, {});

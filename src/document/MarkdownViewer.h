@@ -271,8 +271,11 @@ private:
     // See WhenPageSettled.
     void makePageForWork();
     bool isReadyForWork() const;
+    bool isPageBeingMade() const;
     void checkWaitersSoon();
     void checkSettledWaiters();
+    void startWorkWait();
+    qint64 workWaitLimitMs() const;
     void answerWaiters(bool ok);
     void askHTML(const QString& id, int attempt);
     void sendHTML(const QString& id);
@@ -318,6 +321,7 @@ private:
     void waitLonger();
     void stopWatching();
     void watchdog_Expired(int boundMs);
+    void timerWorkWait_Action();
     QByteArray pageDocument(const QString& markdown);
     // The folder of the document's file as a file URL ending in "/"; empty without a file.
     QString folderUrl() const;
@@ -441,6 +445,15 @@ private:
     QList<Waiter> mSettledWaiters;
     QString mSettleAskedOf;
     quint64 mSettleSerial = 0;
+    QElapsedTimer mSettleAskClock;
+    // The wait of that work (see timerWorkWait_Action): since when, and how often it is looked at.
+    // An ask unanswered for SettleAskAgainMs is asked again; the work is told after WorkWaitBounds
+    // of the page's bounds for the text.
+    QTimer* mWorkWaitTimer = nullptr;
+    QElapsedTimer mWorkWaitClock;
+    static constexpr int WorkLookMs = 1000;
+    static constexpr int SettleAskAgainMs = 5000;
+    static constexpr int WorkWaitBounds = 3;
     // Pages made again for the waiting work after the one made for it went too; past this many the
     // work is told that no page could be made.
     int mPagesMadeForWork = 0;

@@ -1,5 +1,6 @@
 #include "DocumentFixture.h"
 
+#include "BusyCore.h"
 #include "EventWait.h"
 #include "PrintingRenderer.h"
 #include "TinyDisk.h"
@@ -28,6 +29,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -140,6 +142,25 @@ protected:
                 return condition();
             cpu = now;
         }
+    }
+    // The editor's input widget, once the editor has the focus with its caret at the end of the
+    // text: keys sent there are typed at the end.
+    static QWidget* keysAtTheEnd(RecordingDocument* doc) {
+        doc->editor->SetFocus();
+        EXPECT_TRUE(EventWait::Until(
+            [doc] {
+                return doc->editor->Host()->EvaluateText(QStringLiteral("String(editor.isFocused())")) ==
+                       QStringLiteral("true");
+            },
+            kReady));
+        QWidget* keys = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
+        QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
+        return keys;
+    }
+    // The strip that says an export is under way, while it shows.
+    static containerExportWait* exportStrip(RecordingDocument* doc) {
+        auto* found = doc->findChild<containerExportWait*>(QStringLiteral("containerExportWait"));
+        return found && found->isVisible() ? found : nullptr;
     }
     // Waits for a whole PDF: printers write theirs as they go, so a file that has begun may still
     // lack its last pages. A long print on a busy machine takes as long as it takes: the wait gives
@@ -859,18 +880,10 @@ TEST_F(DocumentPrintTest, AVisualExportHoldsEveryKeyTypedBeforeItOrSaysItCouldNo
             mDialogs = ScriptedDialogService::Install();
             RecordingDocument* doc = open(file(QStringLiteral("typed.md"), "# Typed before the export\n\nFirst line.\n"));
             doc->initView(1);
-            doc->editor->SetFocus();
-            ASSERT_TRUE(EventWait::Until(
-                [doc] {
-                    return doc->editor->Host()->EvaluateText(QStringLiteral("String(editor.isFocused())")) ==
-                           QStringLiteral("true");
-                },
-                kReady));
+            QWidget* keys = keysAtTheEnd(doc);
             // Past the moment the strip shows.
             if (!hold.resumes)
                 doc->editor->setReadTimeoutMs(3 * MarkdownFile::ExportWaitShowMs);
-            QWidget* keys = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
-            QTest::keyClick(keys, Qt::Key_End, Qt::ControlModifier);
             QTest::keyClicks(keys, QStringLiteral("Typed at the end"));
             const qint64 renderer = doc->editor->Host()->renderProcessPid();
             ASSERT_GT(renderer, 0);
@@ -882,10 +895,7 @@ TEST_F(DocumentPrintTest, AVisualExportHoldsEveryKeyTypedBeforeItOrSaysItCouldNo
                                  : QLatin1String(form.extension) == QLatin1String("pdf")
                                      ? QStringLiteral("Exporting typed.md as PDF\u2026")
                                      : QStringLiteral("Exporting typed.md as HTML\u2026");
-            const auto strip = [doc] {
-                auto* found = doc->findChild<containerExportWait*>(QStringLiteral("containerExportWait"));
-                return found && found->isVisible() ? found : nullptr;
-            };
+            const auto strip = [doc] { return exportStrip(doc); };
             QString shown;
             QTimer goOn;
             goOn.setInterval(0);
@@ -935,6 +945,157 @@ TEST_F(DocumentPrintTest, AVisualExportHoldsEveryKeyTypedBeforeItOrSaysItCouldNo
             }
             mDocs.clear();
         }
+    }
+}
+
+// The same as a user meets it on a busy machine. The document opens in its source, so its rendered
+// page is made only for the export; eight loops of other programs share the program's two cores
+// with it and with its renderers. A hundred keys go 20 ms apart, the editor's renderer is stopped
+// 0.3 s into them for 5 s or 20 s (as a swapping machine stops it), and the export is chosen as the
+// last key goes. The editor's own report of the keys then comes while the page made for the export
+// is still loading. Each export comes to its file, with every key, or to a message that says why it
+// could not; never to a strip that stays until the rendered view is shown.
+TEST_F(DocumentPrintTest, AVisualExportFromTheSourceOfABusyMachineComesToItsFileOrSaysItCouldNot) {
+    mSettings->setValue(QStringLiteral("defaultView"), QStringLiteral("1"));
+    QByteArray text = "# Exported from its source\n\n";
+    for (int i = 0; text.size() < 10 * 1024; ++i)
+        text += "A paragraph " + QByteArray::number(i) + " of the document, with *some* `code` in it.\n\n";
+    QString typed;
+    for (int i = 1; typed.size() < 100; ++i)
+        typed += QStringLiteral(" k%1").arg(i, 2, 10, QLatin1Char('0'));
+    typed.truncate(100);
+    for (const int stopMs : {5000, 20000}) {
+        for (const VisualExport& form : VisualExports) {
+            SCOPED_TRACE(std::string(form.name) + ", the editor's renderer stopped " + std::to_string(stopMs) + " ms");
+            mDialogs = ScriptedDialogService::Install();
+            RecordingDocument* doc = openAsTheProgram(file(QStringLiteral("busy.md"), text));
+            ASSERT_TRUE(doc->viewer->isLoadPending()) << "the rendered page was made before the export";
+            ASSERT_TRUE(EventWait::Until([doc] { return doc->editor->isReady(); }, kReady));
+            QWidget* keys = keysAtTheEnd(doc);
+            const qint64 renderer = doc->editor->Host()->renderProcessPid();
+            ASSERT_GT(renderer, 0);
+            const QString target = pathOf(QStringLiteral("busy.%1").arg(QLatin1String(form.extension)));
+            QFile::remove(target);
+            bool ended = false;
+            {
+                // The engine's renderers come from the parent of the editor's: the rendered page's,
+                // made for the export, shares the cores too.
+                BusyCore busy(8, 2);
+                ASSERT_TRUE(busy.Pinned());
+                ASSERT_TRUE(busy.Share(int(renderer)));
+                ASSERT_TRUE(busy.Share(BusyCore::ParentOf(int(renderer))));
+                if (const qint64 page = doc->viewer->host()->renderProcessPid(); page > 0)
+                    busy.Share(int(page));
+                bool stopped = false;
+                const auto resume = qScopeGuard([&] {
+                    if (stopped)
+                        ::kill(pid_t(renderer), SIGCONT);
+                });
+                bool held = false;
+                QTimer resumeTimer;
+                resumeTimer.setSingleShot(true);
+                resumeTimer.setInterval(stopMs);
+                QObject::connect(&resumeTimer, &QTimer::timeout, [&] {
+                    if (std::exchange(stopped, false))
+                        ::kill(pid_t(renderer), SIGCONT);
+                });
+                QTimer::singleShot(300, [&] {
+                    stopped = held = ::kill(pid_t(renderer), SIGSTOP) == 0;
+                    resumeTimer.start();
+                });
+                // At a fast typist's pace. The export is chosen once the keys are in, as a menu's
+                // key would reach the program: after any wait of the editor for its page (which
+                // takes no input meanwhile).
+                qsizetype sent = 0;
+                QTimer pace;
+                pace.setInterval(20);
+                QObject::connect(&pace, &QTimer::timeout, [&] {
+                    if (sent < typed.size())
+                        QTest::keyClick(keys, typed.at(sent++).toLatin1());
+                });
+                pace.start();
+                ASSERT_TRUE(EventWait::Until([&] { return sent == typed.size(); }, kReady));
+                pace.stop();
+                form.start(doc, mDialogs, target);
+                ASSERT_TRUE(held) << "the renderer was not stopped while the keys went";
+                // Past the editor's read and the view's wait for its page, each told within a minute.
+                ended = EventWait::Until(
+                    [&] { return QFileInfo::exists(target) || !mDialogs->MessageTexts().isEmpty(); }, 2 * kReady);
+                if (ended && QLatin1String(form.extension) == QLatin1String("pdf") && QFileInfo::exists(target))
+                    waitForFile(target);
+            }
+            EXPECT_TRUE(ended) << "neither a file nor a message: " << dialogsShown().join(u'|').toStdString();
+            if (!ended) {
+                mDocs.clear();
+                continue;
+            }
+            const QString what = QLatin1String(form.name) == QLatin1String("Visual print")
+                                     ? QStringLiteral("The rendered page was not printed")
+                                     : QStringLiteral("The rendered page was not exported");
+            if (QFileInfo::exists(target)) {
+                const QString written = QLatin1String(form.extension) == QLatin1String("pdf")
+                                            ? pdfText(target)
+                                            : QString::fromUtf8(TestEnvironment::ReadFile(target));
+                EXPECT_TRUE(written.simplified().contains(typed.simplified())) << written.toStdString();
+                // One dialog, the export's own.
+                EXPECT_EQ(dialogsShown().size(), 1) << dialogsShown().join(u'|').toStdString();
+            } else {
+                // The editor did not hand its text over within its read: nothing was asked of a page
+                // that may lack the keys, and the keys stay.
+                EXPECT_EQ(mDialogs->MessageTexts().join(u'\n').toStdString(),
+                          QStringLiteral("%1: the editor did not hand over its text in time. Try again in a moment.")
+                              .arg(what)
+                              .toStdString());
+                ASSERT_TRUE(EventWait::Until(
+                    [doc, &typed] { return doc->ReadSourceCode().value_or(QString()).endsWith(typed); }, kReady))
+                    << doc->editor->ReportedText().toStdString();
+            }
+            ASSERT_TRUE(EventWait::Until([doc] { return !exportStrip(doc); }, kReady)) << "the strip stays";
+            mDocs.clear();
+        }
+    }
+}
+
+// A rendered page that does not answer while an export waits for it (its renderer stopped, as a
+// swapping machine stops it, just as the export hands it the keys typed before it) is not waited
+// for without end: past its limit the export says that the page could not be made and writes
+// nothing, and the strip goes. The keys are still there for the next export.
+TEST_F(DocumentPrintTest, AVisualExportWhosePageDoesNotAnswerSaysSoPastItsLimit) {
+    for (const VisualExport& form : VisualExports) {
+        SCOPED_TRACE(form.name);
+        mDialogs = ScriptedDialogService::Install();
+        RecordingDocument* doc = open(file(QStringLiteral("silent.md"), "# Silent page\n\nFirst line.\n"));
+        ASSERT_TRUE(EventWait::Until([doc] { return doc->viewer->isLoaded(); }, kReady));
+        doc->viewer->watchdog()->setBaseMs(2000);
+        doc->initView(1);
+        QTest::keyClicks(keysAtTheEnd(doc), QStringLiteral(" Typed"));
+        const qint64 page = doc->viewer->host()->renderProcessPid();
+        ASSERT_GT(page, 0);
+        ASSERT_NE(page, doc->editor->Host()->renderProcessPid()) << "the editor would stop with the page";
+        const QString target = pathOf(QStringLiteral("silent.%1").arg(QLatin1String(form.extension)));
+        QFile::remove(target);
+        {
+            ASSERT_EQ(::kill(pid_t(page), SIGSTOP), 0);
+            const auto resume = qScopeGuard([page] { ::kill(pid_t(page), SIGCONT); });
+            form.start(doc, mDialogs, target);
+            ASSERT_TRUE(EventWait::Until([&] { return !mDialogs->MessageTexts().isEmpty(); }, kReady))
+                << dialogsShown().join(u'|').toStdString();
+        }
+        const QString kind = QLatin1String(form.extension) == QLatin1String("html") ? QStringLiteral("HTML")
+                                                                                     : QStringLiteral("PDF");
+        EXPECT_EQ(mDialogs->MessageTexts().join(u'\n').toStdString(),
+                  QStringLiteral("The %1 file was not written: the rendered page could not be made.").arg(kind).toStdString());
+        EXPECT_FALSE(QFileInfo::exists(target));
+        ASSERT_TRUE(EventWait::Until([doc] { return !exportStrip(doc); }, kReady)) << "the strip stays";
+        // The page answers again: the next export holds the keys.
+        mDialogs->AnswerPath(target);
+        if (QLatin1String(form.extension) == QLatin1String("html")) {
+            doc->ExportToHTML();
+            ASSERT_TRUE(EventWait::Until([&] { return QFileInfo::exists(target); }, kReady))
+                << dialogsShown().join(u'|').toStdString();
+            EXPECT_TRUE(TestEnvironment::ReadFile(target).contains("Typed"));
+        }
+        mDocs.clear();
     }
 }
 
