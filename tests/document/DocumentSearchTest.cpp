@@ -59,6 +59,10 @@ TEST_F(DocumentSearchTest, TypingSearchesTheRenderedPageAndTheEditor) {
     const QString path = file(QStringLiteral("find.md"), "# Title\n\nab one, xab two\n\nthird ab here\n");
     RecordingDocument* doc = open(path);
     doc->initView(2);
+    // The keyboard is in a field only while its window is the active one: the window is made so
+    // before the field is waited for.
+    doc->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(doc));
     QWebEnginePage* page = doc->viewer->page();
 
     emit doc->buttonSearch->Pressed();
