@@ -12,13 +12,10 @@
     var lang = ace.require("ace/lib/lang");
     var Search = ace.require("ace/search").Search;
 
-    var isHigh = function(code) {return code >= 0xD800 && code <= 0xDBFF;};
-    var isLow = function(code) {return code >= 0xDC00 && code <= 0xDFFF;};
+    var characters = ace.require("ace/quendrel/characters");
+    var isHigh = characters.isHigh, isLow = characters.isLow;
     // Whether column stands between the two halves of a character.
-    var splits = function(line, column) {
-        return column > 0 && column < line.length && isHigh(line.charCodeAt(column - 1)) &&
-               isLow(line.charCodeAt(column));
-    };
+    var splits = characters.splits;
     // The column after the character that starts at column.
     var after = function(line, column) {
         return isHigh(line.charCodeAt(column)) && isLow(line.charCodeAt(column + 1)) ? column + 2 : column + 1;
