@@ -1,5 +1,5 @@
 // How long a reply holds up the assistant's transcript, for transcript pages side by side:
-//   chat_reply_fit [--rounds N] [--limit SECONDS] [--case NAME]... NAME=TEMPLATE...
+//   chat_reply_fit [--rounds N] [--limit SECONDS] [--toggles] [--case NAME]... NAME=TEMPLATE...
 // Each TEMPLATE is a transcript page template (resources/chat/ChatPage.html, or an older one from
 // git); NAME labels it. Each round shows each case's reply once in each page, the pages in turn, in
 // a fresh view. Timed from the reply's handing over to the moment from which the page answers every
@@ -9,6 +9,11 @@
 // ended and the time is printed as ">limit". Cases: those of many open parts of a reply (each a
 // summary and a list) before a long list in roman numerals, the same with the parts closed, and a
 // long lettered list (--case picks some).
+// With --toggles: how long the user's opening or closing of a part of a reply takes, for replies
+// whose parts stand in a long list (in its items, or holding items of it between them). Each part
+// is opened, then each closed, one at a time; timed inside the page from the change to the part's
+// own report of it (after the page's handler), the page laid out then. Printed per case and page:
+// the total, and the longest single change.
 #include "assistant/ChatViewer.h"
 #include "suite/web/WebPageHost.h"
 
@@ -53,6 +58,29 @@ std::vector<Case> cases() {
         {QStringLiteral("300 open parts with 12 roman, 2,000 roman"), parts(true, romanList) + roman},
         {QStringLiteral("the same, parts closed "), parts(false, romanList) + roman},
         {QStringLiteral("20,000 lettered"), QStringLiteral("<ol type=\"a\">") + items(20000, QStringLiteral("x")) + QStringLiteral("</ol>")},
+    };
+}
+
+// Replies whose parts stand in a long list: 100 parts among 5,000 items.
+std::vector<Case> toggleCases() {
+    const auto longList = [](const QString& part) {
+        QString text = QStringLiteral("<ol>");
+        for (int i = 0; i < 5000; ++i)
+            text += i % 50 == 7 ? part : QStringLiteral("<li>item</li>");
+        return text + QStringLiteral("</ol>");
+    };
+    const QString nested = QStringLiteral("<details><summary>Part</summary><ol>") + items(8, QStringLiteral("step")) +
+                           QStringLiteral("</ol></details>");
+    QString parts;
+    for (int i = 0; i < 100; ++i)
+        parts += QStringLiteral("<details><summary>Part %1</summary><ol>%2</ol></details>\n").arg(i).arg(items(8, QStringLiteral("step")));
+    return {
+        {QStringLiteral("100 parts in items of 5,000, each a list of 8"),
+         longList(QStringLiteral("<li>item ") + nested + QStringLiteral("</li>"))},
+        {QStringLiteral("100 parts holding 3 items each among 5,000"),
+         longList(QStringLiteral("<details><summary>Part</summary>") + items(3, QStringLiteral("inner")) +
+                  QStringLiteral("</details>"))},
+        {QStringLiteral("100 parts, each a list of 8, no long list"), parts},
     };
 }
 
@@ -125,6 +153,53 @@ Timing timeReply(ChatViewer& view, const QString& reply, int limitMs) {
     return timing;
 }
 
+struct ToggleTiming {
+    double totalMs = -1; // -1: a change was not reported within the limit
+    double longestMs = 0;
+};
+
+// Shows the reply, waits until the page is free, then opens every part and closes every part.
+ToggleTiming timeToggles(ChatViewer& view, const QString& reply, int limitMs) {
+    ToggleTiming timing;
+    if (timeReply(view, reply, limitMs).freeMs < 0)
+        return timing;
+    const std::optional<QString> parts = view.host()->EvaluateText(QStringLiteral(
+        "(function () { window.benchParts = Array.from(document.querySelectorAll('.message details'));"
+        "  window.benchParts.forEach(function (part) { part.addEventListener('toggle', function () {"
+        "    document.body.getBoundingClientRect(); window.benchTook = performance.now() - window.benchAt; }); });"
+        "  return String(window.benchParts.length); })()"));
+    const int count = parts ? parts->toInt() : 0;
+    double total = 0;
+    for (const bool open : {true, false}) {
+        for (int i = 0; i < count; ++i) {
+            const QString set = QStringLiteral("window.benchTook = -1; window.benchAt = performance.now();"
+                                               " window.benchParts[%1].open = %2; 'set'")
+                                    .arg(i)
+                                    .arg(open ? QStringLiteral("true") : QStringLiteral("false"));
+            if (view.host()->EvaluateText(set, limitMs) != QStringLiteral("set"))
+                return timing;
+            QElapsedTimer clock;
+            clock.start();
+            double took = -1;
+            while (took < 0 && clock.elapsed() < limitMs) {
+                const std::optional<QString> answer =
+                    view.host()->EvaluateText(QStringLiteral("String(window.benchTook)"), int(limitMs - clock.elapsed()));
+                if (!answer)
+                    return timing;
+                took = answer->toDouble();
+                if (took < 0)
+                    pause(1);
+            }
+            if (took < 0)
+                return timing;
+            total += took;
+            timing.longestMs = std::max(timing.longestMs, took);
+        }
+    }
+    timing.totalMs = total;
+    return timing;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -132,6 +207,7 @@ int main(int argc, char* argv[]) {
     int rounds = 1;
     int limitMs = 120000;
     QStringList picked;
+    bool toggles = false;
     std::vector<std::pair<QString, QString>> pages; // name, page text
     const QStringList args = app.arguments().mid(1);
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -139,6 +215,8 @@ int main(int argc, char* argv[]) {
             rounds = args[++i].toInt();
         } else if (args[i] == QLatin1String("--limit") && i + 1 < args.size()) {
             limitMs = args[++i].toInt() * 1000;
+        } else if (args[i] == QLatin1String("--toggles")) {
+            toggles = true;
         } else if (args[i] == QLatin1String("--case") && i + 1 < args.size()) {
             picked << args[++i];
         } else if (args[i].contains(QLatin1Char('='))) {
@@ -150,7 +228,7 @@ int main(int argc, char* argv[]) {
             }
             pages.emplace_back(name, ChatViewer::PageText(QString::fromUtf8(file.readAll())));
         } else {
-            std::fprintf(stderr, "usage: chat_reply_fit [--rounds N] [--limit SECONDS] [--case NAME]... NAME=TEMPLATE...\n");
+            std::fprintf(stderr, "usage: chat_reply_fit [--rounds N] [--limit SECONDS] [--toggles] [--case NAME]... NAME=TEMPLATE...\n");
             return 2;
         }
     }
@@ -158,7 +236,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "no page given\n");
         return 2;
     }
-    for (const Case& c : cases()) {
+    for (const Case& c : toggles ? toggleCases() : cases()) {
         if (!picked.isEmpty() && !picked.contains(c.name.trimmed()))
             continue;
         std::printf("%s (%lld characters)\n", qPrintable(c.name.trimmed()), static_cast<long long>(c.reply.size()));
@@ -169,6 +247,20 @@ int main(int argc, char* argv[]) {
                 if (!view) {
                     std::fprintf(stderr, "the page %s did not load\n", qPrintable(pages[p].first));
                     return 1;
+                }
+                if (toggles) {
+                    const ToggleTiming timing = timeToggles(*view, c.reply, limitMs);
+                    if (timing.totalMs < 0) {
+                        lines[p] << QStringLiteral("not within %1 s").arg(limitMs / 1000);
+                        view->host()->EndRenderer();
+                    } else {
+                        lines[p] << QStringLiteral("%1 s in all, longest %2 ms")
+                                        .arg(timing.totalMs / 1000.0, 0, 'f', 2)
+                                        .arg(timing.longestMs, 0, 'f', 0);
+                    }
+                    std::printf("  %-8s round %d: %s\n", qPrintable(pages[p].first), round + 1, qPrintable(lines[p].last()));
+                    std::fflush(stdout);
+                    continue;
                 }
                 const Timing timing = timeReply(*view, c.reply, limitMs);
                 if (timing.freeMs < 0) {

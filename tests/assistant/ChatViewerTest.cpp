@@ -659,6 +659,82 @@ TEST_F(ChatViewerTest, AReplysListsAreFittedOnceAndAgainOnlyInAPartTheUserOpens)
         << "changes for the reply with its parts open, against " << closedWork << " with them closed";
 }
 
+// Opening or closing a part of a long list costs what the part holds: the page asks the engine
+// about the layout and style of a few elements for each of the part's own (its place, its style,
+// its size), not of the list around it, and changes nothing outside the part when the list's
+// widest number stays as wide. Counted are the page's questions (each forces the engine to lay out
+// what changed, and each of them costs in a list of 5,000 items) and its changes outside the part.
+TEST_F(ChatViewerTest, OpeningAPartOfALongListCostsWhatThePartHolds) {
+    mView->resize(700, 900);
+    // 40 parts of two kinds among 5,000 items: one holding three items of the list between two of its
+    // items, and one in an item, holding a list of wide numerals.
+    QString reply = QStringLiteral("<ol>");
+    for (int i = 0; i < 5000; ++i) {
+        if (i % 250 == 10)
+            reply += QStringLiteral("<details><summary>Part</summary><li>inner</li><li>inner</li><li>inner</li></details>");
+        else if (i % 250 == 130)
+            reply += QStringLiteral("<li>item<details><summary>Part</summary><ol type=\"I\" start=\"3880\">") +
+                     QStringLiteral("<li>step</li>").repeated(8) + QStringLiteral("</ol></details></li>");
+        else
+            reply += QStringLiteral("<li>item</li>");
+    }
+    reply += QStringLiteral("</ol>");
+    mView->AddMessage(QStringLiteral("Agent"), reply);
+    ASSERT_TRUE(ChatPageProbe::WaitForCount(mView.get(), 1, 120000));
+    // From here on: each question about layout or style the page asks, and each change to the
+    // transcript.
+    ASSERT_EQ(mView->host()->EvaluateText(QStringLiteral(
+                  "(function () { window.asked = 0; window.toggled = 0;"
+                  "  const count = function (owner, name) { const original = owner[name];"
+                  "    owner[name] = function () { window.asked++; return original.apply(this, arguments); }; };"
+                  "  count(Element.prototype, 'getClientRects'); count(Element.prototype, 'getBoundingClientRect');"
+                  "  count(window, 'getComputedStyle');"
+                  "  [[Element.prototype, ['clientLeft', 'clientTop', 'clientWidth', 'clientHeight']],"
+                  "   [HTMLElement.prototype, ['offsetLeft', 'offsetTop', 'offsetWidth', 'offsetHeight']]].forEach(function (pair) {"
+                  "    pair[1].forEach(function (name) { const property = Object.getOwnPropertyDescriptor(pair[0], name);"
+                  "      Object.defineProperty(pair[0], name, { configurable: true,"
+                  "        get: function () { window.asked++; return property.get.call(this); } }); }); });"
+                  "  document.addEventListener('toggle', function () { window.toggled++; }, true);"
+                  "  window.changes = [];"
+                  "  window.watcher = new MutationObserver(function (records) { window.changes.push.apply(window.changes, records); });"
+                  "  window.watcher.observe(document.getElementById('chatMessages'),"
+                  "    { subtree: true, childList: true, attributes: true, characterData: true });"
+                  "  window.parts = Array.from(document.querySelectorAll('.message details'));"
+                  "  return String(window.parts.length); })()")),
+              QStringLiteral("40"));
+    const auto toggled = [this] {
+        return mView->host()->EvaluateText(QStringLiteral("String(window.toggled)")).value_or(QString()).toInt();
+    };
+    int toggles = 0;
+    for (const bool open : {true, false}) {
+        for (int i = 0; i < 40; ++i) {
+            SCOPED_TRACE(QStringLiteral("part %1 %2").arg(i).arg(open ? "opened" : "closed").toStdString());
+            ASSERT_EQ(mView->host()->EvaluateText(QStringLiteral(
+                          "(function () { window.asked = 0; window.changes.push.apply(window.changes, window.watcher.takeRecords());"
+                          "  window.changes = []; window.parts[%1].open = %2; return 'set'; })()")
+                                                      .arg(i)
+                                                      .arg(open ? QStringLiteral("true") : QStringLiteral("false"))),
+                      QStringLiteral("set"));
+            ++toggles;
+            ASSERT_TRUE(EventWait::Until([&] { return toggled() == toggles; }, 60000));
+            // The part's elements, the questions asked and the changes made outside the part (the
+            // page's own for the toggle aside: the part's opening is the test's).
+            const std::optional<QString> answer = mView->host()->EvaluateText(QStringLiteral(
+                "(function () { const asked = window.asked, part = window.parts[%1];"
+                "  window.changes.push.apply(window.changes, window.watcher.takeRecords());"
+                "  const outside = window.changes.filter(function (r) { return r.target !== part && !part.contains(r.target); });"
+                "  return JSON.stringify([part.getElementsByTagName('*').length + 1, asked, outside.length]); })()")
+                                                                         .arg(i));
+            ASSERT_TRUE(answer);
+            const std::optional<Json::Value> work = Json::Parse(answer->toUtf8());
+            ASSERT_TRUE(work && work->is_array() && work->size() == 3);
+            const qint64 elements = (*work)[0].get<qint64>(), asked = (*work)[1].get<qint64>();
+            EXPECT_LE(asked, 16 + 4 * elements) << "questions for a part of " << elements << " elements";
+            EXPECT_EQ((*work)[2].get<qint64>(), 0) << "changes outside the part";
+        }
+    }
+}
+
 namespace {
 
 // The transcript as drawn on screen. Each grab waits for the frame holding every change made
@@ -738,6 +814,8 @@ QRect Extent(const QList<QPair<QPoint, QRgb>>& pixels) {
 // seen or scrolled to; and nothing of it (combining marks stacked high, list markers, what is
 // placed out of the flow) is drawn outside its bubble, over the message above, the one below or its
 // own header. Ordinary replies too, with and without a piece of HTML beyond Markdown's (one <kbd>).
+// Some replies have their first part opened (and closed again) by the user before they are looked
+// at.
 TEST_F(ChatViewerTest, EveryReplyIsDrawnWholeInsideItsOwnBubble) {
     mView->resize(700, 900);
     const QString marks = QStringLiteral("Z") + QStringLiteral("\u0301\u030B\u0306\u0311").repeated(75);
@@ -761,6 +839,7 @@ TEST_F(ChatViewerTest, EveryReplyIsDrawnWholeInsideItsOwnBubble) {
     const struct {
         const char* name;
         QString reply;
+        QStringList steps = {}; // "open" or "close", of the reply's first part, in turn
     } unusual[] = {
         {"numbers 10 to 12 after a <kbd>", QStringLiteral("Steps, press <kbd>Enter</kbd> after each:\n\n") + numbered},
         {"numbers 98 to 102 after a <sub>",
@@ -803,6 +882,32 @@ TEST_F(ChatViewerTest, EveryReplyIsDrawnWholeInsideItsOwnBubble) {
                                             QStringLiteral("<li>item</li>").repeated(12) + QStringLiteral("</ol>")},
         {"an item of a type the page does not write",
          QStringLiteral("<ol start=\"123456\"><li type=\"lower-greek\">first</li><li>second</li></ol>")},
+        // A menu is no list of its own: its items count in the numbered list around it. Nor is a
+        // formula: an item in its text counts too. A closed part's items, and those hidden until
+        // found, are not laid out and count for nothing until the part opens; closed again, it
+        // counts them no more.
+        {"a menu in a list from 98", QStringLiteral("<ol start=\"98\"><li>a<menu><li>m</li></menu></li><li>b</li></ol>")},
+        {"a menu in a list from 98, in Markdown", QStringLiteral("98. a\n\n    <menu><li>m</li></menu>\n\n99. b")},
+        {"a menu in a list counted down", QStringLiteral("<ol reversed><li>a<menu><li>m</li></menu></li>") +
+                                              QStringLiteral("<li>item</li>").repeated(8) + QStringLiteral("</ol>")},
+        {"a menu in a list from 9998",
+         QStringLiteral("<ol start=\"9998\"><li>a<menu><li>m</li><li>n</li></menu></li><li>b</li></ol>")},
+        {"an item in a formula's text",
+         QStringLiteral("<ol start=\"98\"><li>a<math><mtext><li>m</li></mtext></math></li><li>c</li></ol>")},
+        {"a closed part's item between items from 98",
+         QStringLiteral("<ol start=\"98\"><li>a</li><details><summary>S</summary><li>in</li></details><li>b</li><li>c</li></ol>")},
+        {"an item hidden until found between items from 98",
+         QStringLiteral("<ol start=\"98\"><li>a</li><div hidden=\"until-found\"><li>in</li></div><li>b</li><li>c</li></ol>")},
+        {"a part's items opened between items from 97",
+         QStringLiteral("<ol start=\"97\"><li>a</li><details><summary>S</summary><li>in</li><li>in</li></details><li>b</li></ol>"),
+         {QStringLiteral("open")}},
+        {"a part's items opened and closed between items from 97",
+         QStringLiteral("<ol start=\"97\"><li>a</li><details><summary>S</summary><li>in</li><li>in</li></details><li>b</li></ol>"),
+         {QStringLiteral("open"), QStringLiteral("close")}},
+        {"a part opened in an item of a list from 9998",
+         QStringLiteral("<ol start=\"9998\"><li>a<details><summary>S</summary><ol type=\"I\" start=\"3887\">"
+                        "<li>x</li><li>y</li></ol><li>in</li><li>in</li></details></li><li>b</li></ol>"),
+         {QStringLiteral("open")}},
     };
     const struct {
         const char* name;
@@ -821,10 +926,11 @@ TEST_F(ChatViewerTest, EveryReplyIsDrawnWholeInsideItsOwnBubble) {
     struct Row {
         QString name;
         QString reply;
+        QStringList steps = {};
     };
     QList<Row> rows;
     for (const auto& row : unusual)
-        rows.append({QString::fromLatin1(row.name), row.reply});
+        rows.append({QString::fromLatin1(row.name), row.reply, row.steps});
     for (const auto& row : ordinary) {
         rows.append({QString::fromLatin1(row.name), row.reply});
         rows.append({QString::fromLatin1(row.name) + QStringLiteral(" with a <kbd>"),
@@ -849,6 +955,19 @@ TEST_F(ChatViewerTest, EveryReplyIsDrawnWholeInsideItsOwnBubble) {
         mView->AddMessage(QStringLiteral("User"), QStringLiteral("Thanks, that is all."));
         ASSERT_TRUE(ChatPageProbe::WaitForCount(mView.get(), 3));
         ASSERT_TRUE(EventWait::Until([&] { return imagesLoaded(); }, 60000));
+        for (const QString& step : row.steps) {
+            ASSERT_EQ(mView->host()->EvaluateText(QStringLiteral(
+                          "(function () { window.toggled = false;"
+                          "  const part = document.querySelector('%1 details');"
+                          "  part.addEventListener('toggle', function () { window.toggled = true; }, { once: true });"
+                          "  part.open = %2; return 'set'; })()")
+                                                      .arg(bubble, step == QStringLiteral("open") ? QStringLiteral("true")
+                                                                                                  : QStringLiteral("false"))),
+                      QStringLiteral("set"));
+            ASSERT_TRUE(EventWait::Until(
+                [&] { return mView->host()->EvaluateText(QStringLiteral("String(window.toggled)")) == QStringLiteral("true"); },
+                60000));
+        }
         // The bubble's box, and each piece of its text that lies where it can be neither seen nor
         // scrolled to: outside the bubble's inner edges, or past those of the boxes that scroll it.
         const std::optional<QString> answer = mView->host()->EvaluateText(
@@ -861,9 +980,13 @@ TEST_F(ChatViewerTest, EveryReplyIsDrawnWholeInsideItsOwnBubble) {
                 "      right: left + (/auto|scroll/.test(s.overflowX) ? e.scrollWidth : e.clientWidth),"
                 "      bottom: top + (/auto|scroll/.test(s.overflowY) ? e.scrollHeight : e.clientHeight) }; };"
                 "  const outOfReach = [];"
+                "  const heldBack = function (node) { for (; node.parentNode !== bubble; node = node.parentNode) {"
+                "    const up = node.parentNode;"
+                "    if (up.localName === 'details' && !up.open && node !== up.querySelector(':scope > summary')) return true;"
+                "    if (String(up.getAttribute('hidden')).toLowerCase() === 'until-found') return true; } return false; };"
                 "  const walker = document.createTreeWalker(bubble, NodeFilter.SHOW_TEXT);"
                 "  for (let text = walker.nextNode(); text; text = walker.nextNode()) {"
-                "    if (!text.textContent.trim() || text.parentElement.closest('.copy-btn')) continue;"
+                "    if (!text.textContent.trim() || text.parentElement.closest('.copy-btn') || heldBack(text)) continue;"
                 "    const area = reach(bubble);"
                 "    for (let up = text.parentElement; up !== bubble; up = up.parentElement)"
                 "      if (/auto|scroll/.test(getComputedStyle(up).overflowX)) area.right = Math.max(area.right, reach(up).right);"
