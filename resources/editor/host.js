@@ -308,21 +308,52 @@ var hook = function() {
     stepReported = true;
     reportHistory();
   };
-  // What the editor last put on the clipboard (a cut or a copy, by a key or by the host), and the
-  // host's number of it when it was the host's. A paste the host hands over after a cut or copy it
-  // handed over too takes it: the text reaches the clipboard only after the page has made it, and
-  // the clipboard the host saw when the paste was asked for was the one before. toFocused: a paste
-  // of the clipboard, which goes into the search field when that has the focus, as a key's does.
+  // What the editor last put on the clipboard (a cut or a copy, by a key or by the host, of the
+  // text or of the search field), and the host's number of it when it was the host's. A paste the
+  // host hands over after a cut or copy it handed over too takes it: the text reaches the
+  // clipboard only after the page has made it, and the clipboard the host saw when the paste was
+  // asked for was the one before. toFocused: a paste of the clipboard, which goes into the search
+  // field when that has the focus, as a key's does.
+  // The copy serves only until the clipboard has it: the host tells each change of the clipboard
+  // with its number (hostClipboardChanged), and a paste the number of the change whose text it
+  // carries. Once the clipboard has taken the copy, or another program has taken the clipboard
+  // since, the text the host read is the clipboard's, whatever copy that made nothing came after.
+  // A change comes with the presses the host had handed over by then: one told before the copy's
+  // key was handed over came before the copy, however late the page hears of it.
   window.hostCopied = null;
   window.hostCopiedNumber = null;
-  // A key's copy with nothing selected puts nothing on the clipboard: it leaves the last one here.
-  window.editor.on('copy', function(text) {
+  var copyMade = function(text) {
+    // A copy with nothing selected puts nothing on the clipboard: the last one stays as it was.
     if (String(text) === '') {return;}
-    window.hostCopied = String(text);
-    window.hostCopiedNumber = null;
-  });
-  window.hostPaste = function(text, afterCopy, toFocused) {
-    var pasted = afterCopy && window.hostCopied !== null ? window.hostCopied : text;
+    window.hostCopied = {text: String(text), taken: 0, presses: window.hostKeysSeen || 0};
+  };
+  // The text as the host weighs it: its length and a hash of its UTF-16 units, line ends as LF.
+  window.hostClipboardKey = function(text) {
+    var plain = String(text).replace(/\r\n?/g, '\n'), hash = 0x811c9dc5;
+    for (var i = 0; i < plain.length; i++) {hash = Math.imul(hash ^ plain.charCodeAt(i), 0x01000193) >>> 0;}
+    return [plain.length, hash];
+  };
+  // own: the key of the text this program put there; null when another program took it.
+  window.hostClipboardChanged = function(change, own, presses) {
+    var copied = window.hostCopied;
+    if (!copied || copied.taken || presses < copied.presses) {return;}
+    var key = own ? window.hostClipboardKey(copied.text) : null;
+    if (!own || (key[0] === own[0] && key[1] === own[1])) {copied.taken = change;}
+  };
+  window.editor.on('copy', function(text) {copyMade(text);window.hostCopiedNumber = null;});
+  // A key's copy in the search field (the editor hears only of its own).
+  document.addEventListener('copy', function(e) {
+    var el = e.target;
+    if (el && el.className == 'ace_search_field') {copyMade(el.value.substring(el.selectionStart, el.selectionEnd));}
+  }, true);
+  document.addEventListener('cut', function(e) {
+    var el = e.target;
+    if (el && el.className == 'ace_search_field') {copyMade(el.value.substring(el.selectionStart, el.selectionEnd));}
+  }, true);
+  window.hostPaste = function(text, afterCopy, toFocused, readAt) {
+    var copied = window.hostCopied;
+    var pending = afterCopy && copied && !(copied.taken && copied.taken <= (readAt || 0));
+    var pasted = pending ? copied.text : text;
     var field = document.activeElement;
     if (toFocused && field && field.className == 'ace_search_field') {
       var value = $(field).val();
@@ -351,7 +382,7 @@ var hook = function() {
   window.hostCopiedText = null;
   window.hostCopy = function(cut, number) {
     var text = window.editor.getSelectedText();
-    if (text !== '') {window.hostCopied = text;}
+    copyMade(text);
     window.hostCopiedText = text;
     window.hostCopiedNumber = number;
     triggerServerEvent('copied', [window.encodeForHost(text), number]);
@@ -450,7 +481,7 @@ var hook = function() {
     var el = document.activeElement;
     if (el && el.className == 'ace_search_field') {
       var text = el.value.substring(el.selectionStart, el.selectionEnd);
-      if (text !== '') {window.hostCopied = text;}
+      copyMade(text);
       window.hostCopiedText = text;
       window.hostCopiedNumber = number;
       triggerServerEvent('forCopy', [text, number]);

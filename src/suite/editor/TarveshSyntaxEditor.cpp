@@ -332,6 +332,36 @@ TarveshSyntaxEditor::TarveshSyntaxEditor(QWidget* parent)
     for (QObject* child : children())
         child->installEventFilter(this);
     connect(QGuiApplication::clipboard(), &QClipboard::selectionChanged, this, &TarveshSyntaxEditor::replaceMarker);
+    connect(QGuiApplication::clipboard(), &QClipboard::changed, this, &TarveshSyntaxEditor::clipboard_Changed);
+}
+
+// Another program's text is not read here: its owner answers in its own time.
+void TarveshSyntaxEditor::clipboard_Changed(QClipboard::Mode mode) {
+    if (mode != QClipboard::Clipboard)
+        return;
+    ++mClipboardChanges;
+    if (!isReady())
+        return;
+    QString own = QStringLiteral("null");
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->ownsClipboard()) {
+        QString text = clipboard->text();
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        // FNV-1a over the UTF-16 units, as the page's hostClipboardKey.
+        quint32 hash = 0x811c9dc5U;
+        for (const QChar unit : std::as_const(text))
+            hash = (hash ^ unit.unicode()) * 0x01000193U;
+        own = QStringLiteral("[%1, %2]").arg(text.size()).arg(hash);
+    }
+    const QScopedValueRollback untracked(mUntracked, true);
+    ExecuteJS(QStringLiteral("window.hostClipboardChanged && hostClipboardChanged(") + numberText(mClipboardChanges) +
+                  QStringLiteral(", ") + own + QStringLiteral(", ") + numberText(mQueue.KeysSent()) +
+                  QStringLiteral(");"),
+              false);
+}
+
+EditorInputQueue::Clip TarveshSyntaxEditor::clipboardPaste() const {
+    return mQueue.PasteOf(QGuiApplication::clipboard()->text(), mClipboardChanges);
 }
 
 void TarveshSyntaxEditor::childEvent(QChildEvent* event) {
@@ -471,8 +501,8 @@ void TarveshSyntaxEditor::replaceMarker() {
 // is handed over (again), by the editor's own paste.
 void TarveshSyntaxEditor::pasteText(const QString& text, bool afterCopy, const EditorInputQueue::Clip& clip) {
     sendCommand(QStringLiteral("window.hostPaste(") + quoted(text) + QStringLiteral(", ") +
-                    ScriptBool(afterCopy) + QStringLiteral(", ") + ScriptBool(clip.paste) +
-                    QStringLiteral(");"),
+                    ScriptBool(afterCopy) + QStringLiteral(", ") + ScriptBool(clip.paste) + QStringLiteral(", ") +
+                    numberText(clip.readAt) + QStringLiteral(");"),
                 clip);
 }
 
@@ -578,7 +608,7 @@ bool TarveshSyntaxEditor::eventFilter(QObject* watched, QEvent* event) {
             // that waits too, as what that will have put on the clipboard), as the Edit menu's
             // Paste does.
             if (type == QEvent::KeyPress) {
-                const EditorInputQueue::Clip paste = mQueue.PasteOf(QGuiApplication::clipboard()->text());
+                const EditorInputQueue::Clip paste = clipboardPaste();
                 mQueue.HoldStep([this, paste] { pasteClipboard(paste); });
                 mIsDirty = true;
                 emit Edited();

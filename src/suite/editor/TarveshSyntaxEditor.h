@@ -6,6 +6,7 @@
 #include "platform/FolderItem.h"
 #include "platform/KeysDown.h"
 
+#include <QClipboard>
 #include <QEvent>
 #include <QMap>
 #include <QPointer>
@@ -586,6 +587,8 @@ private:
     // put on the clipboard instead, when it made one (a cut handed over just before). clip: the
     // paste of the clipboard it is, kept for a page made again.
     void pasteText(const QString& text, bool afterCopy = false, const EditorInputQueue::Clip& clip = {});
+    // A paste of the clipboard's text now, asked for now (EditorInputQueue::PasteOf).
+    EditorInputQueue::Clip clipboardPaste() const;
     // A paste of the clipboard in its place (EditorInputQueue::PasteOf), into the page's search
     // field when that has the focus.
     void pasteClipboard(const EditorInputQueue::Clip& paste);
@@ -604,6 +607,9 @@ private:
     // Puts this editor's selected text in place of the page's marker on the window system's
     // selection, when the editor has the keyboard.
     void replaceMarker();
+    // The page hears of each change of the clipboard: a copy of its own stands in for the
+    // clipboard's text only until the clipboard has taken it (hostPaste).
+    void clipboard_Changed(QClipboard::Mode mode);
     // Holds the paste of a middle click behind its button's release.
     void holdMiddlePaste(const QString& text);
     void scheduleRelease();
@@ -665,6 +671,8 @@ private:
     qint64 mTakenSerial = 0;
     // Scripts sent now are settings or the text, which a page made again gets anew: not kept.
     bool mUntracked = false;
+    // The changes of the clipboard seen so far.
+    qint64 mClipboardChanges = 0;
     // Everything the user does, in one order: what waits for the page and what the page was
     // handed since its last report (EditorInputQueue).
     EditorInputQueue mQueue;
