@@ -189,8 +189,53 @@ var hook = function() {
   window.editor.on('focus', function() {var range = window.editor.selection.getRange();
     triggerServerEvent('cursorPos', [range.start.row, range.start.column]);
     triggerServerEvent('focus', []);reportHistory();});
+  // The edits that add or take away lines, since the text of the host's number (hostTextSerial):
+  // a line of a text the host knows (the one it gave, or one reported with its count of these) is
+  // followed through them to where it stands now (hostLineSince). Edits within a line move none.
+  var lineEdits = {serial: null, base: 0, list: []};
+  var lineEditsMax = 200000;
+  var currentLineEdits = function() {
+    var serial = window.hostTextSerial || 0;
+    if (lineEdits.serial !== serial) {lineEdits = {serial: serial, base: 0, list: []};}
+    return lineEdits;
+  };
+  window.hostLineEdits = function() {
+    var log = currentLineEdits();
+    return log.base + log.list.length;
+  };
+  var noteLineEdit = function(delta) {
+    if (!delta || !delta.start || !delta.end || delta.start.row === delta.end.row) {return;}
+    var log = currentLineEdits();
+    log.list.push([delta.action === 'insert', delta.start.row, delta.start.column, delta.end.row, delta.end.column]);
+    if (log.list.length > lineEditsMax) {
+      var dropped = log.list.length - lineEditsMax / 2;
+      log.list.splice(0, dropped);
+      log.base += dropped;
+    }
+  };
+  // Where a line (counted from 0) stands after one edit; -1 when the edit took its start away, or
+  // joined it to the end of another line.
+  var lineAfter = function(edit, line) {
+    var insert = edit[0], row = edit[1], column = edit[2], endRow = edit[3], endColumn = edit[4];
+    if (line < row) {return line;}
+    if (insert) {return line > row || column === 0 ? line + endRow - row : line;}
+    if (line === row) {return column > 0 ? line : -1;}
+    if (line < endRow) {return -1;}
+    if (line === endRow) {return endColumn === 0 && column === 0 ? row : -1;}
+    return line - (endRow - row);
+  };
+  // A line of the text of that number as it stood after that many edits, where it stands now: -1
+  // when it is gone, null when the edits since that text are not known here.
+  window.hostLineSince = function(serial, edits, line) {
+    if (serial !== (window.hostTextSerial || 0)) {return null;}
+    var log = currentLineEdits();
+    if (edits < log.base || edits > log.base + log.list.length) {return null;}
+    for (var i = edits - log.base; i < log.list.length && line >= 0; i++) {line = lineAfter(log.list[i], line);}
+    return line;
+  };
   // change: the whole text one second after the last edit of a burst
-  window.editor.on('change', function() {
+  window.editor.on('change', function(delta) {
+    if (window.settingValue !== true) {noteLineEdit(delta);}
     if (window.settingValue !== true) {triggerServerEvent('isDirty', [true]);}
     reportHistory();
     if (window.changeTimer) {clearTimeout(window.changeTimer);window.changeTimer = null;}
@@ -251,7 +296,8 @@ var hook = function() {
     try {var text = window.editor.getValue(), dataString = window.encodeForHost(text);
       var seen = window.hostInputSeen(), selection = window.rangeToCharPos();
       triggerServerEvent('change', [dataString, window.hostTextSerial || 0, seen[0], seen[1],
-                                    selection[0], selection[1], historyChange(), window.hostHalfCharacter(text)]);
+                                    selection[0], selection[1], historyChange(), window.hostHalfCharacter(text),
+                                    window.hostLineEdits()]);
       stepReported = true;
     } catch (e) {console.log('Error sending data: ' + e.message);}
   };

@@ -329,7 +329,8 @@ void MarkdownViewer::setClock(std::shared_ptr<TarveshClock> clock) {
 
 // ---- Loading --------------------------------------------------------------------------------
 
-void MarkdownViewer::LoadContent(const QString& markdown) {
+void MarkdownViewer::LoadContent(const QString& markdown, const TextOrigin& origin) {
+    mOrigin = origin;
     forgetHiddenScroll();
     if (mFreshPageWhenShown || mFreshPageLoading) {
         // The page is gone, or its successor still loads: it takes the newest text.
@@ -646,6 +647,7 @@ void MarkdownViewer::loadFirst(const QString& markdown) {
     mContentComplete = false;
     mMarkdown = markdown;
     mPageText = PageText(markdown);
+    mPageOrigin = mOrigin;
     mPageHoldsText = true;
     if (mPageReady) {
         mCurrentPageFile = mHost->requestedUrl().toLocalFile();
@@ -723,6 +725,7 @@ void MarkdownViewer::sendEdit() {
     const QString text = PageText(mMarkdown);
     const QString before = mPageText;
     mPageText = text;
+    mPageOrigin = mOrigin;
     const qsizetype shorter = qMin(before.size(), text.size());
     qsizetype prefix = 0;
     while (prefix < shorter && before.at(prefix) == text.at(prefix))
@@ -762,6 +765,7 @@ void MarkdownViewer::sendEdit() {
             // The page holds another text than believed: the newest goes whole.
             self->mEditQueued = false;
             self->mPageText = PageText(self->mMarkdown);
+            self->mPageOrigin = self->mOrigin;
             self->mHost->ExecuteJavaScript(QStringLiteral("corvelPage.update(") +
                                            Json::Quote(self->mPageText) + QStringLiteral(");"));
             self->askHeadingsAndLinks();
@@ -795,6 +799,7 @@ void MarkdownViewer::PageLeft() {
     mPageReady = false;
     mCurrentPageFile = mHost->LoadPageText(pageDocument(mMarkdown));
     mPageText = PageText(mMarkdown);
+    mPageOrigin = mOrigin;
     mPageHoldsText = true;
 }
 
@@ -862,6 +867,7 @@ void MarkdownViewer::replaceHost() {
 void MarkdownViewer::freshPage() {
     replaceHost();
     mPageText = PageText(mMarkdown);
+    mPageOrigin = mOrigin;
     watchText(mMarkdown.size());
     try {
         mCurrentPageFile = mHost->LoadPageText(pageDocument(mMarkdown));
@@ -1217,7 +1223,7 @@ void MarkdownViewer::ScrollToHeading(qint64 index, const QString& id) {
 }
 
 void MarkdownViewer::AskHeadingLine(qint64 index, const QString& id) {
-    mHeadingLineAsk = HeadingLineAsk{++mHeadingLineAsks, index, id};
+    mHeadingLineAsk = HeadingLineAsk{++mHeadingLineAsks, index, id, {}};
     mHeadingLineWaiting = false;
     // A page that rested told its headings' lines as it went, for the text it showed: they serve
     // while the text is that one, and while no page made since has reported (the rows are those of
@@ -1227,7 +1233,7 @@ void MarkdownViewer::AskHeadingLine(qint64 index, const QString& id) {
     if (!mRestingLines.isEmpty() && (mRestingLinesText == mMarkdown || rowsOfRestingText)) {
         mHeadingLineAsk.reset();
         const qint64 line = restingLine(index, id);
-        emit HeadingLine(line, line < 0 ? QString() : textLine(mRestingLinesText, line));
+        emit HeadingLine(line, line < 0 ? QString() : textLine(mRestingLinesText, line), mRestingLinesOrigin);
         return;
     }
     sendHeadingLineAsk();
@@ -1236,6 +1242,7 @@ void MarkdownViewer::AskHeadingLine(qint64 index, const QString& id) {
 void MarkdownViewer::keepHeadingLines(const QJsonArray& lines) {
     mRestingLines.clear();
     mRestingLinesText = mMarkdown;
+    mRestingLinesOrigin = mOrigin;
     for (const QJsonValue& entry : lines)
         mRestingLines.append({entry.toArray().at(0).toString(), entry.toArray().at(1).toInteger(-1)});
 }
@@ -1275,6 +1282,9 @@ void MarkdownViewer::sendHeadingLineAsk() {
         return;
     const HeadingLineAsk ask = *mHeadingLineAsk;
     const auto send = [this, ask] {
+        // The page answers for the text it holds when the ask reaches it: the one of the last
+        // script sent to it, as the ask goes after it.
+        mHeadingLineAsk->origin = mPageOrigin;
         Json::Value options = Json::Value::object();
         options["index"] = ask.index;
         options["id"] = Json::Std(ask.id);
@@ -1303,7 +1313,7 @@ void MarkdownViewer::sendHeadingLineAsk() {
             return;
         }
         mHeadingLineAsk.reset();
-        emit HeadingLine(-1, QString());
+        emit HeadingLine(-1, QString(), TextOrigin());
     });
 }
 
@@ -1317,9 +1327,11 @@ void MarkdownViewer::headingLineLost() {
 QString MarkdownViewer::headingLineMessage(const QJsonArray& parameters) {
     if (parameters.size() < 2 || !mHeadingLineAsk || parameters.at(0).toInteger(-1) != mHeadingLineAsk->asked)
         return {};
+    const TextOrigin origin = mHeadingLineAsk->origin;
     mHeadingLineAsk.reset();
     mHeadingLineWaiting = false;
-    emit HeadingLine(parameters.at(1).isDouble() ? parameters.at(1).toInteger(-1) : -1, parameters.at(2).toString());
+    emit HeadingLine(parameters.at(1).isDouble() ? parameters.at(1).toInteger(-1) : -1, parameters.at(2).toString(),
+                     origin);
     restSoon();
     return {};
 }

@@ -992,13 +992,14 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
         answer = Host()->Evaluate(QStringLiteral("window.editor ? (function(text) {return [window.hostTextSerial || 0, "
                                                  "text, ") +
                                       KeysSeenScript +
-                                      QStringLiteral(", !!(window.hostHalfCharacter && window.hostHalfCharacter(text))];"
+                                      QStringLiteral(", !!(window.hostHalfCharacter && window.hostHalfCharacter(text)),"
+                                                     " window.hostLineEdits ? hostLineEdits() : -1];"
                                                      "})(window.editor.getValue()) : null;"),
                                   mReadTimeoutMs);
         if (!answer || !answer->isValid() || answer->isNull())
             break;
         const QVariantList read = answer->toList();
-        if (read.size() != 5)
+        if (read.size() < 5)
             break;
         if (read.at(3).toLongLong() >= mQueue.KeysSent()) {
             mQueue.KeysCaughtUp();
@@ -1040,6 +1041,7 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
     // the page's text lacks what is still to go in, and is no text to save.
     fresh = !IsHandingOverInput();
     mContent = pair.at(1).toString();
+    mContentEdits = pair.value(5, -1).toLongLong();
     mHalfCharacter = pair.value(4).toBool();
     setLines(mContent);
     return mContent;
@@ -1124,6 +1126,12 @@ void TarveshSyntaxEditor::setText(const QString& value) {
     setText(value, 0, 0);
 }
 
+std::optional<TarveshSyntaxEditor::TextMark> TarveshSyntaxEditor::MarkOf(const QString& text) const {
+    if (mContentEdits < 0 || text != mContent)
+        return std::nullopt;
+    return TextMark{mTextSerial, mContentEdits};
+}
+
 void TarveshSyntaxEditor::setText(const QString& value, qint64 selStart, qint64 selLength) {
     applyText(value, selStart, selLength, false);
 }
@@ -1140,7 +1148,10 @@ void TarveshSyntaxEditor::ReplaceText(const QString& value) {
 }
 
 void TarveshSyntaxEditor::applyText(const QString& value, qint64 selStart, qint64 selLength, bool asStep) {
+    if (value == mContent && mContentEdits >= 0)
+        mSameTextNext.insert(mTextSerial, mContentEdits);
     mContent = value;
+    mContentEdits = 0;
     mReportedContent = value;
     mHalfCharacter = false;
     mSelStart = selStart;
@@ -1776,11 +1787,15 @@ const QHash<QString, TarveshSyntaxEditor::EventHandler>& TarveshSyntaxEditor::ev
              }
              self.takeHistoryReport(elementAt(content, 6));
              const bool half = booleanAt(content, 7);
+             const qint64 edits = integerLike(content, 8) ? integerAt(content, 8) : -1;
+             if (text == self.mContent)
+                 self.mContentEdits = edits;
              // Exact comparison: an edit that only changes letter case is an edit.
              if (text == self.mReportedContent && half == self.mHalfCharacter)
                  return;
              self.mReportedContent = text;
              self.mContent = text;
+             self.mContentEdits = edits;
              self.mHalfCharacter = half;
              self.setLines(self.mContent);
              self.mIsDirty = false;

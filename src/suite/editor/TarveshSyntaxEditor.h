@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QEvent>
+#include <QHash>
 #include <QMap>
 #include <QPointer>
 #include <QStringList>
@@ -245,6 +246,15 @@ public:
     // The text of the last change report (or of the owner's last assignment, or of a read): never
     // asks the page, so it is safe inside a handler of the page's own messages.
     QString ReportedText() const { return mContent; }
+    // Where a text of the editor came from: the text of the host's number, after that many of the
+    // page's edits that add or take away lines. A line of it can be followed to where it stands
+    // now (GotoLineSince).
+    struct TextMark {
+        qint64 serial = -1;
+        qint64 edits = 0;
+    };
+    // The mark of that text when it is the one last reported, assigned or read; none otherwise.
+    std::optional<TextMark> MarkOf(const QString& text) const;
     // Whether that text, as the page held it, had half of a character beyond U+FFFF (a surrogate
     // without its partner), which the text carries as replacement characters: no file can hold
     // half a character, and a save refuses it rather than write them.
@@ -477,6 +487,10 @@ public:
     // Goes to the line nearest to line whose text is text (without its line end), or to line when
     // none is: where a line shown elsewhere stands now, the text having changed meanwhile.
     void GotoLineOf(qint64 line, const QString& text);
+    // Goes to where that line (from 1) of the text of that mark stands now, through the edits made
+    // since: nowhere when they took it away (no other line stands for it); GotoLineOf when the
+    // page does not know them (a page made again, a new text since).
+    void GotoLineSince(const TextMark& mark, qint64 line, const QString& text);
     void GotoPageDown();
     void GotoPageUp();
 
@@ -592,6 +606,8 @@ private:
     // A paste of the clipboard in its place (EditorInputQueue::PasteOf), into the page's search
     // field when that has the focus.
     void pasteClipboard(const EditorInputQueue::Clip& paste);
+    // The script that goes to the line nearest to line whose text is text (GotoLineOf).
+    static QString lineOfScript(qint64 line, const QString& text);
     // Cut or Copy: the page makes it in its place and reports the text, which goes to the
     // clipboard.
     void copyCommand(bool cut);
@@ -662,6 +678,12 @@ private:
     // The text last reported by a change event or set by the owner: reading Text() refreshes the
     // cache, which must not swallow the next change event.
     QString mReportedContent;
+    // The page's count of edits that add or take away lines in mContent's text (TextMark); -1 when
+    // not known.
+    qint64 mContentEdits = -1;
+    // Texts given again as they were (the text kept while the page was made, a file read again
+    // unchanged): the text of a number after that many edits is the one of the next number.
+    QHash<qint64, qint64> mSameTextNext;
     // mContent came from a page's text that held half a character (HoldsHalfCharacter).
     bool mHalfCharacter = false;
     // Each text assignment gets the next number; the page keeps the number of the text it holds and
