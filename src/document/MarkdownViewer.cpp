@@ -535,10 +535,16 @@ void MarkdownViewer::rest() {
     const auto discard = [self, host, scrolledBefore](const QVariant& answer) {
         if (!self || host != self->mHost || self->isVisible() || self->mFreshPageWhenShown || !self->isSettled())
             return;
+        // A page still putting in the rest of a long text has no lines to leave yet: it rests once
+        // it has them, or the first row chosen would have it made again, seconds on a long text.
+        const QJsonArray read = QJsonDocument::fromJson(answer.toString().toUtf8()).array();
+        if (!read.at(1).isArray()) {
+            self->restAfter(WebPageHost::FreezeDelayMs);
+            return;
+        }
         host->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
         if (host->lifecycleState() != QWebEnginePage::LifecycleState::Discarded)
             return;
-        const QJsonArray read = QJsonDocument::fromJson(answer.toString().toUtf8()).array();
         self->mScrollBack = scrolledBefore ? *scrolledBefore : read.at(0).toDouble();
         self->keepHeadingLines(read.at(1).toArray());
         self->stopWatching();
@@ -547,7 +553,7 @@ void MarkdownViewer::rest() {
     };
     mHost->Wake();
     mHost->runJavaScript(QStringLiteral("JSON.stringify([window.scrollY, window.corvelPage && corvelPage.headingLines ? "
-                                        "corvelPage.headingLines() : null])"),
+                                        "corvelPage.headingLines() : []])"),
                          discard);
 }
 
@@ -1300,7 +1306,12 @@ void MarkdownViewer::sendHeadingLineAsk() {
                                 "  executeInCorvel('headingLine', options.asked, line, text);"),
                  options);
     };
-    if (mIsLoaded && (isReadyForWork() || mShownAsText)) {
+    // A page that has reported its text answers between the steps of its making (the rest of a long
+    // text, its colouring): it completes the text for the ask at once, and says which text it
+    // counted in (the one last sent, as the ask goes after it).
+    const bool holdsItsText = mIsLoaded && !mLoadPending && !mFreshPageWhenShown && !mEndingRenderer &&
+                              !mEditInFlight && !mEditQueued && !mHost->hasLostRenderer();
+    if (holdsItsText || (mIsLoaded && mShownAsText)) {
         send();
         return;
     }
