@@ -16,9 +16,15 @@ TIMEOUT seconds counts as TIMEOUT and is listed as missed.
 --cpus pins each program to those cores (taskset); --busy N adds N busy loops on them while the rows
 are clicked (export_under_load's), as a machine busy with other work.
 
+--settle S: the seconds between expanding the rows and the first click (8: the page has rested; 0:
+the first click right after the tree opened, which is listed on its own as "first"). --edit N: before
+the clicks, " renamed" is appended to every third heading line and N lines are put in at the text's
+start, in the editor's page (as a paste), while the rendered page rests with the rows of the text
+before; each click then also counts as wrong when the caret's line does not read as a heading.
+
 Usage: tools/row_caret_time.py --build new=build/quendrel --build old=../old/build/quendrel
        [--build main=...] [--docs a.md,b.md] [--clicks 12] [--gap 1.0] [--rounds 2] [--display :120]
-       [--cpus 6,7] [--busy 8]
+       [--cpus 6,7] [--busy 8] [--settle 8] [--edit 20]
 Needs xdotool, and an X server with a window manager on the display.
 """
 
@@ -149,7 +155,52 @@ def editor_page(port, timeout=60.0):
     return None
 
 
-def run_once(binary, document, display, clicks, gap, log_folder, label, screenshot=None, cpus=None, busy=0):
+EDIT_SCRIPT = """(function(lines) {
+  var session = editor.session, count = 0;
+  for (var row = 0; row < session.getLength(); row++) {
+    var line = session.getLine(row);
+    if (/^#{1,6} /.test(line) && count++ % 3 === 0) session.insert({row: row, column: line.length}, ' renamed');
+  }
+  session.insert({row: 0, column: 0}, new Array(lines + 1).join('typed above\\n'));
+  return count;
+})(LINES)"""
+ON_HEADING = "/^ {0,3}#{1,6}( |$)/.test(editor.session.getLine(editor.getCursorPosition().row))"
+
+
+def caret_moved(page, clicked):
+    """Milliseconds from the click to the caret's first move after it; None after TIMEOUT."""
+    while time.time() * 1000.0 - clicked < TIMEOUT * 1000.0:
+        first = page.evaluate("window.rowCaretMoves.length ? window.rowCaretMoves[0] : 0")
+        if first:
+            return first - clicked
+        time.sleep(0.003)
+    return None
+
+
+def rendered_page(port, editor, timeout=60.0):
+    """The DevTools socket of the rendered page once it shows headings (None when none came)."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        try:
+            targets = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json", timeout=5))
+        except OSError:
+            targets = []
+        for target in targets:
+            if target.get("type") != "page" or "webSocketDebuggerUrl" not in target:
+                continue
+            try:
+                page = DevTools(target["webSocketDebuggerUrl"])
+            except (OSError, RuntimeError):
+                continue
+            if page.evaluate("!!(window.corvelPage && document.querySelector('h1, h2, h3'))"):
+                return page
+            page.close()
+        time.sleep(0.05)
+    return None
+
+
+def run_once(binary, document, display, clicks, gap, log_folder, label, screenshot=None, cpus=None, busy=0,
+             settle=8.0, edit=0):
     home = tempfile.mkdtemp(prefix="rowcaret-")
     config = os.path.join(home, ".config", SETTINGS)
     os.makedirs(config)
@@ -170,6 +221,7 @@ def run_once(binary, document, display, clicks, gap, log_folder, label, screensh
     pin = ["taskset", "-c", cpus] if cpus else []
     proc = subprocess.Popen(pin + [binary, document], env=env, stdout=log, stderr=subprocess.STDOUT)
     times = []
+    wrong = 0
     loops = []
     try:
         page = editor_page(port)
@@ -178,8 +230,22 @@ def run_once(binary, document, display, clicks, gap, log_folder, label, screensh
         # The document's row, then its first heading's: the headings come with the rendered page
         # (made hidden, for them).
         time.sleep(2.0)
+        page.evaluate("window.rowCaretMoves = []; window.editor.selection.on('changeCursor', function() {"
+                      " window.rowCaretMoves.push(Date.now()); }); true")
         xdotool(display, "mousemove", *map(str, DOC_ARROW), "click", "1")
-        time.sleep(4.0)
+        first_click = None
+        if settle <= 0:
+            # The first heading's row clicked as soon as the rendered page has its headings (and the
+            # list a moment to show them), the caret sent to the end first.
+            rendered = rendered_page(port, page)
+            page.evaluate("window.editor.navigateFileEnd(); window.rowCaretMoves.length = 0; true")
+            time.sleep(0.3)
+            clicked = time.time() * 1000.0
+            xdotool(display, "mousemove", str(ROW_X), str(FIRST_HEADING_ARROW[1]), "click", "1")
+            first_click = caret_moved(page, clicked)
+            if rendered:
+                rendered.close()
+        time.sleep(4.0 if settle > 0 else 1.0)
         xdotool(display, "mousemove", *map(str, FIRST_HEADING_ARROW), "click", "1")
         time.sleep(1.0)
         # The headings under it, from the bottom up (a row expanded moves none above it); a press on
@@ -191,11 +257,11 @@ def run_once(binary, document, display, clicks, gap, log_folder, label, screensh
         # while selected went nowhere before).
         xdotool(display, "mousemove", str(ROW_X), str(DOC_ARROW[1]), "click", "1")
         # The page, never shown, rests once it has reported.
-        time.sleep(8.0)
+        time.sleep(max(settle, 0.5))
         if screenshot:
             subprocess.run(["import", "-window", "root", screenshot], env=dict(os.environ, DISPLAY=display), check=False)
-        page.evaluate("window.rowCaretMoves = []; window.editor.selection.on('changeCursor', function() {"
-                      " window.rowCaretMoves.push(Date.now()); }); true")
+        if edit:
+            page.evaluate(EDIT_SCRIPT.replace("LINES", str(edit)))
         if busy:
             loops = busy_loops(cpus or "0-%d" % (os.cpu_count() - 1), busy)
         rows = [0, 6, 1, 8, 2, 10, 3, 7, 4, 9, 5, 11]
@@ -206,18 +272,16 @@ def run_once(binary, document, display, clicks, gap, log_folder, label, screensh
                           " window.rowCaretMoves.length = 0; true")
             clicked = time.time() * 1000.0
             xdotool(display, "mousemove", str(ROW_X), str(SUB_ROW_Y + 30 * row), "click", "1")
-            moved = None
-            while time.time() * 1000.0 - clicked < TIMEOUT * 1000.0:
-                first = page.evaluate("window.rowCaretMoves.length ? window.rowCaretMoves[0] : 0")
-                if first:
-                    moved = first - clicked
-                    break
-                time.sleep(0.003)
+            moved = caret_moved(page, clicked)
             times.append(moved)
+            if edit and moved is not None and not page.evaluate(ON_HEADING):
+                wrong += 1
             rest = gap - (time.monotonic() - started)
             if rest > 0:
                 time.sleep(rest)
         page.close()
+        if first_click is not None or settle <= 0:
+            times.insert(0, first_click)
     finally:
         end_all(loops)
         proc.terminate()
@@ -228,7 +292,7 @@ def run_once(binary, document, display, clicks, gap, log_folder, label, screensh
             proc.wait()
         log.close()
         shutil.rmtree(home, ignore_errors=True)
-    return times
+    return times, wrong
 
 
 def main():
@@ -242,21 +306,28 @@ def main():
     parser.add_argument("--logs", default=None, help="folder for the programs' logs")
     parser.add_argument("--cpus", default=None, help="cores to pin each program to (taskset)")
     parser.add_argument("--busy", type=int, default=0, help="busy loops on those cores while the rows are clicked")
+    parser.add_argument("--settle", type=float, default=8.0, help="seconds from the rows' expansion to the first click")
+    parser.add_argument("--edit", type=int, default=0, help="lines put in at the start, headings renamed, first")
     args = parser.parse_args()
     builds = [tuple(b.split("=", 1)) for b in args.build]
     logs = args.logs or tempfile.mkdtemp(prefix="rowcaret-logs-")
     results = {(label, doc): [] for label, _ in builds for doc in args.docs.split(",")}
+    firsts = {(label, doc): [] for label, _ in builds for doc in args.docs.split(",")}
+    wrongs = {(label, doc): 0 for label, _ in builds for doc in args.docs.split(",")}
     for round_index in range(args.rounds):
         for doc in args.docs.split(","):
             # Interleaved: each build once per document and round, in a turned order.
             order = builds[round_index % len(builds):] + builds[:round_index % len(builds)]
             for label, binary in order:
-                times = run_once(binary, doc, args.display, args.clicks, args.gap, logs, f"{label}-{round_index}",
-                                 cpus=args.cpus, busy=args.busy)
+                times, wrong = run_once(binary, doc, args.display, args.clicks, args.gap, logs,
+                                        f"{label}-{round_index}", cpus=args.cpus, busy=args.busy,
+                                        settle=args.settle, edit=args.edit)
                 results[(label, doc)].extend(times)
+                firsts[(label, doc)].append(times[0] if times else None)
+                wrongs[(label, doc)] += wrong
                 shown = " ".join("miss" if t is None else f"{t:.0f}" for t in times)
                 print(f"round {round_index + 1} {label:6} {os.path.basename(doc)} ({os.path.getsize(doc) // 1024} KB): "
-                      f"{shown}", flush=True)
+                      f"{shown}" + (f"  (caret off a heading: {wrong})" if args.edit else ""), flush=True)
     print("\nclick to caret move, ms (median, 90th percentile, max; misses counted as %d ms)" % (TIMEOUT * 1000))
     medians = {}
     for doc in args.docs.split(","):
@@ -268,8 +339,10 @@ def main():
             medians[(label, doc)] = median
             p90 = values[min(len(values) - 1, int(round(0.9 * (len(values) - 1))))]
             misses = sum(1 for t in results[(label, doc)] if t is None)
+            first_clicks = " ".join("miss" if t is None else f"{t:.0f}" for t in firsts[(label, doc)])
             print(f"{label:6} {os.path.basename(doc):20} n={len(values):3} median {median:7.1f}  p90 {p90:7.1f}  "
-                  f"max {values[-1]:7.1f}  over 100 ms: {sum(1 for v in values if v > 100):2}  missed: {misses}")
+                  f"max {values[-1]:7.1f}  over 100 ms: {sum(1 for v in values if v > 100):2}  missed: {misses}  "
+                  f"first: {first_clicks}" + (f"  off a heading: {wrongs[(label, doc)]}" if args.edit else ""))
     first = builds[0][0]
     for doc in args.docs.split(","):
         for label, _ in builds[1:]:

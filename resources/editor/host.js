@@ -189,8 +189,53 @@ var hook = function() {
   window.editor.on('focus', function() {var range = window.editor.selection.getRange();
     triggerServerEvent('cursorPos', [range.start.row, range.start.column]);
     triggerServerEvent('focus', []);reportHistory();});
+  // The edits that add or take away lines, since the text of the host's number (hostTextSerial):
+  // a line of a text the host knows (the one it gave, or one reported with its count of these) is
+  // followed through them to where it stands now (hostLineSince). Edits within a line move none.
+  var lineEdits = {serial: null, base: 0, list: []};
+  var lineEditsMax = 200000;
+  var currentLineEdits = function() {
+    var serial = window.hostTextSerial || 0;
+    if (lineEdits.serial !== serial) {lineEdits = {serial: serial, base: 0, list: []};}
+    return lineEdits;
+  };
+  window.hostLineEdits = function() {
+    var log = currentLineEdits();
+    return log.base + log.list.length;
+  };
+  var noteLineEdit = function(delta) {
+    if (!delta || !delta.start || !delta.end || delta.start.row === delta.end.row) {return;}
+    var log = currentLineEdits();
+    log.list.push([delta.action === 'insert', delta.start.row, delta.start.column, delta.end.row, delta.end.column]);
+    if (log.list.length > lineEditsMax) {
+      var dropped = log.list.length - lineEditsMax / 2;
+      log.list.splice(0, dropped);
+      log.base += dropped;
+    }
+  };
+  // Where a line (counted from 0) stands after one edit; -1 when the edit took its start away, or
+  // joined it to the end of another line.
+  var lineAfter = function(edit, line) {
+    var insert = edit[0], row = edit[1], column = edit[2], endRow = edit[3], endColumn = edit[4];
+    if (line < row) {return line;}
+    if (insert) {return line > row || column === 0 ? line + endRow - row : line;}
+    if (line === row) {return column > 0 ? line : -1;}
+    if (line < endRow) {return -1;}
+    if (line === endRow) {return endColumn === 0 && column === 0 ? row : -1;}
+    return line - (endRow - row);
+  };
+  // A line of the text of that number as it stood after that many edits, where it stands now: -1
+  // when it is gone, null when the edits since that text are not known here.
+  window.hostLineSince = function(serial, edits, line) {
+    if (serial !== (window.hostTextSerial || 0)) {return null;}
+    var log = currentLineEdits();
+    if (edits < log.base || edits > log.base + log.list.length) {return null;}
+    for (var i = edits - log.base; i < log.list.length && line >= 0; i++) {line = lineAfter(log.list[i], line);}
+    return line;
+  };
   // change: the whole text one second after the last edit of a burst
-  window.editor.on('change', function() {
+  window.editor.on('change', function(delta) {
+    if (window.settingValue !== true) {noteLineEdit(delta);}
     if (window.settingValue !== true) {triggerServerEvent('isDirty', [true]);}
     reportHistory();
     if (window.changeTimer) {clearTimeout(window.changeTimer);window.changeTimer = null;}
@@ -251,7 +296,8 @@ var hook = function() {
     try {var text = window.editor.getValue(), dataString = window.encodeForHost(text);
       var seen = window.hostInputSeen(), selection = window.rangeToCharPos();
       triggerServerEvent('change', [dataString, window.hostTextSerial || 0, seen[0], seen[1],
-                                    selection[0], selection[1], historyChange(), window.hostHalfCharacter(text)]);
+                                    selection[0], selection[1], historyChange(), window.hostHalfCharacter(text),
+                                    window.hostLineEdits()]);
       stepReported = true;
     } catch (e) {console.log('Error sending data: ' + e.message);}
   };
@@ -308,21 +354,52 @@ var hook = function() {
     stepReported = true;
     reportHistory();
   };
-  // What the editor last put on the clipboard (a cut or a copy, by a key or by the host), and the
-  // host's number of it when it was the host's. A paste the host hands over after a cut or copy it
-  // handed over too takes it: the text reaches the clipboard only after the page has made it, and
-  // the clipboard the host saw when the paste was asked for was the one before. toFocused: a paste
-  // of the clipboard, which goes into the search field when that has the focus, as a key's does.
+  // What the editor last put on the clipboard (a cut or a copy, by a key or by the host, of the
+  // text or of the search field), and the host's number of it when it was the host's. A paste the
+  // host hands over after a cut or copy it handed over too takes it: the text reaches the
+  // clipboard only after the page has made it, and the clipboard the host saw when the paste was
+  // asked for was the one before. toFocused: a paste of the clipboard, which goes into the search
+  // field when that has the focus, as a key's does.
+  // The copy serves only until the clipboard has it: the host tells each change of the clipboard
+  // with its number (hostClipboardChanged), and a paste the number of the change whose text it
+  // carries. Once the clipboard has taken the copy, or another program has taken the clipboard
+  // since, the text the host read is the clipboard's, whatever copy that made nothing came after.
+  // A change comes with the presses the host had handed over by then: one told before the copy's
+  // key was handed over came before the copy, however late the page hears of it.
   window.hostCopied = null;
   window.hostCopiedNumber = null;
-  // A key's copy with nothing selected puts nothing on the clipboard: it leaves the last one here.
-  window.editor.on('copy', function(text) {
+  var copyMade = function(text) {
+    // A copy with nothing selected puts nothing on the clipboard: the last one stays as it was.
     if (String(text) === '') {return;}
-    window.hostCopied = String(text);
-    window.hostCopiedNumber = null;
-  });
-  window.hostPaste = function(text, afterCopy, toFocused) {
-    var pasted = afterCopy && window.hostCopied !== null ? window.hostCopied : text;
+    window.hostCopied = {text: String(text), taken: 0, presses: window.hostKeysSeen || 0};
+  };
+  // The text as the host weighs it: its length and a hash of its UTF-16 units, line ends as LF.
+  window.hostClipboardKey = function(text) {
+    var plain = String(text).replace(/\r\n?/g, '\n'), hash = 0x811c9dc5;
+    for (var i = 0; i < plain.length; i++) {hash = Math.imul(hash ^ plain.charCodeAt(i), 0x01000193) >>> 0;}
+    return [plain.length, hash];
+  };
+  // own: the key of the text this program put there; null when another program took it.
+  window.hostClipboardChanged = function(change, own, presses) {
+    var copied = window.hostCopied;
+    if (!copied || copied.taken || presses < copied.presses) {return;}
+    var key = own ? window.hostClipboardKey(copied.text) : null;
+    if (!own || (key[0] === own[0] && key[1] === own[1])) {copied.taken = change;}
+  };
+  window.editor.on('copy', function(text) {copyMade(text);window.hostCopiedNumber = null;});
+  // A key's copy in the search field (the editor hears only of its own).
+  document.addEventListener('copy', function(e) {
+    var el = e.target;
+    if (el && el.className == 'ace_search_field') {copyMade(el.value.substring(el.selectionStart, el.selectionEnd));}
+  }, true);
+  document.addEventListener('cut', function(e) {
+    var el = e.target;
+    if (el && el.className == 'ace_search_field') {copyMade(el.value.substring(el.selectionStart, el.selectionEnd));}
+  }, true);
+  window.hostPaste = function(text, afterCopy, toFocused, readAt) {
+    var copied = window.hostCopied;
+    var pending = afterCopy && copied && !(copied.taken && copied.taken <= (readAt || 0));
+    var pasted = pending ? copied.text : text;
     var field = document.activeElement;
     if (toFocused && field && field.className == 'ace_search_field') {
       var value = $(field).val();
@@ -351,7 +428,7 @@ var hook = function() {
   window.hostCopiedText = null;
   window.hostCopy = function(cut, number) {
     var text = window.editor.getSelectedText();
-    if (text !== '') {window.hostCopied = text;}
+    copyMade(text);
     window.hostCopiedText = text;
     window.hostCopiedNumber = number;
     triggerServerEvent('copied', [window.encodeForHost(text), number]);
@@ -450,7 +527,7 @@ var hook = function() {
     var el = document.activeElement;
     if (el && el.className == 'ace_search_field') {
       var text = el.value.substring(el.selectionStart, el.selectionEnd);
-      if (text !== '') {window.hostCopied = text;}
+      copyMade(text);
       window.hostCopiedText = text;
       window.hostCopiedNumber = number;
       triggerServerEvent('forCopy', [text, number]);

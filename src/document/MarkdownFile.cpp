@@ -213,7 +213,7 @@ void MarkdownFile::handleOpening() {
 
 void MarkdownFile::viewer_Opening() {
     if (path && path->Exists())
-        viewer->LoadContent(FrontMatter::Extract(savedContent).content);
+        showInViewer(savedContent);
 }
 
 void MarkdownFile::editor_Opening() {
@@ -295,12 +295,11 @@ void MarkdownFile::Reload() {
 
     setLineTooLong(IsEditable && DocumentText::LongestLine(savedContent) > MaxEditableLine);
 
-    const FrontMatter split = FrontMatter::Extract(savedContent);
-    Metadata = split.metadata;
-    viewer->LoadContent(split.content);
+    Metadata = FrontMatter::Extract(savedContent).metadata;
     // The user's place is kept, put back with the text in one step: a key typed meanwhile lands
     // there, not at the start.
     editor->setText(savedContent, selStart, selLength);
+    showInViewer(savedContent);
     // The panes show the file's text: a read that finds it again has nothing to pass on (and no
     // status to ask for while a git step may be about to start).
     mShownText = savedContent;
@@ -326,9 +325,8 @@ void MarkdownFile::setLineTooLong(bool value) {
 
 void MarkdownFile::takeText(const QString& text) {
     mShownText = text;
-    const FrontMatter split = FrontMatter::Extract(text);
-    Metadata = split.metadata;
-    viewer->LoadContent(split.content);
+    Metadata = FrontMatter::Extract(text).metadata;
+    showInViewer(text);
     diff->setCompareText(text);
     refreshGitStatus();
 }
@@ -616,14 +614,33 @@ qsizetype lineBreaks(QStringView text) {
 } // namespace
 
 // The page counts lines in the body it was given: the front matter's lines come before them in the
-// editor. Keys typed since the page was last given the text may have moved the heading: the editor
-// goes to the nearest line that reads as the heading's did.
-void MarkdownFile::viewer_HeadingLine(qint64 line, const QString& text) {
+// editor. The text the page counted in may be older than the editor's (a page resting while the
+// source is shown keeps its lines, and keys typed since it was given the text are not in it): the
+// line is followed through the edits made since, to the heading's own line however the lines above
+// it or the heading itself changed, and to none once it was taken away.
+void MarkdownFile::showInViewer(const QString& text) {
+    const QString body = FrontMatter::Extract(text).content;
+    TextOrigin origin;
+    if (const std::optional<TarveshSyntaxEditor::TextMark> mark = editor->MarkOf(text)) {
+        origin.serial = mark->serial;
+        origin.edits = mark->edits;
+        origin.linesBefore = lineBreaks(QStringView(text).left(text.size() - body.size()));
+    }
+    viewer->LoadContent(body, origin);
+}
+
+void MarkdownFile::viewer_HeadingLine(qint64 line, const QString& text, const TextOrigin& origin) {
     const Json::Value heading = std::exchange(mHeadingAsked, Json::Value());
     if (line < 0) {
         editorFindHeader(heading);
         return;
     }
+    if (origin.serial >= 0) {
+        editor->GotoLineSince({origin.serial, origin.edits}, origin.linesBefore + line + 1, text);
+        return;
+    }
+    // A text the editor cannot tell the edits since (one it had before a page made again): the
+    // nearest line that reads as the heading did.
     const qsizetype body = FrontMatter::Extract(mShownText).content.size();
     editor->GotoLineOf(lineBreaks(QStringView(mShownText).left(mShownText.size() - body)) + line + 1, text);
 }

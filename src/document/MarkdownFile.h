@@ -6,6 +6,7 @@
 #include "document/EditorTextWait.h"
 #include "document/FrontMatter.h"
 #include "document/HeadingTree.h"
+#include "document/TextOrigin.h"
 #include "document/MarkdownNote.h"
 #include "document/TextForms.h"
 #include "platform/Json.h"
@@ -310,7 +311,9 @@ private:
     void makeGit();
     // The editor goes to the heading's line, which the rendered page tells (viewer_HeadingLine).
     void editorScrollToHeader(const Json::Value& heading, qint64 index, const QString& id);
-    void viewer_HeadingLine(qint64 line, const QString& text);
+    void viewer_HeadingLine(qint64 line, const QString& text, const TextOrigin& origin);
+    // Gives the rendered view the body of that text, with where the editor has it from.
+    void showInViewer(const QString& text);
     // The search for the heading's text that stands in when the page knows no line for it.
     void editorFindHeader(const Json::Value& heading);
     // The text a save writes: the editor's text, whose front matter stays as the user wrote it.

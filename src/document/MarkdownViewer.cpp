@@ -329,7 +329,8 @@ void MarkdownViewer::setClock(std::shared_ptr<TarveshClock> clock) {
 
 // ---- Loading --------------------------------------------------------------------------------
 
-void MarkdownViewer::LoadContent(const QString& markdown) {
+void MarkdownViewer::LoadContent(const QString& markdown, const TextOrigin& origin) {
+    mOrigin = origin;
     forgetHiddenScroll();
     if (mFreshPageWhenShown || mFreshPageLoading) {
         // The page is gone, or its successor still loads: it takes the newest text.
@@ -534,10 +535,16 @@ void MarkdownViewer::rest() {
     const auto discard = [self, host, scrolledBefore](const QVariant& answer) {
         if (!self || host != self->mHost || self->isVisible() || self->mFreshPageWhenShown || !self->isSettled())
             return;
+        // A page still putting in the rest of a long text has no lines to leave yet: it rests once
+        // it has them, or the first row chosen would have it made again, seconds on a long text.
+        const QJsonArray read = QJsonDocument::fromJson(answer.toString().toUtf8()).array();
+        if (!read.at(1).isArray()) {
+            self->restAfter(WebPageHost::FreezeDelayMs);
+            return;
+        }
         host->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
         if (host->lifecycleState() != QWebEnginePage::LifecycleState::Discarded)
             return;
-        const QJsonArray read = QJsonDocument::fromJson(answer.toString().toUtf8()).array();
         self->mScrollBack = scrolledBefore ? *scrolledBefore : read.at(0).toDouble();
         self->keepHeadingLines(read.at(1).toArray());
         self->stopWatching();
@@ -546,7 +553,7 @@ void MarkdownViewer::rest() {
     };
     mHost->Wake();
     mHost->runJavaScript(QStringLiteral("JSON.stringify([window.scrollY, window.corvelPage && corvelPage.headingLines ? "
-                                        "corvelPage.headingLines() : null])"),
+                                        "corvelPage.headingLines() : []])"),
                          discard);
 }
 
@@ -646,6 +653,7 @@ void MarkdownViewer::loadFirst(const QString& markdown) {
     mContentComplete = false;
     mMarkdown = markdown;
     mPageText = PageText(markdown);
+    mPageOrigin = mOrigin;
     mPageHoldsText = true;
     if (mPageReady) {
         mCurrentPageFile = mHost->requestedUrl().toLocalFile();
@@ -723,6 +731,7 @@ void MarkdownViewer::sendEdit() {
     const QString text = PageText(mMarkdown);
     const QString before = mPageText;
     mPageText = text;
+    mPageOrigin = mOrigin;
     const qsizetype shorter = qMin(before.size(), text.size());
     qsizetype prefix = 0;
     while (prefix < shorter && before.at(prefix) == text.at(prefix))
@@ -762,6 +771,7 @@ void MarkdownViewer::sendEdit() {
             // The page holds another text than believed: the newest goes whole.
             self->mEditQueued = false;
             self->mPageText = PageText(self->mMarkdown);
+            self->mPageOrigin = self->mOrigin;
             self->mHost->ExecuteJavaScript(QStringLiteral("corvelPage.update(") +
                                            Json::Quote(self->mPageText) + QStringLiteral(");"));
             self->askHeadingsAndLinks();
@@ -795,6 +805,7 @@ void MarkdownViewer::PageLeft() {
     mPageReady = false;
     mCurrentPageFile = mHost->LoadPageText(pageDocument(mMarkdown));
     mPageText = PageText(mMarkdown);
+    mPageOrigin = mOrigin;
     mPageHoldsText = true;
 }
 
@@ -862,6 +873,7 @@ void MarkdownViewer::replaceHost() {
 void MarkdownViewer::freshPage() {
     replaceHost();
     mPageText = PageText(mMarkdown);
+    mPageOrigin = mOrigin;
     watchText(mMarkdown.size());
     try {
         mCurrentPageFile = mHost->LoadPageText(pageDocument(mMarkdown));
@@ -1217,7 +1229,7 @@ void MarkdownViewer::ScrollToHeading(qint64 index, const QString& id) {
 }
 
 void MarkdownViewer::AskHeadingLine(qint64 index, const QString& id) {
-    mHeadingLineAsk = HeadingLineAsk{++mHeadingLineAsks, index, id};
+    mHeadingLineAsk = HeadingLineAsk{++mHeadingLineAsks, index, id, {}};
     mHeadingLineWaiting = false;
     // A page that rested told its headings' lines as it went, for the text it showed: they serve
     // while the text is that one, and while no page made since has reported (the rows are those of
@@ -1227,7 +1239,7 @@ void MarkdownViewer::AskHeadingLine(qint64 index, const QString& id) {
     if (!mRestingLines.isEmpty() && (mRestingLinesText == mMarkdown || rowsOfRestingText)) {
         mHeadingLineAsk.reset();
         const qint64 line = restingLine(index, id);
-        emit HeadingLine(line, line < 0 ? QString() : textLine(mRestingLinesText, line));
+        emit HeadingLine(line, line < 0 ? QString() : textLine(mRestingLinesText, line), mRestingLinesOrigin);
         return;
     }
     sendHeadingLineAsk();
@@ -1236,6 +1248,7 @@ void MarkdownViewer::AskHeadingLine(qint64 index, const QString& id) {
 void MarkdownViewer::keepHeadingLines(const QJsonArray& lines) {
     mRestingLines.clear();
     mRestingLinesText = mMarkdown;
+    mRestingLinesOrigin = mOrigin;
     for (const QJsonValue& entry : lines)
         mRestingLines.append({entry.toArray().at(0).toString(), entry.toArray().at(1).toInteger(-1)});
 }
@@ -1275,6 +1288,9 @@ void MarkdownViewer::sendHeadingLineAsk() {
         return;
     const HeadingLineAsk ask = *mHeadingLineAsk;
     const auto send = [this, ask] {
+        // The page answers for the text it holds when the ask reaches it: the one of the last
+        // script sent to it, as the ask goes after it.
+        mHeadingLineAsk->origin = mPageOrigin;
         Json::Value options = Json::Value::object();
         options["index"] = ask.index;
         options["id"] = Json::Std(ask.id);
@@ -1290,7 +1306,12 @@ void MarkdownViewer::sendHeadingLineAsk() {
                                 "  executeInCorvel('headingLine', options.asked, line, text);"),
                  options);
     };
-    if (mIsLoaded && (isReadyForWork() || mShownAsText)) {
+    // A page that has reported its text answers between the steps of its making (the rest of a long
+    // text, its colouring): it completes the text for the ask at once, and says which text it
+    // counted in (the one last sent, as the ask goes after it).
+    const bool holdsItsText = mIsLoaded && !mLoadPending && !mFreshPageWhenShown && !mEndingRenderer &&
+                              !mEditInFlight && !mEditQueued && !mHost->hasLostRenderer();
+    if (holdsItsText || (mIsLoaded && mShownAsText)) {
         send();
         return;
     }
@@ -1303,7 +1324,7 @@ void MarkdownViewer::sendHeadingLineAsk() {
             return;
         }
         mHeadingLineAsk.reset();
-        emit HeadingLine(-1, QString());
+        emit HeadingLine(-1, QString(), TextOrigin());
     });
 }
 
@@ -1317,9 +1338,11 @@ void MarkdownViewer::headingLineLost() {
 QString MarkdownViewer::headingLineMessage(const QJsonArray& parameters) {
     if (parameters.size() < 2 || !mHeadingLineAsk || parameters.at(0).toInteger(-1) != mHeadingLineAsk->asked)
         return {};
+    const TextOrigin origin = mHeadingLineAsk->origin;
     mHeadingLineAsk.reset();
     mHeadingLineWaiting = false;
-    emit HeadingLine(parameters.at(1).isDouble() ? parameters.at(1).toInteger(-1) : -1, parameters.at(2).toString());
+    emit HeadingLine(parameters.at(1).isDouble() ? parameters.at(1).toInteger(-1) : -1, parameters.at(2).toString(),
+                     origin);
     restSoon();
     return {};
 }

@@ -2,6 +2,7 @@
 
 #include "services/BookmarkedFolderItem.h"
 #include "document/HeadingTree.h"
+#include "document/TextOrigin.h"
 #include "platform/Json.h"
 #include "platform/FolderItem.h"
 #include "suite/base/TarveshClock.h"
@@ -107,7 +108,7 @@ public:
     // Whether work of anyone waits for the page.
     bool hasWaitingWork() const { return !mSettledWaiters.isEmpty(); }
 
-    virtual void LoadContent(const QString& markdown);
+    virtual void LoadContent(const QString& markdown, const TextOrigin& origin = {});
     virtual void PrintToPDF();
     virtual void PrintToPDF(const FolderItem* file);
     virtual void ScrollTo(qint64 index);
@@ -204,8 +205,9 @@ signals:
     void PdfUnderWayChanged();
     void Opening();
     void ScrollChanged(const QString& section);
-    // The line asked for (-1: none) and its text in the text the page showed.
-    void HeadingLine(qint64 line, const QString& text);
+    // The line asked for (-1: none) and its text in the text the page showed, and where that text
+    // came from.
+    void HeadingLine(qint64 line, const QString& text, const TextOrigin& origin);
     void SearchResultsCount(qint64 count);
     // The page did not report in time or lost its renderer (why) and a fresh one was loaded.
     void PageRecovered(const QString& why);
@@ -340,6 +342,8 @@ private:
         qint64 asked = 0;
         qint64 index = -1;
         QString id;
+        // Of the text the page held when it was asked.
+        TextOrigin origin;
     };
     std::optional<HeadingLineAsk> mHeadingLineAsk;
     qint64 mHeadingLineAsks = 0;
@@ -347,6 +351,7 @@ private:
     // Each heading's id and line as the page told them when it went to rest, and the text it showed.
     QList<QPair<QString, qint64>> mRestingLines;
     QString mRestingLinesText;
+    TextOrigin mRestingLinesOrigin;
     bool mIsLoaded = false;
     // Whether the drag over the view carries local files (the window's, not the page's).
     bool mFileDrag = false;
@@ -373,8 +378,10 @@ private:
     QString mCurrentPageFile;
     // The text last shown.
     QString mMarkdown;
-    // That text as the page holds it (see PageText).
+    TextOrigin mOrigin;
+    // The text the page holds (see PageText), and where it came from.
     QString mPageText;
+    TextOrigin mPageOrigin;
     MarkdownPageWatchdog* mWatchdog = nullptr;
     // The script sent to a page that outran its bound, to tell a busy page from a hung one.
     bool mProbeOut = false;

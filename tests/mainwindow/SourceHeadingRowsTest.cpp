@@ -167,4 +167,147 @@ TEST_F(SourceHeadingRowsTest, RowsOfALongDocumentMoveTheCaretWhileThePageRests) 
         60000));
 }
 
+// Rows chosen after the text changed under them, while the rendered page rests with the rows and
+// lines of the text it was given: lines typed and pasted above the headings, a heading renamed and
+// one deleted. Each row puts the caret on its own heading's line as the text now stands, like-named
+// headings in their order however near each other they stand; the row of the deleted heading
+// moves the caret to no line at all. A short document and a long one.
+TEST_F(SourceHeadingRowsTest, RowsFollowTheirHeadingsThroughEdits) {
+    struct Document {
+        QString name;
+        QString text;
+        QList<int> lines;     // each heading's line, in row order
+        QList<int> twins;     // rows of like-named headings
+        int renamed = -1;     // the row whose heading gets " renamed" appended
+        int deleted = -1;     // the row whose heading line is deleted
+        int pastedAbove = -1; // the row above which lines are pasted
+    };
+    const auto make = [](const QString& name, const QList<QString>& headings, int gap, const QString& filler) {
+        Document d;
+        d.name = name;
+        for (int i = 0; i < headings.size(); ++i) {
+            d.lines << int(d.text.count(u'\n'));
+            d.text += headings[i] + QStringLiteral("\n\n");
+            for (int line = 2; line < gap; line += 2)
+                d.text += filler.arg(i).arg(line) + QStringLiteral("\n\n");
+            if (headings[i].endsWith(QStringLiteral(" Notes")))
+                d.twins << i;
+        }
+        return d;
+    };
+    // Four "Notes" eight lines apart; sixty sections of about 1.4 KB, each with its "Notes".
+    Document shortDoc = make(QStringLiteral("short.md"),
+                             {QStringLiteral("## Intro"), QStringLiteral("## Notes"), QStringLiteral("## Notes"),
+                              QStringLiteral("## Notes"), QStringLiteral("## Notes"),
+                              QStringLiteral("## Reading the Request")},
+                             8, QStringLiteral("Text %1.%2."));
+    shortDoc.twins = {1, 2, 3, 4};
+    shortDoc.renamed = 5;
+    shortDoc.deleted = 2;
+    shortDoc.pastedAbove = 3;
+    QList<QString> sections;
+    for (int i = 0; i < 60; ++i) {
+        sections << QStringLiteral("## Section %1").arg(i)
+                 << (i == 31 ? QStringLiteral("### Reading the Request") : QStringLiteral("### Notes"));
+    }
+    Document longDoc = make(QStringLiteral("long.md"), sections, 14,
+                            QStringLiteral("Paragraph %1.%2, a line of ordinary prose long enough to wrap once "
+                                           "or twice in a narrow window, written out."));
+    longDoc.twins.clear();
+    for (int i = 1; i < sections.size(); i += 2)
+        if (i != 63)
+            longDoc.twins << i;
+    longDoc.renamed = 63;
+    longDoc.deleted = 41;
+    longDoc.pastedAbove = 61;
+    ASSERT_GT(longDoc.text.size(), 70000);
+
+    mSettings->setValue(QStringLiteral("defaultView"), QStringLiteral("1"));
+    windowMain* w = window();
+    w->resize(1000, 700);
+    w->show();
+    for (Document& d : {std::ref(shortDoc), std::ref(longDoc)}) {
+        const std::string name = d.name.toStdString();
+        w->OpenDocument(ref(file(d.name, d.text.toUtf8())), true);
+        MarkdownFile* doc = w->currentViewer();
+        ASSERT_TRUE(ready(doc)) << name;
+        ExplorerList* list = w->explorer();
+        const int docRow = rowOf(w, d.name);
+        const QList<int> rows = expandHeadings(w, docRow);
+        ASSERT_EQ(rows.size(), d.lines.size()) << name;
+        ASSERT_TRUE(EventWait::Until([&] { return doc->viewer->isPageResting(); }, 60000)) << name;
+        // Every line the caret moves to after a row is chosen.
+        ASSERT_EQ(doc->editor->Host()->EvaluateText(
+                      QStringLiteral("window.rowMoves = []; editor.selection.on('changeCursor', function() {"
+                                     " window.rowMoves.push(editor.getCursorPosition().row); }); 'on'")),
+                  QStringLiteral("on"));
+        const auto moves = [&] {
+            return doc->editor->Host()->EvaluateText(QStringLiteral("window.rowMoves.join(',')")).value_or(QStringLiteral("?"));
+        };
+        const auto edit = [&](const QString& script) {
+            ASSERT_TRUE(doc->editor->Host()->EvaluateText(script + QStringLiteral("; 'done'")) == QStringLiteral("done"))
+                << name;
+        };
+        // Chooses a row; the caret goes to the line wanted, and (after the moves are cleared) only there.
+        const auto reaches = [&](int index, int wanted, const char* after) {
+            edit(wanted == 0 ? QStringLiteral("editor.navigateFileEnd(); window.rowMoves = []")
+                             : QStringLiteral("editor.navigateFileStart(); window.rowMoves = []"));
+            clickRow(list, rows[index]);
+            const QString line = QString::number(wanted);
+            EXPECT_TRUE(EventWait::Until([&] { return caret(doc) == line + QStringLiteral(":true"); }, 20000))
+                << name << ", after " << after << ": row " << index << " at " << caret(doc).toStdString() << ", not "
+                << wanted;
+            EXPECT_EQ(moves(), line) << name << ", after " << after << ": row " << index;
+        };
+        for (int i = 0; i < rows.size(); ++i)
+            reaches(i, d.lines[i], "opening");
+
+        // Twenty lines typed at the start: the rows are chosen before the editor has reported them.
+        QList<int> lines = d.lines;
+        edit(QStringLiteral("editor.navigateFileStart()"));
+        doc->editor->InsertText(QStringLiteral("typed\n").repeated(20));
+        for (int& line : lines)
+            line += 20;
+        for (const int twin : d.twins)
+            reaches(twin, lines[twin], "lines typed above");
+
+        // The heading renamed, in its line.
+        edit(QStringLiteral("editor.gotoLine(%1, 0, false); editor.navigateLineEnd()").arg(lines[d.renamed] + 1));
+        doc->editor->InsertText(QStringLiteral(" renamed"));
+        reaches(d.renamed, lines[d.renamed], "a heading renamed");
+        for (const int twin : d.twins)
+            reaches(twin, lines[twin], "a heading renamed");
+
+        // A hundred lines pasted in the middle, and the text reported with them.
+        edit(QStringLiteral("editor.gotoLine(%1, 0, false)").arg(lines[d.pastedAbove] + 1));
+        doc->editor->InsertText(QStringLiteral("pasted\n").repeated(100));
+        for (int i = d.pastedAbove; i < lines.size(); ++i)
+            lines[i] += 100;
+        ASSERT_TRUE(doc->ReadSourceCode().has_value()) << name;
+        for (const int twin : d.twins)
+            reaches(twin, lines[twin], "lines pasted");
+        reaches(d.renamed, lines[d.renamed], "lines pasted");
+
+        // A heading's line deleted: its row, still listed, moves the caret nowhere; the others go
+        // to their headings.
+        edit(QStringLiteral("editor.session.remove({start: {row: %1, column: 0}, end: {row: %2, column: 0}})")
+                 .arg(lines[d.deleted])
+                 .arg(lines[d.deleted] + 1));
+        for (int i = d.deleted + 1; i < lines.size(); ++i)
+            lines[i] -= 1;
+        edit(QStringLiteral("editor.navigateFileStart(); window.rowMoves = []"));
+        clickRow(list, rows[d.deleted]);
+        const int after = d.twins.last() == d.deleted ? d.twins.first() : d.twins.last();
+        clickRow(list, rows[after]);
+        const QString line = QString::number(lines[after]);
+        EXPECT_TRUE(EventWait::Until([&] { return caret(doc) == line + QStringLiteral(":true"); }, 20000))
+            << name << ": row " << after << " at " << caret(doc).toStdString() << ", not " << lines[after];
+        EXPECT_EQ(moves(), line) << name << ": the row of the deleted heading moved the caret";
+        for (const int twin : d.twins)
+            if (twin != d.deleted)
+                reaches(twin, lines[twin], "a heading deleted");
+        EXPECT_TRUE(doc->viewer->isPageResting()) << name;
+    }
+}
+
 } // namespace

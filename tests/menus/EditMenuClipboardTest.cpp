@@ -1,7 +1,7 @@
 // CTest label: process
 // Edit > Copy and Edit > Cut with nothing selected in the source editor make nothing, as Ctrl+C and
-// Ctrl+X do: what another program put on the clipboard stays there, for a paste here or there, and
-// the text stays as it is. With a selection they put it on the clipboard, and Cut takes it out of
+// Ctrl+X do: what another program put on the clipboard stays there, for a paste here or there (not
+// a copy this program made before it), and the text stays as it is. With a selection they put it on the clipboard, and Cut takes it out of
 // the text. The window is the program's main window with its menu bar; the items are chosen as a
 // user does, with the mouse and with Alt+E and the item's letter, through an X server of the test's
 // own (xdotool), where another X client owns the clipboard.
@@ -16,6 +16,7 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <optional>
 
 namespace {
 
@@ -162,8 +163,89 @@ TEST_F(EditMenuClipboard, CopyAndCutWithNothingSelectedLeaveTheClipboardAndTheTe
     }
 }
 
+// A copy of the program's own made earlier, and the clipboard taken by another program since: a cut
+// or copy by a key with nothing selected puts nothing there, and Edit > Paste behind it pastes the
+// other program's text, not that older copy. Behind a copy the clipboard has not yet taken (all of
+// it held up in the page) it pastes that copy's text, whatever empty copy came after it.
+TEST_F(EditMenuClipboard, PasteAfterAnEmptyKeyCopyPastesWhatTheClipboardHolds) {
+    mSettings->setValue(QStringLiteral("defaultView"), QStringLiteral("1"));
+    windowMain* w = window(false);
+    w->resize(1000, 700);
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    const QString path = file(QStringLiteral("older.md"), kText.toUtf8());
+    w->OpenDocument(ref(path), true);
+    MarkdownFile* doc = w->currentViewer();
+    ASSERT_TRUE(doc && ready(doc));
+    TarveshSyntaxEditor& editor = *doc->editor;
+    editor.setReadTimeoutMs(3000);
+    const QString older = kText.mid(6, 4);
+
+    const struct {
+        const char* key;  // the empty cut or copy
+        Way paste;        // how Edit > Paste is chosen behind it
+        bool held;        // the empty copy and the paste wait in the page, behind a copy of "beta"
+    } cases[] = {
+        {"ctrl+c", Way::MenuKeys, false}, {"ctrl+x", Way::MenuKeys, false}, {"ctrl+c", Way::Mouse, false},
+        {"ctrl+x", Way::Mouse, false},    {"ctrl+c", Way::Mouse, true},     {"ctrl+x", Way::Mouse, true},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.key) + ", then Edit > Paste" + EditMenuClipboard::name(c.paste) +
+                                 (c.held ? ", held behind a copy" : "");
+        doc->setSourceCode(kText);
+        editor.SetFocus();
+        editor.setSelStart(6);
+        editor.setSelLength(4);
+        ASSERT_TRUE(EventWait::Until(
+            [&] {
+                return read(editor, QStringLiteral("String(editor.isFocused()) + ':' + editor.getSelectedText()")) ==
+                       QStringLiteral("true:") + older;
+            },
+            kWaitMs))
+            << name;
+        QString expected;
+        std::optional<OtherProgram> other;
+        if (c.held) {
+            // The other program's copy first; then the copy of "beta", the caret after it, the empty
+            // cut or copy and the paste, all before the page has any of them.
+            other.emplace(kOther, OtherProgram::Board::Clipboard);
+            ASSERT_TRUE(other->owned()) << name;
+            HeldEditor::HeldRenderer held(doc);
+            user({QStringLiteral("key"), QStringLiteral("ctrl+c")});
+            user({QStringLiteral("key"), QStringLiteral("Right")});
+            user({QStringLiteral("key"), QString::fromLatin1(c.key)});
+            choose(w, QStringLiteral("EditPaste"), c.paste);
+            held.Resume();
+            expected = kText.left(10) + older + kText.mid(10);
+        } else {
+            // The program's own copy reaches the clipboard; another program takes it then.
+            user({QStringLiteral("key"), QStringLiteral("ctrl+c")});
+            ASSERT_TRUE(EventWait::Until(
+                [&] { return OtherProgram::Read(OtherProgram::Board::Clipboard) == std::optional<QString>(older); },
+                kWaitMs))
+                << name;
+            other.emplace(kOther, OtherProgram::Board::Clipboard);
+            ASSERT_TRUE(other->owned()) << name;
+            editor.setSelLength(0);
+            ASSERT_TRUE(EventWait::Until(
+                [&] { return read(editor, QStringLiteral("editor.getSelectedText()")) == QString(); }, kWaitMs))
+                << name;
+            user({QStringLiteral("key"), QString::fromLatin1(c.key)});
+            choose(w, QStringLiteral("EditPaste"), c.paste);
+            expected = kText.left(6) + kOther + kText.mid(6);
+        }
+        EXPECT_TRUE(EventWait::Until([&] { return doc->ReadSourceCode().value_or(QString()) != kText; }, kWaitMs))
+            << name << ": the paste put nothing in";
+        EXPECT_EQ(shown(doc->ReadSourceCode()), shown(expected)) << name;
+        if (!c.held) {
+            EXPECT_FALSE(other->lost()) << name << ": the clipboard was taken from the other program";
+        }
+    }
+}
+
 TEST(EditMenuClipboardOnX, OnAnXServerOfItsOwn) {
     if (onX())
         GTEST_SKIP() << "the run on the X server";
-    OwnXServer::RunCases(kOnXVariable, QStringLiteral("EditMenuClipboard.*"), 1);
+    OwnXServer::RunCases(kOnXVariable, QStringLiteral("EditMenuClipboard.*"), 2);
 }

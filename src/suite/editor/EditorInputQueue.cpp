@@ -156,10 +156,11 @@ qint64 EditorInputQueue::copyOf(const Held& held) {
     return held.copy;
 }
 
-EditorInputQueue::Clip EditorInputQueue::PasteOf(const QString& clipboardText) const {
+EditorInputQueue::Clip EditorInputQueue::PasteOf(const QString& clipboardText, qint64 readAt) const {
     Clip paste;
     paste.paste = true;
     paste.text = clipboardText;
+    paste.readAt = readAt;
     // The last cut or copy before the paste decides, from the back: what waits, what is being
     // handed over, what the page was handed. A key's puts its text on the clipboard in the page
     // (which the page's paste then takes); one of the editor's own once the page has reported it,
@@ -202,7 +203,8 @@ bool EditorInputQueue::CopyDone(qint64 copy, const QString& text) {
 }
 
 // A cut or copy that found nothing selected put nothing on the clipboard: the paste behind it takes
-// what the page's copy before it put there, as behind the keys' copy (afterCopy).
+// the clipboard's text, or what a copy of the page's before it puts there if the clipboard had not
+// yet taken that one when the text was read, as behind the keys' copy (afterCopy).
 EditorInputQueue::Clip EditorInputQueue::Pasted(Clip paste) const {
     const auto copied = mCopied.constFind(paste.follows);
     if (paste.follows && copied != mCopied.cend()) {

@@ -42,6 +42,9 @@ public:
         QString text;
         bool afterCopy = false;
         qint64 follows = 0;
+        // The owner's count of the clipboard's changes when the text was read: the page's last
+        // cut or copy stands in for it only while the clipboard had not yet taken that one.
+        qint64 readAt = 0;
     };
 
     // What the queue needs of the editor's page.
@@ -93,9 +96,10 @@ public:
     // ---- clipboard ---------------------------------------------------------------------------
     // The number of a new cut or copy of the editor's own.
     qint64 NewCopy() { return ++mCopies; }
-    // A paste asked for now, of the clipboard's text now: behind a cut or copy that waits among
-    // the held or kept input and has not yet put its text on the clipboard, it pastes that text.
-    Clip PasteOf(const QString& clipboardText) const;
+    // A paste asked for now, of the clipboard's text now (read at the owner's readAt-th change of
+    // the clipboard): behind a cut or copy that waits among the held or kept input and has not yet
+    // put its text on the clipboard, it pastes that text.
+    Clip PasteOf(const QString& clipboardText, qint64 readAt) const;
     // The page made that cut or copy and gave its text: true the first time (the text goes to the
     // clipboard then; a page made again that makes it again changes nothing).
     bool CopyDone(qint64 copy, const QString& text);

@@ -332,6 +332,36 @@ TarveshSyntaxEditor::TarveshSyntaxEditor(QWidget* parent)
     for (QObject* child : children())
         child->installEventFilter(this);
     connect(QGuiApplication::clipboard(), &QClipboard::selectionChanged, this, &TarveshSyntaxEditor::replaceMarker);
+    connect(QGuiApplication::clipboard(), &QClipboard::changed, this, &TarveshSyntaxEditor::clipboard_Changed);
+}
+
+// Another program's text is not read here: its owner answers in its own time.
+void TarveshSyntaxEditor::clipboard_Changed(QClipboard::Mode mode) {
+    if (mode != QClipboard::Clipboard)
+        return;
+    ++mClipboardChanges;
+    if (!isReady())
+        return;
+    QString own = QStringLiteral("null");
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->ownsClipboard()) {
+        QString text = clipboard->text();
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        // FNV-1a over the UTF-16 units, as the page's hostClipboardKey.
+        quint32 hash = 0x811c9dc5U;
+        for (const QChar unit : std::as_const(text))
+            hash = (hash ^ unit.unicode()) * 0x01000193U;
+        own = QStringLiteral("[%1, %2]").arg(text.size()).arg(hash);
+    }
+    const QScopedValueRollback untracked(mUntracked, true);
+    ExecuteJS(QStringLiteral("window.hostClipboardChanged && hostClipboardChanged(") + numberText(mClipboardChanges) +
+                  QStringLiteral(", ") + own + QStringLiteral(", ") + numberText(mQueue.KeysSent()) +
+                  QStringLiteral(");"),
+              false);
+}
+
+EditorInputQueue::Clip TarveshSyntaxEditor::clipboardPaste() const {
+    return mQueue.PasteOf(QGuiApplication::clipboard()->text(), mClipboardChanges);
 }
 
 void TarveshSyntaxEditor::childEvent(QChildEvent* event) {
@@ -471,8 +501,8 @@ void TarveshSyntaxEditor::replaceMarker() {
 // is handed over (again), by the editor's own paste.
 void TarveshSyntaxEditor::pasteText(const QString& text, bool afterCopy, const EditorInputQueue::Clip& clip) {
     sendCommand(QStringLiteral("window.hostPaste(") + quoted(text) + QStringLiteral(", ") +
-                    ScriptBool(afterCopy) + QStringLiteral(", ") + ScriptBool(clip.paste) +
-                    QStringLiteral(");"),
+                    ScriptBool(afterCopy) + QStringLiteral(", ") + ScriptBool(clip.paste) + QStringLiteral(", ") +
+                    numberText(clip.readAt) + QStringLiteral(");"),
                 clip);
 }
 
@@ -578,7 +608,7 @@ bool TarveshSyntaxEditor::eventFilter(QObject* watched, QEvent* event) {
             // that waits too, as what that will have put on the clipboard), as the Edit menu's
             // Paste does.
             if (type == QEvent::KeyPress) {
-                const EditorInputQueue::Clip paste = mQueue.PasteOf(QGuiApplication::clipboard()->text());
+                const EditorInputQueue::Clip paste = clipboardPaste();
                 mQueue.HoldStep([this, paste] { pasteClipboard(paste); });
                 mIsDirty = true;
                 emit Edited();
@@ -962,13 +992,14 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
         answer = Host()->Evaluate(QStringLiteral("window.editor ? (function(text) {return [window.hostTextSerial || 0, "
                                                  "text, ") +
                                       KeysSeenScript +
-                                      QStringLiteral(", !!(window.hostHalfCharacter && window.hostHalfCharacter(text))];"
+                                      QStringLiteral(", !!(window.hostHalfCharacter && window.hostHalfCharacter(text)),"
+                                                     " window.hostLineEdits ? hostLineEdits() : -1];"
                                                      "})(window.editor.getValue()) : null;"),
                                   mReadTimeoutMs);
         if (!answer || !answer->isValid() || answer->isNull())
             break;
         const QVariantList read = answer->toList();
-        if (read.size() != 5)
+        if (read.size() < 5)
             break;
         if (read.at(3).toLongLong() >= mQueue.KeysSent()) {
             mQueue.KeysCaughtUp();
@@ -1010,6 +1041,7 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
     // the page's text lacks what is still to go in, and is no text to save.
     fresh = !IsHandingOverInput();
     mContent = pair.at(1).toString();
+    mContentEdits = pair.value(5, -1).toLongLong();
     mHalfCharacter = pair.value(4).toBool();
     setLines(mContent);
     return mContent;
@@ -1094,6 +1126,12 @@ void TarveshSyntaxEditor::setText(const QString& value) {
     setText(value, 0, 0);
 }
 
+std::optional<TarveshSyntaxEditor::TextMark> TarveshSyntaxEditor::MarkOf(const QString& text) const {
+    if (mContentEdits < 0 || text != mContent)
+        return std::nullopt;
+    return TextMark{mTextSerial, mContentEdits};
+}
+
 void TarveshSyntaxEditor::setText(const QString& value, qint64 selStart, qint64 selLength) {
     applyText(value, selStart, selLength, false);
 }
@@ -1110,7 +1148,10 @@ void TarveshSyntaxEditor::ReplaceText(const QString& value) {
 }
 
 void TarveshSyntaxEditor::applyText(const QString& value, qint64 selStart, qint64 selLength, bool asStep) {
+    if (value == mContent && mContentEdits >= 0)
+        mSameTextNext.insert(mTextSerial, mContentEdits);
     mContent = value;
+    mContentEdits = 0;
     mReportedContent = value;
     mHalfCharacter = false;
     mSelStart = selStart;
@@ -1746,11 +1787,15 @@ const QHash<QString, TarveshSyntaxEditor::EventHandler>& TarveshSyntaxEditor::ev
              }
              self.takeHistoryReport(elementAt(content, 6));
              const bool half = booleanAt(content, 7);
+             const qint64 edits = integerLike(content, 8) ? integerAt(content, 8) : -1;
+             if (text == self.mContent)
+                 self.mContentEdits = edits;
              // Exact comparison: an edit that only changes letter case is an edit.
              if (text == self.mReportedContent && half == self.mHalfCharacter)
                  return;
              self.mReportedContent = text;
              self.mContent = text;
+             self.mContentEdits = edits;
              self.mHalfCharacter = half;
              self.setLines(self.mContent);
              self.mIsDirty = false;

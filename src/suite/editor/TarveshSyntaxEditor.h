@@ -6,7 +6,9 @@
 #include "platform/FolderItem.h"
 #include "platform/KeysDown.h"
 
+#include <QClipboard>
 #include <QEvent>
+#include <QHash>
 #include <QMap>
 #include <QPointer>
 #include <QStringList>
@@ -244,6 +246,15 @@ public:
     // The text of the last change report (or of the owner's last assignment, or of a read): never
     // asks the page, so it is safe inside a handler of the page's own messages.
     QString ReportedText() const { return mContent; }
+    // Where a text of the editor came from: the text of the host's number, after that many of the
+    // page's edits that add or take away lines. A line of it can be followed to where it stands
+    // now (GotoLineSince).
+    struct TextMark {
+        qint64 serial = -1;
+        qint64 edits = 0;
+    };
+    // The mark of that text when it is the one last reported, assigned or read; none otherwise.
+    std::optional<TextMark> MarkOf(const QString& text) const;
     // Whether that text, as the page held it, had half of a character beyond U+FFFF (a surrogate
     // without its partner), which the text carries as replacement characters: no file can hold
     // half a character, and a save refuses it rather than write them.
@@ -476,6 +487,10 @@ public:
     // Goes to the line nearest to line whose text is text (without its line end), or to line when
     // none is: where a line shown elsewhere stands now, the text having changed meanwhile.
     void GotoLineOf(qint64 line, const QString& text);
+    // Goes to where that line (from 1) of the text of that mark stands now, through the edits made
+    // since: nowhere when they took it away (no other line stands for it); GotoLineOf when the
+    // page does not know them (a page made again, a new text since).
+    void GotoLineSince(const TextMark& mark, qint64 line, const QString& text);
     void GotoPageDown();
     void GotoPageUp();
 
@@ -586,9 +601,13 @@ private:
     // put on the clipboard instead, when it made one (a cut handed over just before). clip: the
     // paste of the clipboard it is, kept for a page made again.
     void pasteText(const QString& text, bool afterCopy = false, const EditorInputQueue::Clip& clip = {});
+    // A paste of the clipboard's text now, asked for now (EditorInputQueue::PasteOf).
+    EditorInputQueue::Clip clipboardPaste() const;
     // A paste of the clipboard in its place (EditorInputQueue::PasteOf), into the page's search
     // field when that has the focus.
     void pasteClipboard(const EditorInputQueue::Clip& paste);
+    // The script that goes to the line nearest to line whose text is text (GotoLineOf).
+    static QString lineOfScript(qint64 line, const QString& text);
     // Cut or Copy: the page makes it in its place and reports the text, which goes to the
     // clipboard.
     void copyCommand(bool cut);
@@ -604,6 +623,9 @@ private:
     // Puts this editor's selected text in place of the page's marker on the window system's
     // selection, when the editor has the keyboard.
     void replaceMarker();
+    // The page hears of each change of the clipboard: a copy of its own stands in for the
+    // clipboard's text only until the clipboard has taken it (hostPaste).
+    void clipboard_Changed(QClipboard::Mode mode);
     // Holds the paste of a middle click behind its button's release.
     void holdMiddlePaste(const QString& text);
     void scheduleRelease();
@@ -656,6 +678,12 @@ private:
     // The text last reported by a change event or set by the owner: reading Text() refreshes the
     // cache, which must not swallow the next change event.
     QString mReportedContent;
+    // The page's count of edits that add or take away lines in mContent's text (TextMark); -1 when
+    // not known.
+    qint64 mContentEdits = -1;
+    // Texts given again as they were (the text kept while the page was made, a file read again
+    // unchanged): the text of a number after that many edits is the one of the next number.
+    QHash<qint64, qint64> mSameTextNext;
     // mContent came from a page's text that held half a character (HoldsHalfCharacter).
     bool mHalfCharacter = false;
     // Each text assignment gets the next number; the page keeps the number of the text it holds and
@@ -665,6 +693,8 @@ private:
     qint64 mTakenSerial = 0;
     // Scripts sent now are settings or the text, which a page made again gets anew: not kept.
     bool mUntracked = false;
+    // The changes of the clipboard seen so far.
+    qint64 mClipboardChanges = 0;
     // Everything the user does, in one order: what waits for the page and what the page was
     // handed since its last report (EditorInputQueue).
     EditorInputQueue mQueue;

@@ -112,7 +112,7 @@ void TarveshSyntaxEditor::Delete() {
 // The clipboard as the commands before the paste leave it: its text now, or what a cut or copy
 // ahead of it puts there once the page has made it.
 void TarveshSyntaxEditor::Paste() {
-    const EditorInputQueue::Clip paste = mQueue.PasteOf(QGuiApplication::clipboard()->text());
+    const EditorInputQueue::Clip paste = clipboardPaste();
     WhenTextIn([this, paste] {
         if (isReady())
             pasteClipboard(paste);

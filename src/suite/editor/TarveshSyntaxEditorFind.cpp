@@ -75,7 +75,27 @@ void TarveshSyntaxEditor::GotoLine(qint64 line) {
 }
 
 void TarveshSyntaxEditor::GotoLineOf(qint64 line, const QString& text) {
+    readyOnly(lineOfScript(line, text));
+}
+
+void TarveshSyntaxEditor::GotoLineSince(const TextMark& mark, qint64 line, const QString& text) {
+    TextMark since = mark;
+    for (auto same = mSameTextNext.constFind(since.serial);
+         same != mSameTextNext.cend() && same.value() == since.edits; same = mSameTextNext.constFind(since.serial))
+        since = {since.serial + 1, 0};
     readyOnly(QStringLiteral("(function() {"
+                             "  var at = window.hostLineSince ? hostLineSince(") +
+              QString::number(since.serial) + QStringLiteral(", ") + QString::number(since.edits) + QStringLiteral(", ") +
+              QString::number(line - 1) +
+              QStringLiteral(") : null;"
+                             "  if (at === null) {") +
+              lineOfScript(line, text) +
+              QStringLiteral("} else if (at >= 0) {window.editor.gotoLine(at + 1, 0, false);}"
+                             "})();"));
+}
+
+QString TarveshSyntaxEditor::lineOfScript(qint64 line, const QString& text) {
+    return QStringLiteral("(function() {"
                              "  var session = window.editor.session, count = session.getLength(), at = ") +
               QString::number(line - 1) + QStringLiteral(", want = '") + EscapeString(text) +
               QStringLiteral("', found = -1;"
@@ -84,7 +104,7 @@ void TarveshSyntaxEditor::GotoLineOf(qint64 line, const QString& text) {
                              "    else if (d > 0 && at - d >= 0 && at - d < count && session.getLine(at - d) === want) found = at - d;"
                              "  }"
                              "  window.editor.gotoLine((found < 0 ? at : found) + 1, 0, false);"
-                             "})();"));
+                             "})();");
 }
 
 void TarveshSyntaxEditor::GotoPageDown() {
