@@ -284,10 +284,17 @@ QString libraryMarkup(bool everything) {
             add(aceFile(name));
     }
     // The program's own language mode sits among the library's; then the repairs of library modes,
-    // and the library's find and replace in whole characters.
+    // the library's find and replace in whole characters, and the guard that runs a regular
+    // expression in a worker first, whose program is the library and the files listed for it.
     add(editorFile(QStringLiteral("mode-corvel.js")));
+    add(editorFile(QStringLiteral("characters.js")));
     add(editorFile(QStringLiteral("ace-fixes.js")));
     add(editorFile(QStringLiteral("whole-search.js")));
+    QStringList workerScripts;
+    for (const char* name : {"characters.js", "whole-search.js", "search-worker.js"})
+        workerScripts << quoted(editorFile(QString::fromLatin1(name)));
+    add(QStringLiteral("window.hostSearchWorkerScripts = [") + workerScripts.join(u',') + QStringLiteral("];"));
+    add(editorFile(QStringLiteral("search-guard.js")));
     // The page's own program, which the host starts once the page has loaded.
     add(editorFile(QStringLiteral("host.js")));
     if (!everything) {
