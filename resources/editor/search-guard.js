@@ -250,7 +250,7 @@
             }
             state.actions.shift();
             if (verdict === "ok")
-                run(state, action.act);
+                run(state, action.act, request);
             else
                 refuse(state.editor);
         }
@@ -258,10 +258,14 @@
     // What a search does on the page may ask for others (the box's find asks the editor's find,
     // then its count): those run at once when their check has answered too, else before the
     // searches asked for after it.
-    var run = function(state, act) {
+    // A search with a regular expression, even one that ended in time in the worker, may take the
+    // page a while: the host is told first what the page holds (host.js).
+    var run = function(state, act, request) {
         var outer = state.nested === null;
         if (outer)
             state.nested = [];
+        if (outer && needsWorker(request.options) && typeof window.hostReportBeforeWork === "function")
+            window.hostReportBeforeWork();
         state.running += 1;
         try {
             return act();
@@ -286,7 +290,7 @@
         var verdict = needsWorker(request.options) ? verdictOf(state, keyOf(state, request.options), request.ops) : "ok";
         var first = state.running ? !state.nested.length : !state.actions.length;
         if (verdict === "ok" && first)
-            return run(state, act);
+            return run(state, act, request);
         if (verdict === "refused" && first) {
             refuse(editor);
             return deferred;

@@ -565,6 +565,51 @@ TEST_F(MarkdownFileTest, ASaveThatWaitsPastItsLimitKeepsTheEdits) {
     EXPECT_EQ(ended.size(), 1);
 }
 
+// An editor that stops answering (its renderer held, as a busy machine holds it) is not the only
+// holder of the text it reported: a save then writes that text, every key in it. Keys it was handed
+// and never reported are its alone: the save says it was not saved, and writes nothing, until the
+// editor answers again.
+TEST_F(MarkdownFileTest, ASaveWithoutTheEditorsAnswerWritesTheTextItReportedOrNothing) {
+    const QString path = file(QStringLiteral("held.md"), "start\n");
+    MarkdownFile* doc = open(path);
+    doc->editor->setReadTimeoutMs(2000);
+    doc->editor->SetFocus();
+    ASSERT_TRUE(EventWait::Until(
+        [&] {
+            return doc->editor->Host()->EvaluateText(QStringLiteral("String(editor.isFocused())")) ==
+                   QStringLiteral("true");
+        },
+        kReady));
+    QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
+    QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(target, QStringLiteral("typed"));
+    ASSERT_TRUE(EventWait::Until(
+        [&] { return doc->editor->ReportedText() == QStringLiteral("start\ntyped") && !doc->editor->HasUnreportedEdits(); },
+        kReady))
+        << doc->editor->ReportedText().toStdString();
+    const qint64 pid = doc->editor->Host()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
+    const auto resume = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
+
+    EXPECT_TRUE(doc->SaveChanges(false)) << mDialogs->MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("start\ntyped"));
+    EXPECT_FALSE(doc->IsChanged());
+
+    QTest::keyClicks(target, QStringLiteral(" more"));
+    EXPECT_FALSE(doc->SaveChanges(false));
+    EXPECT_EQ(mDialogs->MessageTexts(),
+              QStringList{QStringLiteral("The document was not saved: the editor did not hand over its text in time. "
+                                         "Try again in a moment.")});
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("start\ntyped"));
+    EXPECT_TRUE(doc->editor->HasUnreportedEdits());
+
+    ::kill(pid_t(pid), SIGCONT);
+    ASSERT_TRUE(EventWait::Until([&] { return doc->ReadSourceCode() == QStringLiteral("start\ntyped more"); }, kReady));
+    EXPECT_TRUE(doc->SaveChanges(false)) << mDialogs->MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("start\ntyped more"));
+}
+
 } // namespace
 
 namespace {

@@ -688,6 +688,11 @@ bool TarveshSyntaxEditor::HasUnreportedEdits() const {
     return mQueue.HasUnreportedEdits(mTextSerial);
 }
 
+bool TarveshSyntaxEditor::HoldsPageText() const {
+    return isReady() && TextTaken() && !mIsDirty && !mQueue.HasHeld() && !mQueue.Releasing() &&
+           !mQueue.ScriptsPending() && !HasUnreportedEdits() && !IsPageRemade() && !mRemaking;
+}
+
 void TarveshSyntaxEditor::WhenTextIn(std::function<void()> action, const QString& kind) {
     whenTextIn(std::move(action), kind, 0);
 }
@@ -999,8 +1004,13 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
     }
     // No answer (time-out, no editor, a read inside the page's own message): the cache, which may
     // be older than what the page shows. An empty editor is an empty text.
-    if (!answer || !answer->isValid() || answer->isNull())
+    if (!answer || !answer->isValid() || answer->isNull()) {
+        // A page that does not answer is not the only holder of the text when its last report (or
+        // read) told of everything it was handed: then the cache is its text, and a save or an
+        // export takes it.
+        fresh = !answer && HoldsPageText();
         return mContent;
+    }
     const QVariantList pair = answer->toList();
     if (pair.size() < 2)
         return mContent;
