@@ -130,10 +130,16 @@
             verdict = state.verdicts[check.key] = {ok: {}, refused: false};
         if (!verdict)
             return;
-        if (refused)
+        if (refused) {
             verdict.refused = true;
-        else
-            check.ops.forEach(function(op) {verdict.ok[op] = true;});
+            return;
+        }
+        check.ops.forEach(function(op) {verdict.ok[op] = true;});
+        if (check.starts)
+            verdict.starts = check.starts;
+        // Over the whole text, find all runs the highlight's matching, and Replace All find all's.
+        if (!check.options.range && (verdict.ok.findAll || verdict.ok.replaceEach))
+            verdict.ok.scan = verdict.ok.findAll = true;
     };
 
     var stopWorker = function(state) {
@@ -168,6 +174,7 @@
                 state.timer = setTimeout(function() {finish(state, "refused");}, LIMIT);
             } else if (check && message.done === check.id) {
                 // A worker whose text is not the page's is let go: the next one reads the text anew.
+                check.starts = message.starts;
                 finish(state, message.version === check.version ? "ok" : "again");
             }
         };
@@ -226,8 +233,11 @@
         pump(state);
     };
 
-    // The box says that the search was stopped, and shows no match of it.
-    var refuse = function(editor) {
+    // The box says that the search was stopped, and shows no match of it; refused(request) does
+    // what the search would have left behind without running it.
+    var refuse = function(editor, refused, request) {
+        if (refused)
+            refused(request);
         var box = editor.searchBox;
         if (box && box.searchCounter) {
             box.searchCounter.textContent = REFUSED;
@@ -252,7 +262,7 @@
             if (verdict === "ok")
                 run(state, action.act, request);
             else
-                refuse(state.editor);
+                refuse(state.editor, action.refused, request);
         }
     };
     // What a search does on the page may ask for others (the box's find asks the editor's find,
@@ -281,8 +291,8 @@
     // Runs act now when its search (describe() gives its options, the operations it runs and a
     // replacement) is plain or has run in time on this text; else once it has, or never.
     // deferred: what the call answers when it cannot run now; a search with a tag that has to wait
-    // takes the place of one with the same tag still waiting.
-    var guarded = function(editor, describe, act, deferred, tag) {
+    // takes the place of one with the same tag still waiting; refused: as for refuse.
+    var guarded = function(editor, describe, act, deferred, tag, refused) {
         var state = guardOf(editor);
         if (!state)
             return act();
@@ -292,7 +302,7 @@
         if (verdict === "ok" && first)
             return run(state, act, request);
         if (verdict === "refused" && first) {
-            refuse(editor);
+            refuse(editor, refused, request);
             return deferred;
         }
         var queue = state.running ? state.nested : state.actions;
@@ -300,7 +310,7 @@
             if (queue[i].tag === tag)
                 queue.splice(i, 1);
         }
-        queue.push({describe: describe, act: act, tag: tag});
+        queue.push({describe: describe, act: act, tag: tag, refused: refused});
         if (!state.running)
             advance(state);
         return deferred;
@@ -339,7 +349,8 @@
                 var range = editor.selection.isEmpty() ? editor.selection.getWordRange() : editor.selection.getRange();
                 own.needle = editor.session.getTextRange(range);
             }
-            return {options: merged(editor.$search.$options, own), ops: ["findAll", "scan"]};
+            var all = merged(editor.$search.$options, own);
+            return {options: all, ops: all.range ? ["findAll", "scan"] : ["findAll"]};
         }, function() {return findAll.apply(editor, args);}, 0);
     };
     var replacing = function(name, ops) {
@@ -405,14 +416,24 @@
                 return {options: boxOptions(sb, {
                     skipCurrent: skipCurrent, backwards: backwards, wrap: true, range: sb.searchRange,
                     start: sb.editor.selection.getRange()
-                }), ops: ["find", "count", "scan"]};
-            }, function() {return boxFind.apply(sb, args);}, undefined, skipCurrent ? null : "typed");
+                }), ops: ["find", "count"]};
+            }, function() {return boxFind.apply(sb, args);}, undefined, skipCurrent ? null : "typed", function(request) {
+                // The box's expression is the editor's last search, as its find would have made it:
+                // a find step, find all or Replace All after it is refused too, and never takes the
+                // expression before it.
+                var options = request.options;
+                sb.editor.$search.set({
+                    needle: options.needle, regExp: options.regExp, caseSensitive: options.caseSensitive,
+                    wholeWord: options.wholeWord, range: options.range, re: null
+                });
+            });
         };
         var boxFindAll = box.findAll;
         box.findAll = function() {
             var sb = this, args = arguments;
             guarded(sb.editor, function() {
-                return {options: boxOptions(sb, {}), ops: ["findAll", "scan"]};
+                var options = boxOptions(sb, {});
+                return {options: options, ops: options.range ? ["findAll", "scan"] : ["findAll"]};
             }, function() {return boxFindAll.apply(sb, args);});
         };
         // A replace and the find after it are one step: the find never overtakes the replace.
@@ -426,11 +447,37 @@
                 return {options: options, ops: ["replaceFound"], replacement: sb.replaceInput.value};
             }, function() {return replaceAndFindNext.apply(sb, args);});
         };
+        // The worker is made as the box opens, so that the first expression typed does not wait for it.
+        var show = box.show;
+        box.show = function() {
+            var state = guardOf(this.editor);
+            if (state && !state.worker)
+                startWorker(state);
+            return show.apply(this, arguments);
+        };
+        // The count of an expression the worker has just counted on this text is its count: the
+        // page does not count again, and shows the matches before the caret as the count would.
         var updateCounter = box.updateCounter;
         box.updateCounter = function() {
-            var sb = this, args = arguments;
-            guarded(sb.editor, function() {
-                return {options: merged(sb.editor.$search.$options, {range: sb.searchRange}), ops: ["count"]};
+            var sb = this, args = arguments, editor = sb.editor;
+            var options = merged(editor.$search.$options, {range: sb.searchRange});
+            var state = guardOf(editor);
+            var verdict = state && needsWorker(options) && state.verdicts[keyOf(state, options)];
+            var regex = editor.$search.$options.re;
+            if (verdict && verdict.ok.count && verdict.starts && regex && regex.exec && sb.showCount) {
+                var doc = editor.session.doc;
+                var offset = doc.positionToIndex(editor.selection.anchor);
+                if (sb.searchRange)
+                    offset -= doc.positionToIndex(sb.searchRange.start);
+                var before = 0;
+                verdict.starts.forEach(function(start) {
+                    if (start <= offset)
+                        before++;
+                });
+                return sb.showCount({all: verdict.starts.length, before: before});
+            }
+            guarded(editor, function() {
+                return {options: options, ops: ["count"]};
             }, function() {return updateCounter.apply(sb, args);});
         };
     }

@@ -6,8 +6,9 @@
 //   {text, version}      the whole text (a new worker, a new document)
 //   {delta, version}     one change of the text, as the editor's document reports it
 //   {check: id, version, newLine, options, ops, replacement}
-//                        answered {started: id} at once and {done: id, version} once every
-//                        operation named in ops has run.
+//                        answered {started: id} at once and {done: id, version, starts} once
+//                        every operation named in ops has run (starts: where each match the box
+//                        counts starts, when count is among them).
 (function() {
     "use strict";
     var Search = ace.require("ace/search").Search;
@@ -48,10 +49,12 @@
         count: function(options) {
             var search = searchWith(options);
             var re = search.$assembleRegExp(search.$options);
-            if (re && re.exec) {
-                var range = search.$options.range;
-                Search.countMatches(re, range ? doc.getTextRange(range) : doc.getValue(), 0);
-            }
+            if (!re || !re.exec)
+                return null;
+            var range = search.$options.range;
+            var starts = [];
+            Search.countMatches(re, range ? doc.getTextRange(range) : doc.getValue(), 0, starts);
+            return starts;
         },
         // Find all, with the options given.
         findAll: function(options) {
@@ -92,13 +95,16 @@
         } else if (message.check !== undefined) {
             self.postMessage({started: message.check});
             newLine = message.newLine;
+            var starts = null;
             message.ops.forEach(function(name) {
                 // An expression the library cannot take fails in the page as it fails here.
                 try {
-                    operations[name](message.options, message.replacement);
+                    var result = operations[name](message.options, message.replacement);
+                    if (name === "count")
+                        starts = result;
                 } catch (e) {}
             });
-            self.postMessage({done: message.check, version: version});
+            self.postMessage({done: message.check, version: version, starts: starts});
         }
     };
     self.postMessage({ready: true});

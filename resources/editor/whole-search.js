@@ -419,10 +419,11 @@
     };
 
     // The search box's count of matches, which stepped on from an empty match as the search did:
-    // all of them (to one past the most shown) and those that start at or before offset. The
-    // worker that checks a search first (search-guard.js) counts with it too.
+    // all of them (to one past the most shown) and those that start at or before offset; starts
+    // takes the start of each. The worker that checks a search first (search-guard.js) counts with
+    // it, and the box shows its count.
     var MAX_COUNT = 999;
-    Search.countMatches = function(regex, value, offset) {
+    Search.countMatches = function(regex, value, offset, starts) {
         var all = 0;
         var before = 0;
         var last = regex.lastIndex = 0;
@@ -431,6 +432,8 @@
             last = m.index;
             if (!splits(value, last) && !splits(value, last + m[0].length)) {
                 all++;
+                if (starts)
+                    starts.push(last);
                 if (last <= offset)
                     before++;
                 if (all > MAX_COUNT)
@@ -462,6 +465,9 @@
                     offset -= editor.session.doc.positionToIndex(this.searchRange.start);
                 counted = Search.countMatches(regex, value, offset);
             }
+            this.showCount(counted);
+        };
+        searchBox.SearchBox.prototype.showCount = function(counted) {
             var all = counted.all;
             this.searchCounter.textContent = counted.before + " of " + (all > MAX_COUNT ? MAX_COUNT + "+" : all);
         };

@@ -130,6 +130,12 @@ test('an expression that backtracks without end is stopped in the worker, and th
   const { editor, box, window, guard } = page;
   editor.setValue(sample, -1);
   editor.moveCursorTo(0, 0);
+  // An ordinary expression first: what is refused after it never takes its place.
+  setBox(page, 'a+', {});
+  box.find(false, false);
+  await settled(page);
+  assert.strictEqual(box.searchCounter.textContent, '1 of 8');
+  editor.navigateTo(0, 0);
   setBox(page, '(a+)+b', {});
   // The page answers while the expression runs: its own timer comes before the verdict.
   let pageAnswered = false;
@@ -149,6 +155,12 @@ test('an expression that backtracks without end is stopped in the worker, and th
   await settled(page);
   assert.strictEqual(checksPosted - checksBefore, checks, 'the verdict was kept');
   assert.strictEqual(editor.getValue(), sample, 'nothing was replaced');
+  assert.strictEqual(box.searchCounter.textContent, guard.REFUSED);
+  // So are the editor's own steps (the keys of find next, the host's find all of the same).
+  editor.findNext();
+  assert.strictEqual(editor.findAll('(a+)+b'), 0);
+  await settled(page);
+  assert.deepStrictEqual(plainRange(editor.getSelectionRange()), [0, 0, 0, 0]);
   // A key typed then reaches the text.
   editor.insert('typed ');
   assert.ok(editor.getValue().startsWith('typed # Heading'));
