@@ -610,6 +610,36 @@ TEST_F(MarkdownFileTest, ASaveWithoutTheEditorsAnswerWritesTheTextItReportedOrNo
     EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("start\ntyped more"));
 }
 
+// A regular-expression search in the source editor's box tells the host what the page holds
+// before it runs on the page: keys typed a moment before it are saved even when the search then
+// holds the page for good (here the library's search is made to never end).
+TEST_F(MarkdownFileTest, KeysTypedBeforeASearchThatHoldsTheEditorAreSaved) {
+    const QString path = file(QStringLiteral("search.md"), "start\n");
+    MarkdownFile* doc = open(path);
+    doc->editor->setReadTimeoutMs(2000);
+    doc->editor->SetFocus();
+    const auto page = [doc](const QString& script) { return doc->editor->Host()->EvaluateText(script); };
+    ASSERT_TRUE(EventWait::Until([&] { return page(QStringLiteral("String(editor.isFocused())")) == "true"; }, kReady));
+    QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
+    QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(target, QStringLiteral("typed"));
+    ASSERT_TRUE(EventWait::Until([&] { return page(QStringLiteral("editor.getValue()")) == "start\ntyped"; }, kReady));
+    const qint64 pid = doc->editor->Host()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    // The page's renderer is every editor's: it is ended with the test.
+    const auto end = qScopeGuard([pid] { ::kill(pid_t(pid), SIGKILL); });
+    doc->editor->page()->runJavaScript(QStringLiteral(
+        "ace.require('ace/ext/searchbox').Search(editor, true);"
+        "editor.searchBox.regExpOption.checked = true;"
+        "editor.searchBox.searchInput.value = 't.p';"
+        "ace.require('ace/search').Search.prototype.find = function() { for (;;) {} };"
+        "editor.searchBox.find(false, false);"));
+    ASSERT_TRUE(EventWait::Until([&] { return doc->editor->ReportedText() == QStringLiteral("start\ntyped"); }, kReady))
+        << doc->editor->ReportedText().toStdString();
+    EXPECT_TRUE(doc->SaveChanges(false)) << mDialogs->MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("start\ntyped"));
+}
+
 } // namespace
 
 namespace {
