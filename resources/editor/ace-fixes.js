@@ -89,16 +89,7 @@
     // stands inside such a character: one that would is taken to the character's start (a click
     // or an Up or Down there lands before the glyph), a caret moving right over one steps past
     // both halves, and a removal that would take one half takes the whole character.
-    // The halves of such a character, and whether a column stands between them; the search's own
-    // repairs (whole-search.js) take them from here.
-    ace.define("ace/quendrel/characters", ["require", "exports", "module"], function(require, exports) {
-        exports.isHigh = function(code) {return code >= 0xD800 && code <= 0xDBFF;};
-        exports.isLow = function(code) {return code >= 0xDC00 && code <= 0xDFFF;};
-        exports.splits = function(line, column) {
-            return column > 0 && column < line.length && exports.isHigh(line.charCodeAt(column - 1)) &&
-                   exports.isLow(line.charCodeAt(column));
-        };
-    });
+    // The halves of such a character, and whether a column stands between them (characters.js).
     var characters = ace.require("ace/quendrel/characters");
     var splits = characters.splits;
     var wholeColumn = function(doc, row, column) {

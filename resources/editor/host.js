@@ -306,6 +306,14 @@ var hook = function() {
   window.hostReportNow = function() {
     if (window.changeTimer) {clearTimeout(window.changeTimer);reportChange();}
   };
+  // Before work that may hold the page a while (a search with a regular expression): the host hears
+  // at once of the text, if it changed, and of the input the page has taken, so that a page that
+  // then stops answering holds nothing the host lacks (it saves what it was told).
+  window.hostReportBeforeWork = function() {
+    window.hostReportNow();
+    triggerServerEvent('selectionstate', window.rangeToCharPos().concat(window.hostInputSeen(),
+                                 [window.changeTimer != null, window.hostTextSerial || 0]));
+  };
   var reportSoon = function() {setTimeout(window.hostReportNow, 0);};
   window.editor.container.addEventListener('drop', reportSoon, true);
   window.editor.container.addEventListener('compositionend', reportSoon, true);

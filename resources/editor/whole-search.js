@@ -418,7 +418,35 @@
         return matches;
     };
 
-    // The search box's count of matches, which stepped on from an empty match as the search did.
+    // The search box's count of matches, which stepped on from an empty match as the search did:
+    // all of them (to one past the most shown) and those that start at or before offset; starts
+    // takes the start of each. The worker that checks a search first (search-guard.js) counts with
+    // it, and the box shows its count.
+    var MAX_COUNT = 999;
+    Search.countMatches = function(regex, value, offset, starts) {
+        var all = 0;
+        var before = 0;
+        var last = regex.lastIndex = 0;
+        var m;
+        while ((m = regex.exec(value))) {
+            last = m.index;
+            if (!splits(value, last) && !splits(value, last + m[0].length)) {
+                all++;
+                if (starts)
+                    starts.push(last);
+                if (last <= offset)
+                    before++;
+                if (all > MAX_COUNT)
+                    break;
+            }
+            if (!m[0]) {
+                regex.lastIndex = last = after(value, last);
+                if (last >= value.length)
+                    break;
+            }
+        }
+        return {all: all, before: before};
+    };
     var searchBox;
     try {
         searchBox = ace.require("ace/ext/searchbox");
@@ -426,36 +454,22 @@
         searchBox = null;
     }
     if (searchBox && searchBox.SearchBox) {
-        var MAX_COUNT = 999;
         searchBox.SearchBox.prototype.updateCounter = function() {
             var editor = this.editor;
             var regex = editor.$search.$options.re;
-            var all = 0;
-            var before = 0;
+            var counted = {all: 0, before: 0};
             if (regex && regex.exec) {
                 var value = this.searchRange ? editor.session.getTextRange(this.searchRange) : editor.getValue();
                 var offset = editor.session.doc.positionToIndex(editor.selection.anchor);
                 if (this.searchRange)
                     offset -= editor.session.doc.positionToIndex(this.searchRange.start);
-                var last = regex.lastIndex = 0;
-                var m;
-                while ((m = regex.exec(value))) {
-                    last = m.index;
-                    if (!splits(value, last) && !splits(value, last + m[0].length)) {
-                        all++;
-                        if (last <= offset)
-                            before++;
-                        if (all > MAX_COUNT)
-                            break;
-                    }
-                    if (!m[0]) {
-                        regex.lastIndex = last = after(value, last);
-                        if (last >= value.length)
-                            break;
-                    }
-                }
+                counted = Search.countMatches(regex, value, offset);
             }
-            this.searchCounter.textContent = before + " of " + (all > MAX_COUNT ? MAX_COUNT + "+" : all);
+            this.showCount(counted);
+        };
+        searchBox.SearchBox.prototype.showCount = function(counted) {
+            var all = counted.all;
+            this.searchCounter.textContent = counted.before + " of " + (all > MAX_COUNT ? MAX_COUNT + "+" : all);
         };
     }
 })();

@@ -565,6 +565,81 @@ TEST_F(MarkdownFileTest, ASaveThatWaitsPastItsLimitKeepsTheEdits) {
     EXPECT_EQ(ended.size(), 1);
 }
 
+// An editor that stops answering (its renderer held, as a busy machine holds it) is not the only
+// holder of the text it reported: a save then writes that text, every key in it. Keys it was handed
+// and never reported are its alone: the save says it was not saved, and writes nothing, until the
+// editor answers again.
+TEST_F(MarkdownFileTest, ASaveWithoutTheEditorsAnswerWritesTheTextItReportedOrNothing) {
+    const QString path = file(QStringLiteral("held.md"), "start\n");
+    MarkdownFile* doc = open(path);
+    doc->editor->setReadTimeoutMs(2000);
+    doc->editor->SetFocus();
+    ASSERT_TRUE(EventWait::Until(
+        [&] {
+            return doc->editor->Host()->EvaluateText(QStringLiteral("String(editor.isFocused())")) ==
+                   QStringLiteral("true");
+        },
+        kReady));
+    QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
+    QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(target, QStringLiteral("typed"));
+    ASSERT_TRUE(EventWait::Until(
+        [&] { return doc->editor->ReportedText() == QStringLiteral("start\ntyped") && !doc->editor->HasUnreportedEdits(); },
+        kReady))
+        << doc->editor->ReportedText().toStdString();
+    const qint64 pid = doc->editor->Host()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
+    const auto resume = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
+
+    EXPECT_TRUE(doc->SaveChanges(false)) << mDialogs->MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("start\ntyped"));
+    EXPECT_FALSE(doc->IsChanged());
+
+    QTest::keyClicks(target, QStringLiteral(" more"));
+    EXPECT_FALSE(doc->SaveChanges(false));
+    EXPECT_EQ(mDialogs->MessageTexts(),
+              QStringList{QStringLiteral("The document was not saved: the editor did not hand over its text in time. "
+                                         "Try again in a moment.")});
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("start\ntyped"));
+    EXPECT_TRUE(doc->editor->HasUnreportedEdits());
+
+    ::kill(pid_t(pid), SIGCONT);
+    ASSERT_TRUE(EventWait::Until([&] { return doc->ReadSourceCode() == QStringLiteral("start\ntyped more"); }, kReady));
+    EXPECT_TRUE(doc->SaveChanges(false)) << mDialogs->MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("start\ntyped more"));
+}
+
+// A regular-expression search in the source editor's box tells the host what the page holds
+// before it runs on the page: keys typed a moment before it are saved even when the search then
+// holds the page for good (here the library's search is made to never end).
+TEST_F(MarkdownFileTest, KeysTypedBeforeASearchThatHoldsTheEditorAreSaved) {
+    const QString path = file(QStringLiteral("search.md"), "start\n");
+    MarkdownFile* doc = open(path);
+    doc->editor->setReadTimeoutMs(2000);
+    doc->editor->SetFocus();
+    const auto page = [doc](const QString& script) { return doc->editor->Host()->EvaluateText(script); };
+    ASSERT_TRUE(EventWait::Until([&] { return page(QStringLiteral("String(editor.isFocused())")) == "true"; }, kReady));
+    QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
+    QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(target, QStringLiteral("typed"));
+    ASSERT_TRUE(EventWait::Until([&] { return page(QStringLiteral("editor.getValue()")) == "start\ntyped"; }, kReady));
+    const qint64 pid = doc->editor->Host()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    // The page's renderer is every editor's: it is ended with the test.
+    const auto end = qScopeGuard([pid] { ::kill(pid_t(pid), SIGKILL); });
+    doc->editor->page()->runJavaScript(QStringLiteral(
+        "ace.require('ace/ext/searchbox').Search(editor, true);"
+        "editor.searchBox.regExpOption.checked = true;"
+        "editor.searchBox.searchInput.value = 't.p';"
+        "ace.require('ace/search').Search.prototype.find = function() { for (;;) {} };"
+        "editor.searchBox.find(false, false);"));
+    ASSERT_TRUE(EventWait::Until([&] { return doc->editor->ReportedText() == QStringLiteral("start\ntyped"); }, kReady))
+        << doc->editor->ReportedText().toStdString();
+    EXPECT_TRUE(doc->SaveChanges(false)) << mDialogs->MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("start\ntyped"));
+}
+
 } // namespace
 
 namespace {

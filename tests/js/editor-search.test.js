@@ -18,6 +18,7 @@ const library = path.join(root, 'web', 'node_modules', 'ace-builds', 'src-min');
 const scripts = [
   read(path.join(library, 'ace.js')),
   read(path.join(library, 'ext-searchbox.js')),
+  read(path.join(root, 'resources', 'editor', 'characters.js')),
   read(path.join(root, 'resources', 'editor', 'ace-fixes.js')),
 ];
 const wholeSearch = read(path.join(root, 'resources', 'editor', 'whole-search.js'));

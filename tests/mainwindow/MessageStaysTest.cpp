@@ -170,10 +170,10 @@ TEST_F(MessageStaysTest, NoQuitNorWindowTakesARealMessageAway) {
 
 namespace {
 
-// The editor stops answering once it holds the text and the keys: closing the row asks, and after
-// "Yes" the strip says what the closing waits for as long as the save waits for the page; the
-// message that the document was not saved takes its place and stays until answered; the row stays
-// with its edits.
+// The editor stops answering once it holds the text and the keys, and is then handed a key it never
+// reports: closing the row asks, and after "Yes" the strip says what the closing waits for as long
+// as the save waits for the page; the message that the document was not saved takes its place and
+// stays until answered; the row stays with its edits.
 TEST_F(MessageStaysTest, AStoppedEditorsSaveShowsItsWaitUntilItsMessage) {
     windowMain* w = window(false);
     w->Show();
@@ -187,6 +187,7 @@ TEST_F(MessageStaysTest, AStoppedEditorsSaveShowsItsWaitUntilItsMessage) {
     ASSERT_TRUE(EventWait::Until([&] { return doc->IsChanged() && !doc->editor->HasUnreportedEdits(); }, 30000));
     const QString path = doc->path->NativePath();
     HeldEditor::HeldRenderer held(doc);
+    QTest::keyClicks(target, QStringLiteral("!"));
 
     // Looked at while the save waits for the page, as the user sees it.
     bool stripWhileWriting = false;

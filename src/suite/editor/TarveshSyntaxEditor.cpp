@@ -284,10 +284,17 @@ QString libraryMarkup(bool everything) {
             add(aceFile(name));
     }
     // The program's own language mode sits among the library's; then the repairs of library modes,
-    // and the library's find and replace in whole characters.
+    // the library's find and replace in whole characters, and the guard that runs a regular
+    // expression in a worker first, whose program is the library and the files listed for it.
     add(editorFile(QStringLiteral("mode-corvel.js")));
+    add(editorFile(QStringLiteral("characters.js")));
     add(editorFile(QStringLiteral("ace-fixes.js")));
     add(editorFile(QStringLiteral("whole-search.js")));
+    QStringList workerScripts;
+    for (const char* name : {"characters.js", "whole-search.js", "search-worker.js"})
+        workerScripts << quoted(editorFile(QString::fromLatin1(name)));
+    add(QStringLiteral("window.hostSearchWorkerScripts = [") + workerScripts.join(u',') + QStringLiteral("];"));
+    add(editorFile(QStringLiteral("search-guard.js")));
     // The page's own program, which the host starts once the page has loaded.
     add(editorFile(QStringLiteral("host.js")));
     if (!everything) {
@@ -711,6 +718,11 @@ bool TarveshSyntaxEditor::HasUnreportedEdits() const {
     return mQueue.HasUnreportedEdits(mTextSerial);
 }
 
+bool TarveshSyntaxEditor::HoldsPageText() const {
+    return isReady() && TextTaken() && !mIsDirty && !mQueue.HasHeld() && !mQueue.Releasing() &&
+           !mQueue.ScriptsPending() && !HasUnreportedEdits() && !IsPageRemade() && !mRemaking;
+}
+
 void TarveshSyntaxEditor::WhenTextIn(std::function<void()> action, const QString& kind) {
     whenTextIn(std::move(action), kind, 0);
 }
@@ -1023,8 +1035,13 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
     }
     // No answer (time-out, no editor, a read inside the page's own message): the cache, which may
     // be older than what the page shows. An empty editor is an empty text.
-    if (!answer || !answer->isValid() || answer->isNull())
+    if (!answer || !answer->isValid() || answer->isNull()) {
+        // A page that does not answer is not the only holder of the text when its last report (or
+        // read) told of everything it was handed: then the cache is its text, and a save or an
+        // export takes it.
+        fresh = !answer && HoldsPageText();
         return mContent;
+    }
     const QVariantList pair = answer->toList();
     if (pair.size() < 2)
         return mContent;

@@ -273,6 +273,10 @@ public:
     // moves, selects or copies; a command) that no report has yet told of: a page that stops
     // answering before its report holds it.
     bool HasUnreportedEdits() const;
+    // Whether the last report (or read) holds the page's text: the page has this text, told of no
+    // edit since, was handed nothing since that may have edited it, and nothing waits for it or
+    // runs in it unconfirmed. A page that stops answering then holds nothing the host lacks.
+    bool HoldsPageText() const;
     // Whether what the user did before now is still being handed to the page, and this is a wait
     // for the page inside that hand-over (a timer or a queued call run meanwhile): the page's text
     // does not hold it yet. What must act on the text after it (a save) takes its turn with

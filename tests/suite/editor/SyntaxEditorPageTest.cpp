@@ -343,14 +343,20 @@ TEST_F(SyntaxEditorPage, TextTellsThePagesAnswerFromTheCache) {
     bool fresh = false;
     EXPECT_EQ(editor->Text(fresh), QStringLiteral("answered by the page"));
     EXPECT_TRUE(fresh);
-    // A page busy for longer than the host waits: the text given is the cache, and says so.
+    // A page busy for longer than the host waits: the text given is the cache. It is the page's
+    // text while the page has told of every edit; after one it has not reported, it says it is not.
     editor->setReadTimeoutMs(2000);
-    editor->Host()->ExecuteJavaScript("const end = Date.now() + 8000; while (Date.now() < end) {}");
+    editor->Host()->ExecuteJavaScript("(function() {var end = Date.now() + 8000; while (Date.now() < end) {}})()");
+    EXPECT_EQ(editor->Text(fresh), QStringLiteral("answered by the page"));
+    EXPECT_TRUE(fresh);
+    settle();
+    editor->Host()->ExecuteJavaScript(
+        "(function() {editor.insert('new, '); var end = Date.now() + 8000; while (Date.now() < end) {}})()");
     EXPECT_EQ(editor->Text(fresh), QStringLiteral("answered by the page"));
     EXPECT_FALSE(fresh);
     editor->setReadTimeoutMs(TarveshSyntaxEditor::DefaultReadTimeoutMs);
     settle();
-    EXPECT_EQ(editor->Text(fresh), QStringLiteral("answered by the page"));
+    EXPECT_EQ(editor->Text(fresh), QStringLiteral("new, answered by the page"));
     EXPECT_TRUE(fresh);
 }
 
