@@ -124,16 +124,23 @@ bool MenuCommands::onGit(void (FileGit::*operation)()) {
     MarkdownFile* document = mTarget.CurrentDocument();
     if (!document || !document->git)
         return true;
+    // The document's runner when it runs: a Save As gives the document a new one.
+    const auto run = [document = QPointer<MarkdownFile>(document), operation] {
+        if (!document || !document->git)
+            return;
+        try {
+            (document->git->*operation)();
+        } catch (const RuntimeException& error) {
+            // The runner takes one command at a time; the user may try again when it is done.
+            showFailure(QStringLiteral("Git"), error.Message(),
+                        QStringLiteral("Wait until the running Git command has finished, then try again."));
+        }
+    };
     // Adding the document: its mark is brought up to date with the editor's text first.
-    if (operation == &FileGit::Add && !document->SettleText(QStringLiteral("Nothing was added")))
-        return true;
-    try {
-        (document->git->*operation)();
-    } catch (const RuntimeException& error) {
-        // The runner takes one command at a time; the user may try again when it is done.
-        showFailure(QStringLiteral("Git"), error.Message(),
-                    QStringLiteral("Wait until the running Git command has finished, then try again."));
-    }
+    if (operation == &FileGit::Add)
+        document->SettleText(QStringLiteral("Nothing was added"), {}, run);
+    else
+        run();
     return true;
 }
 
@@ -154,14 +161,17 @@ bool MenuCommands::GitCommit() {
     MarkdownFile* document = mTarget.CurrentDocument();
     if (!document || !document->git)
         return true;
-    if (!document->SettleText(QStringLiteral("Nothing was committed")))
-        return true;
-    if (mTarget.Commit) {
-        mTarget.Commit(document->git);
-        return true;
-    }
-    // The dialog deletes itself once closed.
-    (new windowCommitMessage(document->git))->ShowModal();
+    document->SettleText(QStringLiteral("Nothing was committed"), {},
+                         [document = QPointer<MarkdownFile>(document), commit = mTarget.Commit] {
+                             if (!document || !document->git)
+                                 return;
+                             if (commit) {
+                                 commit(document->git);
+                                 return;
+                             }
+                             // The dialog deletes itself once closed.
+                             (new windowCommitMessage(document->git))->ShowModal();
+                         });
     return true;
 }
 

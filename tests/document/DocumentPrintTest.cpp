@@ -900,7 +900,7 @@ TEST_F(DocumentPrintTest, AVisualExportHoldsEveryKeyTypedBeforeItOrSaysItCouldNo
             QTimer goOn;
             goOn.setInterval(0);
             QObject::connect(&goOn, &QTimer::timeout, [&] {
-                if (!strip() || !doc->editor->Host()->IsWaitingForAnswer())
+                if (!strip() || !doc->IsSettlingText())
                     return;
                 shown = strip()->Text();
                 if (hold.resumes)

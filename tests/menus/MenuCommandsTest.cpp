@@ -99,8 +99,10 @@ TEST_F(MenuCommandsTest, DocumentCommandsReachTheCurrentDocument) {
     EXPECT_EQ(mDialogs->History()[0].Title, QStringLiteral("Save Markdown File"));
     EXPECT_EQ(TestEnvironment::ReadFile(copy), QByteArray("# A\n\nEdited.\n"));
 
-    // Commit shows the dialog for the document's own runner.
+    // Commit shows the dialog for the document's own runner, once the editor has handed over its
+    // text.
     EXPECT_TRUE(menu.GitCommit());
+    EXPECT_TRUE(EventWait::Until([&] { return !committed.isEmpty(); }, 60000));
     EXPECT_EQ(committed, QList<FileGit*>{current->git});
 }
 

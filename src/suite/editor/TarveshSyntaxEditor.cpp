@@ -484,7 +484,7 @@ void TarveshSyntaxEditor::pasteClipboard(const EditorInputQueue::Clip& paste) {
 // The queue hands things to this editor's page.
 EditorInputQueue::Page TarveshSyntaxEditor::queuePage() {
     EditorInputQueue::Page page;
-    page.takesInput = [this] { return isReady() && TextTaken(); };
+    page.takesInput = [this] { return isReady() && TextTaken() && mReadHolds == 0; };
     page.deliver = [this](QObject* held, QEvent* event) {
         // Input that reached the view before the engine's input widget existed, or a widget of the
         // page the view had before it took one made ahead or before its renderer ended, goes to the
@@ -662,6 +662,10 @@ void TarveshSyntaxEditor::sendCommand(const QString& script, const EditorInputQu
 }
 
 bool TarveshSyntaxEditor::WaitingForText() const {
+    return waitingForPage() || mReadHolds > 0;
+}
+
+bool TarveshSyntaxEditor::waitingForPage() const {
     // While what waited is being handed over, the last of it (a command waiting for the page to see
     // the keys before it) is out of the queue but not yet in: what the user does meanwhile still
     // goes behind it.
@@ -669,7 +673,18 @@ bool TarveshSyntaxEditor::WaitingForText() const {
 }
 
 bool TarveshSyntaxEditor::HoldsInput() const {
-    return !isReady() || !TextTaken() || mQueue.HasHeld();
+    return !isReady() || !TextTaken() || mQueue.HasHeld() || mReadHolds > 0;
+}
+
+void TarveshSyntaxEditor::BeginTextRead() {
+    ++mReadHolds;
+}
+
+void TarveshSyntaxEditor::EndTextRead() {
+    if (mReadHolds == 0)
+        return;
+    if (--mReadHolds == 0)
+        scheduleRelease();
 }
 
 bool TarveshSyntaxEditor::IsHandingOverInput() const {
@@ -683,6 +698,15 @@ bool TarveshSyntaxEditor::HasUnreportedEdits() const {
 
 void TarveshSyntaxEditor::WhenTextIn(std::function<void()> action, const QString& kind) {
     whenTextIn(std::move(action), kind, 0);
+}
+
+void TarveshSyntaxEditor::WhenHandedOver(std::function<void()> action) {
+    if (!WaitingForText() || (mQueue.Releasing() && !mQueue.HasHeld())) {
+        action();
+        return;
+    }
+    mQueue.HoldStep(std::move(action));
+    scheduleRelease();
 }
 
 void TarveshSyntaxEditor::whenTextIn(std::function<void()> action, const QString& kind, qint64 copy) {
@@ -699,7 +723,7 @@ void TarveshSyntaxEditor::whenTextIn(std::function<void()> action, const QString
 }
 
 void TarveshSyntaxEditor::scheduleRelease() {
-    if (isReady() && TextTaken() && !mQueue.Releasing())
+    if (isReady() && TextTaken() && mReadHolds == 0 && !mQueue.Releasing())
         QMetaObject::invokeMethod(this, &TarveshSyntaxEditor::releaseHeldLater, Qt::QueuedConnection);
 }
 
@@ -731,7 +755,7 @@ void TarveshSyntaxEditor::releaseHeld() {
 // document that takes a while, and what is typed meanwhile is kept, not lost. Shown after a moment
 // only, so that a text that comes at once does not flash it.
 void TarveshSyntaxEditor::showWaitingNotice() {
-    if (!isVisible() || !WaitingForText())
+    if (!isVisible() || !waitingForPage())
         return;
     if (!mWaitingNotice) {
         mWaitingNotice = new QLabel(this);
@@ -749,7 +773,7 @@ void TarveshSyntaxEditor::showWaitingNotice() {
         mWaitingTimer->setSingleShot(true);
         mWaitingTimer->setInterval(WaitingNoticeDelayMs);
         connect(mWaitingTimer, &QTimer::timeout, this, [this] {
-            if (!isVisible() || !WaitingForText())
+            if (!isVisible() || !waitingForPage())
                 return;
             mWaitingNotice->setGeometry(0, 0, width(), mWaitingNotice->heightForWidth(width()));
             mWaitingNotice->raise();
@@ -761,7 +785,7 @@ void TarveshSyntaxEditor::showWaitingNotice() {
 }
 
 void TarveshSyntaxEditor::updateWaitingNotice() {
-    if (WaitingForText()) {
+    if (waitingForPage()) {
         showWaitingNotice();
         return;
     }
@@ -1001,8 +1025,9 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
     if (pair.at(0).toLongLong() != mTextSerial)
         return mContent;
     mTakenSerial = mTextSerial;
-    // The page has the text; what waited for it goes in first, and is then read with it.
-    if (mQueue.HasHeld() && !mQueue.Releasing()) {
+    // The page has the text; what waited for it goes in first, and is then read with it. What
+    // waits behind a read the owner waits for came after it, and is not part of it.
+    if (mQueue.HasHeld() && !mQueue.Releasing() && mReadHolds == 0) {
         releaseHeld();
         return Text(fresh);
     }
@@ -1026,8 +1051,11 @@ bool TarveshSyntaxEditor::catchUpInput() {
         return false;
     KeysProgress catchingUp;
     for (;;) {
+        // A page that answers nothing for that long takes none of the keys meanwhile either (its
+        // renderer stopped): the hand-over goes on without holding the program, and a read of the
+        // text waits for the keys itself.
         const std::optional<QVariant> seen =
-            Host()->Evaluate(QStringLiteral("[") + KeysSeenScript + QStringLiteral("];"), mReadTimeoutMs);
+            Host()->Evaluate(QStringLiteral("[") + KeysSeenScript + QStringLiteral("];"), KeysCatchUpMs);
         const QVariantList counts = seen ? seen->toList() : QVariantList();
         if (counts.size() != 2)
             return false;
