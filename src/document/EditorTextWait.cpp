@@ -93,26 +93,46 @@ void EditorTextWait::editor_TextIn() {
         }
         return;
     }
-    // A renderer held up answers nothing: the page is asked for a value, and the wait goes on
-    // without holding the program until it answers. The read that follows then finds it answering.
-    if (mAsked)
+    askPage();
+}
+
+// A renderer held up answers nothing: the page is read without a wait, and the program goes on
+// until it answers.
+void EditorTextWait::askPage() {
+    if (mAsked || mOver)
         return;
     mAsked = true;
     const QPointer<EditorTextWait> self(this);
     mHost->Wake();
-    mHost->runJavaScript(QStringLiteral("0;"), [self](const QVariant&) {
+    mHost->runJavaScript(TarveshSyntaxEditor::TextReadScript(), [self](const QVariant& answer) {
         if (self)
-            QMetaObject::invokeMethod(self, &EditorTextWait::page_Answered, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                self, [self, answer] { self->page_Answered(answer); }, Qt::QueuedConnection);
     });
 }
 
-void EditorTextWait::page_Answered() {
+void EditorTextWait::page_Answered(const QVariant& answer) {
+    mAsked = false;
     if (mOver)
         return;
     if (!mEditor || !mHost || mEditor->Host() != mHost) {
         fail(Failure::RendererEnded);
         return;
     }
+    bool again = false;
+    const std::optional<QString> text = mEditor->TakeTextRead(answer, again);
+    if (again) {
+        askPage();
+        return;
+    }
+    if (!text) {
+        // Not the document's text yet (a new one on its way): its turn comes again, and the input
+        // after the wait waits behind it.
+        releaseInput();
+        waitForTurn();
+        return;
+    }
+    mText = *text;
     mOver = true;
     mLimit.stop();
     emit TextIn();

@@ -49,6 +49,7 @@
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 #include <cmath>
 #include <utility>
@@ -106,7 +107,9 @@ MarkdownFile::MarkdownFile(BookmarkedFolderItemPtr file, bool editable, QWidget*
         // Pages of a document behind another rest once they have done what they were asked.
         viewer->host()->setFreezeWhenHidden(
             [view = viewer] { return view->isSettled(); });
-        editor->Host()->setFreezeWhenHidden([source = editor] { return !source->IsPageLoading(); });
+        // Nor while a read of its text waits for the page to answer.
+        editor->Host()->setFreezeWhenHidden(
+            [source = editor] { return !source->IsPageLoading() && !source->IsHeldForRead(); });
     }
     // Errors escaping the editor's page calls reach the application's handler, as the view's do.
     editor->Host()->setErrorSink([](const RuntimeException& error) {
@@ -404,20 +407,24 @@ void MarkdownFile::settle_TextIn(EditorTextWait* wait) {
     Settling* settling = wait ? settlingOf(wait) : nullptr;
     if (!settling)
         return;
-    // The page answers: the read that follows finds it so, and takes only what was typed before
-    // (the editor holds the rest until the wait ends).
+    // Never inside someone else's nested loop (a wait for a page's answer, a question): a read of
+    // the page nested in another page's wait of its renderer is answered only once the outer one
+    // has timed out, and the work's own questions would stand inside the other's. It goes on once
+    // that loop is over.
+    if (QThread::currentThread()->loopLevel() > 1) {
+        QTimer::singleShot(SettleLookAgainMs, this, [this, guard = QPointer(wait)] { settle_TextIn(guard); });
+        return;
+    }
+    // The page's text, with what was typed before and none of what came after (the editor holds
+    // that until the wait ends).
     if (!settling->ready) {
         const QPointer<MarkdownFile> self(this);
-        const bool read = ReadSourceCode().has_value();
+        noteText(wait->ReadText());
         if (!self)
             return;
         settling = settlingOf(wait);
         if (!settling)
             return;
-        if (!read) {
-            settle_Failed(wait);
-            return;
-        }
         settling->ready = true;
     }
     // The question before closing is open: the work waits for its answer (resumeSettling).

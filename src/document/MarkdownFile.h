@@ -101,7 +101,7 @@ public:
     // The editor's text read from its page now, with the changed state brought up to date;
     // std::nullopt when the page did not answer (the state then stays as it was).
     std::optional<QString> ReadSourceCode();
-    // Before work that depends on the text (a print, an export, Git, formatting): once the editor
+    // Before work that depends on the text (a save, a print, an export, Git, formatting): once the editor
     // has handed over its text with every key typed before and none after (EditorTextWait), the
     // changed state is brought up to date and then runs; the program goes on meanwhile, and what
     // the user types waits in the editor until then has run. When the text cannot be had, says that
@@ -399,6 +399,8 @@ private:
     QList<Settling> mSettling;
     // The question before closing is open.
     bool mAskingToClose = false;
+    // How soon work whose text came inside a nested loop looks again whether that loop is over.
+    static constexpr int SettleLookAgainMs = 50;
     void settle_TextIn(EditorTextWait* wait);
     void settle_Failed(EditorTextWait* wait);
     Settling* settlingOf(const EditorTextWait* wait);

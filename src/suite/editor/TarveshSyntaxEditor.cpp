@@ -668,8 +668,8 @@ bool TarveshSyntaxEditor::WaitingForText() const {
 bool TarveshSyntaxEditor::waitingForPage() const {
     // While what waited is being handed over, the last of it (a command waiting for the page to see
     // the keys before it) is out of the queue but not yet in: what the user does meanwhile still
-    // goes behind it.
-    return !isReady() || !TextTaken() || mQueue.HasHeld() || mQueue.Releasing();
+    // goes behind it. Input held behind a read the owner waits for waits for that read.
+    return !isReady() || !TextTaken() || (mReadHolds == 0 && (mQueue.HasHeld() || mQueue.Releasing()));
 }
 
 bool TarveshSyntaxEditor::HoldsInput() const {
@@ -983,12 +983,7 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
     for (;;) {
         // The text goes with whether it holds half a character: the answer carries that half as
         // replacement characters, like any real ones.
-        answer = Host()->Evaluate(QStringLiteral("window.editor ? (function(text) {return [window.hostTextSerial || 0, "
-                                                 "text, ") +
-                                      KeysSeenScript +
-                                      QStringLiteral(", !!(window.hostHalfCharacter && window.hostHalfCharacter(text))];"
-                                                     "})(window.editor.getValue()) : null;"),
-                                  mReadTimeoutMs);
+        answer = Host()->Evaluate(TextReadScript(), mReadTimeoutMs);
         if (!answer || !answer->isValid() || answer->isNull())
             break;
         const QVariantList read = answer->toList();
@@ -1036,6 +1031,36 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
     fresh = !IsHandingOverInput();
     mContent = pair.at(1).toString();
     mHalfCharacter = pair.value(4).toBool();
+    setLines(mContent);
+    return mContent;
+}
+
+QString TarveshSyntaxEditor::TextReadScript() {
+    return QStringLiteral("window.editor ? (function(text) {return [window.hostTextSerial || 0, text, ") +
+           KeysSeenScript +
+           QStringLiteral(", !!(window.hostHalfCharacter && window.hostHalfCharacter(text))];"
+                          "})(window.editor.getValue()) : null;");
+}
+
+std::optional<QString> TarveshSyntaxEditor::TakeTextRead(const QVariant& answer, bool& again) {
+    again = false;
+    if (!isReady() || !answer.isValid() || answer.isNull())
+        return std::nullopt;
+    const QVariantList read = answer.toList();
+    if (read.size() != 5)
+        return std::nullopt;
+    // Keys handed to the page before the read that it has not yet taken: it is asked again.
+    if (read.at(3).toLongLong() < mQueue.KeysSent()) {
+        again = true;
+        return std::nullopt;
+    }
+    mQueue.KeysCaughtUp();
+    // A page that has not yet taken the last text holds one the host replaced: not the document's.
+    if (read.at(0).toLongLong() != mTextSerial || IsHandingOverInput())
+        return std::nullopt;
+    mTakenSerial = mTextSerial;
+    mContent = read.at(1).toString();
+    mHalfCharacter = read.at(4).toBool();
     setLines(mContent);
     return mContent;
 }

@@ -272,6 +272,12 @@ public:
     // it sent (EditorInputQueue). A kind names commands of which only the last counts (where the
     // caret goes): one waiting at the end is replaced by the next.
     void WhenTextIn(std::function<void()> action, const QString& kind = {});
+    // A read of the text without a wait: TextReadScript run in the page, and its answer taken with
+    // TakeTextRead, which gives the text (the caches follow it) when the answer holds the document's
+    // text with every key handed to the page before; again: the page has not yet taken them all,
+    // and is asked again.
+    static QString TextReadScript();
+    std::optional<QString> TakeTextRead(const QVariant& answer, bool& again);
     // Runs action once the page holds the text and has been handed everything the user did
     // before (it may not have seen the last keys yet: a read of the text waits for them); at once
     // when nothing waits. Unlike WhenTextIn, nothing waits here for the page to answer.
