@@ -3,6 +3,8 @@
 #include "suite/editor/TarveshSyntaxEditor.h"
 #include "suite/web/WebPageHost.h"
 
+#include <utility>
+
 EditorTextWait::EditorTextWait(TarveshSyntaxEditor* editor, int limitMs, QObject* parent)
     : QObject(parent), mEditor(editor) {
     mLimit.setSingleShot(true);
@@ -10,7 +12,9 @@ EditorTextWait::EditorTextWait(TarveshSyntaxEditor* editor, int limitMs, QObject
     connect(&mLimit, &QTimer::timeout, this, [this] { fail(Failure::TimeLimit); });
 }
 
-EditorTextWait::~EditorTextWait() = default;
+EditorTextWait::~EditorTextWait() {
+    releaseInput();
+}
 
 void EditorTextWait::Start() {
     if (mStarted)
@@ -34,16 +38,36 @@ void EditorTextWait::Start() {
 
 void EditorTextWait::waitForTurn() {
     const QPointer<EditorTextWait> self(this);
-    mEditor->WhenTextIn([self] {
-        if (self)
-            QMetaObject::invokeMethod(self, &EditorTextWait::editor_TextIn, Qt::QueuedConnection);
+    // The page's answer is waited for here, without holding the program: the editor's own wait
+    // for keys the page has not yet seen would hold it.
+    mEditor->WhenHandedOver([self] {
+        if (!self)
+            return;
+        // In its place among what the user does: what comes after waits from here on.
+        self->holdInput();
+        QMetaObject::invokeMethod(self, &EditorTextWait::editor_TextIn, Qt::QueuedConnection);
     });
+}
+
+void EditorTextWait::holdInput() {
+    if (mHolding || mOver || !mEditor)
+        return;
+    mHolding = true;
+    mEditor->BeginTextRead();
+}
+
+void EditorTextWait::releaseInput() {
+    if (!std::exchange(mHolding, false))
+        return;
+    if (mEditor)
+        mEditor->EndTextRead();
 }
 
 void EditorTextWait::Stop() {
     mOver = true;
     mStopped = true;
     mLimit.stop();
+    releaseInput();
 }
 
 void EditorTextWait::editor_TextIn() {
@@ -53,12 +77,62 @@ void EditorTextWait::editor_TextIn() {
         fail(Failure::RendererEnded);
         return;
     }
-    // The answer came inside a later hand-over of what the user did (a wait for the page that
+    // The answer came inside a hand-over of what the user did before (a wait for the page that
     // runs queued calls): the text is read once that is in.
     if (mEditor->IsHandingOverInput()) {
+        if (mHolding) {
+            // The input after this wait is held already: only the rest of the hand-over is waited
+            // for, once the page's answer it waits for is in.
+            if (mHost->IsWaitingForAnswer())
+                connect(mHost, &WebPageHost::AnswerWaitsEnded, this, &EditorTextWait::editor_TextIn,
+                        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+            else
+                QMetaObject::invokeMethod(this, &EditorTextWait::editor_TextIn, Qt::QueuedConnection);
+        } else {
+            waitForTurn();
+        }
+        return;
+    }
+    askPage();
+}
+
+// A renderer held up answers nothing: the page is read without a wait, and the program goes on
+// until it answers.
+void EditorTextWait::askPage() {
+    if (mAsked || mOver)
+        return;
+    mAsked = true;
+    const QPointer<EditorTextWait> self(this);
+    mHost->Wake();
+    mHost->runJavaScript(TarveshSyntaxEditor::TextReadScript(), [self](const QVariant& answer) {
+        if (self)
+            QMetaObject::invokeMethod(
+                self, [self, answer] { self->page_Answered(answer); }, Qt::QueuedConnection);
+    });
+}
+
+void EditorTextWait::page_Answered(const QVariant& answer) {
+    mAsked = false;
+    if (mOver)
+        return;
+    if (!mEditor || !mHost || mEditor->Host() != mHost) {
+        fail(Failure::RendererEnded);
+        return;
+    }
+    bool again = false;
+    const std::optional<QString> text = mEditor->TakeTextRead(answer, again);
+    if (again) {
+        askPage();
+        return;
+    }
+    if (!text) {
+        // Not the document's text yet (a new one on its way): its turn comes again, and the input
+        // after the wait waits behind it.
+        releaseInput();
         waitForTurn();
         return;
     }
+    mText = *text;
     mOver = true;
     mLimit.stop();
     emit TextIn();
@@ -69,6 +143,7 @@ void EditorTextWait::fail(Failure failure) {
         return;
     mOver = true;
     mLimit.stop();
+    releaseInput();
     // Out of the page's signal, whose sender may go with the page it lost.
     QMetaObject::invokeMethod(
         this,

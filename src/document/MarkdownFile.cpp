@@ -49,6 +49,7 @@
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 #include <cmath>
 #include <utility>
@@ -106,7 +107,9 @@ MarkdownFile::MarkdownFile(BookmarkedFolderItemPtr file, bool editable, QWidget*
         // Pages of a document behind another rest once they have done what they were asked.
         viewer->host()->setFreezeWhenHidden(
             [view = viewer] { return view->isSettled(); });
-        editor->Host()->setFreezeWhenHidden([source = editor] { return !source->IsPageLoading(); });
+        // Nor while a read of its text waits for the page to answer.
+        editor->Host()->setFreezeWhenHidden(
+            [source = editor] { return !source->IsPageLoading() && !source->IsHeldForRead(); });
     }
     // Errors escaping the editor's page calls reach the application's handler, as the view's do.
     editor->Host()->setErrorSink([](const RuntimeException& error) {
@@ -369,26 +372,118 @@ std::optional<QString> MarkdownFile::ReadSourceCode() {
     return text;
 }
 
-bool MarkdownFile::SettleText(const QString& notDone, const QString& work) {
-    if (!IsEditable)
-        return true;
+void MarkdownFile::SettleText(const QString& notDone, const QString& work, std::function<void()> then,
+                              std::function<void()> notDoneThen) {
+    // A page not made, or still taking its first text, holds nothing typed (it is read-only until
+    // the text arrives); one made again after its renderer ended may have keys waiting for it.
+    if (!IsEditable || (!editor->isReady() && !editor->IsPageRemade())) {
+        then();
+        return;
+    }
+    auto* wait = new EditorTextWait(editor, editor->readTimeoutMs(), this);
+    mSettling.append({wait, notDone, work, std::move(then), std::move(notDoneThen)});
+    // Queued: the work asks its questions in nested loops, never inside the wait's own signal.
+    connect(
+        wait, &EditorTextWait::TextIn, this, [this, guard = QPointer(wait)] { settle_TextIn(guard); },
+        Qt::QueuedConnection);
+    connect(
+        wait, &EditorTextWait::Failed, this, [this, guard = QPointer(wait)] { settle_Failed(guard); },
+        Qt::QueuedConnection);
+    if (!work.isEmpty())
+        updateExportWait();
+    wait->Start();
+}
+
+MarkdownFile::Settling* MarkdownFile::settlingOf(const EditorTextWait* wait) {
+    for (Settling& settling : mSettling)
+        if (settling.wait == wait)
+            return &settling;
+    return nullptr;
+}
+
+void MarkdownFile::settle_TextIn(EditorTextWait* wait) {
+    Settling* settling = wait ? settlingOf(wait) : nullptr;
+    if (!settling)
+        return;
+    // Never inside someone else's nested loop (a wait for a page's answer, a question): a read of
+    // the page nested in another page's wait of its renderer is answered only once the outer one
+    // has timed out, and the work's own questions would stand inside the other's. It goes on once
+    // that loop is over.
+    if (QThread::currentThread()->loopLevel() > 1) {
+        QTimer::singleShot(SettleLookAgainMs, this, [this, guard = QPointer(wait)] { settle_TextIn(guard); });
+        return;
+    }
+    // The page's text, with what was typed before and none of what came after (the editor holds
+    // that until the wait ends).
+    if (!settling->ready) {
+        const QPointer<MarkdownFile> self(this);
+        noteText(wait->ReadText());
+        if (!self)
+            return;
+        settling = settlingOf(wait);
+        if (!settling)
+            return;
+        settling->ready = true;
+    }
+    // The question before closing is open: the work waits for its answer (resumeSettling).
+    if (mAskingToClose)
+        return;
+    const std::function<void()> then = std::exchange(settling->then, {});
+    // The work may ask (a file dialog) in a nested loop, in which the document may be closed; the
+    // keys typed meanwhile go in once it has read what it needs.
     const QPointer<MarkdownFile> self(this);
-    if (!work.isEmpty()) {
-        mExportSettling = work;
-        updateExportWait();
-    }
-    const bool read = ReadSourceCode().has_value();
-    if (!self)
-        return false;
-    if (!work.isEmpty()) {
-        mExportSettling.clear();
-        updateExportWait();
-    }
-    if (read)
-        return true;
+    const QPointer<EditorTextWait> guard(wait);
+    if (then)
+        then();
+    if (self && guard)
+        endSettling(guard);
+}
+
+void MarkdownFile::settle_Failed(EditorTextWait* wait) {
+    const Settling* settling = settlingOf(wait);
+    if (!settling)
+        return;
+    const QString notDone = settling->notDone;
+    const std::function<void()> notDoneThen = settling->notDoneThen;
+    endSettling(wait);
+    const QPointer<MarkdownFile> self(this);
     reportError(QStringLiteral("%1: the editor did not hand over its text in time. Try again in a moment.")
                     .arg(notDone));
-    return false;
+    if (self && notDoneThen)
+        notDoneThen();
+}
+
+void MarkdownFile::endSettling(EditorTextWait* wait) {
+    bool found = false;
+    for (qsizetype i = mSettling.size() - 1; i >= 0; --i)
+        if (mSettling.at(i).wait == wait || !mSettling.at(i).wait) {
+            found = true;
+            mSettling.removeAt(i);
+        }
+    if (wait) {
+        wait->Stop();
+        wait->deleteLater();
+    }
+    if (found)
+        updateExportWait();
+}
+
+void MarkdownFile::cancelSettling() {
+    const QList<Settling> settling = std::exchange(mSettling, {});
+    for (const Settling& each : settling)
+        if (each.wait) {
+            each.wait->Stop();
+            each.wait->deleteLater();
+        }
+    if (!settling.isEmpty())
+        updateExportWait();
+}
+
+void MarkdownFile::resumeSettling() {
+    for (const Settling& settling : std::as_const(mSettling))
+        if (settling.ready && settling.wait)
+            QMetaObject::invokeMethod(
+                settling.wait, [this, wait = settling.wait] { settle_TextIn(wait); }, Qt::QueuedConnection);
 }
 
 bool MarkdownFile::refusesHalfCharacter(const QString& notDone) {
@@ -411,6 +506,18 @@ bool MarkdownFile::readTextForClosing() {
 }
 
 MarkdownFile::Closing MarkdownFile::ConfirmClose() {
+    const QPointer<MarkdownFile> self(this);
+    const Closing closing = confirmClose();
+    // Work that waited for the text (an export, a print) goes with a document that closes: it
+    // would ask its questions over a window being closed. One that stays goes on.
+    if (self && closing == Closing::Keep)
+        resumeSettling();
+    else if (self && closing == Closing::Close)
+        cancelSettling();
+    return closing;
+}
+
+MarkdownFile::Closing MarkdownFile::confirmClose() {
     if (!IsEditable)
         return Closing::Close;
     // Its question has been answered: the save goes on.
@@ -429,6 +536,8 @@ MarkdownFile::Closing MarkdownFile::ConfirmClose() {
         // A document closed from elsewhere while the question was open has nothing left to save.
         if (!self)
             return Closing::Close;
+        // The save waits for the text behind nothing else of this document's.
+        cancelSettling();
         startSaveToClose();
         return Closing::Saving;
     case 1:
@@ -481,14 +590,17 @@ void MarkdownFile::CancelSaveToClose() {
 }
 
 void MarkdownFile::saveWait_TextIn() {
-    stopSaveWait();
-    // The text is in the page now: the save reads it and writes it whole, or says why not. The
-    // strip stays until then: a page that has stopped answering is waited for a while yet, and
-    // the user sees what the closing waits for (a message of the save takes its place).
+    // The text is in the page now, and the page answers: the save reads it and writes it whole, or
+    // says why not. What was typed since the question waits in the editor until the save has read
+    // the text (the closing looks at the document again then). The strip stays until then: the user
+    // sees what the closing waits for (a message of the save takes its place).
+    const QPointer<EditorTextWait> wait = mSaveWait;
     const QPointer<MarkdownFile> self(this);
     const bool saved = SaveChanges(false);
     if (!self)
         return;
+    if (wait && wait == mSaveWait)
+        stopSaveWait();
     hideSaveWaitStrip();
     emit SaveToCloseEnded(saved);
 }
@@ -898,7 +1010,12 @@ int MarkdownFile::askSaveQuestion() {
     ask.CancelButton = 2;
     const QPointer<MarkdownFile> self(this);
     emit Asking();
-    const int answer = DialogService::Instance().ShowMessage(self ? window() : nullptr, ask);
+    if (!self)
+        return 2;
+    mAskingToClose = true;
+    const int answer = DialogService::Instance().ShowMessage(window(), ask);
+    if (self)
+        mAskingToClose = false;
     return answer == 0 || answer == 1 ? answer : 2;
 }
 
@@ -1480,66 +1597,73 @@ void MarkdownFile::PrintVisual() {
         return;
     // The page is made from the editor's text with every key typed before the print: the text the
     // view was last given may be a report behind them.
-    const QPointer<MarkdownFile> self(this);
-    if (!SettleText(QStringLiteral("The rendered page was not printed"), printWork()) || !self || mVisualPrint ||
-        refusesHalfCharacter(QStringLiteral("The rendered page was not printed")))
-        return;
-    auto printer = std::make_unique<QPrinter>(QPrinter::PrinterResolution);
-    PaperLayout::Prepare(*printer, displayName(), proposedPdfFile());
-    // The dialog runs a nested loop, in which the document may be closed.
-    if (!DialogService::Instance().Print(window(), printer.get()) || !self)
-        return;
-    auto* job = new VisualPrintJob(viewer, std::move(printer), window(), this);
-    mVisualPrint = job;
-    connect(job, &VisualPrintJob::Finished, this, [this, job](bool ok, bool cancelled, const QString& error) {
-        job->deleteLater();
-        mVisualPrint = nullptr;
+    const QString notDone = QStringLiteral("The rendered page was not printed");
+    SettleText(notDone, printWork(), [this, notDone] {
+        if (mVisualPrint || refusesHalfCharacter(notDone))
+            return;
+        auto printer = std::make_unique<QPrinter>(QPrinter::PrinterResolution);
+        PaperLayout::Prepare(*printer, displayName(), proposedPdfFile());
+        // The dialog runs a nested loop, in which the document may be closed.
+        const QPointer<MarkdownFile> self(this);
+        if (!DialogService::Instance().Print(window(), printer.get()) || !self)
+            return;
+        auto* job = new VisualPrintJob(viewer, std::move(printer), window(), this);
+        mVisualPrint = job;
+        connect(job, &VisualPrintJob::Finished, this, [this, job](bool ok, bool cancelled, const QString& error) {
+            job->deleteLater();
+            mVisualPrint = nullptr;
+            updateExportWait();
+            // The message waits until the job has let go of its signal.
+            if (!ok && !cancelled)
+                job->TellFailure(error, window(), displayName());
+        });
         updateExportWait();
-        // The message waits until the job has let go of its signal.
-        if (!ok && !cancelled)
-            job->TellFailure(error, window(), displayName());
+        job->Start();
     });
-    updateExportWait();
-    job->Start();
 }
 
 void MarkdownFile::PrintSource() {
-    if (!SettleText(QStringLiteral("The source was not printed")) ||
-        refusesHalfCharacter(QStringLiteral("The source was not printed")))
-        return;
-    editor->PrintDocument(path ? path->Name() : QString(), proposedPdfFile());
+    const QString notDone = QStringLiteral("The source was not printed");
+    SettleText(notDone, {}, [this, notDone] {
+        if (!refusesHalfCharacter(notDone))
+            editor->PrintDocument(path ? path->Name() : QString(), proposedPdfFile());
+    });
 }
 
 void MarkdownFile::PrintDiff() {
-    if (!SettleText(QStringLiteral("The differences were not printed")) ||
-        refusesHalfCharacter(QStringLiteral("The differences were not printed")))
-        return;
-    QPrinter printer(QPrinter::HighResolution);
-    PaperLayout::Prepare(printer, displayName(), proposedPdfFile());
-    diff->Print(&printer);
+    const QString notDone = QStringLiteral("The differences were not printed");
+    SettleText(notDone, {}, [this, notDone] {
+        if (refusesHalfCharacter(notDone))
+            return;
+        QPrinter printer(QPrinter::HighResolution);
+        PaperLayout::Prepare(printer, displayName(), proposedPdfFile());
+        diff->Print(&printer);
+    });
 }
 
 void MarkdownFile::PrintVisualToPDF() {
     // As the print: the view waits for the page made from this text (see MarkdownViewer::writePDF).
-    const QPointer<MarkdownFile> self(this);
-    if (!SettleText(QStringLiteral("The rendered page was not exported"), pdfWork()) || !self ||
-        refusesHalfCharacter(QStringLiteral("The rendered page was not exported")))
-        return;
-    viewer->PrintToPDF();
+    const QString notDone = QStringLiteral("The rendered page was not exported");
+    SettleText(notDone, pdfWork(), [this, notDone] {
+        if (!refusesHalfCharacter(notDone))
+            viewer->PrintToPDF();
+    });
 }
 
 void MarkdownFile::PrintSourceToPDF() {
-    if (!SettleText(QStringLiteral("The source was not exported")) ||
-        refusesHalfCharacter(QStringLiteral("The source was not exported")))
-        return;
-    editor->PrintToPDF(QString(), proposedPdfFile());
+    const QString notDone = QStringLiteral("The source was not exported");
+    SettleText(notDone, {}, [this, notDone] {
+        if (!refusesHalfCharacter(notDone))
+            editor->PrintToPDF(QString(), proposedPdfFile());
+    });
 }
 
 void MarkdownFile::PrintDiffToPDF() {
-    if (!SettleText(QStringLiteral("The differences were not exported")) ||
-        refusesHalfCharacter(QStringLiteral("The differences were not exported")))
-        return;
-    diff->PrintToPDF(nullptr, proposedPdfFile());
+    const QString notDone = QStringLiteral("The differences were not exported");
+    SettleText(notDone, {}, [this, notDone] {
+        if (!refusesHalfCharacter(notDone))
+            diff->PrintToPDF(nullptr, proposedPdfFile());
+    });
 }
 
 void MarkdownFile::ExportToHTML() {
@@ -1554,19 +1678,18 @@ void MarkdownFile::RequestHTML(const QString& id) {
     // The view's page is made from the editor's text with every key typed before the export (the
     // text it was last given may be a report behind them); a request still waiting for its page
     // gets them too.
-    const QPointer<MarkdownFile> self(this);
-    if (!SettleText(QStringLiteral("The rendered page was not exported"), htmlWork()) || !self ||
-        refusesHalfCharacter(QStringLiteral("The rendered page was not exported")))
-        return;
-    // The same request asked again while the page is being made for it is that request: one
-    // dialog.
-    if (mPendingExports.contains(id))
-        return;
-    mPendingExports << id;
-    updateExportWait();
-    // The view makes its page whole first, whichever view shows: a page never made, resting or lost
-    // has no content to give. It answers with HTMLReady, or HTMLNotMade.
-    viewer->ToHTML(id);
+    const QString notDone = QStringLiteral("The rendered page was not exported");
+    SettleText(notDone, htmlWork(), [this, notDone, id] {
+        // The same request asked again while the page is being made for it is that request: one
+        // dialog.
+        if (refusesHalfCharacter(notDone) || mPendingExports.contains(id))
+            return;
+        mPendingExports << id;
+        updateExportWait();
+        // The view makes its page whole first, whichever view shows: a page never made, resting or
+        // lost has no content to give. It answers with HTMLReady, or HTMLNotMade.
+        viewer->ToHTML(id);
+    });
 }
 
 QString MarkdownFile::printWork() const {
@@ -1582,8 +1705,9 @@ QString MarkdownFile::htmlWork() const {
 }
 
 QString MarkdownFile::exportWork() const {
-    if (!mExportSettling.isEmpty())
-        return mExportSettling;
+    for (auto settling = mSettling.crbegin(); settling != mSettling.crend(); ++settling)
+        if (!settling->work.isEmpty())
+            return settling->work;
     if (mVisualPrint)
         return printWork();
     if (viewer && viewer->isWritingPdf())
@@ -1707,15 +1831,22 @@ void MarkdownFile::buttonGit_Pressed() {
     const QString first = chosen->Caption.section(QLatin1Char(' '), 0, 0);
     const bool adding = first.compare(QLatin1String("Add"), Qt::CaseInsensitive) == 0;
     const bool committing = first.compare(QLatin1String("Commit"), Qt::CaseInsensitive) == 0;
-    // Adding or committing the document: its mark is brought up to date with the editor's text.
-    if ((adding || committing) && !SettleText(adding ? QStringLiteral("Nothing was added")
-                                                     : QStringLiteral("Nothing was committed")))
-        return;
     // Inert until the runner's next report.
     buttonGit->setEnabled(false);
     buttonGit->setBackgroundColor(std::nullopt);
     buttonGit->update();
-    const QString word = chosen->Caption.section(QLatin1Char(' '), 0, 0);
+    // Adding or committing the document: its mark is brought up to date with the editor's text. A
+    // text that cannot be had leaves the repository alone; the button shows its state again.
+    if (adding || committing) {
+        SettleText(adding ? QStringLiteral("Nothing was added") : QStringLiteral("Nothing was committed"), {},
+                   [this, caption = chosen->Caption] { runGitChoice(caption); }, [this] { refreshGitStatus(); });
+        return;
+    }
+    runGitChoice(chosen->Caption);
+}
+
+void MarkdownFile::runGitChoice(const QString& caption) {
+    const QString word = caption.section(QLatin1Char(' '), 0, 0);
     const auto is = [&word](const char* caption) {
         return word.compare(QLatin1String(caption), Qt::CaseInsensitive) == 0;
     };
@@ -1783,9 +1914,9 @@ void MarkdownFile::Prettify() {
     if (editor->IsPageWaiting())
         editor->StartPage();
     editor->WhenTextIn([self = QPointer<MarkdownFile>(this)] {
-        if (!self || !self->SettleText(QStringLiteral("The document was not formatted")) || !self)
-            return;
-        self->formatter->Format();
+        if (self)
+            self->SettleText(QStringLiteral("The document was not formatted"), {},
+                             [formatter = self->formatter] { formatter->Format(); });
     });
 }
 

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -101,10 +102,18 @@ public:
     // The editor's text read from its page now, with the changed state brought up to date;
     // std::nullopt when the page did not answer (the state then stays as it was).
     std::optional<QString> ReadSourceCode();
-    // Before a decision that depends on the text: reads it; when the page does not answer, says
-    // that notDone happened not (a message) and gives false. work: an export or print of the
-    // rendered page that waits for the text (see ExportWaitShowMs), as its strip names it.
-    bool SettleText(const QString& notDone, const QString& work = QString());
+    // Before work that depends on the text (a save, a print, an export, Git, formatting): once the editor
+    // has handed over its text with every key typed before and none after (EditorTextWait), the
+    // changed state is brought up to date and then runs; the program goes on meanwhile, and what
+    // the user types waits in the editor until then has run. When the text cannot be had, says that
+    // notDone happened not (a message) and runs nothing. work: an export or print of the rendered
+    // page (see ExportWaitShowMs), as its strip names it. A wait still under way when the document
+    // closes goes with it, and one whose text comes while the question before closing is open runs
+    // once the document stays. notDoneThen runs after the message, when there is one.
+    void SettleText(const QString& notDone, const QString& work, std::function<void()> then,
+                    std::function<void()> notDoneThen = {});
+    // Whether work waits for the editor's text (SettleText).
+    bool IsSettlingText() const { return !mSettling.isEmpty(); }
     // Whether the document may close: reads the text, asks to save a changed one. An edit known at
     // the keystroke is asked about at once, also while the editor cannot yet hand over its text
     // (a large document still going into its page): "No" closes without it, and "Yes" waits for the
@@ -253,6 +262,8 @@ private:
     void buttonDiff_Pressed();
     void buttonGit_Opening();
     void buttonGit_Pressed();
+    // Runs the Git menu's choice of that caption.
+    void runGitChoice(const QString& caption);
     void viewSegment_Opening();
     void viewSegment_Pressed(int index);
     void buttonAI_Opening();
@@ -329,6 +340,7 @@ private:
     QString proposedPdfFile() const;
     // The question before closing: 0 "Yes", 1 "No", 2 "Cancel" (or closed otherwise).
     int askSaveQuestion();
+    Closing confirmClose();
     // Brings the changed state up to date before a closing question; false when the text cannot
     // be had now (the page is still taking it, or does not answer).
     bool readTextForClosing();
@@ -376,8 +388,30 @@ private:
     QPointer<EditorTextWait> mSaveWait;
     containerSaveWait* panelSaveWait = nullptr;
     int mSaveWaitLimitMs = SaveWaitLimitMs;
-    // The export waiting for the editor's text, as its strip names it; empty for none.
-    QString mExportSettling;
+    // Work waiting for the editor's text (SettleText), as its strip names it (empty for work that
+    // shows none); ready: the text is in, and the work waits for the question before closing.
+    struct Settling {
+        QPointer<EditorTextWait> wait;
+        QString notDone;
+        QString work;
+        std::function<void()> then;
+        std::function<void()> notDoneThen;
+        // The text is in, and the work waits for the question before closing.
+        bool ready = false;
+    };
+    QList<Settling> mSettling;
+    // The question before closing is open.
+    bool mAskingToClose = false;
+    // How soon work whose text came inside a nested loop looks again whether that loop is over.
+    static constexpr int SettleLookAgainMs = 50;
+    void settle_TextIn(EditorTextWait* wait);
+    void settle_Failed(EditorTextWait* wait);
+    Settling* settlingOf(const EditorTextWait* wait);
+    void endSettling(EditorTextWait* wait);
+    // The document closes: what waited for its text goes, without a word.
+    void cancelSettling();
+    // It stays: work whose text came while the question was open runs now.
+    void resumeSettling();
     QTimer* mExportWaitTimer = nullptr;
     containerExportWait* panelExportWait = nullptr;
     // What the strip names now (the newest kind under way), empty when nothing is.

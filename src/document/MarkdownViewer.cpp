@@ -15,6 +15,7 @@
 #include "platform/KnownFolders.h"
 #include "platform/LinkQuestion.h"
 #include "platform/PaperLayout.h"
+#include "platform/ProcessCpu.h"
 #include "platform/RuntimeException.h"
 #include "platform/Json.h"
 #include "platform/StartupClock.h"
@@ -1476,6 +1477,7 @@ void MarkdownViewer::WhenPageSettled(QObject* requester, std::function<void(bool
 // the wait has an end.
 void MarkdownViewer::startWorkWait() {
     mWorkWaitClock.start();
+    mWorkStoppedClock.invalidate();
     if (!mWorkWaitTimer) {
         mWorkWaitTimer = new QTimer(this);
         mWorkWaitTimer->setInterval(WorkLookMs);
@@ -1490,6 +1492,16 @@ qint64 MarkdownViewer::workWaitLimitMs() const {
     return qint64(WorkWaitBounds) * mWatchdog->BoundMs(mMarkdown.size());
 }
 
+bool MarkdownViewer::rendererGoesOn() {
+    if (!ProcessCpu::IsStoppedOrGone(mHost->renderProcessPid())) {
+        mWorkStoppedClock.invalidate();
+        return true;
+    }
+    if (!mWorkStoppedClock.isValid())
+        mWorkStoppedClock.start();
+    return mWorkStoppedClock.elapsed() < WorkStoppedMs;
+}
+
 // A look at work still waiting for the page. A page asked whether it has settled that has not
 // answered for a while is asked again (the ask may have gone to a page since frozen, moved away
 // or replaced, whose answer counts for nothing); a text left waiting for a page that nothing makes
@@ -1499,7 +1511,8 @@ void MarkdownViewer::timerWorkWait_Action() {
         mWorkWaitTimer->stop();
         return;
     }
-    if (mWorkWaitClock.elapsed() > workWaitLimitMs()) {
+    const bool goesOn = rendererGoesOn();
+    if (mWorkWaitClock.elapsed() > workWaitLimitMs() && (mWorkWaitClock.elapsed() > MaxWorkWaitMs || !goesOn)) {
         qWarning().noquote() << QStringLiteral("The rendered page did not come for the work waiting for it within "
                                                "%1 s")
                                     .arg(mWorkWaitClock.elapsed() / 1000.0, 0, 'f', 1);

@@ -458,6 +458,16 @@ private:
     // of the page's bounds for the text.
     QTimer* mWorkWaitTimer = nullptr;
     QElapsedTimer mWorkWaitClock;
+    // Past that limit the work still waits for a page being made slowly (its renderer working, or
+    // waiting its turn on a busy machine), up to MaxWorkWaitMs; it is told that no page came once
+    // the renderer has been stopped (or gone) for WorkStoppedMs: a page that runs nothing answers
+    // nothing, however long it is waited for.
+    QElapsedTimer mWorkStoppedClock;
+    static constexpr int WorkStoppedMs = 10000;
+    static constexpr int MaxWorkWaitMs = 10 * 60 * 1000;
+    // Whether the page's renderer has not been stopped or gone for that long; looked at each time
+    // the work is.
+    bool rendererGoesOn();
     static constexpr int WorkLookMs = 1000;
     static constexpr int SettleAskAgainMs = 5000;
     static constexpr int WorkWaitBounds = 3;

@@ -8,11 +8,9 @@
 #include "git/windowCommitMessage.h"
 #include "platform/DialogService.h"
 #include "platform/RuntimeException.h"
-#include "suite/editor/TarveshSyntaxEditor.h"
 
 #include <QFileInfo>
 #include <QPointer>
-#include <QTimer>
 
 namespace {
 void showFailure(const QString& title, const QString& text, const QString& explanation) {
@@ -59,36 +57,26 @@ bool MenuCommands::FileSaveAs() {
     return save(true);
 }
 
-namespace {
-// A save asked for while the editor still hands what the user typed before it to its page (the
-// save came from a timer or a queued call run inside the editor's wait for its page) would read
-// the text without those keys: it takes its turn behind them, and runs from the event loop once
-// they are in, never inside the editor's hand-over.
-void saveInTurn(const QPointer<MarkdownFile>& document, bool saveAs) {
-    if (!document)
-        return;
-    if (TarveshSyntaxEditor* editor = document->editor; editor && editor->IsHandingOverInput()) {
-        editor->WhenTextIn([document, saveAs] {
-            if (document)
-                QTimer::singleShot(0, document, [document, saveAs] { saveInTurn(document, saveAs); });
-        });
-        return;
-    }
-    try {
-        // A save that fails is reported by the document and leaves it changed.
-        document->SaveChanges(saveAs);
-    } catch (const RuntimeException& error) {
-        showFailure(QStringLiteral("Save Changes"), QStringLiteral("The document was not saved."),
-                    error.Message());
-    }
-}
-} // namespace
-
 bool MenuCommands::save(bool saveAs) {
     MarkdownFile* document = mTarget.CurrentDocument();
     if (!document)
         return false;
-    saveInTurn(document, saveAs);
+    // The save takes its turn behind the keys typed before it and waits for the editor's text
+    // without holding the window (keys typed meanwhile go in once it has read the text); it runs
+    // from the event loop, never inside the editor's hand-over of those keys.
+    document->SettleText(QStringLiteral("The document was not saved"), {},
+                         [document = QPointer<MarkdownFile>(document), saveAs] {
+                             if (!document)
+                                 return;
+                             try {
+                                 // A save that fails is reported by the document and leaves it
+                                 // changed.
+                                 document->SaveChanges(saveAs);
+                             } catch (const RuntimeException& error) {
+                                 showFailure(QStringLiteral("Save Changes"),
+                                             QStringLiteral("The document was not saved."), error.Message());
+                             }
+                         });
     return true;
 }
 
@@ -124,16 +112,23 @@ bool MenuCommands::onGit(void (FileGit::*operation)()) {
     MarkdownFile* document = mTarget.CurrentDocument();
     if (!document || !document->git)
         return true;
+    // The document's runner when it runs: a Save As gives the document a new one.
+    const auto run = [document = QPointer<MarkdownFile>(document), operation] {
+        if (!document || !document->git)
+            return;
+        try {
+            (document->git->*operation)();
+        } catch (const RuntimeException& error) {
+            // The runner takes one command at a time; the user may try again when it is done.
+            showFailure(QStringLiteral("Git"), error.Message(),
+                        QStringLiteral("Wait until the running Git command has finished, then try again."));
+        }
+    };
     // Adding the document: its mark is brought up to date with the editor's text first.
-    if (operation == &FileGit::Add && !document->SettleText(QStringLiteral("Nothing was added")))
-        return true;
-    try {
-        (document->git->*operation)();
-    } catch (const RuntimeException& error) {
-        // The runner takes one command at a time; the user may try again when it is done.
-        showFailure(QStringLiteral("Git"), error.Message(),
-                    QStringLiteral("Wait until the running Git command has finished, then try again."));
-    }
+    if (operation == &FileGit::Add)
+        document->SettleText(QStringLiteral("Nothing was added"), {}, run);
+    else
+        run();
     return true;
 }
 
@@ -154,14 +149,17 @@ bool MenuCommands::GitCommit() {
     MarkdownFile* document = mTarget.CurrentDocument();
     if (!document || !document->git)
         return true;
-    if (!document->SettleText(QStringLiteral("Nothing was committed")))
-        return true;
-    if (mTarget.Commit) {
-        mTarget.Commit(document->git);
-        return true;
-    }
-    // The dialog deletes itself once closed.
-    (new windowCommitMessage(document->git))->ShowModal();
+    document->SettleText(QStringLiteral("Nothing was committed"), {},
+                         [document = QPointer<MarkdownFile>(document), commit = mTarget.Commit] {
+                             if (!document || !document->git)
+                                 return;
+                             if (commit) {
+                                 commit(document->git);
+                                 return;
+                             }
+                             // The dialog deletes itself once closed.
+                             (new windowCommitMessage(document->git))->ShowModal();
+                         });
     return true;
 }
 

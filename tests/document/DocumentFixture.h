@@ -3,6 +3,7 @@
 // A document container as the main window makes it, with the settings, the dialogs and the file
 // manager of the test's own.
 #include "EventWait.h"
+#include "RendererWork.h"
 #include "TestEnvironment.h"
 
 #include "services/SettingsAccess.h"
@@ -73,11 +74,14 @@ protected:
         QSignalSpy ready(doc->editor, &TarveshWebUIControl::UIReady);
         Openable::OpenTree(doc);
         doc->show();
+        // A page made slowly on a busy machine is waited for while its renderer works.
         if (wait != Wait::Nothing) {
-            EXPECT_TRUE(ready.count() > 0 || ready.wait(kReady));
+            EXPECT_TRUE(RendererWork::Until([&ready] { return ready.count() > 0; }, [doc] {
+                return doc->editor->Host() ? doc->editor->Host()->renderProcessPid() : qint64(-1);
+            }));
         }
         if (wait == Wait::BothPages) {
-            EXPECT_TRUE(EventWait::Until([doc] { return doc->viewer->isLoaded(); }, kReady));
+            EXPECT_TRUE(RendererWork::Until([doc] { return doc->viewer->isLoaded(); }, doc->viewer->host()));
         }
         return doc;
     }

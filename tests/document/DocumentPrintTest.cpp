@@ -3,6 +3,7 @@
 #include "BusyCore.h"
 #include "EventWait.h"
 #include "PrintingRenderer.h"
+#include "RendererWork.h"
 #include "TinyDisk.h"
 #include "controls/ColoredButton.h"
 #include "diff/DiffViewer.h"
@@ -127,21 +128,6 @@ protected:
         doc->PrintVisualToPDF();
         EXPECT_TRUE(waitForFile(exported));
         return {printed, exported};
-    }
-    // Waits until a condition holds, for as long as a page's renderer works towards it: the engine
-    // lays a long document out for print and writes its PDF at once at the end, seconds of one
-    // core (ten on a busy machine), and nothing shows meanwhile. The wait gives up once the renderer
-    // has done next to nothing for a while, or is gone with the condition still false.
-    static bool untilWhileRendererWorks(const std::function<bool()>& condition, const QPointer<WebPageHost>& page) {
-        qint64 cpu = page ? page->RendererCpuMs() : -1;
-        for (;;) {
-            if (EventWait::Until(condition, 30000))
-                return true;
-            const qint64 now = page ? page->RendererCpuMs() : -1;
-            if (now < 0 || cpu < 0 || now - cpu < 500)
-                return condition();
-            cpu = now;
-        }
     }
     // The editor's input widget, once the editor has the focus with its caret at the end of the
     // text: keys sent there are typed at the end.
@@ -397,12 +383,15 @@ TEST_F(DocumentPrintTest, ClosingADocumentDuringItsExportOrPrintStillWritesTheFi
         // As the program has it: the page rests while hidden once its view says it is settled.
         doc->viewer->host()->setFreezeWhenHidden([view = doc->viewer] { return view->isSettled(); });
         const QString target = pathOf(QLatin1String(c.name));
+        mDialogs->ClearHistory();
         c.start(doc, mDialogs, target);
+        // Closed once the export has its file (before that, it goes with its document).
+        ASSERT_TRUE(EventWait::Until([&] { return !mDialogs->History().isEmpty(); }, kReady));
         const QPointer<WebPageHost> page = doc->viewer->host();
         mDocs.clear();
         ASSERT_FALSE(page.isNull()) << "the page went before its print answered";
         // The page goes once its print has answered; the file is written whole just before.
-        EXPECT_TRUE(untilWhileRendererWorks([&] { return page.isNull(); }, page));
+        EXPECT_TRUE(RendererWork::Until([&] { return page.isNull(); }, page));
         EXPECT_TRUE(TestEnvironment::ReadFile(target).trimmed().endsWith("%%EOF"));
         EXPECT_TRUE(pdfText(target).contains(QStringLiteral("Closed while printing")));
         EXPECT_TRUE(mDialogs->MessageTexts().isEmpty()) << mDialogs->MessageTexts().join(u'\n').toStdString();
@@ -578,6 +567,8 @@ TEST_F(DocumentPrintTest, ClosingADocumentWhilePrintingHoldsUpNoOtherPrint) {
     const QString finished = pathOf(QStringLiteral("finished.pdf"));
     mDialogs->AnswerPrint(finished);
     doc->PrintVisual();
+    // Closed once its print has its printer (before that, the print goes with its document).
+    ASSERT_TRUE(EventWait::Until([&] { return !mDialogs->History().isEmpty(); }, kReady));
     mDocs.clear();
 
     // Another document prints meanwhile, and whole.
@@ -900,7 +891,7 @@ TEST_F(DocumentPrintTest, AVisualExportHoldsEveryKeyTypedBeforeItOrSaysItCouldNo
             QTimer goOn;
             goOn.setInterval(0);
             QObject::connect(&goOn, &QTimer::timeout, [&] {
-                if (!strip() || !doc->editor->Host()->IsWaitingForAnswer())
+                if (!strip() || !doc->IsSettlingText())
                     return;
                 shown = strip()->Text();
                 if (hold.resumes)
@@ -1239,7 +1230,7 @@ TEST_F(DocumentPrintTest, AVisualPdfOrPrintWhoseRendererEndsIsMadeAgainOnTheNewP
                 },
                 kReady))
                 << dialogsShown().join(u'|').toStdString();
-            ASSERT_TRUE(untilWhileRendererWorks([&] { return QFileInfo::exists(target); }, doc->viewer->host()));
+            ASSERT_TRUE(RendererWork::Until([&] { return QFileInfo::exists(target); }, doc->viewer->host()));
             EXPECT_TRUE(pdfText(target).contains(QStringLiteral("Laid out twice")));
             EXPECT_TRUE(mDialogs->MessageTexts().isEmpty()) << mDialogs->MessageTexts().join(u'\n').toStdString();
             EXPECT_FALSE(doc->viewer->isShownAsText());

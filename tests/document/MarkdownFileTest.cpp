@@ -306,6 +306,8 @@ TEST_F(MarkdownFileTest, HalfOfACharacterIsNotSavedAsReplacementCharacters) {
         SCOPED_TRACE(way.notDone);
         mDialogs->ClearHistory();
         (doc->*way.start)();
+        // Said once the editor has handed over its text.
+        ASSERT_TRUE(EventWait::Until([&] { return !mDialogs->History().isEmpty(); }, kReady));
         ASSERT_EQ(mDialogs->History().size(), 1);
         EXPECT_EQ(mDialogs->History().first().Kind, QStringLiteral("message"));
         EXPECT_TRUE(mDialogs->MessageTexts().last().startsWith(

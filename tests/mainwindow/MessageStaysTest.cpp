@@ -172,8 +172,9 @@ namespace {
 
 // The editor stops answering once it holds the text and the keys, and is then handed a key it never
 // reports: closing the row asks, and after "Yes" the strip says what the closing waits for as long
-// as the save waits for the page; the message that the document was not saved takes its place and
-// stays until answered; the row stays with its edits.
+// as the save waits for the page (the window goes on meanwhile); past the wait's limit the message
+// that the document was not saved takes its place and stays until answered; the row stays with its
+// edits.
 TEST_F(MessageStaysTest, AStoppedEditorsSaveShowsItsWaitUntilItsMessage) {
     windowMain* w = window(false);
     w->Show();
@@ -186,15 +187,16 @@ TEST_F(MessageStaysTest, AStoppedEditorsSaveShowsItsWaitUntilItsMessage) {
     QTest::keyClicks(target, QStringLiteral("EDIT"));
     ASSERT_TRUE(EventWait::Until([&] { return doc->IsChanged() && !doc->editor->HasUnreportedEdits(); }, 30000));
     const QString path = doc->path->NativePath();
+    doc->setSaveWaitLimitMs(3000);
     HeldEditor::HeldRenderer held(doc);
     QTest::keyClicks(target, QStringLiteral("!"));
 
     // Looked at while the save waits for the page, as the user sees it.
-    bool stripWhileWriting = false;
+    bool stripWhileWaiting = false;
     QTimer look;
     QObject::connect(&look, &QTimer::timeout, [&] {
-        if (doc->IsWriting && HeldEditor::Strip(doc))
-            stripWhileWriting = true;
+        if (doc->IsSavingToClose() && HeldEditor::Strip(doc))
+            stripWhileWaiting = true;
     });
     look.start(20);
     bool stripWithMessage = true;
@@ -208,9 +210,9 @@ TEST_F(MessageStaysTest, AStoppedEditorsSaveShowsItsWaitUntilItsMessage) {
     w->closeFile(1);
     ASSERT_TRUE(EventWait::Until([&] { return mDialogs->MessageTexts().size() == 2; }, 60000));
     EXPECT_EQ(mDialogs->MessageTexts().last(),
-              QStringLiteral("The document was not saved: the editor did not hand over its text in time. Try again in "
-                             "a moment."));
-    EXPECT_TRUE(stripWhileWriting);
+              QStringLiteral("The document was not saved: the editor did not hand over its text within 3 seconds. "
+                             "The document stays open with its changes."));
+    EXPECT_TRUE(stripWhileWaiting);
     EXPECT_FALSE(stripWithMessage);
     EXPECT_EQ(onScreen, 1);
     QCoreApplication::sendPostedEvents();

@@ -88,19 +88,22 @@ TEST_F(MenuCommandsTest, DocumentCommandsReachTheCurrentDocument) {
     ASSERT_TRUE(EventWait::Until([this] { return current->IsChanged(); }, 60000));
     mDialogs->ClearHistory();
     EXPECT_TRUE(menu.FileSave());
+    EXPECT_TRUE(EventWait::Until([&] { return !current->IsChanged(); }, 60000));
     EXPECT_TRUE(mDialogs->History().isEmpty());
     EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("# A\n\nEdited.\n"));
-    EXPECT_FALSE(current->IsChanged());
 
     const QString copy = pathOf(QStringLiteral("b.md"));
     mDialogs->AnswerPath(copy);
     EXPECT_TRUE(menu.FileSaveAs());
+    ASSERT_TRUE(EventWait::Until([&] { return QFileInfo::exists(copy); }, 60000));
     ASSERT_EQ(mDialogs->History().size(), 1);
     EXPECT_EQ(mDialogs->History()[0].Title, QStringLiteral("Save Markdown File"));
     EXPECT_EQ(TestEnvironment::ReadFile(copy), QByteArray("# A\n\nEdited.\n"));
 
-    // Commit shows the dialog for the document's own runner.
+    // Commit shows the dialog for the document's own runner, once the editor has handed over its
+    // text.
     EXPECT_TRUE(menu.GitCommit());
+    EXPECT_TRUE(EventWait::Until([&] { return !committed.isEmpty(); }, 60000));
     EXPECT_EQ(committed, QList<FileGit*>{current->git});
 }
 
@@ -130,6 +133,7 @@ TEST_F(MenuCommandsTest, FailuresBecomeMessagesAndLoseNothing) {
     ASSERT_TRUE(EventWait::Until([this] { return current->IsChanged(); }, 60000));
     mDialogs->AnswerPath(mRoot + QStringLiteral("/missing/folder/b.md"));
     EXPECT_NO_THROW(EXPECT_TRUE(menu.FileSaveAs()));
+    ASSERT_TRUE(EventWait::Until([&] { return !mDialogs->MessageTexts().isEmpty(); }, 60000));
     EXPECT_TRUE(current->IsChanged());
     EXPECT_EQ(current->SourceCode(), QStringLiteral("# A\n\nKept.\n"));
     EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("# A\n"));

@@ -52,7 +52,9 @@ inline void RunCases(const char* marker, const QString& filter, int cases) {
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
     ASSERT_TRUE(run.waitForStarted(WaitMs));
-    const bool ended = run.waitForFinished(600000);
+    // No limit of its own: a limit shorter than the test's own under CTest failed a run that was
+    // still working on a busy machine, and CTest ends the test (with this run) at its limit.
+    const bool ended = run.waitForFinished(-1);
     const QByteArray log = run.readAll();
     EXPECT_TRUE(ended);
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);

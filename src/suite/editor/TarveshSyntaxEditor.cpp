@@ -521,7 +521,7 @@ void TarveshSyntaxEditor::pasteClipboard(const EditorInputQueue::Clip& paste) {
 // The queue hands things to this editor's page.
 EditorInputQueue::Page TarveshSyntaxEditor::queuePage() {
     EditorInputQueue::Page page;
-    page.takesInput = [this] { return isReady() && TextTaken(); };
+    page.takesInput = [this] { return isReady() && TextTaken() && mReadHolds == 0; };
     page.deliver = [this](QObject* held, QEvent* event) {
         // Input that reached the view before the engine's input widget existed, or a widget of the
         // page the view had before it took one made ahead or before its renderer ended, goes to the
@@ -699,14 +699,29 @@ void TarveshSyntaxEditor::sendCommand(const QString& script, const EditorInputQu
 }
 
 bool TarveshSyntaxEditor::WaitingForText() const {
+    return waitingForPage() || mReadHolds > 0;
+}
+
+bool TarveshSyntaxEditor::waitingForPage() const {
     // While what waited is being handed over, the last of it (a command waiting for the page to see
     // the keys before it) is out of the queue but not yet in: what the user does meanwhile still
-    // goes behind it.
-    return !isReady() || !TextTaken() || mQueue.HasHeld() || mQueue.Releasing();
+    // goes behind it. Input held behind a read the owner waits for waits for that read.
+    return !isReady() || !TextTaken() || (mReadHolds == 0 && (mQueue.HasHeld() || mQueue.Releasing()));
 }
 
 bool TarveshSyntaxEditor::HoldsInput() const {
-    return !isReady() || !TextTaken() || mQueue.HasHeld();
+    return !isReady() || !TextTaken() || mQueue.HasHeld() || mReadHolds > 0;
+}
+
+void TarveshSyntaxEditor::BeginTextRead() {
+    ++mReadHolds;
+}
+
+void TarveshSyntaxEditor::EndTextRead() {
+    if (mReadHolds == 0)
+        return;
+    if (--mReadHolds == 0)
+        scheduleRelease();
 }
 
 bool TarveshSyntaxEditor::IsHandingOverInput() const {
@@ -727,6 +742,15 @@ void TarveshSyntaxEditor::WhenTextIn(std::function<void()> action, const QString
     whenTextIn(std::move(action), kind, 0);
 }
 
+void TarveshSyntaxEditor::WhenHandedOver(std::function<void()> action) {
+    if (!WaitingForText() || (mQueue.Releasing() && !mQueue.HasHeld())) {
+        action();
+        return;
+    }
+    mQueue.HoldStep(std::move(action));
+    scheduleRelease();
+}
+
 void TarveshSyntaxEditor::whenTextIn(std::function<void()> action, const QString& kind, qint64 copy) {
     // Nothing waits (and the page has taken the keys handed to it before), or the command is asked
     // for by one being handed over now with nothing behind it: it goes in its place (keys typed
@@ -741,7 +765,7 @@ void TarveshSyntaxEditor::whenTextIn(std::function<void()> action, const QString
 }
 
 void TarveshSyntaxEditor::scheduleRelease() {
-    if (isReady() && TextTaken() && !mQueue.Releasing())
+    if (isReady() && TextTaken() && mReadHolds == 0 && !mQueue.Releasing())
         QMetaObject::invokeMethod(this, &TarveshSyntaxEditor::releaseHeldLater, Qt::QueuedConnection);
 }
 
@@ -773,7 +797,7 @@ void TarveshSyntaxEditor::releaseHeld() {
 // document that takes a while, and what is typed meanwhile is kept, not lost. Shown after a moment
 // only, so that a text that comes at once does not flash it.
 void TarveshSyntaxEditor::showWaitingNotice() {
-    if (!isVisible() || !WaitingForText())
+    if (!isVisible() || !waitingForPage())
         return;
     if (!mWaitingNotice) {
         mWaitingNotice = new QLabel(this);
@@ -791,7 +815,7 @@ void TarveshSyntaxEditor::showWaitingNotice() {
         mWaitingTimer->setSingleShot(true);
         mWaitingTimer->setInterval(WaitingNoticeDelayMs);
         connect(mWaitingTimer, &QTimer::timeout, this, [this] {
-            if (!isVisible() || !WaitingForText())
+            if (!isVisible() || !waitingForPage())
                 return;
             mWaitingNotice->setGeometry(0, 0, width(), mWaitingNotice->heightForWidth(width()));
             mWaitingNotice->raise();
@@ -803,7 +827,7 @@ void TarveshSyntaxEditor::showWaitingNotice() {
 }
 
 void TarveshSyntaxEditor::updateWaitingNotice() {
-    if (WaitingForText()) {
+    if (waitingForPage()) {
         showWaitingNotice();
         return;
     }
@@ -1001,13 +1025,7 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
     for (;;) {
         // The text goes with whether it holds half a character: the answer carries that half as
         // replacement characters, like any real ones.
-        answer = Host()->Evaluate(QStringLiteral("window.editor ? (function(text) {return [window.hostTextSerial || 0, "
-                                                 "text, ") +
-                                      KeysSeenScript +
-                                      QStringLiteral(", !!(window.hostHalfCharacter && window.hostHalfCharacter(text)),"
-                                                     " window.hostLineEdits ? hostLineEdits() : -1];"
-                                                     "})(window.editor.getValue()) : null;"),
-                                  mReadTimeoutMs);
+        answer = Host()->Evaluate(TextReadScript(), mReadTimeoutMs);
         if (!answer || !answer->isValid() || answer->isNull())
             break;
         const QVariantList read = answer->toList();
@@ -1049,8 +1067,9 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
     if (pair.at(0).toLongLong() != mTextSerial)
         return mContent;
     mTakenSerial = mTextSerial;
-    // The page has the text; what waited for it goes in first, and is then read with it.
-    if (mQueue.HasHeld() && !mQueue.Releasing()) {
+    // The page has the text; what waited for it goes in first, and is then read with it. What
+    // waits behind a read the owner waits for came after it, and is not part of it.
+    if (mQueue.HasHeld() && !mQueue.Releasing() && mReadHolds == 0) {
         releaseHeld();
         return Text(fresh);
     }
@@ -1060,6 +1079,38 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
     mContent = pair.at(1).toString();
     mContentEdits = pair.value(5, -1).toLongLong();
     mHalfCharacter = pair.value(4).toBool();
+    setLines(mContent);
+    return mContent;
+}
+
+QString TarveshSyntaxEditor::TextReadScript() {
+    return QStringLiteral("window.editor ? (function(text) {return [window.hostTextSerial || 0, text, ") +
+           KeysSeenScript +
+           QStringLiteral(", !!(window.hostHalfCharacter && window.hostHalfCharacter(text)),"
+                          " window.hostLineEdits ? hostLineEdits() : -1];"
+                          "})(window.editor.getValue()) : null;");
+}
+
+std::optional<QString> TarveshSyntaxEditor::TakeTextRead(const QVariant& answer, bool& again) {
+    again = false;
+    if (!isReady() || !answer.isValid() || answer.isNull())
+        return std::nullopt;
+    const QVariantList read = answer.toList();
+    if (read.size() != 6)
+        return std::nullopt;
+    // Keys handed to the page before the read that it has not yet taken: it is asked again.
+    if (read.at(3).toLongLong() < mQueue.KeysSent()) {
+        again = true;
+        return std::nullopt;
+    }
+    mQueue.KeysCaughtUp();
+    // A page that has not yet taken the last text holds one the host replaced: not the document's.
+    if (read.at(0).toLongLong() != mTextSerial || IsHandingOverInput())
+        return std::nullopt;
+    mTakenSerial = mTextSerial;
+    mContent = read.at(1).toString();
+    mContentEdits = read.at(5).toLongLong();
+    mHalfCharacter = read.at(4).toBool();
     setLines(mContent);
     return mContent;
 }
@@ -1075,8 +1126,11 @@ bool TarveshSyntaxEditor::catchUpInput() {
         return false;
     KeysProgress catchingUp;
     for (;;) {
+        // A page that answers nothing for that long takes none of the keys meanwhile either (its
+        // renderer stopped): the hand-over goes on without holding the program, and a read of the
+        // text waits for the keys itself.
         const std::optional<QVariant> seen =
-            Host()->Evaluate(QStringLiteral("[") + KeysSeenScript + QStringLiteral("];"), mReadTimeoutMs);
+            Host()->Evaluate(QStringLiteral("[") + KeysSeenScript + QStringLiteral("];"), KeysCatchUpMs);
         const QVariantList counts = seen ? seen->toList() : QVariantList();
         if (counts.size() != 2)
             return false;

@@ -287,6 +287,23 @@ public:
     // it sent (EditorInputQueue). A kind names commands of which only the last counts (where the
     // caret goes): one waiting at the end is replaced by the next.
     void WhenTextIn(std::function<void()> action, const QString& kind = {});
+    // A read of the text without a wait: TextReadScript run in the page, and its answer taken with
+    // TakeTextRead, which gives the text (the caches follow it) when the answer holds the document's
+    // text with every key handed to the page before; again: the page has not yet taken them all,
+    // and is asked again.
+    static QString TextReadScript();
+    std::optional<QString> TakeTextRead(const QVariant& answer, bool& again);
+    // Runs action once the page holds the text and has been handed everything the user did
+    // before (it may not have seen the last keys yet: a read of the text waits for them); at once
+    // when nothing waits. Unlike WhenTextIn, nothing waits here for the page to answer.
+    void WhenHandedOver(std::function<void()> action);
+    // While the owner waits for the page to answer a read of the text (a save, an export, a print
+    // made of it), what the user does waits here, in order, without holding up the program: the
+    // read takes everything before it and nothing after. Each BeginTextRead is ended by one
+    // EndTextRead, after which what waited goes in.
+    void BeginTextRead();
+    void EndTextRead();
+    bool IsHeldForRead() const { return mReadHolds > 0; }
     // Replaces the text; the cursor goes to the start.
     void setText(const QString& value);
     // Replaces the text and puts the selection (character offsets) in the same step, so that no key
@@ -646,6 +663,10 @@ private:
     void awaitTextTaken();
     QPointer<QEventLoop> mTextTakenWait;
     bool mRereading = false;
+    // Reads of the text the owner waits for (BeginTextRead): input waits until they are over.
+    int mReadHolds = 0;
+    // Whether input waits for the page itself (not for a read of the owner's).
+    bool waitingForPage() const;
     void showWaitingNotice();
     void updateWaitingNotice();
     void dragTimer_Action();
