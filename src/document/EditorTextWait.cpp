@@ -141,6 +141,23 @@ void EditorTextWait::page_Answered(const QVariant& answer) {
 void EditorTextWait::fail(Failure failure) {
     if (mOver)
         return;
+    // A page that does not answer in time is not the only holder of the text when the text it last
+    // reported is its text (it was handed nothing since that could have changed it): that text
+    // is the answer, and what the user does meanwhile still waits behind it.
+    if (failure == Failure::TimeLimit && mEditor && mHost && mEditor->Host() == mHost && mEditor->HoldsPageText()) {
+        mEditor->NoteUnanswered();
+        mText = mEditor->ReportedText();
+        mOver = true;
+        mLimit.stop();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!mStopped)
+                    emit TextIn();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     mOver = true;
     mLimit.stop();
     releaseInput();

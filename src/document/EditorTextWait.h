@@ -17,7 +17,8 @@ class WebPageHost;
 //
 // The wait gives up (Failed) when the page's renderer ends meanwhile (the page made in its place
 // starts again from what was last reported, and is not taken on trust for a write) or when the time
-// limit passes. Stop ends it without a word. TextIn and Failed always come from a queued call, never
+// limit passes, unless the text the page last reported is its text (TarveshSyntaxEditor::
+// HoldsPageText): then that is the answer, TextIn. Stop ends it without a word. TextIn and Failed always come from a queued call, never
 // from inside the editor's or its page's own signals; each wait ends once.
 class EditorTextWait : public QObject {
     Q_OBJECT

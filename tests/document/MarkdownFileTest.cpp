@@ -612,6 +612,50 @@ TEST_F(MarkdownFileTest, ASaveWithoutTheEditorsAnswerWritesTheTextItReportedOrNo
     EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("start\ntyped more"));
 }
 
+// The same through the read a save from the menu (a print, an export) waits on without holding the
+// window: past the read's limit, the text the stopped editor reported is the text saved, every key
+// in it, and the save does not wait for the page a second time; keys typed meanwhile wait in the
+// editor, outside the file.
+TEST_F(MarkdownFileTest, ASaveWaitingForAStoppedEditorWritesTheTextItReported) {
+    const QString path = file(QStringLiteral("held.md"), "start\n");
+    MarkdownFile* doc = open(path);
+    doc->editor->setReadTimeoutMs(2000);
+    doc->editor->SetFocus();
+    ASSERT_TRUE(EventWait::Until(
+        [&] {
+            return doc->editor->Host()->EvaluateText(QStringLiteral("String(editor.isFocused())")) ==
+                   QStringLiteral("true");
+        },
+        kReady));
+    QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
+    QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(target, QStringLiteral("typed"));
+    ASSERT_TRUE(EventWait::Until(
+        [&] { return doc->editor->ReportedText() == QStringLiteral("start\ntyped") && !doc->editor->HasUnreportedEdits(); },
+        kReady));
+    const qint64 pid = doc->editor->Host()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
+    const auto resume = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
+
+    bool ended = false, saved = false;
+    doc->SettleText(
+        QStringLiteral("The document was not saved"), {},
+        [&] {
+            saved = doc->SaveChanges(false);
+            ended = true;
+        },
+        [&] { ended = true; });
+    QTest::keyClicks(target, QStringLiteral(" later"));
+    ASSERT_TRUE(EventWait::Until([&] { return ended; }, 30000));
+    EXPECT_TRUE(saved) << mDialogs->MessageTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(mDialogs->MessageTexts().isEmpty()) << mDialogs->MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(TestEnvironment::ReadFile(path), QByteArray("start\ntyped"));
+
+    ::kill(pid_t(pid), SIGCONT);
+    ASSERT_TRUE(EventWait::Until([&] { return doc->ReadSourceCode() == QStringLiteral("start\ntyped later"); }, kReady));
+}
+
 // A regular-expression search in the source editor's box tells the host what the page holds
 // before it runs on the page: keys typed a moment before it are saved even when the search then
 // holds the page for good (here the library's search is made to never end).

@@ -714,7 +714,9 @@ bool TarveshSyntaxEditor::HoldsInput() const {
 }
 
 void TarveshSyntaxEditor::BeginTextRead() {
-    ++mReadHolds;
+    // Keys held from here on are edits after the read, which the text read does not hold.
+    if (mReadHolds++ == 0)
+        mDirtyAtRead = mIsDirty;
 }
 
 void TarveshSyntaxEditor::EndTextRead() {
@@ -734,8 +736,15 @@ bool TarveshSyntaxEditor::HasUnreportedEdits() const {
 }
 
 bool TarveshSyntaxEditor::HoldsPageText() const {
-    return isReady() && TextTaken() && !mIsDirty && !mQueue.HasHeld() && !mQueue.Releasing() &&
+    // Input held behind a read the owner waits for came after that read was asked for (the read
+    // waited for what came before to be handed over): it is no part of the text read.
+    const bool dirty = mReadHolds > 0 ? mDirtyAtRead : mIsDirty;
+    return isReady() && TextTaken() && !dirty && (mReadHolds > 0 || !mQueue.HasHeld()) && !mQueue.Releasing() &&
            !mQueue.ScriptsPending() && !HasUnreportedEdits() && !IsPageRemade() && !mRemaking;
+}
+
+void TarveshSyntaxEditor::NoteUnanswered() {
+    mUnanswered = true;
 }
 
 void TarveshSyntaxEditor::WhenTextIn(std::function<void()> action, const QString& kind) {
@@ -1016,6 +1025,11 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
     }
     if (!isReady())
         return mContent;
+    // A page that left the last read unanswered is waited for a moment only while the text it last
+    // reported is its text: the window would be held for nothing. An answer, or a report meanwhile
+    // that tells of an edit, still counts.
+    const int readTimeoutMs = mUnanswered && HoldsPageText() ? std::min(mReadTimeoutMs, UnansweredReadMs)
+                                                             : mReadTimeoutMs;
     // Keys typed just before the read may still be on their way to the page: it is asked again
     // until it has seen them all, for as long as it goes on taking them (KeysProgress); a page
     // still short then (a key it never got) gives no fresh text this once, and the count starts
@@ -1025,7 +1039,7 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
     for (;;) {
         // The text goes with whether it holds half a character: the answer carries that half as
         // replacement characters, like any real ones.
-        answer = Host()->Evaluate(TextReadScript(), mReadTimeoutMs);
+        answer = Host()->Evaluate(TextReadScript(), readTimeoutMs);
         if (!answer || !answer->isValid() || answer->isNull())
             break;
         const QVariantList read = answer->toList();
@@ -1058,6 +1072,8 @@ QString TarveshSyntaxEditor::Text(bool& fresh) {
         // read) told of everything it was handed: then the cache is its text, and a save or an
         // export takes it.
         fresh = !answer && HoldsPageText();
+        if (!answer)
+            mUnanswered = true;
         return mContent;
     }
     const QVariantList pair = answer->toList();
@@ -1164,6 +1180,7 @@ void TarveshSyntaxEditor::awaitTextTaken() {
 // given, and goes back to where the text was scrolled. The text and selection it gets are the last
 // the page reported (or the owner gave); what was typed meanwhile waits for it.
 bool TarveshSyntaxEditor::OnPageLost() {
+    mUnanswered = false;
     mFirstTextApplied = false;
     mScrollBack = true;
     mRemaking = true;
@@ -1870,6 +1887,7 @@ const QHash<QString, TarveshSyntaxEditor::EventHandler>& TarveshSyntaxEditor::ev
              self.mHalfCharacter = half;
              self.setLines(self.mContent);
              self.mIsDirty = false;
+             self.mDirtyAtRead = false;
              emit self.Change();
          }},
         {QStringLiteral("focus"),
@@ -1998,6 +2016,7 @@ void TarveshSyntaxEditor::setBreakpointEvent(qint64 row, bool add) {
 }
 
 void TarveshSyntaxEditor::OnExecuteEvent(const QString& name, const Json::Value& content) {
+    mUnanswered = false;
     if (const EventHandler handler = eventHandlers().value(name.toLower()))
         handler(*this, content);
 }

@@ -277,6 +277,10 @@ public:
     // edit since, was handed nothing since that may have edited it, and nothing waits for it or
     // runs in it unconfirmed. A page that stops answering then holds nothing the host lacks.
     bool HoldsPageText() const;
+    // A wait for the page's answer found none (its renderer is held up, or busy with work that does
+    // not end): until the page is heard from again, a read waits for it only a moment when the text
+    // it last reported is its text (HoldsPageText), and then takes that text.
+    void NoteUnanswered();
     // Whether what the user did before now is still being handed to the page, and this is a wait
     // for the page inside that hand-over (a timer or a queued call run meanwhile): the page's text
     // does not hold it yet. What must act on the text after it (a save) takes its turn with
@@ -706,6 +710,12 @@ private:
     // The page's count of edits that add or take away lines in mContent's text (TextMark); -1 when
     // not known.
     qint64 mContentEdits = -1;
+    // The page left a read unanswered and has not been heard from since (NoteUnanswered).
+    bool mUnanswered = false;
+    static constexpr int UnansweredReadMs = 1000;
+    // Whether the page had been handed an edit it had not reported when the first read the owner
+    // waits for began (BeginTextRead): what is held after that is no part of the text read.
+    bool mDirtyAtRead = false;
     // Texts given again as they were (the text kept while the page was made, a file read again
     // unchanged): the text of a number after that many edits is the one of the next number.
     QHash<qint64, qint64> mSameTextNext;
