@@ -567,6 +567,50 @@ TEST_F(MarkdownFileTest, ASaveThatWaitsPastItsLimitKeepsTheEdits) {
     EXPECT_EQ(ended.size(), 1);
 }
 
+namespace {
+
+// The editor of a document holding "start\n" focused, "typed" typed at its end and reported by the
+// editor (a read then waits two seconds at most); then its renderer held, as a busy machine holds
+// it. Gives the widget that takes the keys and the renderer (0 when a step failed).
+struct TypedThenHeld {
+    QWidget* target = nullptr;
+    qint64 pid = 0;
+};
+
+TypedThenHeld typeThenHold(MarkdownFile* doc) {
+    doc->editor->setReadTimeoutMs(2000);
+    doc->editor->SetFocus();
+    if (!EventWait::Until(
+            [&] {
+                return doc->editor->Host()->EvaluateText(QStringLiteral("String(editor.isFocused())")) ==
+                       QStringLiteral("true");
+            },
+            kReady)) {
+        ADD_FAILURE() << "the editor did not take the focus";
+        return {};
+    }
+    QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
+    QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(target, QStringLiteral("typed"));
+    if (!EventWait::Until(
+            [&] {
+                return doc->editor->ReportedText() == QStringLiteral("start\ntyped") &&
+                       !doc->editor->HasUnreportedEdits();
+            },
+            kReady)) {
+        ADD_FAILURE() << "the editor reported " << doc->editor->ReportedText().toStdString();
+        return {};
+    }
+    const qint64 pid = doc->editor->Host()->renderProcessPid();
+    if (pid <= 0 || ::kill(pid_t(pid), SIGSTOP) != 0) {
+        ADD_FAILURE() << "the editor's renderer was not held";
+        return {};
+    }
+    return {target, pid};
+}
+
+} // namespace
+
 // An editor that stops answering (its renderer held, as a busy machine holds it) is not the only
 // holder of the text it reported: a save then writes that text, every key in it. Keys it was handed
 // and never reported are its alone: the save says it was not saved, and writes nothing, until the
@@ -574,24 +618,10 @@ TEST_F(MarkdownFileTest, ASaveThatWaitsPastItsLimitKeepsTheEdits) {
 TEST_F(MarkdownFileTest, ASaveWithoutTheEditorsAnswerWritesTheTextItReportedOrNothing) {
     const QString path = file(QStringLiteral("held.md"), "start\n");
     MarkdownFile* doc = open(path);
-    doc->editor->setReadTimeoutMs(2000);
-    doc->editor->SetFocus();
-    ASSERT_TRUE(EventWait::Until(
-        [&] {
-            return doc->editor->Host()->EvaluateText(QStringLiteral("String(editor.isFocused())")) ==
-                   QStringLiteral("true");
-        },
-        kReady));
-    QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
-    QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClicks(target, QStringLiteral("typed"));
-    ASSERT_TRUE(EventWait::Until(
-        [&] { return doc->editor->ReportedText() == QStringLiteral("start\ntyped") && !doc->editor->HasUnreportedEdits(); },
-        kReady))
-        << doc->editor->ReportedText().toStdString();
-    const qint64 pid = doc->editor->Host()->renderProcessPid();
-    ASSERT_GT(pid, 0);
-    ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
+    const TypedThenHeld held = typeThenHold(doc);
+    ASSERT_GT(held.pid, 0);
+    QWidget* target = held.target;
+    const qint64 pid = held.pid;
     const auto resume = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
 
     EXPECT_TRUE(doc->SaveChanges(false)) << mDialogs->MessageTexts().join(u'\n').toStdString();
@@ -619,23 +649,10 @@ TEST_F(MarkdownFileTest, ASaveWithoutTheEditorsAnswerWritesTheTextItReportedOrNo
 TEST_F(MarkdownFileTest, ASaveWaitingForAStoppedEditorWritesTheTextItReported) {
     const QString path = file(QStringLiteral("held.md"), "start\n");
     MarkdownFile* doc = open(path);
-    doc->editor->setReadTimeoutMs(2000);
-    doc->editor->SetFocus();
-    ASSERT_TRUE(EventWait::Until(
-        [&] {
-            return doc->editor->Host()->EvaluateText(QStringLiteral("String(editor.isFocused())")) ==
-                   QStringLiteral("true");
-        },
-        kReady));
-    QWidget* target = doc->editor->focusProxy() ? doc->editor->focusProxy() : doc->editor;
-    QTest::keyClick(target, Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClicks(target, QStringLiteral("typed"));
-    ASSERT_TRUE(EventWait::Until(
-        [&] { return doc->editor->ReportedText() == QStringLiteral("start\ntyped") && !doc->editor->HasUnreportedEdits(); },
-        kReady));
-    const qint64 pid = doc->editor->Host()->renderProcessPid();
-    ASSERT_GT(pid, 0);
-    ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
+    const TypedThenHeld held = typeThenHold(doc);
+    ASSERT_GT(held.pid, 0);
+    QWidget* target = held.target;
+    const qint64 pid = held.pid;
     const auto resume = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
 
     bool ended = false, saved = false;
