@@ -132,8 +132,13 @@ def xdotool(display, *args):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-def editor_page(port, timeout=60.0):
-    """The DevTools socket of the page that holds the source editor."""
+EDITOR_HOLDS_TEXT = "!!(window.editor && window.editor.session && window.editor.session.getLength() > 100)"
+
+
+def editor_page(port, timeout=60.0, ready=EDITOR_HOLDS_TEXT, page_class=None):
+    """The DevTools socket (of page_class, DevTools by default) of the page that holds the source
+    editor, once the script ready is true there."""
+    page_class = page_class or DevTools
     end = time.monotonic() + timeout
     while time.monotonic() < end:
         try:
@@ -145,10 +150,10 @@ def editor_page(port, timeout=60.0):
             if target.get("type") != "page" or "webSocketDebuggerUrl" not in target:
                 continue
             try:
-                page = DevTools(target["webSocketDebuggerUrl"])
+                page = page_class(target["webSocketDebuggerUrl"])
             except (OSError, RuntimeError):
                 continue
-            if page.evaluate("!!(window.editor && window.editor.session && window.editor.session.getLength() > 100)"):
+            if page.evaluate(ready):
                 return page
             page.close()
         time.sleep(0.3)

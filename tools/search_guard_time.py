@@ -32,8 +32,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import row_caret_time  # noqa: E402
 from row_caret_time import DevTools, free_port  # noqa: E402
-import urllib.request  # noqa: E402
 
 SETTINGS = "com.tarveshdarevirazuruza.quendrel"
 
@@ -111,26 +111,9 @@ class Page(DevTools):
 
 
 def editor_page(port, timeout=60.0):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        try:
-            targets = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json", timeout=5))
-        except OSError:
-            time.sleep(0.3)
-            continue
-        for target in targets:
-            if target.get("type") != "page" or "webSocketDebuggerUrl" not in target:
-                continue
-            try:
-                page = Page(target["webSocketDebuggerUrl"])
-            except (OSError, RuntimeError):
-                continue
-            if page.evaluate("!!(window.editor && window.editor.session && !window.editor.getReadOnly() && "
-                             "window.editor.getValue().length > 10)"):
-                return page
-            page.close()
-        time.sleep(0.3)
-    return None
+    return row_caret_time.editor_page(
+        port, timeout, "!!(window.editor && window.editor.session && !window.editor.getReadOnly() && "
+                       "window.editor.getValue().length > 10)", Page)
 
 
 class Program:
