@@ -16,6 +16,7 @@
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <optional>
 
 namespace {
@@ -215,6 +216,11 @@ TEST_F(EditMenuClipboard, PasteAfterAnEmptyKeyCopyPastesWhatTheClipboardHolds) {
             user({QStringLiteral("key"), QStringLiteral("ctrl+c")});
             user({QStringLiteral("key"), QStringLiteral("Right")});
             user({QStringLiteral("key"), QString::fromLatin1(c.key)});
+            // The renderer goes on a moment after the paste is chosen, while the editor waits for
+            // the page to take the keys before it (a page that takes none for seconds is given up
+            // on, and what is sent to it then may run ahead of them).
+            QObject resuming;
+            QTimer::singleShot(500, &resuming, [&held] { held.Resume(); });
             choose(w, QStringLiteral("EditPaste"), c.paste);
             held.Resume();
             expected = kText.left(10) + older + kText.mid(10);
